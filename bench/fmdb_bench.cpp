@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FMDBTool.h"
+#include "app/database/FMDBTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"

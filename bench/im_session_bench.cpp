@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/Base64.h"
 #include "app/Config.h"
-#include "app/PasswordDigest.h"
-#include "app/sso/SsoClient.h"
+#include "app/login/PasswordDigest.h"
+#include "app/login/sso/SsoClient.h"
+#include "app/toolbox/Base64.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/SocketGCDTCPClient.h"

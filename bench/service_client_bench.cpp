@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/AFNetWorkTool.h"
+#include "app/service/AFNetWorkTool.h"
 #include "bench/VersusEasy.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,10 +28,11 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
 
   // The award types: a command without session fields and with a real reply.
   const std::string form = platform::formEncode({{"command", "AwardType"}});
-  bench::EasyRequest easy(sim.interfaceUrl(),
-                          {"OS: iOS", "Content-Type: application/x-www-form-urlencoded; charset=utf-8",
-                           "Ver: " + platform::Device::appShortVersion()},
-                          &form);
+  bench::EasyRequest easy(
+      sim.interfaceUrl(),
+      {"OS: iOS", "Content-Type: application/x-www-form-urlencoded; charset=utf-8",
+       "Ver: " + platform::Device::appShortVersion()},
+      &form);
 
   auto clientRoundTrip = [&] {
     bool done = false, ok = false;

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/LoginSettings.h"
-#include "app/ServiceSettings.h"
+#include "app/login/LoginSettings.h"
+#include "app/service/ServiceSettings.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"

@@ -1,7 +1,7 @@
 // varsk-box: the app in the device console.
 #include <iostream>
 
-#include "app/AppDelegate.h"
+#include "app/shell/AppDelegate.h"
 #include "console/ConsoleProgram.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "encyclopedia/HomeVC_fifth.h"
 
-#include "app/HomeCell_fourth.h"
+#include "app/widgets/HomeCell_fourth.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBar.h"

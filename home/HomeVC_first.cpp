@@ -1,8 +1,8 @@
 #include "home/HomeVC_first.h"
 
-#include "app/AFNetWorkTool.h"
-#include "app/AppDelegate.h"
-#include "app/LoginVC.h"
+#include "app/login/LoginVC.h"
+#include "app/service/AFNetWorkTool.h"
+#include "app/shell/AppDelegate.h"
 #include "home/NewsShowVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"

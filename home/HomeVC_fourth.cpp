@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/AFNetWorkTool.h"
-#include "app/AppDelegate.h"
-#include "app/HomeCell_fourth.h"
-#include "app/LoginVC.h"
-#include "app/SettingVC.h"
+#include "app/login/LoginVC.h"
+#include "app/service/AFNetWorkTool.h"
+#include "app/settings/SettingVC.h"
+#include "app/shell/AppDelegate.h"
+#include "app/widgets/HomeCell_fourth.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/AppDelegate.h"
-#include "app/ToolForCoding.h"
+#include "app/shell/AppDelegate.h"
+#include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

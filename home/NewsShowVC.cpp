@@ -1,6 +1,6 @@
 #include "home/NewsShowVC.h"
 
-#include "app/ToolForCoding.h"
+#include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "app/AFNetWorkTool.h"
-#include "app/SessionRecords.h"
+#include "app/login/SessionRecords.h"
+#include "app/service/AFNetWorkTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/IMHelperTool.h"
 #include "im/SocketGCDTCPClient.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/Base64.h"
+#include "app/toolbox/Base64.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/Base64.h"
+#include "app/toolbox/Base64.h"
 #include "platform/foundation/Text.h"
 
 namespace varsk {

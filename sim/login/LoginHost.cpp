@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/PasswordDigest.h"
-#include "app/sso/SsoSettings.h"
+#include "app/login/PasswordDigest.h"
+#include "app/login/sso/SsoSettings.h"
 #include "platform/foundation/Log.h"
 
 namespace sim {

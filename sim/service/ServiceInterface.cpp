@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "app/Config.h"
-#include "app/EncodingSettings.h"
+#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "sim/service/AccountCommands.h"

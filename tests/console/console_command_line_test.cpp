@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LoginSettings.h"
-#include "app/ServiceSettings.h"
+#include "app/login/LoginSettings.h"
+#include "app/service/ServiceSettings.h"
 #include "console/CommandLine.h"
 #include "console/ConsoleOptions.h"
 #include "im/SocketGCDUDPClient.h"

@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/HomeCell_fourth.h"
+#include "app/widgets/HomeCell_fourth.h"
 #include "encyclopedia/HomeVC_fifth.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/sso/SsoExchange.h"
-#include "app/sso/SsoFrame.h"
+#include "app/login/sso/SsoExchange.h"
+#include "app/login/sso/SsoFrame.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/HomeCell_fourth.h"
+#include "app/widgets/HomeCell_fourth.h"
 #include "home/HomeVC_first.h"
 #include "home/HomeVC_fourth.h"
 #include "home/HomeView_Function.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace {
 

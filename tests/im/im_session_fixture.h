@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AFNetWorkTool.h"
-#include "app/Base64.h"
 #include "app/Config.h"
-#include "app/PasswordDigest.h"
-#include "app/sso/SsoClient.h"
+#include "app/login/PasswordDigest.h"
+#include "app/login/sso/SsoClient.h"
+#include "app/service/AFNetWorkTool.h"
+#include "app/toolbox/Base64.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/SocketGCDTCPClient.h"
@@ -29,9 +29,9 @@
 #include "sim/im/ImServer.h"
 #include "sim/login/LoginHost.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/support/DeviceToken.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
-#include "tests/support/DeviceToken.h"
 
 namespace imtest {
 

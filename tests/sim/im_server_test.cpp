@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Base64.h"
+#include "app/toolbox/Base64.h"
 #include "im/protocol/IMFrameBuilder.h"
 #include "im/protocol/IMFrameDispatcher.h"
 #include "sim/im/ImServer.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "app/EncodingSettings.h"
+#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "sim/service/ServiceCodec.h"

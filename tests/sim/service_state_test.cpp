@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/EncodingSettings.h"
+#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
@@ -258,8 +258,9 @@ TEST_F(ServiceStateTest, OneYuanGiftIsOrderedOnceADay) {
   EXPECT_EQ(code("dailyoneyuan_Srv", order), 2612);
   EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"userName", "mailfan"}})), 1003);
   // An account the service grants the gift to without a payment.
-  EXPECT_EQ(code("dailyoneyuan_Srv", {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", "T1"}}),
-            2613);
+  EXPECT_EQ(
+      code("dailyoneyuan_Srv", {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", "T1"}}),
+      2613);
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 2612);
 }
 

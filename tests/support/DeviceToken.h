@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppDelegate.h"
+#include "app/shell/AppDelegate.h"
 #include "platform/ui/Application.h"
 
 namespace testsupport {

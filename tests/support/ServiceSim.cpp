@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/Config.h"
-#include "app/ServiceSettings.h"
+#include "app/service/ServiceSettings.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceData.h"
 #include "sim/service/ServiceHost.h"

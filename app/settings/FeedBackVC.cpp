@@ -1,0 +1,185 @@
+#include "app/settings/FeedBackVC.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "app/Config.h"
+#include "app/login/LoginVC.h"
+#include "app/login/SessionRecords.h"
+#include "app/service/AFNetWorkTool.h"
+#include "app/settings/SettingsPageSettings.h"
+#include "app/toolbox/ToolForCoding.h"
+#include "app/widgets/WidgetSkin.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/analytics/FirstAnalytics.h"
+#include "platform/services/analytics/SecondAnalytics.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+
+namespace varsk {
+
+using platform::Json;
+
+namespace {
+
+constexpr double kAlertControllerSystemVersion = 8;
+
+void track(const std::string& eventId, const std::string& label) {
+  platform::FirstAnalytics::shared().event(eventId, label);
+  platform::SecondAnalytics::shared().trackEvent(label);
+}
+
+std::string customerServicePhone() { return Config::shared().string(kCustomerServicePhone); }
+
+}  // namespace
+
+FeedBackVC::~FeedBackVC() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void FeedBackVC::viewDidLoad() {
+  BaseNavigationViewController::viewDidLoad();
+  setTitle("意见反馈");
+  setLeftBtnWithImgName("back.png");
+  setRightBtnWithImgName("call.png");
+  addSubViews();
+
+  // An expired login ends a request without calling its handlers; the spinner must not stay.
+  std::weak_ptr<FeedBackVC> weak = sharedAs<FeedBackVC>();
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, AFNetWorkTool::kLogoutNotificationFourth, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->hideSpinner();
+      });
+}
+
+void FeedBackVC::addSubViews() {
+  auto panel = platform::make<platform::View>(platform::Rect(0, 0, 320, 200));
+  panel->setBackgroundColor(platform::Color::whiteColor());
+  view()->addSubview(panel);
+
+  lab_top_ = platform::make<platform::Label>(platform::Rect(40, 10, 240, 50));
+  ToolForCoding::initWihtLabel(*lab_top_, platform::Color::lightGray(), 16, 2,
+                               platform::TextAlignment::Left);
+  lab_top_->setFont(platform::Font::boldSystem(16));
+  lab_top_->setText(kHintText);
+  panel->addSubview(lab_top_);
+
+  textView_ = platform::make<platform::TextView>(platform::Rect(0, 0, 320, 200));
+  ToolForCoding::initWithTextView(*textView_, 17, platform::Color::black());
+  textView_->setDelegate(sharedAs<FeedBackVC>());
+  panel->addSubview(textView_);
+
+  auto send = platform::make<platform::Button>(platform::Rect(30, 215, 260, 38));
+  send->setBackgroundColor(WidgetSkin::accent());
+  send->layer().setCornerRadius(2);
+  send->setShowsTouchWhenHighlighted(true);
+  send->setTitle(std::string("发送"));
+  send->setTitleColor(platform::Color::whiteColor());
+  send->titleLabel()->setFont(platform::Font::boldSystem(17));
+  std::weak_ptr<FeedBackVC> weak = sharedAs<FeedBackVC>();
+  send->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {
+    if (auto self = weak.lock()) self->upBtnClickAction(sender);
+  });
+  view()->addSubview(send);
+}
+
+void FeedBackVC::touchesBegan(const std::vector<platform::Touch>& touches) {
+  view()->endEditing(true);
+  BaseNavigationViewController::touchesBegan(touches);
+}
+
+bool FeedBackVC::textViewShouldBeginEditing(platform::TextView&) {
+  lab_top_->setHidden(true);
+  return true;
+}
+
+bool FeedBackVC::textViewShouldChangeText(platform::TextView& textView, platform::TextRange,
+                                          const std::string& text) {
+  if (text == "\n" || text == "\r") {
+    textView.resignFirstResponder();
+    return false;
+  }
+  return true;
+}
+
+void FeedBackVC::upBtnClickAction(platform::Control&) {
+  track("dravFeedback", "意见反馈");
+  textView_->resignFirstResponder();
+  if (textView_->text().empty()) {
+    ToolForCoding::addAlert("提示", "内容不能为空", "知道了");
+    return;
+  }
+  if (!platform::UserDefaults::standard().has(SessionRecords::kBaseInfo)) {
+    loginAction();
+    return;
+  }
+  upFeedBack();
+}
+
+void FeedBackVC::loginAction() {
+  auto alert = std::make_shared<platform::AlertView>("提示", "请您先登录", sharedAs<FeedBackVC>(),
+                                                     "取消", std::vector<std::string>{"确定"});
+  alert->show();
+}
+
+void FeedBackVC::alertViewClickedButton(platform::AlertView&, int index) {
+  if (index != 1) return;
+  auto login = std::make_shared<LoginVC>();
+  login->setHidesBottomBarWhenPushed(true);
+  if (auto* navigation = navigationController()) navigation->pushViewController(login, true);
+}
+
+void FeedBackVC::upFeedBack() {
+  hideSpinner();
+  hud_ = platform::ProgressHUD::forView(*view());
+  ToolForCoding::showHUDAndHUD(kSendingText, *view(), hud_);
+  auto self = sharedAs<FeedBackVC>();
+  AFNetWorkTool::sharedClient().upFeedBackWithContent(
+      textView_->text(),
+      [self](const Json&, bool ok) {
+        self->hideSpinner();
+        if (!ok) return ToolForCoding::showHUD(kRefusedText, *self->view());
+        ToolForCoding::showHUD(kSentText, *self->view(), [self] {
+          if (auto* navigation = self->navigationController()) navigation->popViewController(true);
+        });
+      },
+      [self](const std::string&) {
+        self->hideSpinner();
+        ToolForCoding::showHUD(kFailedText, *self->view());
+      },
+      false);
+}
+
+void FeedBackVC::hideSpinner() {
+  if (!hud_) return;
+  hud_->hide(true);
+  hud_.reset();
+}
+
+void FeedBackVC::rightBtnAction(platform::BarButtonItem&) { addActionSheetOrAlertVC(); }
+
+void FeedBackVC::addActionSheetOrAlertVC() {
+  const std::string number = customerServicePhone();
+  const double system = std::strtod(platform::Device::systemVersion().c_str(), nullptr);
+  if (system >= kAlertControllerSystemVersion) {
+    auto sheet = std::make_shared<platform::AlertController>(
+        std::nullopt, std::nullopt, platform::AlertControllerStyle::ActionSheet);
+    sheet->addAction({"取消", platform::AlertActionStyle::Cancel, {}});
+    sheet->addAction(
+        {number, platform::AlertActionStyle::Default, [number](const platform::AlertAction&) {
+           ToolForCoding::callWithPhoneNum(number, nullptr);
+         }});
+    presentViewController(sheet, true);
+    return;
+  }
+  auto sheet = std::make_shared<platform::ActionSheet>(
+      std::nullopt, sharedAs<FeedBackVC>(), "取消", std::nullopt, std::vector<std::string>{number});
+  sheet->showInView(*view());
+}
+
+void FeedBackVC::actionSheetClickedButton(platform::ActionSheet&, int index) {
+  if (index == 0) ToolForCoding::callWithPhoneNum(customerServicePhone(), nullptr);
+}
+
+}  // namespace varsk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "app/settings/ServiceWebPageVC.h"
+
+namespace varsk {
+
+// Frequently asked questions: the service host's page "/app/faq.html".
+class QuestionsVC : public ServiceWebPageVC {
+ public:
+  static constexpr const char* kPagePath = "/app/faq.html";
+
+  std::string className() const override { return "QuestionsVC"; }
+
+  void viewDidLoad() override;
+  void addSubViews();
+};
+
+}  // namespace varsk

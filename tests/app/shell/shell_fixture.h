@@ -1,0 +1,184 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/AppDelegate.h"
+#include "im/SocketGCDTCPClient.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Network.h"
+#include "platform/services/ServiceRecorder.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/testing/PlayerActions.h"
+#include "platform/testing/ViewQuery.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "sim/service/ServiceInterface.h"
+#include "tests/support/SandboxTest.h"
+#include "tests/support/ServiceSim.h"
+
+namespace shelltest {
+
+using platform::Json;
+
+inline constexpr const char* kUserId = "10001";
+inline constexpr const char* kTicket = "U1QrdGlj/2V0K2Zvcj1kZW1v+/8AAQ==";
+inline constexpr const char* kSessionName = "ZGVtbwAAAAAAAAAAAAAAAA==";
+
+inline Json session() {
+  return {{"id", kUserId},
+          {"ST", kTicket},
+          {"platform", 2},
+          {"srv_id", 30010},
+          {"userName", kSessionName}};
+}
+
+inline Json userRecord(const std::string& userName = "demo") {
+  return {{"UserId", kUserId}, {"UserName", userName},    {"NickName", "演示玩家"},
+          {"IsBindMobile", 1}, {"Mobile", "13800138000"}, {"level", 3}};
+}
+
+// An alert as the delegate saw it when it came up.
+struct ShownAlert {
+  int tag = 0;
+  std::string title, message;
+  std::vector<std::string> buttons;
+};
+
+// The application's delegate, noting every alert it presents (the push alerts are its own).
+class ObservedAppDelegate : public varsk::AppDelegate {
+ public:
+  std::vector<ShownAlert> alerts;
+  // Requests under way when the last alert came up.
+  std::size_t inFlightAtAlert = 0;
+  void willPresentAlertView(platform::AlertView& alert) override {
+    inFlightAtAlert = platform::HttpClient::shared().inFlight();
+    ShownAlert shown{alert.tag(), alert.title(), alert.message(), {}};
+    for (int i = 0; i < alert.numberOfButtons(); ++i) shown.buttons.push_back(alert.buttonTitle(i));
+    alerts.push_back(std::move(shown));
+  }
+};
+
+// Notifications of some names, in the order they were posted, with their objects.
+class NotificationLog {
+ public:
+  explicit NotificationLog(std::vector<std::string> names) {
+    for (const auto& name : names)
+      platform::NotificationCenter::defaultCenter().addObserver(
+          this, name, [this](const platform::Notification& n) { posted.push_back(n); });
+  }
+  ~NotificationLog() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+  NotificationLog(const NotificationLog&) = delete;
+  NotificationLog& operator=(const NotificationLog&) = delete;
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& n : posted) out.push_back(n.name);
+    return out;
+  }
+  std::vector<platform::Notification> posted;
+};
+
+// One application launch against the simulated service host, on the manual clock.
+class ShellTest : public testsupport::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    platform::ServiceSettings::shared().reset();
+    platform::ServiceRecorder::shared().clear();
+    platform::Network::setType(platform::Network::kWifi);
+    sim_ = std::make_unique<testsupport::ServiceSim>();
+  }
+
+  void TearDown() override {
+    settle();
+    varsk::SocketGCDTCPClient::sharedInstance().cutOffSocket();
+    sim_.reset();
+    platform::Device::setTimeZone("Asia/Shanghai");
+    platform::Device::setScreen(320, 568, 2);
+    platform::Device::setSystemVersion("9.3.5");
+    SandboxTest::TearDown();
+  }
+
+  platform::RunLoop& loop() { return platform::RunLoop::main(); }
+  platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+  platform::Application& app() { return platform::Application::shared(); }
+  sim::ServiceInterface& service() { return sim_->service(); }
+  testsupport::ServiceSim& sim() { return *sim_; }
+
+  // A login as the login screen leaves it.
+  void storeLogin(const std::string& personMsgId = "0", const Json& user = userRecord()) {
+    defaults().set("sso_verify", session());
+    defaults().set("baseInfo", user);
+    defaults().set("PersonMsgID", personMsgId);
+    defaults().synchronize();
+    service().tickets().add(kUserId, kSessionName, kTicket);
+  }
+
+  // The launch as the system makes it; the first-open screen counts as seen unless asked.
+  std::shared_ptr<ObservedAppDelegate> launch(const Json& options = nullptr,
+                                              bool firstRun = false) {
+    if (!firstRun) {
+      defaults().set("isOpened", "1");
+      defaults().synchronize();
+    }
+    delegate_ = std::make_shared<ObservedAppDelegate>();
+    app().launch(delegate_, options);
+    return delegate_;
+  }
+
+  // Launches and lets the system hand over the push token and the first requests finish.
+  std::shared_ptr<ObservedAppDelegate> launchAndSettle(bool firstRun = false) {
+    auto delegate = launch(nullptr, firstRun);
+    loop().drain();
+    settle();
+    return delegate;
+  }
+
+  // Turns the loop until every request has been answered and the answers handled.
+  bool settle(double seconds = 10) {
+    return loop().runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, seconds);
+  }
+
+  // Lets the manual clock move on and the requests it starts finish.
+  void advance(double seconds) {
+    loop().advance(seconds);
+    settle();
+    loop().drain();
+  }
+
+  // The back button of the news page on top, once its page has loaded (its spinner covers the
+  // page while it loads).
+  void closeNewsPage() {
+    auto page = delegate_->window()->topPresentedViewController();
+    ASSERT_TRUE(page);
+    auto webViews = platform::findViewsOfClass<platform::WebView>(page->view().get(), true);
+    ASSERT_EQ(webViews.size(), 1u);
+    ASSERT_TRUE(loop().runUntil([&] { return !webViews[0]->isLoading(); }));
+    loop().advance(1);
+    ASSERT_TRUE(platform::tap("back2.png"));
+  }
+
+  std::size_t requestCount(const std::string& command) {
+    return service().requests(command).size();
+  }
+
+  std::shared_ptr<ObservedAppDelegate> delegate_;
+
+ private:
+  std::unique_ptr<testsupport::ServiceSim> sim_;
+};
+
+}  // namespace shelltest
