@@ -77,8 +77,7 @@ ServiceData ServiceData::load(const std::filesystem::path& serviceDir) {
 }
 
 std::filesystem::path ServiceData::defaultDataDir() {
-  // This file lives in sim/service/; the data set in sim/data/.
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+  return VARSK_SIM_DATA_DIR;
 }
 
 ServiceData::Json* ServiceData::account(const std::string& userId) {
