@@ -45,8 +45,10 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   int status =
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
   platform::Application::shared().terminate();
-  // The app's screens go while the singletons they unregister from still live.
+  // The app's screens, and what timers and pending tasks hold, go while the singletons they
+  // talk to still live.
   platform::Application::resetShared();
+  loop.releasePending();
   out << std::flush;
   return status;
 }

@@ -49,24 +49,12 @@ double HomeVC_fifth::heightForHeader(platform::TableView&, int section) {
 
 std::shared_ptr<platform::TableViewCell> HomeVC_fifth::cellForRow(platform::TableView& table,
                                                                   const platform::IndexPath& path) {
-  auto cell = std::dynamic_pointer_cast<HomeCell_fourth>(table.dequeueReusableCell(kCellId));
-  if (!cell) cell = platform::make<HomeCell_fourth>(platform::TableViewCellStyle::Default, kCellId);
-  // Reused cells may come from a screen that showed a badge or a detail.
-  cell->lab_right_red()->setHidden(true);
-  cell->lab_right_red()->setText("");
-  cell->lab_right()->setHidden(true);
-  cell->lab_right()->setText("");
-  const Json& entry = dataAry_[static_cast<std::size_t>(entryIndex(path))];
-  cell->refreshCellWithArry({platform::jsonText(entry, "img"), platform::jsonText(entry, "txt")});
-  return cell;
+  return HomeCell_fourth::menuCell(table, dataAry_[static_cast<std::size_t>(entryIndex(path))]);
 }
 
 void HomeVC_fifth::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
                                    const platform::IndexPath&) {
-  cell.setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-  cell.setSelectionStyle(platform::TableViewCellSelectionStyle::Default);
-  cell.setBackgroundColor(platform::Color::whiteColor());
-  cell.setClipsToBounds(true);
+  HomeCell_fourth::styleMenuRow(cell);
 }
 
 void HomeVC_fifth::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {

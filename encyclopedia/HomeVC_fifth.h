@@ -15,10 +15,6 @@ class HomeVC_fifth : public platform::ViewController,
                      public platform::TableViewDataSource,
                      public platform::TableViewDelegate {
  public:
-  static constexpr const char* kCellId = "HomeCell_Fourth_ID";
-
-  std::string className() const override { return "HomeVC_fifth"; }
-
   const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
   const platform::Json& dataAry() const { return dataAry_; }
 

@@ -1,11 +1,14 @@
 #include "home/HomeVC_first.h"
 
-#include "app/login/LoginVC.h"
+#include "app/kit/AppState.h"
+#include "app/kit/Navigation.h"
+#include "app/kit/Notifications.h"
+#include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
-#include "app/shell/AppDelegate.h"
 #include "home/NewsShowVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 
 namespace varsk {
@@ -14,13 +17,7 @@ namespace {
 
 using platform::Json;
 
-bool loggedIn() { return platform::UserDefaults::standard().has("baseInfo"); }
-
 }  // namespace
-
-HomeVC_first::~HomeVC_first() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
 
 void HomeVC_first::viewDidLoad() {
   setEdgesForExtendedLayout(platform::kRectEdgeNone);
@@ -38,24 +35,19 @@ void HomeVC_first::viewDidLoad() {
 void HomeVC_first::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, animated);
-  // Registering again replaces the handlers, so each posting is handled once.
+  // Registering again replaces the subscriptions, so each posting is handled once.
   auto& center = platform::NotificationCenter::defaultCenter();
-  std::weak_ptr<HomeVC_first> weak = sharedAs<HomeVC_first>();
-  center.addObserver(this, AFNetWorkTool::kLogoutNotificationFirst,
-                     [weak](const platform::Notification& n) {
-                       if (auto self = weak.lock()) self->loginOutNotification(n);
-                     });
-  center.addObserver(this, AppDelegate::kEmergencyNotification,
-                     [weak](const platform::Notification& n) {
-                       if (auto self = weak.lock()) self->emergencyNotification(n);
-                     });
-  center.addObserver(this, AppDelegate::kNewsNotification, [weak](const platform::Notification& n) {
-    if (auto self = weak.lock()) self->showNewsNotification(n);
-  });
+  auto self = sharedAs<HomeVC_first>();
+  loginOutObserver_ = center.addObserver(
+      notifications::kLoginOutFirst, platform::weakCall(self, &HomeVC_first::loginOutNotification));
+  emergencyObserver_ = center.addObserver(
+      notifications::kEmergency, platform::weakCall(self, &HomeVC_first::emergencyNotification));
+  newsObserver_ = center.addObserver(notifications::kNews,
+                                     platform::weakCall(self, &HomeVC_first::showNewsNotification));
 }
 
 void HomeVC_first::optionActionWithNum(int num) {
-  if (!loggedIn()) {
+  if (!SessionRecords::hasUserInfo()) {
     loginAction();
     return;
   }
@@ -83,34 +75,14 @@ void HomeVC_first::optionActionWithNum(int num) {
   }
 }
 
-void HomeVC_first::pushLogin() {
-  auto* nav = navigationController();
-  if (!nav) return;
-  auto login = platform::make<LoginVC>();
-  login->setHidesBottomBarWhenPushed(true);
-  nav->pushViewController(login, true);
-}
-
-void HomeVC_first::loginAction() {
-  auto alert = std::make_shared<platform::AlertView>(
-      "提示", kLoginPromptText, sharedAs<HomeVC_first>(), "取消", std::vector<std::string>{"确定"});
-  alert->setTag(kLoginAlertTag);
-  alert->show();
-}
-
-void HomeVC_first::alertViewClickedButton(platform::AlertView& alert, int index) {
-  if (alert.tag() == kLoginAlertTag && index == 1) {
-    pushLogin();
-  }
-}
+void HomeVC_first::loginAction() { promptLogin(*this, kLoginAlertTag); }
 
 void HomeVC_first::loginOutNotification(const platform::Notification&) {
   // TODO(HomeView_User): the user bar brings back its login button here.
 }
 
 void HomeVC_first::emergencyNotification(const platform::Notification& notification) {
-  auto app = AppDelegate::shared();
-  if (app && app->isOpenNotification()) return;
+  if (AppState::shared().isOpenNotification) return;
   (void)notification;
   // TODO(EmergencyVC): a new EmergencyVC with msgDic = the notification's object, presented
   // full screen with the cross-dissolve, animated.

@@ -5,6 +5,7 @@
 
 #include "home/HomeView_Function.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 
@@ -17,15 +18,9 @@ namespace varsk {
 // The home tab's root: the function grid, and the screen that answers the forced logout, the
 // operation-confirmation message of the poll and a tapped news push, from its first appearance
 // on, whichever tab is in front.
-class HomeVC_first : public platform::ViewController,
-                     public HomeView_FunctionDelegate,
-                     public platform::AlertViewDelegate {
+class HomeVC_first : public platform::ViewController, public HomeView_FunctionDelegate {
  public:
   static constexpr int kLoginAlertTag = 80000;
-  static constexpr const char* kLoginPromptText = "请您先登录";
-
-  ~HomeVC_first() override;
-  std::string className() const override { return "HomeVC_first"; }
 
   const std::shared_ptr<platform::View>& topView() const { return topView_; }
 
@@ -34,17 +29,15 @@ class HomeVC_first : public platform::ViewController,
 
   void optionActionWithNum(int num) override;
   void loginAction();
-  void alertViewClickedButton(platform::AlertView& alert, int index) override;
   void loginOutNotification(const platform::Notification& notification);
   void emergencyNotification(const platform::Notification& notification);
   void showNewsNotification(const platform::Notification& notification);
   void newsPushShowWithDic(const platform::Json& payload);
 
  private:
-  void pushLogin();
-
   std::shared_ptr<platform::View> topView_;
   std::shared_ptr<HomeView_Function> functionView_;
+  platform::Subscription loginOutObserver_, emergencyObserver_, newsObserver_;
 };
 
 }  // namespace varsk

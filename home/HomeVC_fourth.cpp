@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
-#include "app/login/LoginVC.h"
+#include "app/kit/AppState.h"
+#include "app/kit/Navigation.h"
+#include "app/kit/Notifications.h"
+#include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/settings/SettingVC.h"
-#include "app/shell/AppDelegate.h"
 #include "app/widgets/HomeCell_fourth.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
@@ -29,13 +32,7 @@ int entryIndex(const platform::IndexPath& path) {
   return std::min(path.section * 3 + path.row, kSettingsEntry);
 }
 
-bool loggedIn() { return platform::UserDefaults::standard().has("baseInfo"); }
-
 }  // namespace
-
-HomeVC_fourth::~HomeVC_fourth() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
 
 void HomeVC_fourth::viewDidLoad() {
   setEdgesForExtendedLayout(platform::kRectEdgeNone);
@@ -62,23 +59,21 @@ void HomeVC_fourth::viewDidLoad() {
   tableView_->setDelegate(sharedAs<HomeVC_fourth>());
   view()->addSubview(tableView_);
 
-  if (auto app = AppDelegate::shared()) app->setIsBuildHomeFourth(true);
+  AppState::shared().isBuildHomeFourth = true;
 }
 
 void HomeVC_fourth::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, animated);
   auto& center = platform::NotificationCenter::defaultCenter();
-  std::weak_ptr<HomeVC_fourth> weak = sharedAs<HomeVC_fourth>();
-  if (loggedIn())
-    center.addObserver(this, AppDelegate::kPersonMsgNotification,
-                       [weak](const platform::Notification& n) {
-                         if (auto self = weak.lock()) self->persionMsgNotification(n);
-                       });
-  center.addObserver(this, AFNetWorkTool::kLogoutNotificationFourth,
-                     [weak](const platform::Notification& n) {
-                       if (auto self = weak.lock()) self->loginOutNotification(n);
-                     });
+  auto self = sharedAs<HomeVC_fourth>();
+  if (SessionRecords::hasUserInfo())
+    personMsgObserver_ =
+        center.addObserver(notifications::kPersonMsg,
+                           platform::weakCall(self, &HomeVC_fourth::persionMsgNotification));
+  loginOutObserver_ =
+      center.addObserver(notifications::kLoginOutFourth,
+                         platform::weakCall(self, &HomeVC_fourth::loginOutNotification));
   tableView_->reloadData();
 }
 
@@ -96,33 +91,24 @@ double HomeVC_fourth::heightForFooter(platform::TableView&, int section) {
 
 std::shared_ptr<platform::TableViewCell> HomeVC_fourth::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  auto cell = std::dynamic_pointer_cast<HomeCell_fourth>(table.dequeueReusableCell(kCellId));
-  if (!cell) cell = platform::make<HomeCell_fourth>(platform::TableViewCellStyle::Default, kCellId);
-  cell->lab_right_red()->setHidden(true);
-  cell->lab_right_red()->setText("");
-  cell->lab_right()->setHidden(true);
-  cell->lab_right()->setText("");
+  auto cell =
+      HomeCell_fourth::menuCell(table, dataAry_[static_cast<std::size_t>(entryIndex(path))]);
   if (entryIndex(path) == kMessagesEntry && red_num_ != 0) {
     cell->lab_right_red()->setHidden(false);
     cell->lab_right_red()->setText(std::to_string(red_num_));
   }
-  const Json& entry = dataAry_[static_cast<std::size_t>(entryIndex(path))];
-  cell->refreshCellWithArry({platform::jsonText(entry, "img"), platform::jsonText(entry, "txt")});
   return cell;
 }
 
 void HomeVC_fourth::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
                                     const platform::IndexPath&) {
-  cell.setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-  cell.setSelectionStyle(platform::TableViewCellSelectionStyle::Default);
-  cell.setBackgroundColor(platform::Color::whiteColor());
-  cell.setClipsToBounds(true);
+  HomeCell_fourth::styleMenuRow(cell);
 }
 
 void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {
   table.deselectRow(path, true);
   int entry = entryIndex(path);
-  if (entry != kSettingsEntry && !loggedIn()) {
+  if (entry != kSettingsEntry && !SessionRecords::hasUserInfo()) {
     loginAction();
     return;
   }
@@ -143,34 +129,12 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
       // TODO(OSMessageVC): push a new OSMessageVC given personMsgID, bottom bar hidden.
       break;
     default:
-      if (auto* nav = navigationController()) {
-        auto settings = platform::make<SettingVC>();
-        settings->setHidesBottomBarWhenPushed(true);
-        nav->pushViewController(settings, true);
-      }
+      pushPage(*this, platform::make<SettingVC>());
       break;
   }
 }
 
-void HomeVC_fourth::pushLogin() {
-  auto* nav = navigationController();
-  if (!nav) return;
-  auto login = platform::make<LoginVC>();
-  login->setHidesBottomBarWhenPushed(true);
-  nav->pushViewController(login, true);
-}
-
-void HomeVC_fourth::loginAction() {
-  auto alert = std::make_shared<platform::AlertView>(
-      "提示", "请您先登录", sharedAs<HomeVC_fourth>(), "取消", std::vector<std::string>{"确定"});
-  alert->show();
-}
-
-void HomeVC_fourth::alertViewClickedButton(platform::AlertView&, int index) {
-  if (index == 1) {
-    pushLogin();
-  }
-}
+void HomeVC_fourth::loginAction() { promptLogin(*this); }
 
 void HomeVC_fourth::persionMsgNotification(const platform::Notification& notification) {
   const Json& info = notification.object;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -18,14 +19,9 @@ namespace varsk {
 // messages that the poll reports, on the "系统信息" entry and on the tab's badge.
 class HomeVC_fourth : public platform::ViewController,
                       public platform::TableViewDataSource,
-                      public platform::TableViewDelegate,
-                      public platform::AlertViewDelegate {
+                      public platform::TableViewDelegate {
  public:
-  static constexpr const char* kCellId = "HomeCell_Fourth_ID";
   static constexpr int kMineTabIndex = 3;
-
-  ~HomeVC_fourth() override;
-  std::string className() const override { return "HomeVC_fourth"; }
 
   const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
   const platform::Json& dataAry() const { return dataAry_; }
@@ -47,18 +43,17 @@ class HomeVC_fourth : public platform::ViewController,
   void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
 
   void loginAction();
-  void alertViewClickedButton(platform::AlertView& alert, int index) override;
   void persionMsgNotification(const platform::Notification& notification);
   void loginOutNotification(const platform::Notification& notification);
 
  private:
-  void pushLogin();
   void removeTabBadge();
 
   std::shared_ptr<platform::TableView> tableView_;
   platform::Json dataAry_ = platform::Json::array();
   int red_num_ = 0;
   std::string personMsgID_ = "0";
+  platform::Subscription personMsgObserver_, loginOutObserver_;
 };
 
 }  // namespace varsk

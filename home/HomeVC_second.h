@@ -9,7 +9,6 @@ namespace varsk {
 // The news tab's root.
 class HomeVC_second : public platform::ViewController {
  public:
-  std::string className() const override { return "HomeVC_second"; }
   void viewDidLoad() override;
 };
 

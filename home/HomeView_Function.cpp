@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/shell/AppDelegate.h"
+#include "app/kit/Skin.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -43,8 +43,7 @@ HomeView_Function::HomeView_Function(const platform::Rect& frame, const std::str
 
 void HomeView_Function::addSubViews() {
   // The look is fixed when the grid is built.
-  const bool normal =
-      platform::UserDefaults::standard().string(AppDelegate::kSkinKey) == AppDelegate::kNormalSkin;
+  const bool normal = Skin::isNormal();
   for (int i = 0; i < static_cast<int>(tiles().size()); ++i) {
     const Tile& tile = tiles()[static_cast<std::size_t>(i)];
     double x = (i % 3) * 97 + 29;

@@ -25,7 +25,6 @@ class HomeView_Function : public platform::View {
   static constexpr int kFirstTileTag = 8600;
 
   HomeView_Function(const platform::Rect& frame, const std::string& title);
-  std::string className() const override { return "HomeView_Function"; }
 
   std::shared_ptr<HomeView_FunctionDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<HomeView_FunctionDelegate> delegate) {

@@ -24,8 +24,6 @@ class NewsShowVC : public platform::ViewController, public platform::WebViewDele
   static constexpr double kLoadTimeout = 60;
   static constexpr const char* kLoadingText = "加载中...";
 
-  std::string className() const override { return "NewsShowVC"; }
-
   // Whether a page address from outside (a push, an advert row) is one this page may load:
   // an http or https address.
   static bool isWebAddress(std::string_view url);

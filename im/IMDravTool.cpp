@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "app/kit/Notifications.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "im/IMFMDBTool.h"
@@ -324,9 +325,7 @@ void IMDravTool::dataRsp_KickUserWithData(const IMKicked&) {
   SessionRecords::clear();
   loginOutAction();
   // The tabs show the logged-out state, as after the service's forced logout.
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(AFNetWorkTool::kLogoutNotificationFirst);
-  center.post(AFNetWorkTool::kLogoutNotificationFourth);
+  notifications::postLoginOut();
   reportStatus(imstatus::kLoggedInElsewhere);
 }
 

@@ -12,8 +12,6 @@ namespace varsk {
 // buttons whose actions screens override (left goes back, right does nothing).
 class BaseNavigationViewController : public platform::ViewController {
  public:
-  std::string className() const override { return "BaseNavigationViewController"; }
-
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "app/kit/Notifications.h"
+#include "app/kit/Skin.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
@@ -14,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/services/push/FirstPushService.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/Application.h"
@@ -48,9 +51,6 @@ constexpr const char* kExplanation =
 constexpr int kUserInfoKind = 0;
 constexpr int kNewDeviceCode = 7007;
 
-constexpr const char* kSkinKey = "NewYear_pifu";
-constexpr const char* kNormalSkin = "pifu_year_over_yes";
-
 constexpr const char* kAccountAliasType = "WEIXIN";
 constexpr const char* kUserIdAliasType = "SINA_WEIBO";
 
@@ -68,8 +68,6 @@ void toast(const std::string& text, platform::View& view) { ToolForCoding::showH
 
 LoginVC::LoginVC() = default;
 
-LoginVC::~LoginVC() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
-
 void LoginVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
   setTitle(kTitle);
@@ -80,13 +78,11 @@ void LoginVC::viewDidLoad() {
   // A request that ends in the forced logout calls no handler: the spinner goes with the
   // logout's notifications instead of staying for good.
   auto& center = platform::NotificationCenter::defaultCenter();
-  for (const char* name :
-       {AFNetWorkTool::kLogoutNotificationFirst, AFNetWorkTool::kLogoutNotificationFourth}) {
-    std::weak_ptr<LoginVC> weak = sharedAs<LoginVC>();
-    center.addObserver(this, name, [weak](const platform::Notification&) {
-      if (auto self = weak.lock()) self->hideHud();
-    });
-  }
+  auto self = sharedAs<LoginVC>();
+  logoutObservers_[0] = center.addObserver(notifications::kLoginOutFirst,
+                                           platform::weakCall(self, &LoginVC::hideHud));
+  logoutObservers_[1] = center.addObserver(notifications::kLoginOutFourth,
+                                           platform::weakCall(self, &LoginVC::hideHud));
 }
 
 void LoginVC::addSubViews() {
@@ -124,9 +120,7 @@ void LoginVC::addSubViews() {
   loginButton_->layer().setCornerRadius(2);
   loginButton_->setClipsToBounds(true);
   loginButton_->setShowsTouchWhenHighlighted(true);
-  const bool normalSkin =
-      platform::UserDefaults::standard().string(kSkinKey).value_or("") == kNormalSkin;
-  loginButton_->setBackgroundColor(normalSkin ? Color::rgb(67, 191, 40) : Color::rgb(232, 72, 49));
+  loginButton_->setBackgroundColor(Skin::accent());
   // Targets are held weakly, as on the phone: the screen owns its buttons.
   std::weak_ptr<LoginVC> weak = sharedAs<LoginVC>();
   loginButton_->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {

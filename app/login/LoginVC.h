@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/TextField.h"
 
 namespace platform {
@@ -25,8 +26,6 @@ class LoginVC : public BaseNavigationViewController, public platform::TextFieldD
   static constexpr const char* kLoggingInText = "正在登录...";
 
   LoginVC();
-  ~LoginVC() override;
-  std::string className() const override { return "LoginVC"; }
 
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
@@ -62,6 +61,7 @@ class LoginVC : public BaseNavigationViewController, public platform::TextFieldD
   std::shared_ptr<platform::TextField> accountTextField_;
   std::shared_ptr<platform::TextField> pwdTextField_;
   std::shared_ptr<platform::ProgressHUD> hud_;
+  platform::Subscription logoutObservers_[2];
   std::shared_ptr<platform::Button> loginButton_;
 };
 

@@ -1,11 +1,10 @@
 #include "app/login/SSOLoginTool.h"
 
+#include "app/kit/Analytics.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/Tools.h"
 #include "im/IMDravTool.h"
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
 
 namespace varsk {
 
@@ -15,8 +14,7 @@ SSOLoginTool& SSOLoginTool::sharedInstance() {
 }
 
 int SSOLoginTool::loginWithAccount(const std::string& account, int type, const std::string& pwd) {
-  platform::FirstAnalytics::shared().event("dravLogin", "SSO登录");
-  platform::SecondAnalytics::shared().trackEvent("SSO登录");
+  trackEvent("dravLogin", "SSO登录");
   SessionRecords::saveCredentials(SessionRecords::kImCredentials, account, type, pwd);
 
   CSsoClient* client = nullptr;

@@ -110,6 +110,8 @@ void SessionRecords::clear() {
     remove(key);
 }
 
-bool SessionRecords::isLoggedIn() { return platform::UserDefaults::standard().has(kAppSession); }
+bool SessionRecords::hasAppSession() { return platform::UserDefaults::standard().has(kAppSession); }
+
+bool SessionRecords::hasUserInfo() { return platform::UserDefaults::standard().has(kBaseInfo); }
 
 }  // namespace varsk

@@ -65,7 +65,11 @@ class SessionRecords {
   // forced logout, the settings logout and the IM kick-out all end a session through it.
   static void clear();
 
-  static bool isLoggedIn();
+  // Which login a page checks, as its Part says: the app login (`sso_verify`, written by the
+  // login exchange) or the user information (`baseInfo`, written once "GetUserLoginInfo" has
+  // answered). A page that needs the player's records checks the second.
+  static bool hasAppSession();
+  static bool hasUserInfo();
 
  private:
   static std::string passwordService(const char* key);

@@ -7,14 +7,13 @@
 #include <random>
 #include <utility>
 
+#include "app/kit/Analytics.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/login/WQUserDataManager.h"
 #include "app/service/AFNetWorkTool.h"
 #include "im/IMDravTool.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
 
 namespace varsk {
 
@@ -22,11 +21,6 @@ namespace {
 
 constexpr const char* kDeviceIdCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kDeviceIdRandomLength = 30;
-
-void trackEvent(const char* eventId, const char* label) {
-  platform::FirstAnalytics::shared().event(eventId, label);
-  platform::SecondAnalytics::shared().trackEvent(label);
-}
 
 // The device id of this phone: the one in the keychain, else a new one kept there from now on.
 std::string deviceId(const AFNetWorkTool& client) {

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "app/Config.h"
+#include "app/kit/AppState.h"
+#include "app/kit/Notifications.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/ServiceSettings.h"
-#include "app/shell/AppDelegate.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
 #include "im/IMDravTool.h"
@@ -312,9 +313,7 @@ void AFNetWorkTool::forcedLogout() {
   showTimedToast(kLoginExpiredText, [] {
     removeSessionRecords();
     IMDravTool::sharedInstance().loginOutAction();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(kLogoutNotificationFirst);
-    center.post(kLogoutNotificationFourth);
+    notifications::postLoginOut();
   });
 }
 
@@ -494,9 +493,6 @@ void AFNetWorkTool::showTimedToast(const std::string& text, std::function<void()
   }
 }
 
-std::optional<std::string> AFNetWorkTool::deviceToken() {
-  auto app = AppDelegate::shared();
-  return app ? app->device_token() : std::nullopt;
-}
+std::optional<std::string> AFNetWorkTool::deviceToken() { return AppState::shared().device_token; }
 
 }  // namespace varsk

@@ -32,8 +32,6 @@ class AFNetWorkTool {
   static constexpr int kCodeLoginExpired = 1100;
 
   static constexpr const char* kLoginExpiredText = "登录超时，请重新登录";
-  static constexpr const char* kLogoutNotificationFirst = "loginOutNotification_first";
-  static constexpr const char* kLogoutNotificationFourth = "loginOutNotification_fourth";
   static constexpr double kRequestTimeout = 6;
 
   static AFNetWorkTool& sharedClient();

@@ -16,8 +16,6 @@ class AboutUSVC : public BaseNavigationViewController {
       "       Varsk盒子正是基于这样的理念而诞生的一款产品。快捷方便又安全的登录方式，玩家利益最大"
       "化的娱乐模式和围绕游戏的健康生态，Varsk盒子由此而生。";
 
-  std::string className() const override { return "AboutUSVC"; }
-
   void viewDidLoad() override;
 };
 

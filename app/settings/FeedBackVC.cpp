@@ -4,17 +4,18 @@
 #include <utility>
 
 #include "app/Config.h"
-#include "app/login/LoginVC.h"
+#include "app/kit/Analytics.h"
+#include "app/kit/Navigation.h"
+#include "app/kit/Notifications.h"
+#include "app/kit/Skin.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/settings/SettingsPageSettings.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "app/widgets/WidgetSkin.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -27,16 +28,9 @@ namespace {
 
 constexpr double kAlertControllerSystemVersion = 8;
 
-void track(const std::string& eventId, const std::string& label) {
-  platform::FirstAnalytics::shared().event(eventId, label);
-  platform::SecondAnalytics::shared().trackEvent(label);
-}
-
 std::string customerServicePhone() { return Config::shared().string(kCustomerServicePhone); }
 
 }  // namespace
-
-FeedBackVC::~FeedBackVC() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void FeedBackVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
@@ -46,11 +40,9 @@ void FeedBackVC::viewDidLoad() {
   addSubViews();
 
   // An expired login ends a request without calling its handlers; the spinner must not stay.
-  std::weak_ptr<FeedBackVC> weak = sharedAs<FeedBackVC>();
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, AFNetWorkTool::kLogoutNotificationFourth, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->hideSpinner();
-      });
+  logoutObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      notifications::kLoginOutFourth,
+      platform::weakCall(sharedAs<FeedBackVC>(), &FeedBackVC::hideSpinner));
 }
 
 void FeedBackVC::addSubViews() {
@@ -71,7 +63,7 @@ void FeedBackVC::addSubViews() {
   panel->addSubview(textView_);
 
   auto send = platform::make<platform::Button>(platform::Rect(30, 215, 260, 38));
-  send->setBackgroundColor(WidgetSkin::accent());
+  send->setBackgroundColor(Skin::accent());
   send->layer().setCornerRadius(2);
   send->setShowsTouchWhenHighlighted(true);
   send->setTitle(std::string("发送"));
@@ -104,31 +96,20 @@ bool FeedBackVC::textViewShouldChangeText(platform::TextView& textView, platform
 }
 
 void FeedBackVC::upBtnClickAction(platform::Control&) {
-  track("dravFeedback", "意见反馈");
+  trackEvent("dravFeedback", "意见反馈");
   textView_->resignFirstResponder();
   if (textView_->text().empty()) {
     ToolForCoding::addAlert("提示", "内容不能为空", "知道了");
     return;
   }
-  if (!platform::UserDefaults::standard().has(SessionRecords::kBaseInfo)) {
+  if (!SessionRecords::hasUserInfo()) {
     loginAction();
     return;
   }
   upFeedBack();
 }
 
-void FeedBackVC::loginAction() {
-  auto alert = std::make_shared<platform::AlertView>("提示", "请您先登录", sharedAs<FeedBackVC>(),
-                                                     "取消", std::vector<std::string>{"确定"});
-  alert->show();
-}
-
-void FeedBackVC::alertViewClickedButton(platform::AlertView&, int index) {
-  if (index != 1) return;
-  auto login = std::make_shared<LoginVC>();
-  login->setHidesBottomBarWhenPushed(true);
-  if (auto* navigation = navigationController()) navigation->pushViewController(login, true);
-}
+void FeedBackVC::loginAction() { promptLogin(*this); }
 
 void FeedBackVC::upFeedBack() {
   hideSpinner();

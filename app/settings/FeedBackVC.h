@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
@@ -18,7 +19,6 @@ namespace varsk {
 // offers the customer-service number.
 class FeedBackVC : public BaseNavigationViewController,
                    public platform::TextViewDelegate,
-                   public platform::AlertViewDelegate,
                    public platform::ActionSheetDelegate {
  public:
   static constexpr const char* kHintText = "亲爱的用户，如您有任何意见\r和期望都可以告诉我们。";
@@ -26,9 +26,6 @@ class FeedBackVC : public BaseNavigationViewController,
   static constexpr const char* kSentText = "提交成功！";
   static constexpr const char* kRefusedText = "提交失败，请稍后重试!";
   static constexpr const char* kFailedText = "请求失败，请稍后重试!";
-
-  ~FeedBackVC() override;
-  std::string className() const override { return "FeedBackVC"; }
 
   const std::shared_ptr<platform::TextView>& textView() const { return textView_; }
   const std::shared_ptr<platform::Label>& lab_top() const { return lab_top_; }
@@ -43,7 +40,6 @@ class FeedBackVC : public BaseNavigationViewController,
 
   void upBtnClickAction(platform::Control& sender);
   void loginAction();
-  void alertViewClickedButton(platform::AlertView& alert, int index) override;
   void upFeedBack();
 
   void rightBtnAction(platform::BarButtonItem& sender) override;
@@ -56,6 +52,7 @@ class FeedBackVC : public BaseNavigationViewController,
   std::shared_ptr<platform::TextView> textView_;
   std::shared_ptr<platform::Label> lab_top_;
   std::shared_ptr<platform::ProgressHUD> hud_;
+  platform::Subscription logoutObserver_;
 };
 
 }  // namespace varsk

@@ -14,7 +14,6 @@ namespace varsk {
 class QandACell : public platform::TableViewCell {
  public:
   QandACell(platform::TableViewCellStyle style, std::string reuseIdentifier);
-  std::string className() const override { return "QandACell"; }
 
   const std::shared_ptr<platform::ImageView>& bgImageView() const { return bgImageView_; }
   const std::shared_ptr<platform::Label>& lab_top() const { return lab_top_; }

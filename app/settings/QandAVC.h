@@ -12,8 +12,6 @@ class QandAVC : public ServiceWebPageVC {
  public:
   static constexpr const char* kPagePath = "/app/hunqifaq.html";
 
-  std::string className() const override { return "QandAVC"; }
-
   void viewDidLoad() override;
   void createWebView();
   void rightBtnAction(platform::BarButtonItem& sender) override;

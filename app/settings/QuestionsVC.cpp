@@ -1,7 +1,6 @@
 #include "app/settings/QuestionsVC.h"
 
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
+#include "app/kit/Analytics.h"
 
 namespace varsk {
 
@@ -10,8 +9,7 @@ void QuestionsVC::viewDidLoad() {
   setTitle("常见问题");
   setLeftBtnWithImgName("back.png");
   addSubViews();
-  platform::FirstAnalytics::shared().event("dravLookQuestion", "查看常见问题");
-  platform::SecondAnalytics::shared().trackEvent("查看常见问题");
+  trackEvent("dravLookQuestion", "查看常见问题");
 }
 
 void QuestionsVC::addSubViews() { addWebView(kPagePath, platform::Color::whiteColor(), true); }

@@ -11,8 +11,6 @@ class QuestionsVC : public ServiceWebPageVC {
  public:
   static constexpr const char* kPagePath = "/app/faq.html";
 
-  std::string className() const override { return "QuestionsVC"; }
-
   void viewDidLoad() override;
   void addSubViews();
 };

@@ -7,6 +7,8 @@
 
 #include "app/Config.h"
 #include "app/database/FMDBTool.h"
+#include "app/kit/Analytics.h"
+#include "app/kit/Navigation.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/settings/AboutUSVC.h"
@@ -19,8 +21,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/services/images/ImageCache.h"
 #include "platform/services/push/FirstPushService.h"
 #include "platform/ui/Application.h"
@@ -46,15 +47,6 @@ constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr const char* kTokenSaveKey = "token_save";
 constexpr const char* kAccountAliasType = "WEIXIN";
 constexpr const char* kUserIdAliasType = "SINA_WEIBO";
-
-void track(const std::string& eventId, const std::string& label) {
-  platform::FirstAnalytics::shared().event(eventId, label);
-  platform::SecondAnalytics::shared().trackEvent(label);
-}
-
-bool loggedInWithUserRecord() {
-  return platform::UserDefaults::standard().has(SessionRecords::kBaseInfo);
-}
 
 // The IM login's record stays for the next login to overwrite; its password does not.
 void forgetImPassword() {
@@ -112,11 +104,11 @@ double SettingVC::heightForHeader(platform::TableView&, int section) {
 
 double SettingVC::heightForFooter(platform::TableView&, int section) {
   if (section == 0) return 10;
-  return loggedInWithUserRecord() ? 90 : 20;
+  return SessionRecords::hasUserInfo() ? 90 : 20;
 }
 
 std::shared_ptr<platform::View> SettingVC::viewForFooter(platform::TableView&, int section) {
-  if (section != 1 || !loggedInWithUserRecord()) return nullptr;
+  if (section != 1 || !SessionRecords::hasUserInfo()) return nullptr;
   auto footer = platform::make<platform::View>(platform::Rect(0, 0, 320, 90));
   footer->setBackgroundColor(platform::Color::clear());
   auto button = platform::make<platform::Button>(platform::Rect(0, 20, 320, 50));
@@ -124,10 +116,8 @@ std::shared_ptr<platform::View> SettingVC::viewForFooter(platform::TableView&, i
   button->setTitle(std::string(kLogoutTitle));
   button->setTitleColor(platform::Color::black());
   button->titleLabel()->setFont(platform::Font::boldSystem(17));
-  std::weak_ptr<SettingVC> weak = sharedAs<SettingVC>();
-  button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {
-    if (auto self = weak.lock()) self->loginOutBtnClick(sender);
-  });
+  button->addTarget(platform::kControlEventTouchUpInside,
+                    platform::weakCall(sharedAs<SettingVC>(), &SettingVC::loginOutBtnClick));
   footer->addSubview(button);
   return footer;
 }
@@ -161,8 +151,7 @@ void SettingVC::didSelectRow(platform::TableView& table, const platform::IndexPa
     default:
       return;
   }
-  page->setHidesBottomBarWhenPushed(true);
-  if (auto* navigation = navigationController()) navigation->pushViewController(page, true);
+  pushPage(*this, std::move(page));
 }
 
 // The size shown is that of the files the clean-up then removes, measured before it starts.
@@ -221,7 +210,7 @@ void SettingVC::loginOut() {
   if (baseInfo.is_object() && baseInfo.contains("UserId"))
     push.removeAlias("ABC" + platform::jsonText(baseInfo, "UserId"), kUserIdAliasType);
 
-  track("dravLoginOut", "退出登录");
+  trackEvent("dravLoginOut", "退出登录");
 
   SessionRecords::clear();
   forgetImPassword();

@@ -23,8 +23,6 @@ class SettingVC : public BaseNavigationViewController,
   static constexpr const char* kCleanedFormat = "共清理缓存:%0.2f M";
   static constexpr const char* kLogoutTitle = "退出登录";
 
-  std::string className() const override { return "SettingVC"; }
-
   const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
   // Four entries, each {"img": picture name, "txt": title}; index = group * 2 + row.
   const platform::Json& dataAry() const { return dataAry_; }

@@ -5,6 +5,9 @@
 
 #include "app/Config.h"
 #include "app/database/FMDBTool.h"
+#include "app/kit/AppState.h"
+#include "app/kit/Notifications.h"
+#include "app/kit/Skin.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
@@ -23,6 +26,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/services/analytics/FirstAnalytics.h"
 #include "platform/services/analytics/SecondAnalytics.h"
 #include "platform/services/payment/PaymentApp.h"
@@ -54,12 +58,6 @@ constexpr double kAlarmDelay = 10;
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
 
-platform::Color normalBarColor() { return platform::Color::rgb(53, 58, 64); }
-platform::Color festivalColor() { return platform::Color::rgb(232, 72, 49); }
-platform::Color normalAccent() { return platform::Color::rgb(67, 191, 40); }
-
-bool normalSkin() { return defaults().string(AppDelegate::kSkinKey) == AppDelegate::kNormalSkin; }
-
 // A record's member read as an integer the way a phone reads a number or a text of one.
 long long integerOf(const Json& dict, const char* key) {
   if (!dict.is_object() || !dict.contains(key)) return 0;
@@ -85,20 +83,11 @@ bool isFresh(long long date, long long timeout, double now) {
   return current < sum;
 }
 
-void postLogoutNotifications() {
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(AFNetWorkTool::kLogoutNotificationFirst);
-  center.post(AFNetWorkTool::kLogoutNotificationFourth);
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  if (connectTimer_) connectTimer_->invalidate();
-}
+AppDelegate::~AppDelegate() {}
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
   return std::dynamic_pointer_cast<AppDelegate>(platform::Application::shared().delegate());
@@ -115,19 +104,16 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const Json& lau
   auto& config = Config::shared();
   platform::SecondPushService::shared().setupWithOption(
       launchOptions, config.string(kSecondPushAppKey), config.string(kSecondPushChannel), true);
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, platform::SecondPushService::kDidReceiveMessageNotification,
-      [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->networkDidReceiveMessage(n);
-      });
+  auto self = shared_from_this();
+  pushMessageObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::SecondPushService::kDidReceiveMessageNotification,
+      platform::weakCall(self, &AppDelegate::networkDidReceiveMessage));
 
-  connectTimer_ = platform::Timer::scheduled(kPollInterval, true, [weak](platform::Timer&) {
-    if (auto self = weak.lock()) self->emergencyNotification();
-  });
+  connectTimer_ = platform::ScopedTimer::scheduled(
+      kPollInterval, true, platform::weakCall(self, &AppDelegate::emergencyNotification));
   connectTimer_->fire();
 
-  app.setMinimumBackgroundFetchInterval(defaults().has("sso_verify")
+  app.setMinimumBackgroundFetchInterval(defaults().has(SessionRecords::kAppSession)
                                             ? platform::kBackgroundFetchIntervalMinimum
                                             : platform::kBackgroundFetchIntervalNever);
 
@@ -144,9 +130,9 @@ void AppDelegate::checkTimeWithStr(const std::string& endTime) {
   platform::DateFormatter format(kSkinDateFormat);
   double now = platform::RunLoop::main().now();
   auto end = format.parse(endTime);
-  const char* skin = kNormalSkin;
-  if (end && !(now - *end > 0) && openPiFuWithTimeStr(kFestivalStart)) skin = kFestivalSkin;
-  defaults().set(kSkinKey, skin);
+  const char* skin = Skin::kNormal;
+  if (end && !(now - *end > 0) && openPiFuWithTimeStr(kFestivalStart)) skin = Skin::kFestival;
+  defaults().set(Skin::kKey, skin);
   defaults().synchronize();
 }
 
@@ -165,7 +151,7 @@ void AppDelegate::settingAppWithOptions(const Json& launchOptions) {
   settingTabBarStyle();
   tabBarVC_ = platform::make<platform::TabBarController>();
 
-  const bool festival = defaults().string(kSkinKey) == kFestivalSkin;
+  const bool festival = !Skin::isNormal();
   std::vector<std::shared_ptr<platform::ViewController>> vcAry = {
       platform::make<HomeVC_first>(), platform::make<HomeVC_second>(),
       platform::make<HomeVC_fifth>(), platform::make<HomeVC_fourth>()};
@@ -223,7 +209,7 @@ void AppDelegate::settingAppWithOptions(const Json& launchOptions) {
 }
 
 void AppDelegate::settingNavgationBarStyle() {
-  platform::Color color = normalSkin() ? normalBarColor() : festivalColor();
+  platform::Color color = Skin::bar();
   double width = platform::Device::screenWidth();
   auto& look = platform::NavigationBar::appearance();
   look.barTintColor = color;
@@ -252,7 +238,7 @@ void AppDelegate::addTabBarWithVCAry(
     const std::vector<std::shared_ptr<platform::ViewController>>& vcAry,
     const std::vector<std::string>& titleAry, const std::vector<std::string>& imgNameAry,
     const std::vector<std::string>& selectedImgNameAry) {
-  int type = normalSkin() ? 0 : 1;
+  int type = Skin::isNormal() ? 0 : 1;
   std::vector<std::shared_ptr<platform::ViewController>> stacks;
   for (std::size_t i = 0; i < vcAry.size(); ++i) {
     auto& vc = vcAry[i];
@@ -277,7 +263,7 @@ void AppDelegate::settingTabBarItemWithVc(platform::ViewController& vc, const st
   item->setImageRendering(platform::ImageRendering::AlwaysOriginal);
   item->setTitleTextAttributes({std::nullopt, platform::Color::darkGray()},
                                platform::kControlStateNormal);
-  item->setTitleTextAttributes({std::nullopt, type == 1 ? festivalColor() : normalAccent()},
+  item->setTitleTextAttributes({std::nullopt, Skin::accent(type == 0)},
                                platform::kControlStateSelected);
   auto offset = item->titlePositionAdjustment();
   item->setTitlePositionAdjustment({offset.horizontal, offset.vertical - 3});
@@ -297,13 +283,13 @@ void AppDelegate::networkDidReceiveMessage(const platform::Notification&) {}
 // Message poll.
 
 void AppDelegate::emergencyNotification() {
-  if (!defaults().has("sso_verify") || isOpenNotification_) return;
-  if (!defaults().has("baseInfo")) return;
+  if (!defaults().has(SessionRecords::kAppSession) || AppState::shared().isOpenNotification) return;
+  if (!defaults().has(SessionRecords::kBaseInfo)) return;
   QueryPersonMsgID();
 }
 
 void AppDelegate::QueryPersonMsgID() {
-  long long mid = storedInteger("PersonMsgID");
+  long long mid = storedInteger(SessionRecords::kPersonMsgID);
   auto self = shared_from_this();
   AFNetWorkTool::sharedClient().QueryPersonMsgIDWithId(
       static_cast<int>(mid),
@@ -317,9 +303,9 @@ void AppDelegate::QueryPersonMsgID() {
           const auto& items = self->tabBarVC_->tabBar()->items();
           if (items.size() > 3) items[3]->setBadgeValue(std::to_string(count));
         }
-        if (self->isBuildHomeFourth_)
+        if (AppState::shared().isBuildHomeFourth)
           platform::NotificationCenter::defaultCenter().post(
-              kPersonMsgNotification, Json{{"maxidkey", maxid}, {"countkey", count}});
+              notifications::kPersonMsg, Json{{"maxidkey", maxid}, {"countkey", count}});
         self->GetPersonMsgListWithMaxId(maxid);
       },
       nullptr, false);
@@ -333,7 +319,7 @@ void AppDelegate::GetPersonMsgListWithMaxId(long long maxId) {
         if (!ok || !content.is_object() || !content.contains("msgs")) return;
         const Json& msgs = content["msgs"];
         if (!msgs.is_array()) return;
-        long long uid = integerOf(defaults().dictionary("baseInfo"), "UserId");
+        long long uid = integerOf(defaults().dictionary(SessionRecords::kBaseInfo), "UserId");
         auto& store = FMDBTool::instance();
         for (const Json& message : msgs) {
           long long kind = integerOf(message, "subType");
@@ -353,7 +339,7 @@ void AppDelegate::GetPersonMsgListWithMaxId(long long maxId) {
               ToolForCoding::addAlert(platform::jsonText(parsed, "opttitle"),
                                       platform::jsonText(parsed, "opttext"), "知道了");
           } else if (!handled && fresh) {
-            platform::NotificationCenter::defaultCenter().post(kEmergencyNotification, parsed);
+            platform::NotificationCenter::defaultCenter().post(notifications::kEmergency, parsed);
           }
         }
       },
@@ -388,7 +374,7 @@ void AppDelegate::checkSysMsgWithMid(long long mid) {
 
 void AppDelegate::applicationDidBecomeActive(platform::Application&) {
   needRefreshInBackground();
-  if (defaults().has("sso_verify_2")) {
+  if (defaults().has(SessionRecords::kImSession)) {
     IMSSOUpdate();
     startSocket();
   }
@@ -402,8 +388,8 @@ void AppDelegate::performFetch(platform::Application&,
 
 void AppDelegate::needRefreshInBackground() {
   emergencyNotification();
-  if (defaults().has("sso_verify")) updateSSO();
-  if (defaults().has("sso_verify_2")) IMSSOUpdate();
+  if (defaults().has(SessionRecords::kAppSession)) updateSSO();
+  if (defaults().has(SessionRecords::kImSession)) IMSSOUpdate();
 }
 
 std::optional<double> AppDelegate::savedLoginAge(const char* recordKey) {
@@ -423,7 +409,7 @@ void AppDelegate::updateSSO() {
   // The failed login has already cleared the session; the tabs learn of it once the toast ends.
   if (window_)
     ToolForCoding::showHUD(AFNetWorkTool::kLoginExpiredText, *window_,
-                           [] { postLogoutNotifications(); });
+                           [] { notifications::postLoginOut(); });
 }
 
 void AppDelegate::IMSSOUpdate() {
@@ -437,7 +423,7 @@ void AppDelegate::IMSSOUpdate() {
 
 void AppDelegate::startSocket() {
   if (SocketGCDTCPClient::sharedInstance().socketConnectStatus()) return;
-  Json session = defaults().dictionary("sso_verify_2");
+  Json session = defaults().dictionary(SessionRecords::kImSession);
   IMDravTool::sharedInstance().createAccountWithST(platform::jsonText(session, "ST"),
                                                    platform::jsonText(session, "id"),
                                                    platform::jsonText(session, "userName"));
@@ -450,11 +436,11 @@ void AppDelegate::didRegisterForRemoteNotifications(platform::Application&,
   platform::FirstPushService::shared().registerDeviceToken(token);
   platform::SecondPushService::shared().registerDeviceToken(token);
   std::string hex = platform::RemoteNotifications::hex(token);
-  Json session = defaults().dictionary("sso_verify");
+  Json session = defaults().dictionary(SessionRecords::kAppSession);
   auto userId = static_cast<std::int32_t>(integerOf(session, "id"));
   std::string record = std::to_string(userId) + "-" + hex;
-  device_token_ = hex;
-  if (!defaults().has("sso_verify")) return;
+  AppState::shared().device_token = hex;
+  if (!defaults().has(SessionRecords::kAppSession)) return;
   if (isAllowedNotification()) {
     if (defaults().string("token_save") != record) registerDeviceToken(record);
   } else {
@@ -526,7 +512,7 @@ void AppDelegate::handleAcceptRemoteNotification(const Json& payload) {
   }
   // The player opened the application by tapping the push.
   platform::FirstPushService::shared().sendClickReportForRemoteNotification(userInfoDic_);
-  platform::NotificationCenter::defaultCenter().post(kNewsNotification, userInfoDic_);
+  platform::NotificationCenter::defaultCenter().post(notifications::kNews, userInfoDic_);
 }
 
 void AppDelegate::showPushAlert(int tag, const std::string& title, const std::string& message,
@@ -540,7 +526,7 @@ void AppDelegate::showPushAlert(int tag, const std::string& title, const std::st
 void AppDelegate::alertViewClickedButton(platform::AlertView& alert, int index) {
   platform::FirstPushService::shared().sendClickReportForRemoteNotification(userInfoDic_);
   if (index != 0 && alert.tag() == kNewsAlertTag)
-    platform::NotificationCenter::defaultCenter().post(kNewsNotification, userInfoDic_);
+    platform::NotificationCenter::defaultCenter().post(notifications::kNews, userInfoDic_);
 }
 
 void AppDelegate::clearBadgeAndLocalNotifications() {
@@ -615,8 +601,8 @@ bool AppDelegate::openURLWithOptions(platform::Application&, const std::string& 
 bool AppDelegate::openReturnURL(const std::string& url) {
   platform::PaymentApp::shared().processOrderWithPaymentResult(url, [](const Json& result) {
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(kAlipayNotification, result);
-    center.post(kAlipayNotification2, result);
+    center.post(notifications::kAlipay, result);
+    center.post(notifications::kAlipay2, result);
   });
   platform::ShareSheet::shared().handleOpenURL(url);
   return true;

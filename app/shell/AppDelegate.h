@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/AppState.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -14,7 +17,6 @@
 
 namespace platform {
 class TabBarController;
-class Timer;
 class ViewController;
 class Window;
 struct Notification;
@@ -31,10 +33,7 @@ class AppDelegate : public platform::Responder,
                     public platform::AlertViewDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
-  // The skin switch in user defaults and its two values.
-  static constexpr const char* kSkinKey = "NewYear_pifu";
-  static constexpr const char* kNormalSkin = "pifu_year_over_yes";
-  static constexpr const char* kFestivalSkin = "pifu_year_over_no";
+  // The festival skin's days (the skin switch itself: app/kit/Skin.h).
   static constexpr const char* kFestivalEnd = "2016-07-31 23:59:00";
   static constexpr const char* kFestivalStart = "2016-07-21 10:00:00";
 
@@ -47,35 +46,29 @@ class AppDelegate : public platform::Responder,
   static constexpr int kNewsAlertTag = 20162;
   static constexpr int kOtherAlertTag = 20163;
 
-  // Notifications this delegate posts.
-  static constexpr const char* kPersonMsgNotification = "PersionMsgNotification";
-  static constexpr const char* kEmergencyNotification = "EmergencyNotification";
-  static constexpr const char* kNewsNotification = "NewsNotification";
-  static constexpr const char* kAlipayNotification = "AlipayNotification";
-  static constexpr const char* kAlipayNotification2 = "AlipayNotification2";
-
   AppDelegate();
   ~AppDelegate() override;
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
-  // The application's delegate when it is one of these, else null.
+  // The application's delegate when it is one of these, else null. Screens never need it:
+  // what they share lives in app/kit.
   static std::shared_ptr<AppDelegate> shared();
 
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   const std::shared_ptr<platform::TabBarController>& tabBarVC() const { return tabBarVC_; }
-  // The push token as lower-case hex text, once the system has handed it over.
-  const std::optional<std::string>& device_token() const { return device_token_; }
-  void setDevice_token(std::optional<std::string> token) { device_token_ = std::move(token); }
-  // Set while the operation-confirmation sheet is on screen: the poll and the home tab pause.
-  bool isOpenNotification() const { return isOpenNotification_; }
-  void setIsOpenNotification(bool open) { isOpenNotification_ = open; }
-  // Set by the Mine tab once it has loaded: only then does the poll tell it of new messages.
-  bool isBuildHomeFourth() const { return isBuildHomeFourth_; }
-  void setIsBuildHomeFourth(bool built) { isBuildHomeFourth_ = built; }
+  // The flags the delegate carries for other screens, kept in the app state they share.
+  const std::optional<std::string>& device_token() const { return AppState::shared().device_token; }
+  void setDevice_token(std::optional<std::string> token) {
+    AppState::shared().device_token = std::move(token);
+  }
+  bool isOpenNotification() const { return AppState::shared().isOpenNotification; }
+  void setIsOpenNotification(bool open) { AppState::shared().isOpenNotification = open; }
+  bool isBuildHomeFourth() const { return AppState::shared().isBuildHomeFourth; }
+  void setIsBuildHomeFourth(bool built) { AppState::shared().isBuildHomeFourth = built; }
   // The last push payload handled (null when none).
   const platform::Json& userInfoDic() const { return userInfoDic_; }
-  const std::shared_ptr<platform::Timer>& connectTimer() const { return connectTimer_; }
+  platform::Timer* connectTimer() const { return connectTimer_.get(); }
 
   // Launch.
   bool didFinishLaunching(platform::Application& app, const platform::Json& launchOptions) override;
@@ -160,11 +153,9 @@ class AppDelegate : public platform::Responder,
 
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::TabBarController> tabBarVC_;
-  std::optional<std::string> device_token_;
-  bool isOpenNotification_ = false;
-  bool isBuildHomeFourth_ = false;
   platform::Json userInfoDic_;
-  std::shared_ptr<platform::Timer> connectTimer_;
+  platform::ScopedTimer connectTimer_;
+  platform::Subscription pushMessageObserver_;
 };
 
 // What the program's entry point and the device console hand to the application loop.

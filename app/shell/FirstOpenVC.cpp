@@ -1,6 +1,8 @@
 #include "app/shell/FirstOpenVC.h"
 
 #include "app/database/FMDBTool.h"
+#include "app/kit/Analytics.h"
+#include "app/kit/Notifications.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/widgets/AricleView.h"
 #include "home/NewsShowVC.h"
@@ -10,8 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/analytics/FirstAnalytics.h"
-#include "platform/services/analytics/SecondAnalytics.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -31,25 +32,13 @@ bool smallScreen() { return platform::Device::screenHeight() == kSmallScreenHeig
 
 std::string placeholderName() { return smallScreen() ? "ads_4.png" : "ads_5.png"; }
 
-void track(const std::string& eventId, const std::string& label) {
-  platform::FirstAnalytics::shared().event(eventId, label);
-  platform::SecondAnalytics::shared().trackEvent(label);
-}
-
 }  // namespace
-
-FirstOpenVC::~FirstOpenVC() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  stopTimer();
-}
 
 void FirstOpenVC::viewDidLoad() {
   view()->setBackgroundColor(platform::Color::rgb(238, 238, 238));
-  std::weak_ptr<FirstOpenVC> weak = sharedAs<FirstOpenVC>();
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, "NewsNotification", [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->showNewsNotification(n);
-      });
+  newsObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      notifications::kNews,
+      platform::weakCall(sharedAs<FirstOpenVC>(), &FirstOpenVC::showNewsNotification));
   adsAry_ = Json::array();
 
   auto& defaults = platform::UserDefaults::standard();
@@ -68,7 +57,7 @@ void FirstOpenVC::viewDidLoad() {
   // Marked before the guide shows, so that the guide comes once even if the player leaves.
   defaults.set(kOpenedKey, "1");
   defaults.synchronize();
-  track("dravStartInstall", "App安装");
+  trackEvent("dravStartInstall", "App安装");
   isOpenAd_ = false;
   isInvalidAd_ = true;
   addSubViewControllerWithImgNameAry(
@@ -101,12 +90,9 @@ bool FirstOpenVC::compareTimeWithTimeStr1(const std::string& begin, const std::s
 }
 
 void FirstOpenVC::timeUpdateMethod() {
-  stopTimer();
-  std::weak_ptr<FirstOpenVC> weak = sharedAs<FirstOpenVC>();
-  timer_ = platform::Timer::scheduled(isInvalidAd_ ? 0 : kAdvertSeconds, false,
-                                      [weak](platform::Timer&) {
-                                        if (auto self = weak.lock()) self->timeRun();
-                                      });
+  timer_ = platform::ScopedTimer::scheduled(
+      isInvalidAd_ ? 0 : kAdvertSeconds, false,
+      platform::weakCall(sharedAs<FirstOpenVC>(), &FirstOpenVC::timeRun));
 }
 
 void FirstOpenVC::timeRun() {
@@ -181,7 +167,7 @@ void FirstOpenVC::handleSingleFingerTapEventWithImg(platform::TapGestureRecogniz
   page->setTitleStr(platform::jsonText(row, "adTxt"));
   page->setUrlStr(url);
   if (!NewsShowVC::isWebAddress(url)) return;
-  track("event_AdClickSuccess", "广告点击");
+  trackEvent("event_AdClickSuccess", "广告点击");
   page->setTabBarVC(tabBarVC_);
   page->setIsAds(true);
   page->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
@@ -230,10 +216,7 @@ void FirstOpenVC::presentShell() {
   presentViewController(tabBarVC_, true);
 }
 
-void FirstOpenVC::stopTimer() {
-  if (timer_) timer_->invalidate();
-  timer_.reset();
-}
+void FirstOpenVC::stopTimer() { timer_.reset(); }
 
 void FirstOpenVC::showNewsNotification(const platform::Notification& notification) {
   newsPushShowWithDic(notification.object);

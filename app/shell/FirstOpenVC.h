@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -32,9 +34,6 @@ class FirstOpenVC : public platform::ViewController {
   static constexpr const char* kStartButtonId = "start";
   static constexpr const char* kSkipButtonId = "skip";
 
-  ~FirstOpenVC() override;
-  std::string className() const override { return "FirstOpenVC"; }
-
   const std::shared_ptr<platform::TabBarController>& tabBarVC() const { return tabBarVC_; }
   void setTabBarVC(std::shared_ptr<platform::TabBarController> tabBarVC) {
     tabBarVC_ = std::move(tabBarVC);
@@ -43,7 +42,7 @@ class FirstOpenVC : public platform::ViewController {
   const std::shared_ptr<platform::ImageView>& bgView() const { return bgView_; }
   bool isOpenAd() const { return isOpenAd_; }
   bool isInvalidAd() const { return isInvalidAd_; }
-  const std::shared_ptr<platform::Timer>& timer() const { return timer_; }
+  platform::Timer* timer() const { return timer_.get(); }
   int ad_index() const { return ad_index_; }
 
   void viewDidLoad() override;
@@ -70,7 +69,8 @@ class FirstOpenVC : public platform::ViewController {
   std::shared_ptr<platform::ImageView> bgView_;
   bool isOpenAd_ = false;
   bool isInvalidAd_ = false;
-  std::shared_ptr<platform::Timer> timer_;
+  platform::ScopedTimer timer_;
+  platform::Subscription newsObserver_;
   int ad_index_ = 0;
 };
 

@@ -22,7 +22,6 @@ class AricleView : public platform::View {
 
   AricleView(const platform::Rect& frame, const platform::Color& progressColor,
              double progressWidth);
-  std::string className() const override { return "AricleView"; }
 
   const std::shared_ptr<platform::ShapeLayer>& progressLayer() const { return progressLayer_; }
 

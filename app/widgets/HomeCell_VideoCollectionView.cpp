@@ -1,6 +1,6 @@
 #include "app/widgets/HomeCell_VideoCollectionView.h"
 
-#include "app/widgets/WidgetSkin.h"
+#include "app/kit/Skin.h"
 
 namespace varsk {
 
@@ -25,7 +25,7 @@ HomeCell_VideoCollectionView::HomeCell_VideoCollectionView(const platform::Rect&
 
   line_ = platform::make<platform::View>(
       platform::Rect(kLineInset, height - kLineHeight, width - 2 * kLineInset, kLineHeight));
-  line_->setBackgroundColor(WidgetSkin::accent());
+  line_->setBackgroundColor(Skin::accent());
   contentView()->addSubview(line_);
 }
 

@@ -13,7 +13,6 @@ namespace varsk {
 class HomeCell_VideoCollectionView : public platform::CollectionViewCell {
  public:
   explicit HomeCell_VideoCollectionView(const platform::Rect& frame = {});
-  std::string className() const override { return "HomeCell_VideoCollectionView"; }
 
   const std::shared_ptr<platform::Label>& titleLab() const { return titleLab_; }
   void setTitleLab(std::shared_ptr<platform::Label> label) { titleLab_ = std::move(label); }

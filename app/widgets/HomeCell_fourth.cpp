@@ -42,4 +42,27 @@ void HomeCell_fourth::refreshCellWithArry(const std::vector<std::string>& arry) 
   if (arry.size() > 1) lab_mid_->setText(arry[1]);
 }
 
+std::shared_ptr<HomeCell_fourth> HomeCell_fourth::menuCell(platform::TableView& table,
+                                                           const platform::Json& entry) {
+  auto cell =
+      std::dynamic_pointer_cast<HomeCell_fourth>(table.dequeueReusableCell(kReuseIdentifier));
+  if (!cell)
+    cell = platform::make<HomeCell_fourth>(platform::TableViewCellStyle::Default, kReuseIdentifier);
+  // Reused cells may come from a row that showed a badge or a detail.
+  cell->lab_right_red()->setHidden(true);
+  cell->lab_right_red()->setText("");
+  cell->lab_right()->setHidden(true);
+  cell->lab_right()->setText("");
+  cell->refreshCellWithArry({platform::jsonText(entry, "img"), platform::jsonText(entry, "txt")});
+  return cell;
+}
+
+void HomeCell_fourth::styleMenuRow(platform::TableViewCell& cell, bool disclosure) {
+  cell.setAccessoryType(disclosure ? platform::TableViewCellAccessoryType::DisclosureIndicator
+                                   : platform::TableViewCellAccessoryType::None);
+  cell.setSelectionStyle(platform::TableViewCellSelectionStyle::Default);
+  cell.setBackgroundColor(platform::Color::whiteColor());
+  cell.setClipsToBounds(true);
+}
+
 }  // namespace varsk

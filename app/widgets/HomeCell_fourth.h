@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace varsk {
@@ -17,10 +19,17 @@ class HomeCell_fourth : public platform::TableViewCell {
   static constexpr const char* kReuseIdentifier = "HomeCell_Fourth_ID";
 
   HomeCell_fourth(platform::TableViewCellStyle style, std::string reuseIdentifier);
-  std::string className() const override { return "HomeCell_fourth"; }
 
   // [picture name, title].
   void refreshCellWithArry(const std::vector<std::string>& arry);
+
+  // A row of the Mine and encyclopedia menus: a reused or new cell showing the entry
+  // {"img": picture name, "txt": title}, its badge and detail hidden and empty.
+  static std::shared_ptr<HomeCell_fourth> menuCell(platform::TableView& table,
+                                                   const platform::Json& entry);
+  // How the menu rows are shown: white, clipped, selectable, with the disclosure indicator
+  // unless told otherwise.
+  static void styleMenuRow(platform::TableViewCell& cell, bool disclosure = true);
 
   const std::shared_ptr<platform::ImageView>& imgView_left() const { return imgView_left_; }
   const std::shared_ptr<platform::Label>& lab_mid() const { return lab_mid_; }

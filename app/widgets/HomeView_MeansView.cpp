@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/kit/Skin.h"
 #include "app/widgets/HomeCell_VideoCollectionView.h"
-#include "app/widgets/WidgetSkin.h"
 #include "platform/foundation/Device.h"
 
 namespace varsk {
@@ -94,7 +94,7 @@ std::shared_ptr<platform::CollectionViewCell> HomeView_MeansView::cellForItem(
   const auto row = static_cast<std::size_t>(path.row);
   const bool selected = row < selectAry_.size() && std::atoi(selectAry_[row].c_str()) != 0;
   cell->line()->setHidden(!selected);
-  cell->titleLab()->setTextColor(selected ? WidgetSkin::accent() : platform::Color::darkGray());
+  cell->titleLab()->setTextColor(selected ? Skin::accent() : platform::Color::darkGray());
   cell->titleLab()->setText(row < titleAry_.size() ? titleAry_[row] : std::string());
   return cell;
 }

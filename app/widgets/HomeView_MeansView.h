@@ -26,7 +26,6 @@ class HomeView_MeansView : public platform::View {
   HomeView_MeansView(const platform::Rect& frame, const std::string& title, float cellWidth,
                      float collectionWidth);
   ~HomeView_MeansView() override;
-  std::string className() const override { return "HomeView_MeansView"; }
 
   // Shows the titles with the first one selected.
   void refreshCollectionViewWithAry(const std::vector<std::string>& titles);

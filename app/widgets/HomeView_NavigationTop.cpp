@@ -1,6 +1,6 @@
 #include "app/widgets/HomeView_NavigationTop.h"
 
-#include "app/widgets/WidgetSkin.h"
+#include "app/kit/Skin.h"
 
 namespace varsk {
 
@@ -17,7 +17,7 @@ HomeView_NavigationTop::HomeView_NavigationTop(const platform::Rect& frame, std:
       leftImgNameStr_(std::move(leftImgName)),
       rightImgNameStr_(std::move(rightImgName)),
       nowSelect_num_(firstShow) {
-  setBackgroundColor(WidgetSkin::bar());
+  setBackgroundColor(Skin::bar());
   setClipsToBounds(true);
   createTopSubViews();
 }

@@ -23,7 +23,6 @@ class HomeView_NavigationTop : public platform::View {
   // `firstShow` 1 shows the right side first, anything else the left.
   HomeView_NavigationTop(const platform::Rect& frame, std::string leftImgName,
                          std::string rightImgName, std::int64_t firstShow);
-  std::string className() const override { return "HomeView_NavigationTop"; }
 
   void leftBtnClick(platform::Button& sender);
   void rightBtnClick(platform::Button& sender);

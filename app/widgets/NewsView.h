@@ -20,7 +20,6 @@ class NewsView : public platform::View {
 
   NewsView(const platform::Rect& frame, platform::Json imageAry);
   ~NewsView() override;
-  std::string className() const override { return "NewsView"; }
 
   void newsHandleTimer(platform::Timer& timer);
   // The user came to rest on a page: the next tick goes on from there.

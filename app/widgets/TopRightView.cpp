@@ -1,6 +1,6 @@
 #include "app/widgets/TopRightView.h"
 
-#include "app/widgets/WidgetSkin.h"
+#include "app/kit/Skin.h"
 
 namespace varsk {
 
@@ -19,7 +19,7 @@ TopRightView* menuOf(platform::Control& button) {
 
 TopRightView::TopRightView(const platform::Rect& frame, const std::vector<std::string>& titleAry)
     : platform::View(frame) {
-  const platform::Color colour = WidgetSkin::bar();
+  const platform::Color colour = Skin::bar();
   setBackgroundColor(colour);
   auto content =
       platform::make<platform::View>(platform::Rect(0, 0, frame.width(), frame.height()));

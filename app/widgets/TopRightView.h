@@ -24,7 +24,6 @@ class TopRightView : public platform::View {
 
   // Callers give it a frame 70 wide and 30 x the number of titles high.
   TopRightView(const platform::Rect& frame, const std::vector<std::string>& titleAry);
-  std::string className() const override { return "TopRightView"; }
 
   void btnRightClickAction(platform::Button& sender);
 

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Subscription.h"
 
 namespace platform {
 
@@ -15,33 +18,38 @@ struct Notification {
   nlohmann::json userInfo;
 };
 
-// Observers per name, each with an owner token. Posting delivers synchronously, in
-// registration order. Registering an owner again for the same name replaces its handler, so a
-// screen that registers on every appearance still handles one posting once.
+// Observers per name. Posting delivers synchronously, in registration order. An observer stays
+// registered for as long as the subscription addObserver returns; a screen keeps it as a
+// member, and registering again on every appearance replaces the member, so one posting is
+// still handled once. A subscription that outlives the centre undoes nothing.
 class NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
 
+  NotificationCenter();
+  ~NotificationCenter();
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
   static NotificationCenter& defaultCenter();
 
-  void addObserver(const void* owner, const std::string& name, Handler handler);
-  void removeObserver(const void* owner);
-  void removeObserver(const void* owner, const std::string& name);
+  Subscription addObserver(const std::string& name, Handler handler);
   void post(const std::string& name, nlohmann::json object = nullptr,
             nlohmann::json userInfo = nullptr);
-  bool isObserving(const void* owner, const std::string& name) const;
   std::size_t observerCount(const std::string& name) const;
   void removeAll();
 
  private:
   struct Entry {
     std::uint64_t id;
-    const void* owner;
     std::string name;
     Handler handler;
   };
-  std::vector<Entry> entries_;
-  std::uint64_t nextId_ = 1;
+  struct Entries {
+    std::vector<Entry> list;
+    std::uint64_t nextId = 1;
+  };
+  std::shared_ptr<Entries> entries_;
 };
 
 }  // namespace platform

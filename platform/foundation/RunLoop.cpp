@@ -45,7 +45,49 @@ void RunLoop::useSystemClock() {
   clock_ = std::make_unique<SystemClock>();
 }
 
-void RunLoop::post(std::function<void()> task) { asio::post(io_, std::move(task)); }
+void RunLoop::post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  posted_.push_back(std::move(task));
+  if (drainPosted_) return;
+  drainPosted_ = true;
+  asio::post(io_, [this] { runPosted(); });
+}
+
+void RunLoop::runPosted() {
+  // Only the tasks posted before this turn run now: a task that posts another leaves it for a
+  // later turn, as a phone's main queue does.
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    batch.swap(posted_);
+    drainPosted_ = false;
+  }
+  for (auto& task : batch) {
+    if (task) task();
+  }
+}
+
+void RunLoop::releasePending() {
+  stopped_ = true;
+  // Callbacks may schedule or post again while they are destroyed; repeat until nothing is left.
+  for (int round = 0; round < 8; ++round) {
+    std::map<Key, std::shared_ptr<Timer>> timers;
+    timers.swap(timers_);
+    for (auto& [key, timer] : timers) {
+      timer->key_.reset();
+      timer->invalidate();
+    }
+    std::deque<std::function<void()>> posted;
+    {
+      std::lock_guard<std::mutex> lock(postedMutex_);
+      posted.swap(posted_);
+    }
+    const bool empty = timers.empty() && posted.empty();
+    timers.clear();
+    posted.clear();
+    if (empty) break;
+  }
+}
 
 RunLoop::Key RunLoop::schedule(const std::shared_ptr<Timer>& timer, double fireAt) {
   Key key{fireAt, nextSeq_++};

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -53,6 +55,9 @@ class RunLoop {
   // Runs until stop() is called (the device console, maker-sim).
   void run();
   void stop();
+  // The program is ending: drops every timer and every task not yet run, so that what their
+  // callbacks hold (screens, requests) goes now, while the singletons it talks to still live.
+  void releasePending();
 
   std::size_t pendingTimerCount() const { return timers_.size(); }
 
@@ -66,6 +71,7 @@ class RunLoop {
   bool fireOneDue(double limit);
   void pollIo();
   void waitIo(double seconds);
+  void runPosted();
 
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
@@ -74,6 +80,11 @@ class RunLoop {
   std::map<Key, std::shared_ptr<Timer>> timers_;
   std::uint64_t nextSeq_ = 0;
   bool stopped_ = false;
+  // Posted tasks wait here rather than in the io_context, so that releasePending() can drop
+  // them; one io_context handler at a time runs the queue.
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+  bool drainPosted_ = false;
 };
 
 // Runs `task` on the main loop on a later turn; callable from any thread.

@@ -41,4 +41,39 @@ class Timer : public std::enable_shared_from_this<Timer> {
   RunLoop* loop_ = nullptr;
 };
 
+// A timer its holder owns, as a screen holds its subscriptions: invalidated when the holder
+// resets it, assigns another over it or goes. Move-only.
+class ScopedTimer {
+ public:
+  ScopedTimer() = default;
+  explicit ScopedTimer(std::shared_ptr<Timer> timer) : timer_(std::move(timer)) {}
+  ScopedTimer(ScopedTimer&& other) noexcept : timer_(std::move(other.timer_)) {}
+  ScopedTimer& operator=(ScopedTimer&& other) noexcept {
+    if (this != &other) {
+      reset();
+      timer_ = std::move(other.timer_);
+    }
+    return *this;
+  }
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+  ~ScopedTimer() { reset(); }
+
+  static ScopedTimer scheduled(double interval, bool repeats, Timer::Callback callback) {
+    return ScopedTimer(Timer::scheduled(interval, repeats, std::move(callback)));
+  }
+
+  void reset() {
+    if (auto timer = std::move(timer_)) timer->invalidate();
+  }
+  Timer* get() const { return timer_.get(); }
+  Timer* operator->() const { return timer_.get(); }
+  const std::shared_ptr<Timer>& shared() const { return timer_; }
+  // Scheduled and not yet invalidated.
+  bool isValid() const { return timer_ && timer_->isValid(); }
+
+ private:
+  std::shared_ptr<Timer> timer_;
+};
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/testing/PlayerActions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -8,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/testing/DescribeScreen.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/AlertPanel.h"
@@ -485,6 +487,42 @@ ActionResult waitSeconds(double seconds) {
   else
     loop.runUntil([] { return false; }, seconds);
   return ActionResult::done();
+}
+
+namespace {
+
+ActionResult waitForScreen(const std::string& text, bool shown, double seconds) {
+  constexpr double kStep = 0.1;
+  constexpr double kQuietReal = 0.02;
+  auto& loop = RunLoop::main();
+  auto showsText = [&] { return (describeScreen().find(text) != std::string::npos) == shown; };
+  const double start = loop.now();
+  // On the manual clock each step also waits a little real time; a peer that never answers
+  // still ends the wait.
+  const double realSeconds = loop.isManual() ? seconds * (kQuietReal / kStep) * 2 + 10 : seconds;
+  const auto realDeadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+  for (;;) {
+    // Replies on loopback arrive in real time; let them in before the clock moves.
+    if (loop.runUntil(showsText, kQuietReal)) return ActionResult::done();
+    const bool late = loop.isManual() ? loop.now() - start >= seconds
+                                      : std::chrono::steady_clock::now() >= realDeadline;
+    if (late || std::chrono::steady_clock::now() >= realDeadline)
+      return ActionResult::fail("\"" + text + "\" " + (shown ? "did not show" : "did not go") +
+                                " within " + formatString("%g", seconds) + " s; the screen:\n" +
+                                describeScreen());
+    if (loop.isManual()) loop.advance(kStep);
+  }
+}
+
+}  // namespace
+
+ActionResult expectOnScreen(const std::string& text, double seconds) {
+  return waitForScreen(text, true, seconds);
+}
+
+ActionResult expectGoneFromScreen(const std::string& text, double seconds) {
+  return waitForScreen(text, false, seconds);
 }
 
 }  // namespace platform

@@ -27,7 +27,6 @@ class AlertController : public ViewController {
  public:
   AlertController(std::optional<std::string> title, std::optional<std::string> message,
                   AlertControllerStyle style);
-  std::string className() const override { return "AlertController"; }
 
   const std::optional<std::string>& alertTitle() const { return title_; }
   const std::optional<std::string>& message() const { return message_; }

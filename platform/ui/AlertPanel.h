@@ -28,7 +28,6 @@ class AlertPanel : public View {
 
   AlertPanel(Layout layout, std::optional<std::string> title, std::optional<std::string> message,
              std::vector<ButtonSpec> buttons, std::function<void(int)> onTap);
-  std::string className() const override { return "AlertPanel"; }
 
   Layout layout() const { return layout_; }
   const std::optional<std::string>& title() const { return title_; }

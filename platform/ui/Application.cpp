@@ -148,9 +148,10 @@ int Application::main(int argc, char** argv,
   app.launch(makeDelegate ? makeDelegate() : nullptr);
   RunLoop::main().run();
   app.terminate();
-  // Screens unregister from the notification centre as they go: let them go while it exists,
-  // not during static teardown.
+  // Screens, and what timers and pending tasks hold, go while the singletons they talk to still
+  // live, not during static teardown.
   resetShared();
+  RunLoop::main().releasePending();
   return 0;
 }
 

@@ -19,7 +19,6 @@ enum class ButtonType { Custom, System };
 class Button : public Control, public ImageTarget {
  public:
   explicit Button(const Rect& frame = {}, ButtonType type = ButtonType::Custom);
-  std::string className() const override { return "Button"; }
 
   ButtonType buttonType() const { return type_; }
 

@@ -84,7 +84,6 @@ class CollectionView : public ScrollView {
   using ViewFactory = std::function<std::shared_ptr<CollectionReusableView>(const Rect&)>;
 
   CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout);
-  std::string className() const override { return "CollectionView"; }
 
   const std::shared_ptr<CollectionViewFlowLayout>& collectionViewLayout() const { return layout_; }
   void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource);

@@ -11,7 +11,6 @@ namespace platform {
 class CollectionReusableView : public View {
  public:
   using View::View;
-  std::string className() const override { return "CollectionReusableView"; }
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }
   virtual void prepareForReuse() {}
 
@@ -25,7 +24,6 @@ class CollectionReusableView : public View {
 class CollectionViewCell : public CollectionReusableView {
  public:
   explicit CollectionViewCell(const Rect& frame = {});
-  std::string className() const override { return "CollectionViewCell"; }
 
   const std::shared_ptr<View>& contentView() const { return contentView_; }
   const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }

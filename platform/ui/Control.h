@@ -43,7 +43,6 @@ class Control : public View {
   using Action = std::function<void(Control& sender)>;
 
   using View::View;
-  std::string className() const override { return "Control"; }
 
   // Returns a token for removeTarget().
   std::uint64_t addTarget(unsigned events, Action action);

@@ -19,7 +19,6 @@ class ImageView : public View, public ImageTarget {
   explicit ImageView(const Rect& frame = {});
   // Sized to the picture.
   explicit ImageView(ImagePtr image);
-  std::string className() const override { return "ImageView"; }
 
   const ImagePtr& image() const { return image_; }
   void setImage(ImagePtr image) override;

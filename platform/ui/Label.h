@@ -14,7 +14,6 @@ namespace platform {
 class Label : public View {
  public:
   explicit Label(const Rect& frame = {});
-  std::string className() const override { return "Label"; }
 
   const std::string& text() const { return text_; }
   // Replaces any attributed text.

@@ -21,7 +21,6 @@ class NavigationBar : public View {
   static constexpr double kStatusBarHeight = 20;
 
   explicit NavigationBar(const Rect& frame = {});
-  std::string className() const override { return "NavigationBar"; }
   static BarAppearance& appearance();
 
   std::optional<Color> barTintColor() const { return barTint_; }

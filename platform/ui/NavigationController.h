@@ -23,7 +23,6 @@ class NavigationController : public ViewController {
  public:
   explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
   ~NavigationController() override;
-  std::string className() const override { return "NavigationController"; }
 
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
     return childViewControllers();

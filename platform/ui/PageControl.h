@@ -11,7 +11,6 @@ namespace platform {
 class PageControl : public Control {
  public:
   explicit PageControl(const Rect& frame = {});
-  std::string className() const override { return "PageControl"; }
 
   int numberOfPages() const { return pages_; }
   void setNumberOfPages(int pages);

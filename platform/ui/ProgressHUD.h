@@ -22,7 +22,6 @@ class ProgressHUD : public View {
   static constexpr double kAnimationDuration = 0.3;
 
   explicit ProgressHUD(const Rect& frame = {});
-  std::string className() const override { return "ProgressHUD"; }
   // A HUD with the bounds of the view, not yet added or shown.
   static std::shared_ptr<ProgressHUD> forView(const View& view);
   // A HUD added to the view and shown.

@@ -17,7 +17,6 @@ class RefreshFooter : public RefreshControl {
   static constexpr double kHeight = 44;
 
   explicit RefreshFooter(Action action);
-  std::string className() const override { return "RefreshFooter"; }
 
   void beginRefreshing() override;
   void endRefreshing() override;

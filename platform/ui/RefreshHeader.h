@@ -23,7 +23,6 @@ class RefreshHeader : public RefreshControl {
   static constexpr const char* kDefaultLastUpdatedKey = "RefreshHeaderLastUpdatedTime";
 
   explicit RefreshHeader(Action action);
-  std::string className() const override { return "RefreshHeader"; }
 
   const std::shared_ptr<Label>& lastUpdatedTimeLabel() const { return timeLabel_; }
   const std::string& lastUpdatedTimeKey() const { return timeKey_; }

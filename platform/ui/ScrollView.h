@@ -33,7 +33,6 @@ class ScrollView : public View {
 
   explicit ScrollView(const Rect& frame = {});
   ~ScrollView() override;
-  std::string className() const override { return "ScrollView"; }
 
   virtual Size contentSize() const { return contentSize_; }
   void setContentSize(Size size);

@@ -36,7 +36,6 @@ class SearchBar : public View {
   static constexpr const char* kCancelTitle = "取消";
 
   explicit SearchBar(const Rect& frame = {});
-  std::string className() const override { return "SearchBar"; }
 
   const std::string& text() const { return field_->text(); }
   void setText(std::string text) { field_->setText(std::move(text)); }

@@ -13,7 +13,6 @@ class SegmentedControl : public Control {
   static constexpr int kNoSegment = -1;
 
   explicit SegmentedControl(std::vector<std::string> items = {}, const Rect& frame = {});
-  std::string className() const override { return "SegmentedControl"; }
 
   int numberOfSegments() const { return static_cast<int>(items_.size()); }
   std::string titleForSegment(int index) const;

@@ -14,7 +14,6 @@ class Switch : public Control {
   static constexpr double kHeight = 31;
 
   explicit Switch(const Rect& frame = {});
-  std::string className() const override { return "Switch"; }
 
   bool isOn() const { return on_; }
   void setOn(bool on, bool animated = false);

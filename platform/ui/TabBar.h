@@ -18,7 +18,6 @@ class TabBar : public View {
   static constexpr double kHeight = 49;
 
   explicit TabBar(const Rect& frame = {});
-  std::string className() const override { return "TabBar"; }
   static BarAppearance& appearance();
 
   std::optional<Color> barTintColor() const { return barTint_; }

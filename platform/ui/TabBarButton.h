@@ -15,7 +15,6 @@ class TabBar;
 class TabBarButton : public Control {
  public:
   TabBarButton(std::shared_ptr<TabBarItem> item, TabBar* bar);
-  std::string className() const override { return "TabBarButton"; }
 
   const std::shared_ptr<TabBarItem>& item() const { return item_; }
   const std::shared_ptr<ImageView>& imageView() const { return imageView_; }

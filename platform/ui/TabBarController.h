@@ -22,7 +22,6 @@ class TabBarControllerDelegate {
 class TabBarController : public ViewController {
  public:
   TabBarController();
-  std::string className() const override { return "TabBarController"; }
 
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
     return childViewControllers();

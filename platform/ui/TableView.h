@@ -71,7 +71,6 @@ class TableView : public ScrollView {
       std::function<std::shared_ptr<TableViewCell>(TableViewCellStyle, const std::string&)>;
 
   explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
-  std::string className() const override { return "TableView"; }
 
   TableViewStyle style() const { return style_; }
   void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);

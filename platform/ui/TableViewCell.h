@@ -29,7 +29,6 @@ class TableViewCell : public View {
   // Made 320 x 44 (the screen's width), as a phone makes a cell before the table sizes it.
   explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
                          std::string reuseIdentifier = {});
-  std::string className() const override { return "TableViewCell"; }
 
   TableViewCellStyle style() const { return style_; }
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }

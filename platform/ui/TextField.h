@@ -38,7 +38,6 @@ class TextField : public Control {
  public:
   explicit TextField(const Rect& frame = {});
   ~TextField() override;
-  std::string className() const override { return "TextField"; }
 
   const std::string& text() const { return text_; }
   // Sets the text from code: no delegate is asked, no event is sent.

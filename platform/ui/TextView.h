@@ -29,7 +29,6 @@ class TextView : public ScrollView {
  public:
   explicit TextView(const Rect& frame = {});
   ~TextView() override;
-  std::string className() const override { return "TextView"; }
 
   const std::string& text() const { return text_; }
   void setText(std::string text);

@@ -26,7 +26,6 @@ class Toast : public View {
   static constexpr const char* kInfoImageName = "info";
 
   Toast(ToastKind kind, std::string text);
-  std::string className() const override { return "Toast"; }
 
   static std::shared_ptr<Toast> showInfo(const std::string& text,
                                          std::function<void()> completion = {});

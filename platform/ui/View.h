@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "platform/foundation/TypeName.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -60,7 +62,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   View& operator=(const View&) = delete;
 
   // A name for finding views by kind ("Label", "Button", ...); subclasses may give their own.
-  virtual std::string className() const { return "View"; }
+  virtual std::string className() const { return unqualifiedTypeName(typeid(*this)); }
   template <class T>
   std::shared_ptr<T> sharedAs() {
     return std::dynamic_pointer_cast<T>(shared_from_this());

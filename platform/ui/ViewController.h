@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "platform/foundation/TypeName.h"
 #include "platform/ui/PendingTransition.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/View.h"
@@ -58,7 +60,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   ViewController(const ViewController&) = delete;
   ViewController& operator=(const ViewController&) = delete;
 
-  virtual std::string className() const { return "ViewController"; }
+  virtual std::string className() const { return unqualifiedTypeName(typeid(*this)); }
   template <class T>
   std::shared_ptr<T> sharedAs() {
     return std::dynamic_pointer_cast<T>(shared_from_this());

@@ -45,7 +45,6 @@ class WebView : public View {
 
   explicit WebView(const Rect& frame = {});
   ~WebView() override;
-  std::string className() const override { return "WebView"; }
 
   void loadRequest(const URLRequest& request);
   void loadHTMLString(const std::string& html, const std::string& baseURL);

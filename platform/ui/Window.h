@@ -27,7 +27,6 @@ class Window : public View {
   Window();
   explicit Window(const Rect& frame);
   ~Window() override;
-  std::string className() const override { return "Window"; }
 
   const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
   void setRootViewController(std::shared_ptr<ViewController> controller);

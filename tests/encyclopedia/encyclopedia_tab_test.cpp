@@ -10,7 +10,7 @@
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace {
 

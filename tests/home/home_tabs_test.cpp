@@ -18,7 +18,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace {
 
@@ -128,7 +128,8 @@ TEST_F(HomeTabsTest, TheHomeTabAnswersNewsPushesFromAnyTabOncePerPosting) {
   auto& center = platform::NotificationCenter::defaultCenter();
   for (const char* name :
        {"loginOutNotification_first", "EmergencyNotification", "NewsNotification"})
-    EXPECT_TRUE(center.isObserving(home.get(), name)) << name;
+    EXPECT_EQ(center.observerCount(name), name == std::string("NewsNotification") ? 2u : 1u)
+        << name;
   ASSERT_TRUE(platform::switchTab("我的"));
   ASSERT_TRUE(platform::switchTab("首页"));
   ASSERT_TRUE(platform::switchTab("资讯"));
@@ -222,8 +223,8 @@ TEST_F(HomeTabsTest, ALoggedOutMineTabHearsNoCounts) {
   ASSERT_TRUE(platform::switchTab("我的"));
   auto mine = root<varsk::HomeVC_fourth>(3);
   auto& center = platform::NotificationCenter::defaultCenter();
-  EXPECT_FALSE(center.isObserving(mine.get(), "PersionMsgNotification"));
-  EXPECT_TRUE(center.isObserving(mine.get(), "loginOutNotification_fourth"));
+  EXPECT_EQ(center.observerCount("PersionMsgNotification"), 0u);
+  EXPECT_EQ(center.observerCount("loginOutNotification_fourth"), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace {
 

@@ -301,9 +301,10 @@ TEST_F(ImSessionTest, AKickClearsTheSessionLogsOutAndThenReports) {
     linkDownAtReport = !im().tcpClient().socketConnectStatus();
   };
   auto& center = platform::NotificationCenter::defaultCenter();
+  std::vector<platform::Subscription> observers;
   for (const char* name : {"loginOutNotification_first", "loginOutNotification_fourth"})
-    center.addObserver(this, name,
-                       [&](const platform::Notification& n) { timeline.push_back(n.name); });
+    observers.push_back(center.addObserver(
+        name, [&](const platform::Notification& n) { timeline.push_back(n.name); }));
 
   ASSERT_TRUE(imServer().kick(kDemo));
   ASSERT_TRUE(waitFor(imstatus::kLoggedInElsewhere));
@@ -328,7 +329,6 @@ TEST_F(ImSessionTest, AKickClearsTheSessionLogsOutAndThenReports) {
   idle();
   EXPECT_EQ(lookup().journal().requests().size(), 1u);
   EXPECT_EQ(received(IMCommand::Login, kDemo), 1u);
-  center.removeObserver(this);
 }
 
 // Two players who are friends, each on an IM client of their own in this process: the shared

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,4 +91,18 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromAnotherThread) {
   worker.join();
   worker2.join();
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }, 2));
+}
+
+TEST_F(RunLoopTest, ReleasingPendingWorkLetsGoOfWhatTimersAndTasksHold) {
+  auto& loop = platform::RunLoop::main();
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  platform::Timer::scheduled(2, false, [held](platform::Timer&) { ++*held; });
+  platform::dispatchAfter(3, [held] { ++*held; });
+  loop.post([held] { ++*held; });
+  held.reset();
+  EXPECT_FALSE(watch.expired());
+  loop.releasePending();
+  EXPECT_TRUE(watch.expired()) << "a toast's completion must not outlive the loop's end";
+  EXPECT_EQ(loop.pendingTimerCount(), 0u);
 }

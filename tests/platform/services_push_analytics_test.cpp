@@ -223,9 +223,8 @@ TEST_F(ServicesPushTest, SecondPushKeepsItsSetUpAndPostsInAppMessages) {
   EXPECT_FALSE(second.loggingOn());
 
   int heard = 0;
-  int owner = 0;
-  NotificationCenter::defaultCenter().addObserver(
-      &owner, SecondPushService::kDidReceiveMessageNotification, [&](const Notification& note) {
+  auto observer = NotificationCenter::defaultCenter().addObserver(
+      SecondPushService::kDidReceiveMessageNotification, [&](const Notification& note) {
         ++heard;
         EXPECT_EQ(note.userInfo["content"], "hello");
       });

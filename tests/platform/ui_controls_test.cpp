@@ -193,14 +193,15 @@ TEST_F(ControlsTest, TypingGoesKeyByKeyThroughTheDelegateSoLimitsHold) {
 TEST_F(ControlsTest, KeyboardNotificationsFollowTheFirstResponder) {
   std::vector<std::string> events;
   auto& center = NotificationCenter::defaultCenter();
+  std::vector<platform::Subscription> observers;
   for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillChangeFrameNotification,
                            kKeyboardWillHideNotification})
-    center.addObserver(this, name, [&](const Notification& n) {
+    observers.push_back(center.addObserver(name, [&](const Notification& n) {
       auto info = KeyboardInfo::from(n);
       ASSERT_TRUE(info);
       events.push_back(n.name + " " + info->frameEnd.describe() + " " +
                        formatShortestDouble(info->duration));
-    });
+    }));
   auto account = make<TextField>(Rect(60, 0, 230, 40));
   account->setPlaceholder("账号");
   auto password = make<TextField>(Rect(60, 41, 230, 40));

@@ -171,8 +171,8 @@ TEST_F(SessionLogin, TheForcedLogoutTakesTheSavedPasswordWithItsRecord) {
   ASSERT_EQ(AFNetWorkTool::sharedClient().loginWithAccount("demo", 1, "demo1234"), "登录成功");
   service().script("GetUserLoginInfo", logintest::envelope(1100, "登录超时"));
   int posted = 0;
-  platform::NotificationCenter::defaultCenter().addObserver(this, "loginOutNotification_fourth",
-                                                            [&](const auto&) { ++posted; });
+  auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+      "loginOutNotification_fourth", [&](const auto&) { ++posted; });
   bool handled = false;
   AFNetWorkTool::sharedClient().getUserInfoSuccess([&](const Json&, bool) { handled = true; },
                                                    [&](const std::string&) { handled = true; }, 0,
@@ -197,7 +197,7 @@ TEST_F(SessionLogin, TheSessionClearLeavesTheImCredentialsAndTheImAddress) {
   EXPECT_EQ(defaults().keys(), (std::vector<std::string>{"imIP", "userSavedPwd_2"}));
   EXPECT_FALSE(keptPassword("userSavedPwd"));
   EXPECT_EQ(keptPassword("userSavedPwd_2"), "oldpass");
-  EXPECT_FALSE(SessionRecords::isLoggedIn());
+  EXPECT_FALSE(SessionRecords::hasAppSession());
 }
 
 }  // namespace

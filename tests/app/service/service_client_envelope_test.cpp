@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/Notifications.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -150,15 +151,15 @@ class ForcedLogoutTest : public EnvelopeTest {
     defaults.set("imIP", "127.0.0.1");
     defaults.synchronize();
     for (const char* name :
-         {AFNetWorkTool::kLogoutNotificationFirst, AFNetWorkTool::kLogoutNotificationFourth})
-      platform::NotificationCenter::defaultCenter().addObserver(
-          this, name, [this](const platform::Notification& note) {
+         {varsk::notifications::kLoginOutFirst, varsk::notifications::kLoginOutFourth})
+      observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+          name, [this](const platform::Notification& note) {
             posted_.push_back(note.name);
             EXPECT_TRUE(note.object.is_null());
             EXPECT_TRUE(note.userInfo.is_null());
             // Observers see the session gone already.
             EXPECT_FALSE(platform::UserDefaults::standard().has("sso_verify"));
-          });
+          }));
   }
 
   // Waits until the expired login has been read: the toast is up.
@@ -201,12 +202,13 @@ class ForcedLogoutTest : public EnvelopeTest {
     }
     EXPECT_TRUE(onDisk.has("userSavedPwd_2"));
     EXPECT_TRUE(onDisk.has("imIP"));
-    EXPECT_EQ(posted_, (std::vector<std::string>{AFNetWorkTool::kLogoutNotificationFirst,
-                                                 AFNetWorkTool::kLogoutNotificationFourth}));
+    EXPECT_EQ(posted_, (std::vector<std::string>{"loginOutNotification_first",
+                                                 "loginOutNotification_fourth"}));
     EXPECT_EQ(outcome.calls(), 0);
   }
 
   std::vector<std::string> posted_;
+  std::vector<platform::Subscription> observers_;
 };
 
 TEST_F(ForcedLogoutTest, ExpiredTicketOnAPostLogsOutAfterTheToast) {

@@ -10,7 +10,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace shelltest {
 namespace {

@@ -12,7 +12,7 @@
 #include "im/SocketGCDUDPClient.h"
 #include "platform/testing/DescribeScreen.h"
 #include "tests/app/login/login_fixture.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace shelltest {
 namespace {

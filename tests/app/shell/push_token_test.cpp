@@ -6,7 +6,7 @@
 #include "platform/services/push/FirstPushService.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/services/push/SecondPushService.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace shelltest {
 namespace {

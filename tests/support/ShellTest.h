@@ -26,6 +26,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/support/DemoSession.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
 
@@ -33,22 +34,11 @@ namespace shelltest {
 
 using platform::Json;
 
-inline constexpr const char* kUserId = "10001";
-inline constexpr const char* kTicket = "U1QrdGlj/2V0K2Zvcj1kZW1v+/8AAQ==";
-inline constexpr const char* kSessionName = "ZGVtbwAAAAAAAAAAAAAAAA==";
-
-inline Json session() {
-  return {{"id", kUserId},
-          {"ST", kTicket},
-          {"platform", 2},
-          {"srv_id", 30010},
-          {"userName", kSessionName}};
-}
-
-inline Json userRecord(const std::string& userName = "demo") {
-  return {{"UserId", kUserId}, {"UserName", userName},    {"NickName", "演示玩家"},
-          {"IsBindMobile", 1}, {"Mobile", "13800138000"}, {"level", 3}};
-}
+using testsupport::demo::kSessionName;
+using testsupport::demo::kTicket;
+using testsupport::demo::kUserId;
+using testsupport::demo::session;
+using testsupport::demo::userRecord;
 
 // An alert as the delegate saw it when it came up.
 struct ShownAlert {
@@ -76,10 +66,9 @@ class NotificationLog {
  public:
   explicit NotificationLog(std::vector<std::string> names) {
     for (const auto& name : names)
-      platform::NotificationCenter::defaultCenter().addObserver(
-          this, name, [this](const platform::Notification& n) { posted.push_back(n); });
+      observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+          name, [this](const platform::Notification& n) { posted.push_back(n); }));
   }
-  ~NotificationLog() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
   NotificationLog(const NotificationLog&) = delete;
   NotificationLog& operator=(const NotificationLog&) = delete;
 
@@ -89,6 +78,9 @@ class NotificationLog {
     return out;
   }
   std::vector<platform::Notification> posted;
+
+ private:
+  std::vector<platform::Subscription> observers_;
 };
 
 // One application launch against the simulated service host, on the manual clock.
