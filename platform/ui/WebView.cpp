@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -238,6 +239,7 @@ void WebView::showPage(const std::string& url, long status, const std::string& h
   pageStatus_ = status;
   pageHTML_ = html;
   pageTitle_.clear();
+  statedHeight_.reset();
   std::optional<std::pair<double, std::string>> refresh;
   const auto tags = scanTags(pageHTML_);
   for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -248,6 +250,15 @@ void WebView::showPage(const std::string& url, long status, const std::string& h
               trim(unescapeEntities(pageHTML_.substr(tags[i].end, tags[j].begin - tags[i].end)));
           break;
         }
+    }
+    if (tags[i].name == "meta" && !statedHeight_) {
+      auto name = attribute(tags[i].attrs, "name");
+      auto content = attribute(tags[i].attrs, "content");
+      if (name && lower(*name) == "content-height" && content) {
+        char* end = nullptr;
+        double height = std::strtod(content->c_str(), &end);
+        if (end != content->c_str() && std::isfinite(height) && height >= 0) statedHeight_ = height;
+      }
     }
     // <meta http-equiv="refresh" content="N; url=...">: the page moves on by itself.
     if (tags[i].name == "meta" && !refresh) {
@@ -326,6 +337,7 @@ double WebView::contentHeight() const {
   auto& heights = contentHeights();
   if (auto it = heights.find(pageURL_); it != heights.end()) return it->second;
   if (auto it = heights.find(request_.url); it != heights.end()) return it->second;
+  if (statedHeight_) return *statedHeight_;
   return bounds().height();
 }
 

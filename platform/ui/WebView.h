@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,14 @@ class WebView : public View {
   std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
   void setPageLoader(std::shared_ptr<WebPageLoader> loader) { loader_ = std::move(loader); }
 
-  // "document.body.scrollHeight": the page's content height (a setting per address, else the
-  // view's height); "document.title": the page's title; anything else: "".
+  // "document.body.scrollHeight": the page's content height; "document.title": the page's
+  // title; anything else: "".
   std::string stringByEvaluatingJavaScript(const std::string& script);
   // The content height a page reports, by its address (a setting tests and the console change).
   static void setContentHeight(const std::string& url, double height);
   static void clearContentHeights();
+  // The setting for the page's address; else the height the page states, since nothing lays
+  // pages out here (<meta name="content-height" content="1800">); else the view's height.
   double contentHeight() const;
 
   void layoutSubviews() override;
@@ -99,6 +102,7 @@ class WebView : public View {
   std::uint64_t pageGeneration_ = 0;
   std::string pageURL_, pageTitle_, pageHTML_;
   long pageStatus_ = 0;
+  std::optional<double> statedHeight_;
   bool scalesPageToFit_ = false;
 };
 

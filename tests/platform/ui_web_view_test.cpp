@@ -104,6 +104,25 @@ TEST_F(WebViewTest, ContentHeightIsAPerPageSetting) {
   EXPECT_EQ(web->stringByEvaluatingJavaScript("window.alert(1)"), "");
 }
 
+TEST_F(WebViewTest, APageMayStateItsContentHeight) {
+  server.route("GET", "/tall", [](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text(
+        "<html><head><meta name=\"Content-Height\" content=\"1800\"></head></html>");
+    r.contentType = "text/html";
+    return r;
+  });
+  web->loadRequest(request("/tall"));
+  ASSERT_TRUE(waitFor(3));
+  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "1800");
+  EXPECT_EQ(web->scrollView()->contentSize().height, 1800);
+  WebView::setContentHeight(server.baseUrl() + "/tall", 900);
+  EXPECT_EQ(web->contentHeight(), 900) << "the setting comes first";
+
+  web->loadRequest(request("/page"));
+  ASSERT_TRUE(waitFor(6));
+  EXPECT_EQ(web->contentHeight(), 548) << "a page that states nothing has the view's height";
+}
+
 TEST_F(WebViewTest, ARefusedLinkIsNotLoaded) {
   web->loadRequest(request("/page"));
   ASSERT_TRUE(waitFor(3));
