@@ -1,0 +1,140 @@
+#include "encyclopedia/hero/HeroDetailVC.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/kit/Analytics.h"
+#include "app/kit/Skin.h"
+#include "app/service/AFNetWorkTool.h"
+#include "app/toolbox/ToolForCoding.h"
+#include "encyclopedia/hero/HeroDetail_first.h"
+#include "encyclopedia/hero/HeroDetail_third.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace varsk {
+
+namespace {
+
+using platform::Json;
+
+constexpr const char* kBackImage = "back.png";
+constexpr const char* kStripName = "HomeView_MeansView_collection";
+constexpr double kStripHeight = 40;
+constexpr float kStripItemWidth = 296.0f / 3;
+constexpr float kStripInset = 12;
+const std::vector<std::string> kPageTitles = {"英雄简介", "基本攻略", "灵技能"};
+
+constexpr const char* kDetailEvent = "event_HeroDetail";
+constexpr const char* kDetailLabel = "英雄详情";
+constexpr const char* kDetailSuccessEvent = "event_HeroDetailSuccess";
+constexpr const char* kDetailSuccessLabel = "英雄详情成功";
+constexpr const char* kRequestFailedText = "请求失败，请稍后重试!";
+
+double screenWidth() { return platform::Device::screenWidth(); }
+
+// The screen under the navigation bar (the view's height once pushed) less the strip.
+double pageHeight() {
+  return platform::Device::screenHeight() - platform::NavigationBar::kStatusBarHeight -
+         platform::NavigationBar::kHeight - kStripHeight;
+}
+
+}  // namespace
+
+void HeroDetailVC::viewDidLoad() {
+  BaseNavigationViewController::viewDidLoad();
+  navigationItem()->setTitle(platform::jsonText(heroDic_, "hName"));
+  setLeftBtnWithImgName(kBackImage);
+  createCollectionView();
+  createScrollView();
+  getHeroDetailFromServer();
+}
+
+void HeroDetailVC::didReceiveMemoryWarning() {
+  BaseNavigationViewController::didReceiveMemoryWarning();
+}
+
+void HeroDetailVC::createCollectionView() {
+  collectionView_ = platform::make<HomeView_MeansView>(
+      platform::Rect(0, 0, screenWidth(), kStripHeight), kStripName, kStripItemWidth, kStripInset);
+  collectionView_->refreshCollectionViewWithAry(kPageTitles);
+  collectionView_->setBackgroundColor(Skin::background());
+  collectionView_->setDelegate(sharedAs<HeroDetailVC>());
+  view()->addSubview(collectionView_);
+}
+
+void HeroDetailVC::createScrollView() {
+  const double w = screenWidth(), h = pageHeight();
+  scrollView_ = platform::make<platform::ScrollView>(platform::Rect(0, kStripHeight, w, h));
+  scrollView_->setBackgroundColor(platform::Color::clear());
+  scrollView_->setShowsHorizontalScrollIndicator(false);
+  scrollView_->setShowsVerticalScrollIndicator(false);
+  scrollView_->setBounces(false);
+  scrollView_->setClipsToBounds(true);
+  scrollView_->setScrollEnabled(true);
+  scrollView_->setPagingEnabled(true);
+  scrollView_->setContentSize({kPageTitles.size() * w, h});
+  scrollView_->setDelegate(sharedAs<HeroDetailVC>());
+  view()->addSubview(scrollView_);
+}
+
+void HeroDetailVC::getHeroDetailFromServer() {
+  trackEvent(kDetailEvent, kDetailLabel);
+  auto self = sharedAs<HeroDetailVC>();
+  const auto heroid = static_cast<int>(platform::jsonInteger(heroDic_, "hid").value_or(0));
+  AFNetWorkTool::sharedClient().getHeroDetailWithHeroid(
+      heroid, [self](const Json& content, bool ok) { self->heroDetailArrived(content, ok); },
+      [self](const std::string&) { ToolForCoding::showHUD(kRequestFailedText, *self->view()); },
+      true);
+}
+
+void HeroDetailVC::heroDetailArrived(const Json& content, bool ok) {
+  if (!ok) {
+    ToolForCoding::showHUD(kFailedText, *view());
+    return;
+  }
+  trackEvent(kDetailSuccessEvent, kDetailSuccessLabel);
+  createHeroViewsWithDic(content);
+  createHeroRaidersWithDic(content);
+  createHeroSkillWithDic(content);
+}
+
+platform::Rect HeroDetailVC::pageFrame(int page) const {
+  return {page * screenWidth(), 0, screenWidth(), pageHeight()};
+}
+
+void HeroDetailVC::createHeroViewsWithDic(const Json& dic) {
+  auto page = platform::make<HeroDetail_first>(pageFrame(0), dic);
+  page->setBackgroundColor(platform::Color::whiteColor());
+  scrollView_->addSubview(page);
+}
+
+void HeroDetailVC::createHeroRaidersWithDic(const Json& dic) {
+  auto page = platform::make<HeroDetail_second>(pageFrame(1), dic);
+  page->setBackgroundColor(platform::Color::whiteColor());
+  page->setDelegate(sharedAs<HeroDetailVC>());
+  scrollView_->addSubview(page);
+}
+
+void HeroDetailVC::createHeroSkillWithDic(const Json& dic) {
+  auto page = platform::make<HeroDetail_third>(pageFrame(2), dic);
+  page->setBackgroundColor(platform::Color::whiteColor());
+  scrollView_->addSubview(page);
+}
+
+void HeroDetailVC::collectionCellSwitch(std::int64_t index) {
+  scrollView_->setContentOffset({static_cast<double>(index) * screenWidth(), 0}, false);
+}
+
+void HeroDetailVC::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) {
+  collectionView_->selectCollectionWithNum(
+      static_cast<std::int64_t>(std::trunc(scrollView.contentOffset().x / screenWidth())));
+}
+
+void HeroDetailVC::propRecommendTap(std::int32_t /*itemId*/) {
+  // TODO(PropDetailVC): push a new PropDetailVC with its itemId set to itemId, bottom bar
+  // hidden, animated.
+}
+
+}  // namespace varsk

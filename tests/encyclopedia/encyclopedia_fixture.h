@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "encyclopedia/rank/RankPageSettings.h"
+#include "platform/foundation/Text.h"
+#include "platform/services/ServiceRecorder.h"
+#include "platform/testing/PlayerActions.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewController.h"
+#include "sim/HttpServer.h"
+#include "sim/service/ServiceMessages.h"
+#include "tests/support/ShellTest.h"
+
+namespace encyclopediatest {
+
+// A reply of the service interface in its envelope.
+inline sim::ScriptedReply envelope(int code, platform::Json content = nullptr,
+                                   std::string msg = {}) {
+  sim::ScriptedReply reply;
+  reply.code = code;
+  reply.content = std::move(content);
+  reply.msg = std::move(msg);
+  return reply;
+}
+
+// No reply at all: the connection closes.
+inline sim::ScriptedReply dropped() {
+  sim::ScriptedReply reply;
+  reply.dropConnection = true;
+  return reply;
+}
+
+// The launched app on its encyclopedia tab, with the sim's host standing in for the activity
+// web host too.
+class EncyclopediaTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const std::string base = sim().baseUrl();
+    varsk::Config::shared().set(varsk::kActivityWebHost, base.substr(base.find("//") + 2));
+    launchAndSettle();
+    loop().advance(0.1);
+    loop().advance(1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(platform::switchTab("百科"));
+  }
+
+  platform::NavigationController& navigation() {
+    return static_cast<platform::NavigationController&>(
+        *delegate_->tabBarVC()->viewControllers().at(2));
+  }
+
+  template <class Page>
+  std::shared_ptr<Page> top() {
+    return std::dynamic_pointer_cast<Page>(navigation().topViewController());
+  }
+
+  // Picks a row of the tab's menu and lets the pushed page come on screen.
+  template <class Page>
+  std::shared_ptr<Page> openRow(int row, int section) {
+    EXPECT_TRUE(platform::pickRow(row, section));
+    loop().advance(platform::kScreenTransitionDuration);
+    auto page = top<Page>();
+    EXPECT_TRUE(page) << platform::describeScreen();
+    return page;
+  }
+
+  // The ids of the analytics events sent so far in this test.
+  static std::vector<std::string> eventIds() {
+    std::vector<std::string> ids;
+    for (const auto& call : platform::ServiceRecorder::shared().calls("firstAnalytics", "event"))
+      ids.push_back(call.args.value("id", ""));
+    return ids;
+  }
+
+  // The screen's text with the sim's port taken out, for snapshots.
+  std::string screenWithoutPort() {
+    return platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "http://SIM");
+  }
+};
+
+}  // namespace encyclopediatest
