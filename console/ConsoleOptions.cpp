@@ -7,6 +7,7 @@
 
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
+#include "encyclopedia/rank/RankPageSettings.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
@@ -60,6 +61,12 @@ std::optional<std::string> simPortSettings(const std::string& line, ConsoleOptio
     // The IM lookup's host comes from the service's answers; only its port is a setting.
     bool portOnly = slot.setting == &varsk::kImLookupPort;
     options.settings.emplace_back(slot.setting, portOnly ? std::to_string(*port) : url(*port));
+  }
+  // maker-sim's static host also serves the activity web host's pages.
+  if (ports.contains("static")) {
+    if (auto port = portNumber(ports["static"]))
+      options.settings.emplace_back(&varsk::kActivityWebHost,
+                                    std::string(kSimHost) + ":" + std::to_string(*port));
   }
   if (ports.contains("login")) {
     auto port = portNumber(ports["login"]);

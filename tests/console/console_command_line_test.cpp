@@ -8,6 +8,7 @@
 #include "app/service/ServiceSettings.h"
 #include "console/CommandLine.h"
 #include "console/ConsoleOptions.h"
+#include "encyclopedia/rank/RankPageSettings.h"
 #include "im/SocketGCDUDPClient.h"
 
 using namespace console;
@@ -110,6 +111,7 @@ TEST(ConsoleOptionsTest, PointsTheAppAtTheSimulatedServices) {
   EXPECT_EQ(options->settleSeconds, 0.1);
   EXPECT_EQ(settingOf(*options, varsk::kServiceBaseUrl), "http://127.0.0.1:40001");
   EXPECT_EQ(settingOf(*options, varsk::kAdvertHostBaseUrl), "http://127.0.0.1:40002");
+  EXPECT_EQ(settingOf(*options, varsk::kActivityWebHost), "127.0.0.1:40002");
   EXPECT_EQ(settingOf(*options, varsk::kLoginHost), "127.0.0.1");
   EXPECT_EQ(settingOf(*options, varsk::kLoginPort), "40003");
   EXPECT_EQ(settingOf(*options, varsk::kImLookupPort), "40005");
