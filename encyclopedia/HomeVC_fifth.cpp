@@ -1,6 +1,10 @@
 #include "encyclopedia/HomeVC_fifth.h"
 
+#include "app/kit/Navigation.h"
 #include "app/widgets/HomeCell_fourth.h"
+#include "encyclopedia/hero/HomeVC_hero.h"
+#include "encyclopedia/rank/Sort_first.h"
+#include "encyclopedia/rank/Sort_second.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBar.h"
@@ -64,16 +68,16 @@ void HomeVC_fifth::didSelectRow(platform::TableView& table, const platform::Inde
       // TODO(HunYuVC): push a new HunYuVC, bottom bar hidden, animated.
       break;
     case 1:
-      // TODO(HomeVC_hero): push a new HomeVC_hero, bottom bar hidden, animated.
+      pushPage(*this, platform::make<HomeVC_hero>());
       break;
     case 2:
       // TODO(HomeVC_prop): push a new HomeVC_prop, bottom bar hidden, animated.
       break;
     case 3:
-      // TODO(Sort_first): push a new Sort_first, bottom bar hidden, animated.
+      pushPage(*this, platform::make<Sort_first>());
       break;
     default:
-      // TODO(Sort_second): push a new Sort_second, bottom bar hidden, animated.
+      pushPage(*this, platform::make<Sort_second>());
       break;
   }
 }

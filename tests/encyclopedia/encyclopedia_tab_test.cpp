@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class EncyclopediaTabTest : public shelltest::ShellTest {
  protected:
@@ -89,6 +90,34 @@ TEST_F(EncyclopediaTabTest, ATappedRowIsNoLongerSelected) {
   ASSERT_TRUE(platform::pickRow(1, 1));
   loop().advance(platform::kScreenTransitionDuration);
   EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
+}
+
+TEST_F(EncyclopediaTabTest, TheHeroAndRankingRowsPushAFreshPageWithoutTheTabBar) {
+  auto nav = screen->navigationController();
+  struct Case {
+    int section, row;
+    const char* page;
+  };
+  const Case cases[] = {{0, 1, "HomeVC_hero"}, {1, 0, "Sort_first"}, {1, 1, "Sort_second"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.section) + "." + std::to_string(c.row));
+    std::shared_ptr<platform::ViewController> earlier;
+    for (int time = 0; time < 2; ++time) {
+      ASSERT_TRUE(platform::pickRow(c.row, c.section));
+      loop().advance(platform::kScreenTransitionDuration);
+      auto page = nav->topViewController();
+      EXPECT_EQ(page->className(), c.page);
+      EXPECT_NE(page, earlier) << "each choice makes a new page";
+      EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+      EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("tabs:")));
+      earlier = page;
+      settle();
+      loop().advance(1);
+      ASSERT_TRUE(platform::goBack());
+      loop().advance(platform::kScreenTransitionDuration);
+      EXPECT_THAT(platform::describeScreen(), HasSubstr("tabs:"));
+    }
+  }
 }
 
 }  // namespace
