@@ -1,9 +1,11 @@
 #include "app/login/sso/SsoExchange.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <unicode/utf8.h>
 
 #include "app/login/sso/CEnDecryptex.h"
 #include "app/login/sso/SsoBytes.h"
@@ -59,6 +61,9 @@ constexpr std::size_t kChallengeRoom = 16;
 constexpr std::size_t kSessionKeyRoom = 64;
 constexpr std::size_t kServiceKeyRoom = 32;
 constexpr std::size_t kKeptKey = 16;
+
+constexpr std::size_t kRefusalTextLengthAt = 22;
+constexpr std::size_t kRefusalTextAt = 34;
 
 constexpr std::size_t kAccountRecordsAt = 566;
 constexpr std::size_t kBoundFlagAt = 606;
@@ -171,10 +176,11 @@ void SsoExchange::copyServerText(const std::uint8_t* text, std::size_t length) {
   std::memset(errorText_, 0, sizeof errorText_);
   std::size_t n = 0;
   while (n < length && n < kServerTextRoom && text[n] != 0) ++n;
-  // A cut text ends before the character it would split, so that it stays UTF-8.
-  if (n == kServerTextRoom && n < length)
-    while (n > 0 && (text[n] & 0xC0) == 0x80) --n;
-  std::memcpy(errorText_, text, n);
+  // Our cut, the host's own cut or the end of what arrived may fall inside a character; the
+  // text shown keeps whole characters only.
+  auto kept = static_cast<std::int32_t>(n);
+  U8_TRUNCATE_IF_INCOMPLETE(text, 0, kept);
+  std::memcpy(errorText_, text, static_cast<std::size_t>(kept));
 }
 
 std::size_t SsoExchange::buildLoginRequest(std::uint8_t* out) const {
@@ -366,17 +372,10 @@ int SsoExchange::readServiceLoginResult(const std::uint8_t* data, std::size_t si
   if (body.u16(0) != kTypeServiceLoginResult) return kSsoSystemError;
   if (!body.has(0, 14)) return kSsoNetworkError;
   if (body.u32(10) != 0) {
-    if (!body.has(22, 4)) return kSsoNetworkError;
-    std::uint32_t claimed = body.u32(22);
-    if (claimed != 0) {
-      if (!body.has(34, claimed)) return kSsoNetworkError;
-      std::size_t kept = claimed < kServerTextRoom ? claimed : kServerTextRoom;
-      std::memset(errorText_, 0, sizeof errorText_);
-      std::memcpy(errorText_, data + 34, kept);
-      // A cut text ends before the character it would split.
-      if (kept < claimed)
-        while (kept > 0 && (data[34 + kept] & 0xC0) == 0x80) errorText_[--kept] = '\0';
-    }
+    // A refusal is a system error whatever its text length claims; the text is what arrived.
+    if (body.has(kRefusalTextLengthAt, 4) && body.size > kRefusalTextAt)
+      copyServerText(data + kRefusalTextAt, std::min<std::size_t>(body.u32(kRefusalTextLengthAt),
+                                                                  body.size - kRefusalTextAt));
     return kSsoSystemError;
   }
   std::size_t extra = body.u16(kBodyLengthAt);

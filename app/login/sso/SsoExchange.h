@@ -11,7 +11,8 @@ namespace varsk {
 // caller's buffer, each reply body is read from the bytes received. A reader returns 0 to go
 // on or the result code that ends the exchange; every length and offset a reply carries is
 // checked against the bytes received before it is used, and a reply that does not fit is a
-// network error (3).
+// network error (3), but for a refusal at step 8, which keeps what arrived of its text. Server
+// texts keep whole UTF-8 characters only.
 class SsoExchange {
  public:
   static constexpr std::size_t kLoginRequestSize = 487;

@@ -129,13 +129,28 @@ TEST_F(SsoFailure, StepEightOffsetsBeyondTheBodyAreNotRead) {
   EXPECT_EQ(login("demo", "demo1234", 1), 3);
   EXPECT_EQ(errorText(), "网络错误!");
   EXPECT_EQ(result().serviceWord5, 0u);
+}
 
-  // A refusal text length past the end of a refusal.
-  auto faults = refuseAt(8, "服务暂不可用");
-  faults.beyondAt = 8;
-  host_->setFaults(faults);
-  EXPECT_EQ(login("demo", "demo1234", 1), 3);
-  EXPECT_EQ(errorText(), "网络错误!");
+// A refusal at step 8 is a system error whatever its text length claims: the client keeps the
+// whole characters of the text that arrived and reads nothing past them.
+TEST_F(SsoFailure, StepEightRefusalsClaimingMoreTextThanSentKeepWhatArrived) {
+  struct Case {
+    std::string sent;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"服务暂不可用", "服务暂不可用"},
+      {"服\xE5\x8A", "服"},  // the second character cut after two of its three bytes
+      {"", "系统错误!"},
+  };
+  for (const auto& c : cases) {
+    auto faults = refuseAt(8, c.sent);
+    faults.beyondAt = 8;  // the text length claims 64 KiB more than is sent
+    host_->setFaults(faults);
+    EXPECT_EQ(login("demo", "demo1234", 1), 4) << c.expected;
+    EXPECT_EQ(errorText(), c.expected);
+    EXPECT_EQ(result().serviceWord5, 0u);
+  }
 }
 
 TEST_F(SsoFailure, ServerTextsAreCutTo511BytesWithoutSplittingACharacter) {
@@ -146,16 +161,27 @@ TEST_F(SsoFailure, ServerTextsAreCutTo511BytesWithoutSplittingACharacter) {
   };
   std::string han;
   for (int i = 0; i < 200; ++i) han += "禁";  // 3 bytes each
+  const std::string emoji = "\xF0\x9F\x98\x80";
   const Case cases[] = {
       {8, std::string(600, 'x'), std::string(511, 'x')},
       {8, han, han.substr(0, 510)},
       {3, std::string(600, 'y'), std::string(511, 'y')},
       {2, han, han.substr(0, 510)},
+      // The host cut its own text inside a character, at 511 bytes or short of it.
+      {3, han.substr(0, 511), han.substr(0, 510)},
+      {2, han.substr(0, 511), han.substr(0, 510)},
+      {3, han.substr(0, 302), han.substr(0, 300)},
+      {8, han.substr(0, 509), han.substr(0, 507)},
+      {8, "ok" + emoji.substr(0, 3), "ok"},
   };
   for (const auto& c : cases) {
     host_->setFaults(refuseAt(c.step, c.text, 7));
     login("demo", "demo1234", 1);
-    EXPECT_EQ(errorText(), c.expected) << "step " << c.step;
+    std::string text = errorText();
+    // Compared whole, reported by length: the texts run to hundreds of bytes.
+    EXPECT_TRUE(text == c.expected)
+        << "step " << c.step << ", " << c.text.size() << " bytes sent: " << text.size() << " kept, "
+        << c.expected.size() << " expected";
   }
 }
 

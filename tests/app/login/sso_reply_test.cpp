@@ -220,12 +220,20 @@ TEST_F(SsoReplyTest, ServiceLoginOffsetsAreCheckedAgainstTheBody) {
   exchange_.begin("demo", kPasswordKey, 1, 2, 30010, kAddend);
   EXPECT_EQ(read(&E::readServiceLoginResult, refused), 4);
   EXPECT_STREQ(exchange_.errorText(), "nope!");
-  put32(refused, 22, 6);
-  exchange_.begin("demo", kPasswordKey, 1, 2, 30010, kAddend);
-  EXPECT_EQ(read(&E::readServiceLoginResult, refused), 3);
-  EXPECT_STREQ(exchange_.errorText(), "");
-  put32(refused, 22, 0xFFFFFFFFu);
-  EXPECT_EQ(read(&E::readServiceLoginResult, refused), 3);
+  // A text length past the body keeps the bytes that are there, and reads none beyond.
+  for (std::uint32_t claimed : {6u, 0xFFFFFFFFu}) {
+    put32(refused, 22, claimed);
+    exchange_.begin("demo", kPasswordKey, 1, 2, 30010, kAddend);
+    EXPECT_EQ(read(&E::readServiceLoginResult, refused), 4) << claimed;
+    EXPECT_STREQ(exchange_.errorText(), "nope!") << claimed;
+  }
+  // Without the text length, or with no text bytes after it: still refused, without text.
+  for (std::size_t size : {std::size_t{14}, std::size_t{24}, std::size_t{34}}) {
+    Bytes cut(refused.begin(), refused.begin() + static_cast<std::ptrdiff_t>(size));
+    exchange_.begin("demo", kPasswordKey, 1, 2, 30010, kAddend);
+    EXPECT_EQ(read(&E::readServiceLoginResult, cut), 4) << size;
+    EXPECT_STREQ(exchange_.errorText(), "") << size;
+  }
 }
 
 TEST(SsoFrameTest, ContentLengthIsReadOnlyFromACompleteHeader) {
