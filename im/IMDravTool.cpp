@@ -75,6 +75,8 @@ void IMDravTool::createAccountWithST(const std::string& st, const std::string& u
 void IMDravTool::startUDPSocket(bool lookUpAtOnce) {
   sokcetLinkType_ = kLinkWithTimers;
   udpClient_->setLbsData(dataReq_LBS());
+  // The next lookup answer starts a new series of connects; the old one must not go on.
+  stop(udpConnectTimer_tcp_);
   stop(udpConnectTimer_udp_);
   udpConnectTimer_udp_ = platform::Timer::scheduled(kLookupInterval, true,
                                                     [weak = weak_from_this()](platform::Timer&) {

@@ -67,8 +67,8 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
 
   // The links: the lookup repeated until answered, then the connect and login repeated until
   // the login reply.
-  // A restart after a connect that never got through waits for the first lookup tick, so a
-  // server that refuses every connection is not hammered in a tight loop.
+  // A restart of a connection that brought no login reply waits for the first lookup tick, so
+  // a server that refuses or drops every connection is not hammered in a tight loop.
   void startUDPSocket(bool lookUpAtOnce = true);
   void udpConnectToSocket();
   // One lookup and one connect, without timers.

@@ -46,6 +46,7 @@ void SocketGCDTCPClient::cutOffSocket() {
   flushTimer_.reset();
   closing_ = false;
   readPending_ = false;
+  loginAnswered_ = false;
   bufferData_.clear();
   if (!socket_) return;
   auto socket = std::move(socket_);
@@ -105,6 +106,7 @@ void SocketGCDTCPClient::interceptDataWithData(const std::uint8_t* bytes, std::s
     const auto first = bufferData_.begin() + static_cast<std::ptrdiff_t>(offset);
     Bytes frame(first, first + static_cast<std::ptrdiff_t>(length));
     offset += length;
+    if (getU16(frame.data()) == static_cast<std::uint16_t>(IMCommand::Login)) loginAnswered_ = true;
     readMsgWithData(frame);
     // A handler that logged out, restarted or replaced the link ends this connection's frames.
     if (socket_.get() != socket || closing_) {
@@ -135,9 +137,10 @@ void SocketGCDTCPClient::longConnectToSocket() {
   if (heartBeatData_) sendMsgWithData(*heartBeatData_);
 }
 
-void SocketGCDTCPClient::reStartSocketWithType(int type) {
+void SocketGCDTCPClient::reStartSocketWithType(int) {
+  const bool answered = loginAnswered_;
   cutOffSocket();
-  if (auto session = session_.lock()) session->startUDPSocket(type != kRestartConnectFailed);
+  if (auto session = session_.lock()) session->startUDPSocket(answered);
 }
 
 void SocketGCDTCPClient::socketDidConnect(platform::TcpSocket& socket, const std::string&,
@@ -167,8 +170,6 @@ void SocketGCDTCPClient::socketDidDisconnect(platform::TcpSocket& socket,
     cutOffSocket();
     return;
   }
-  // Dropped by the server: look the server up again at once. A connect that failed waits for
-  // the next lookup tick instead.
   reStartSocketWithType(everConnected_ ? kRestartDisconnected : kRestartConnectFailed);
 }
 

@@ -67,7 +67,9 @@ class SocketGCDTCPClient : public platform::TcpSocketDelegate,
   // Sends the keep-alive frame now and every kKeepAliveInterval seconds.
   void startHeartbeat();
   void longConnectToSocket();
-  // Cuts the link and starts the session again from the server lookup.
+  // Cuts the link and starts the session again from the server lookup: at once when the
+  // connection had brought a login reply, else at the next lookup tick, so that a server that
+  // refuses or drops every connection before answering is not tried in a tight loop.
   void reStartSocketWithType(int type);
 
   const std::string& socketHost() const { return socketHost_; }
@@ -106,6 +108,7 @@ class SocketGCDTCPClient : public platform::TcpSocketDelegate,
   bool closing_ = false;
   bool readPending_ = false;
   bool everConnected_ = false;  // the current socket got through at least once
+  bool loginAnswered_ = false;  // the current socket brought a login reply
   std::shared_ptr<platform::Timer> flushTimer_;
   std::string socketHost_;
   std::uint16_t socketPort_ = 0;

@@ -23,6 +23,8 @@ struct ImFaults {
   // The friend-list pages to send, by number from 1, in this order (pages left out are not
   // sent); empty sends every page in order.
   std::vector<std::uint32_t> pageOrder;
+  // Every connection is accepted and closed at once, before anything is read from it.
+  bool closeOnAccept = false;
 };
 
 }  // namespace sim

@@ -95,6 +95,12 @@ void ImServer::accept() {
       if (ec != asio::error::operation_aborted) accept();
       return;
     }
+    ++accepted_;
+    if (faults().closeOnAccept) {
+      socket.close(ec);
+      accept();
+      return;
+    }
     auto connection = std::make_shared<ImConnection>(
         std::move(socket), kMaxRequestSize,
         [this](const std::shared_ptr<ImConnection>& c, Bytes frame) {

@@ -59,6 +59,8 @@ class ImServer {
   const ImJournal& journal() const { return journal_; }
   // Applies to answers from now on.
   void setFaults(ImFaults faults);
+  // Connections accepted so far, those closed at once by a fault included.
+  std::size_t acceptedConnections() const { return accepted_; }
 
   // Test hooks. Each runs on the server's thread and returns once it is done there, false when
   // the player has no logged-in connection. Never call them from the server's own thread.
@@ -102,6 +104,7 @@ class ImServer {
   std::thread thread_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopped_{false};
+  std::atomic<std::size_t> accepted_{0};
   // Touched on the server's thread only.
   std::set<std::shared_ptr<ImConnection>> connections_;
   std::map<std::uint32_t, std::shared_ptr<ImConnection>> online_;

@@ -1,5 +1,6 @@
 // The IM client's links against the simulated lookup and IM server on loopback: the lookup
 // and its sender check, the reassembly of the TCP stream, the keep-alive and the restarts.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ class ImTransportTest : public ImSessionTest {
     for (const auto& r : imServer_->journal().requests())
       if (r.command == IMCommand::KeepAlive && varsk::getU32(&r.frame[12]) == checkNum) ++n;
     return n;
+  }
+
+  // A server that never lets a login through: after the first attempt the link waits for each
+  // lookup tick, then makes one lookup and one connect, and builds the next lookup (status 1)
+  // once, however long the loop turns in between. `connects` counts what reached the server.
+  void expectOneAttemptPerTick(const std::function<std::size_t()>& connects) {
+    start(im(), ssoLogin("demo", "demo1234"));
+    for (std::size_t tick = 1; tick <= 4; ++tick) {
+      SCOPED_TRACE("tick " + std::to_string(tick));
+      if (tick > 1) loop().advance(IMDravTool::kLookupInterval);
+      ASSERT_TRUE(waitFor(imstatus::kLookupStarted, tick + 1));
+      idle();
+      EXPECT_EQ(lookup().journal().requests().size(), tick);
+      if (connects) {
+        EXPECT_EQ(connects(), tick);
+      }
+      EXPECT_EQ(status().count(imstatus::kLookupStarted), tick + 1);
+      EXPECT_EQ(status().count(imstatus::kLoginBuilt), tick);
+      EXPECT_FALSE(link().socketConnectStatus());
+    }
+    EXPECT_EQ(status().count(imstatus::kLoginSucceeded), 0u);
   }
 
   // After a restart: the same steps as the first start.
@@ -146,17 +168,14 @@ TEST_F(ImTransportTest, ADropRestartsFromTheLookupAtOnce) {
 TEST_F(ImTransportTest, AFailedConnectLooksTheServerUpAgainOnlyAtTheNextTick) {
   // The lookup answers but nothing listens behind it: every connect is refused at once.
   imServer().stop();
-  start(im(), ssoLogin("demo", "demo1234"));
-  // The refused connect restarts the link: a second lookup is built, but none is sent yet.
-  ASSERT_TRUE(waitFor(imstatus::kLookupStarted, 2));
-  idle();
-  EXPECT_EQ(lookup().journal().requests().size(), 1u);
-  EXPECT_FALSE(link().socketConnectStatus());
+  expectOneAttemptPerTick(nullptr);
+}
 
-  loop().advance(IMDravTool::kLookupInterval);
-  ASSERT_TRUE(waitFor(imstatus::kLookupStarted, 3));
-  idle();
-  EXPECT_EQ(lookup().journal().requests().size(), 2u);
+TEST_F(ImTransportTest, AServerThatDropsEveryConnectionBeforeTheLoginReplyIsTriedOncePerTick) {
+  sim::ImFaults faults;
+  faults.closeOnAccept = true;
+  imServer().setFaults(faults);
+  expectOneAttemptPerTick([&] { return imServer().acceptedConnections(); });
 }
 
 TEST_F(ImTransportTest, AnImpossibleFrameLengthEmptiesTheBufferAndRestartsTheLink) {
