@@ -1,8 +1,10 @@
 #include "app/Config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -23,10 +25,20 @@ std::string envName(const std::string& key) {
                                                                     static_cast<unsigned char>(c))));
   return name;
 }
+
+std::vector<const Setting*>& checkedSettings() {
+  static std::vector<const Setting*> settings;
+  return settings;
+}
 }  // namespace
 
 Config& Config::shared() {
-  if (!slot()) slot().reset(new Config());
+  if (!slot()) {
+    std::unique_ptr<Config> config(new Config());
+    for (const Setting* setting : checkedSettings())
+      config->check(*setting, config->string(*setting), config->source(setting->key));
+    slot() = std::move(config);
+  }
   return *slot();
 }
 
@@ -40,6 +52,7 @@ Config::Config() {
     path = platform::Sandbox::home() / "settings.json";
   auto bytes = platform::readFile(path);
   if (!bytes) return;
+  filePath_ = path;
   auto parsed = platform::parseJson(*bytes);
   if (!parsed || !parsed->is_object()) {
     platform::log("Config: settings file is not a JSON object: " + path.string());
@@ -75,6 +88,7 @@ bool Config::flag(const Setting& setting) const {
 }
 
 void Config::set(const Setting& setting, std::string value) {
+  check(setting, value, "set in code");
   overrides_[setting.key] = std::move(value);
 }
 
@@ -82,6 +96,29 @@ void Config::clear(const Setting& setting) { overrides_.erase(setting.key); }
 
 std::string Config::masked(const Setting& setting, const std::string& value) {
   return setting.secret ? std::string("********") : value;
+}
+
+bool Config::checkAtStartUp(const Setting& setting) {
+  auto& settings = checkedSettings();
+  if (std::find(settings.begin(), settings.end(), &setting) == settings.end())
+    settings.push_back(&setting);
+  return true;
+}
+
+std::string Config::source(const std::string& key) const {
+  if (overrides_.count(key)) return "set in code";
+  if (std::getenv(envName(key).c_str())) return "from the environment variable " + envName(key);
+  if (file_.count(key)) return "from the settings file " + filePath_.string();
+  return "by default";
+}
+
+void Config::check(const Setting& setting, const std::string& value,
+                   const std::string& from) const {
+  if (!setting.accepts || setting.accepts(value)) return;
+  std::string message = "setting " + std::string(setting.key) + " (" + from + ") must be " +
+                        (setting.shape ? setting.shape : "of another shape");
+  if (!setting.secret) message += ", not \"" + value + "\"";
+  throw InvalidSetting(message);
 }
 
 }  // namespace varsk

@@ -8,9 +8,19 @@
 namespace varsk {
 
 namespace {
-// K is taken as a C text in a 260-byte area: up to its first zero byte, at most 259 bytes.
-constexpr std::size_t kAddendArea = 260;
+constexpr std::size_t kAddendLength = 7;
+
+// Every program that links the checksum, the app and the simulated IM server alike, refuses an
+// addend of another shape when it reads its settings.
+[[maybe_unused]] const bool kAddendChecked = Config::checkAtStartUp(kImChecksumAddend);
 }  // namespace
+
+bool isImChecksumAddend(std::string_view value) {
+  return value.size() == kAddendLength && std::all_of(value.begin(), value.end(), [](char c) {
+           auto byte = static_cast<unsigned char>(c);
+           return byte != 0 && byte < 0x80;
+         });
+}
 
 std::uint32_t imWordSum(const std::uint8_t* bytes, std::uint32_t length) {
   if (bytes == nullptr) return 0;
@@ -26,8 +36,7 @@ std::uint32_t imWordSum(const std::uint8_t* bytes, std::uint32_t length) {
 std::uint32_t imMessageChecksum(const std::uint8_t* bytes, int length) {
   std::uint32_t data =
       (bytes == nullptr || length < 0) ? 0u : imWordSum(bytes, static_cast<std::uint32_t>(length));
-  std::string addend = Config::shared().string(kImChecksumAddend);
-  addend = addend.substr(0, std::min(addend.find('\0'), kAddendArea - 1));
+  const std::string addend = Config::shared().string(kImChecksumAddend);
   return data + imWordSum(reinterpret_cast<const std::uint8_t*>(addend.data()),
                           static_cast<std::uint32_t>(addend.size()));
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/Config.h"
 
 namespace varsk {
 
+// Seven bytes, each an ASCII character other than NUL.
+bool isImChecksumAddend(std::string_view value);
+
 // The seven-character addend K of the payload checksum. The IM server adds the same text, so
-// both sides must be configured alike; the simulated IM server reads this declaration.
-inline constexpr Setting kImChecksumAddend{"im_checksum_addend", "q7Lm2Zp", true};
+// both sides must be configured alike; the simulated IM server reads this declaration. Any
+// other shape stops start-up, in the app and in the simulated services alike.
+inline constexpr Setting kImChecksumAddend{"im_checksum_addend", "q7Lm2Zp", true,
+                                           isImChecksumAddend,
+                                           "exactly seven single-byte characters"};
 
 // Sum of the little-endian u32 words of the bytes, then each of the 0 to 3 tail bytes as a
 // signed 8-bit value; everything wraps modulo 2^32.

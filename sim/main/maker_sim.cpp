@@ -13,6 +13,7 @@
 #include <asio/signal_set.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/Config.h"
 #include "platform/foundation/RunLoop.h"
 #include "sim/Service.h"
 #include "sim/StaticHost.h"
@@ -164,6 +165,15 @@ int main(int argc, char** argv) {
     } else {
       return usageError("unknown option " + name);
     }
+  }
+
+  // The services share the app's settings; one of the wrong shape stops them all before any
+  // starts.
+  try {
+    varsk::Config::shared();
+  } catch (const varsk::InvalidSetting& e) {
+    std::fprintf(stderr, "maker-sim: %s\n", e.what());
+    return 1;
   }
 
   std::signal(SIGPIPE, SIG_IGN);

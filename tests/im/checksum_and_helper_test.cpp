@@ -1,9 +1,16 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
-#include "im/protocol/IMChecksum.h"
+#include "app/shell/AppDelegate.h"
 #include "im/IMHelperTool.h"
+#include "im/protocol/IMChecksum.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/Application.h"
 #include "tests/support/SandboxTest.h"
 
 using varsk::Bytes;
@@ -61,6 +68,93 @@ TEST_F(ChecksumTest, DefaultAddendIsSevenSingleByteCharactersAndSecret) {
   EXPECT_TRUE(varsk::kImChecksumAddend.secret);
   EXPECT_EQ(varsk::imMessageChecksum(nullptr, 0),
             varsk::imWordSum(reinterpret_cast<const std::uint8_t*>(addend.data()), 7));
+}
+
+// The addend comes from the deployment's settings; one of another shape stops start-up with a
+// message that names the setting and where the value came from, never the secret value.
+class ChecksumAddendSettingTest : public testsupport::SandboxTest {
+ protected:
+  void TearDown() override {
+    unsetenv("VARSK_IM_CHECKSUM_ADDEND");
+    varsk::Config::reset();
+    platform::Application::resetShared();
+    SandboxTest::TearDown();
+  }
+
+  static void writeSettingsFile(const std::string& addend) {
+    platform::Json settings = {{varsk::kImChecksumAddend.key, addend}};
+    ASSERT_TRUE(platform::writeFileAtomically(platform::Sandbox::home() / "settings.json",
+                                              settings.dump()));
+    varsk::Config::reset();
+  }
+
+  // The refusal of reading the settings, or nothing when they were taken.
+  static std::optional<std::string> refusalAtStartUp() {
+    try {
+      varsk::Config::shared();
+      return std::nullopt;
+    } catch (const varsk::InvalidSetting& e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(ChecksumAddendSettingTest, ExactlySevenSingleByteCharactersAreTaken) {
+  for (const std::string addend : {"abcdefg", "A1!~ z\x7F", "q7Lm2Zp"}) {
+    writeSettingsFile(addend);
+    EXPECT_EQ(refusalAtStartUp(), std::nullopt) << addend;
+    EXPECT_EQ(varsk::imMessageChecksum(nullptr, 0),
+              varsk::imWordSum(reinterpret_cast<const std::uint8_t*>(addend.data()), 7));
+  }
+}
+
+TEST_F(ChecksumAddendSettingTest, AnyOtherShapeInTheSettingsFileStopsStartUp) {
+  // Each of the multi-byte texts has seven bytes.
+  const std::string refused[] = {"",
+                                 "abcdef",
+                                 "abcdefgh",
+                                 std::string(259, 'k'),
+                                 "abcdéf",
+                                 "汉字a",
+                                 std::string("abc\0efg", 7)};
+  for (const auto& addend : refused) {
+    SCOPED_TRACE(::testing::PrintToString(addend));
+    writeSettingsFile(addend);
+    auto refusal = refusalAtStartUp();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("im_checksum_addend"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("exactly seven single-byte characters"), std::string::npos);
+    EXPECT_NE(refusal->find("settings.json"), std::string::npos) << *refusal;
+    if (!addend.empty()) {
+      EXPECT_EQ(refusal->find(addend), std::string::npos) << *refusal;
+    }
+  }
+}
+
+TEST_F(ChecksumAddendSettingTest, TheEnvironmentAndCodeAreCheckedToo) {
+  setenv("VARSK_IM_CHECKSUM_ADDEND", "short", 1);
+  varsk::Config::reset();
+  auto refusal = refusalAtStartUp();
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find("im_checksum_addend"), std::string::npos) << *refusal;
+  EXPECT_NE(refusal->find("VARSK_IM_CHECKSUM_ADDEND"), std::string::npos) << *refusal;
+  EXPECT_EQ(refusal->find("short"), std::string::npos) << *refusal;
+
+  unsetenv("VARSK_IM_CHECKSUM_ADDEND");
+  varsk::Config::reset();
+  auto& config = varsk::Config::shared();
+  EXPECT_THROW(config.set(varsk::kImChecksumAddend, "toolong!"), varsk::InvalidSetting);
+  EXPECT_EQ(config.string(varsk::kImChecksumAddend), varsk::kImChecksumAddend.defaultValue);
+}
+
+TEST_F(ChecksumAddendSettingTest, TheAppDoesNotStartWithABadAddend) {
+  writeSettingsFile("abc");
+  try {
+    platform::Application::shared().launch(varsk::makeAppDelegate());
+    ADD_FAILURE() << "the app launched";
+  } catch (const varsk::InvalidSetting& e) {
+    EXPECT_NE(std::string(e.what()).find("im_checksum_addend"), std::string::npos) << e.what();
+  }
 }
 
 class IMHelperToolTest : public testsupport::SandboxTest {};
