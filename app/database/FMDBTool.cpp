@@ -531,6 +531,46 @@ void FMDBTool::updateHunWithType(const std::string& type, long long typevalue) {
   execute("update hunyu set typevalue = ? where typestr = ?", {typevalue, type});
 }
 
+bool FMDBTool::storeHunYuExchange(const Json& content) {
+  static const std::pair<const char*, const RowFormat*> kLists[] = {
+      {"items", &kItemRows},         {"types", &kTypeRows},        {"quals", &kQualRows},
+      {"attrtypes", &kAttrtypeRows}, {"attrshow", &kAttrshowRows},
+  };
+  if (!db_ || !content.is_object()) return false;
+  try {
+    // Versions last, all or nothing: a reply not stored whole keeps the old versions, so the
+    // next exchange asks for it again.
+    SQLite::Transaction transaction(*db_);
+    for (const auto& [key, format] : kLists) {
+      auto list = content.find(key);
+      if (list == content.end()) continue;
+      if (!list->is_array()) {
+        platform::log(std::string("FMDBTool: the exchange's ") + key + " is not a list");
+        return false;
+      }
+      std::vector<const Json*> rows;
+      for (const Json& element : *list)
+        if (element.is_object()) rows.push_back(&element);
+      if (!execute(std::string("delete from ") + format->table)) return false;
+      insertChunks(*format, rows);
+    }
+    if (auto vers = content.find("vers"); vers != content.end() && vers->is_array()) {
+      for (const Json& version : *vers) {
+        auto ver = platform::jsonInteger(version, "ver");
+        auto name = platform::jsonString(version, "name");
+        if (!ver || !name) continue;
+        if (!execute("update hunyu set typevalue = ? where typestr = ?", {*ver, *name}))
+          return false;
+      }
+    }
+    transaction.commit();
+    return true;
+  } catch (const SQLite::Exception& error) {
+    logFailure("storing the soul-item exchange", error);
+    return false;
+  }
+}
+
 void FMDBTool::addNotification(long long uid, long long opId) {
   execute("insert into notification (uid, opid) values(?, ?)", {uid, opId});
 }

@@ -87,6 +87,10 @@ class FMDBTool {
   // replaces them.
   void insertHunWithType(const std::string& type, long long typevalue);
   void updateHunWithType(const std::string& type, long long typevalue);
+  // The soul-item exchange's reply stored at once: every list it carries (`items`, `types`,
+  // `quals`, `attrtypes`, `attrshow`) replaces its table, then each version of `vers` is set
+  // for its kind. One transaction: when any part fails, the old lists and versions all stay.
+  bool storeHunYuExchange(const platform::Json& content);
 
   void addNotification(long long uid, long long opId);
   void addActivity(long long acid);
