@@ -36,8 +36,8 @@ Envelope itemDetail(CommandContext& ctx) {
   return detailOf(ctx.data().items["details"], ctx.integer("itemid"), "道具");
 }
 
-// Sends new versions and the lists of the kinds the client holds older versions of; nothing
-// when it is up to date.
+// Sends the versions and the lists whose version differs from the one the client holds;
+// nothing when it is up to date.
 Envelope soulItems(CommandContext& ctx) {
   const Json& soul = ctx.data().soul;
   const Json versions = soul.value("versions", Json::object());
@@ -48,7 +48,7 @@ Envelope soulItems(CommandContext& ctx) {
     long long held = ctx.integer(kind);
     long long current = platform::jsonInteger(versions, kind).value_or(1);
     vers.push_back({{"name", kind}, {"ver", current}});
-    if (held < current) {
+    if (held != current) {
       outdated = true;
       content[list] = soul.value(list, Json::array());
     }
@@ -70,6 +70,19 @@ Envelope skins(CommandContext& ctx) {
 }
 
 }  // namespace
+
+bool EncyclopediaCommands::publishSoulList(ServiceData& data, const std::string& list,
+                                           const Json& rows) {
+  for (const auto& [kind, name] : kSoulKinds) {
+    if (list != name) continue;
+    Json& versions = data.soul["versions"];
+    if (!versions.is_object()) versions = Json::object();
+    versions[kind] = platform::jsonInteger(versions, kind).value_or(1) + 1;
+    data.soul[name] = rows;
+    return true;
+  }
+  return false;
+}
 
 void EncyclopediaCommands::addTo(CommandTable& table) {
   using enum SessionRule;

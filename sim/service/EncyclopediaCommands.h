@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+
+#include "platform/foundation/Json.h"
 #include "sim/service/CommandContext.h"
+#include "sim/service/ServiceData.h"
 
 namespace sim {
 
@@ -9,6 +13,10 @@ namespace sim {
 class EncyclopediaCommands {
  public:
   static void addTo(CommandTable& table);
+  // Replaces a soul-item list and moves its kind's version on; false for a name that is none
+  // of the lists.
+  static bool publishSoulList(ServiceData& data, const std::string& list,
+                              const platform::Json& rows);
 };
 
 }  // namespace sim

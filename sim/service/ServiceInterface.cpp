@@ -266,6 +266,11 @@ void ServiceInterface::addQrKey(const std::string& key) {
   data_->qrKeys[key] = std::nullopt;
 }
 
+bool ServiceInterface::publishSoulList(const std::string& list, const platform::Json& rows) {
+  std::lock_guard lock(mutex_);
+  return EncyclopediaCommands::publishSoulList(*data_, list, rows);
+}
+
 std::optional<std::string> ServiceInterface::qrKeyConfirmedBy(const std::string& key) const {
   std::lock_guard lock(mutex_);
   auto it = data_->qrKeys.find(key);

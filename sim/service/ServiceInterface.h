@@ -81,6 +81,10 @@ class ServiceInterface {
   long long postPersonalMessage(const std::string& userId, int subType,
                                 const platform::Json& inner);
   void addQrKey(const std::string& key);
+  // The maker publishes a new soul-item list (`items`, `types`, `quals`, `attrtypes` or
+  // `attrshow`): it replaces the old one and its kind's version moves on. False for another
+  // name.
+  bool publishSoulList(const std::string& list, const platform::Json& rows);
   // The session account name that confirmed a QR-code key, once one did.
   std::optional<std::string> qrKeyConfirmedBy(const std::string& key) const;
   std::vector<ServiceData::Feedback> feedback() const;

@@ -398,6 +398,16 @@ TEST_F(ServiceStateTest, SoulItemExchangeSendsOnlyWhatIsOutdated) {
   EXPECT_TRUE(itemsOnly.contains("items"));
   EXPECT_FALSE(itemsOnly.contains("attrshow"));
   EXPECT_FALSE(itemsOnly.contains("types"));
+  // A version the server never issued is no more current than an old one.
+  EXPECT_TRUE(exchange("3", "9").contains("attrshow"));
+
+  // Publishing a list moves its version on: only that list goes to an up-to-date client.
+  ASSERT_TRUE(service_->publishSoulList("attrshow", Json::array({{{"attrid", 1}}})));
+  EXPECT_FALSE(service_->publishSoulList("heroes", Json::array()));
+  Json published = exchange("3", "3");
+  EXPECT_EQ(published["attrshow"], Json::array({{{"attrid", 1}}}));
+  EXPECT_FALSE(published.contains("items"));
+  EXPECT_EQ(published["vers"].back(), (Json{{"name", "attr"}, {"ver", 4}}));
 }
 
 TEST_F(ServiceStateTest, NewsAndVideosPageNewestFirst) {
