@@ -5,6 +5,7 @@
 #include "encyclopedia/hero/HomeVC_hero.h"
 #include "encyclopedia/rank/Sort_first.h"
 #include "encyclopedia/rank/Sort_second.h"
+#include "encyclopedia/soul/HunYuVC.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBar.h"
@@ -65,7 +66,7 @@ void HomeVC_fifth::didSelectRow(platform::TableView& table, const platform::Inde
   table.deselectRow(path, true);
   switch (entryIndex(path)) {
     case 0:
-      // TODO(HunYuVC): push a new HunYuVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<HunYuVC>());
       break;
     case 1:
       pushPage(*this, platform::make<HomeVC_hero>());
