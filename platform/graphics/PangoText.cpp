@@ -98,8 +98,9 @@ PangoText::PangoText(const std::string& text, const TextStyle& style, double wid
   checkFontOnce(context_);
 
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string clean = valid;
+  text_ = valid;
   g_free(valid);
+  const std::string& clean = text_;
 
   layout_ = pango_layout_new(context_);
   pango_layout_set_text(layout_, clean.c_str(), -1);
@@ -170,37 +171,23 @@ std::vector<PangoText::Line> PangoText::lines() const {
   do {
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
     out.push_back({static_cast<double>(logical.y + logical.height) / PANGO_SCALE,
-                   static_cast<double>(logical.width) / PANGO_SCALE});
+                   static_cast<double>(logical.width) / PANGO_SCALE,
+                   static_cast<std::size_t>(line->start_index),
+                   static_cast<std::size_t>(line->length), line->is_paragraph_start != 0});
   } while (pango_layout_iter_next_line(it));
   pango_layout_iter_free(it);
   return out;
 }
 
-void PangoText::ellipsizeToLines(LineBreakMode mode, int count) {
-  PangoEllipsizeMode how = mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
-                           : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                   : PANGO_ELLIPSIZE_END;
-  pango_layout_set_ellipsize(layout_, how);
-  // A negative height counts lines per paragraph: exact when the text is one paragraph.
-  pango_layout_set_height(layout_, -count);
-  if (pango_layout_get_line_count(layout_) <= count) return;
-  // Several paragraphs: a positive height limits the whole text, but Pango decides where to
-  // stop from its guess of a line's height, so look for the least height that shows `count`.
-  int low = 1, high = 1;
-  do {
-    high *= 2;
-    pango_layout_set_height(layout_, high);
-  } while (pango_layout_get_line_count(layout_) < count && high < (1 << 28));
-  while (low < high) {
-    int mid = low + (high - low) / 2;
-    pango_layout_set_height(layout_, mid);
-    if (pango_layout_get_line_count(layout_) >= count)
-      high = mid;
-    else
-      low = mid + 1;
-  }
-  pango_layout_set_height(layout_, high);
+std::size_t PangoText::shownLineCount(const TextStyle& style, double height) const {
+  auto all = lines();
+  std::size_t shown = all.size();
+  if (style.lines > 0) shown = std::min(shown, static_cast<std::size_t>(style.lines));
+  std::size_t fitting = 0;
+  while (fitting < shown && all[fitting].bottom <= height + 1e-6) ++fitting;
+  return std::max<std::size_t>(1, fitting);
 }
 
 Size PangoText::measure(const std::string& text, const TextStyle& style, double maxWidth) {
@@ -216,22 +203,109 @@ Size PangoText::measure(const std::string& text, const TextStyle& style, double 
   return {std::ceil(width), std::ceil(lines[count - 1].bottom)};
 }
 
+namespace {
+
+constexpr const char* kEllipsis = "\u2026";
+
+// Byte offsets of the characters of a valid UTF-8 text, with its end.
+std::vector<std::size_t> characterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p))
+    starts.push_back(static_cast<std::size_t>(p - text.c_str()));
+  starts.push_back(text.size());
+  return starts;
+}
+
+}  // namespace
+
+ShownText PangoText::shown(const std::string& text, const TextStyle& style, Size box) {
+  ShownText out;
+  if (text.empty() || style.font.size <= 0 || box.width <= 0 || box.height <= 0) {
+    out.drawn = text;
+    return out;
+  }
+  const bool oneLine = style.lines == 1 && (truncating(style.lineBreakMode) ||
+                                            style.lineBreakMode == LineBreakMode::Clip);
+  const double width = box.width;
+  PangoText layout(text, style, oneLine ? 0 : width, 1.0, nullptr);
+  const std::string& clean = layout.text_;
+  auto all = layout.lines();
+  const std::size_t count = layout.shownLineCount(style, box.height);
+  const bool wider = oneLine && all.front().width > width + 1e-6;
+  out.cut = count < all.size() || wider;
+  out.drawn = clean;
+  if (out.cut && truncating(style.lineBreakMode)) {
+    // The last line shown takes the rest of its paragraph, shortened until it and the ellipsis
+    // fit the width.
+    const Line& last = all[count - 1];
+    std::size_t paragraphEnd = clean.size();
+    for (std::size_t i = count; i < all.size(); ++i)
+      if (all[i].paragraphStart) {
+        paragraphEnd = all[i - 1].start + all[i - 1].length;
+        break;
+      }
+    const std::string tail = clean.substr(last.start, paragraphEnd - last.start);
+    const auto starts = characterStarts(tail);
+    const std::size_t chars = starts.size() - 1;
+    TextStyle single = style;
+    single.spans.clear();
+    single.lines = 1;
+    auto fits = [&](const std::string& candidate) {
+      return PangoText(candidate, single, 0, 1.0, nullptr).lines().front().width <= width + 1e-6;
+    };
+    auto make = [&](std::size_t kept) {
+      const bool head = oneLine && style.lineBreakMode == LineBreakMode::TruncateHead;
+      const bool middle = oneLine && style.lineBreakMode == LineBreakMode::TruncateMiddle;
+      if (head) return kEllipsis + tail.substr(starts[chars - kept]);
+      if (middle) {
+        std::size_t front = (kept + 1) / 2, back = kept - front;
+        return tail.substr(0, starts[front]) + kEllipsis + tail.substr(starts[chars - back]);
+      }
+      return tail.substr(0, starts[kept]) + kEllipsis;
+    };
+    std::size_t low = 0, high = chars;  // the most characters that fit lies in [low, high]
+    while (low < high) {
+      std::size_t mid = (low + high + 1) / 2;
+      if (fits(make(mid)))
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    std::string lastShown = make(low);
+    // Trailing blanks before the ellipsis read as a gap; a phone drops them.
+    if (!(oneLine && style.lineBreakMode != LineBreakMode::TruncateTail)) {
+      std::string body = lastShown.substr(0, lastShown.size() - std::string(kEllipsis).size());
+      while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) body.pop_back();
+      lastShown = body + kEllipsis;
+    }
+    out.drawn = clean.substr(0, last.start) + lastShown;
+  }
+  // The paragraphs as drawn: laid out again, so that they are the very lines the picture shows.
+  PangoText drawn(out.drawn, style, oneLine ? 0 : width, 1.0, nullptr);
+  auto drawnLines = drawn.lines();
+  const std::size_t shownCount = std::min(count, drawnLines.size());
+  for (std::size_t i = 0; i < shownCount; ++i) {
+    const Line& line = drawnLines[i];
+    std::string piece = drawn.text_.substr(line.start, line.length);
+    if (i == 0 || line.paragraphStart)
+      out.paragraphs.push_back(piece);
+    else
+      out.paragraphs.back() += piece;
+  }
+  return out;
+}
+
 void PangoText::draw(cairo_t* cr, const std::string& text, const Rect& rect, const TextStyle& style,
                      double alpha) {
   if (text.empty() || style.font.size <= 0 || rect.isEmpty()) return;
+  const ShownText what = shown(text, style, rect.size);
   bool clipOneLine = style.lines == 1 && style.lineBreakMode == LineBreakMode::Clip;
   double width = rect.width();
-  if (clipOneLine && measure(text, style, 0).width > width) width = 0;  // no wrap: cut at the edge
-  PangoText layout(text, style, width, alpha, cr);
+  if (clipOneLine && what.cut) width = 0;  // no wrap: cut at the edge
+  PangoText layout(what.drawn, style, width, alpha, cr);
   auto lines = layout.lines();
-  std::size_t shown = lines.size();
-  if (style.lines > 0) shown = std::min(shown, static_cast<std::size_t>(style.lines));
-  std::size_t fitting = 0;
-  while (fitting < shown && lines[fitting].bottom <= rect.height() + 1e-6) ++fitting;
-  shown = std::max<std::size_t>(1, fitting);
+  std::size_t shown = layout.shownLineCount(style, rect.height());
   double bottom = lines[shown - 1].bottom;
-  if (shown < lines.size() && truncating(style.lineBreakMode))
-    layout.ellipsizeToLines(style.lineBreakMode, static_cast<int>(shown));
 
   cairo_save(cr);
   cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), std::min(rect.height(), bottom));

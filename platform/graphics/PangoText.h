@@ -24,6 +24,8 @@ class PangoText {
   // `alpha` multiplies every colour's alpha.
   static void draw(cairo_t* cr, const std::string& text, const Rect& rect, const TextStyle& style,
                    double alpha);
+  // What of the text draw() shows in a box of that size.
+  static ShownText shown(const std::string& text, const TextStyle& style, Size box);
 
   PangoText(const PangoText&) = delete;
   PangoText& operator=(const PangoText&) = delete;
@@ -32,15 +34,18 @@ class PangoText {
  private:
   struct Line {
     double bottom, width;
+    std::size_t start, length;  // bytes of text_
+    bool paragraphStart;
   };
 
   // Lays the text out `width` points wide (0 = unlimited); with `cr`, for drawing through it.
   PangoText(const std::string& text, const TextStyle& style, double width, double alpha,
             cairo_t* cr);
   std::vector<Line> lines() const;
-  // Ends the text with an ellipsis on line `count`, the last one shown.
-  void ellipsizeToLines(LineBreakMode mode, int count);
+  // How many lines of the layout a box of that height shows (at least one).
+  std::size_t shownLineCount(const TextStyle& style, double height) const;
 
+  std::string text_;  // as laid out: made valid UTF-8
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
 };

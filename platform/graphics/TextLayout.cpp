@@ -18,4 +18,8 @@ Size measureText(const std::string& text, const TextStyle& style, double maxWidt
   return PangoText::measure(text, style, maxWidth);
 }
 
+ShownText shownText(const std::string& text, const TextStyle& style, Size box) {
+  return PangoText::shown(text, style, box);
+}
+
 }  // namespace platform

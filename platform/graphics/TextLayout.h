@@ -44,4 +44,17 @@ Size measureText(const std::string& text, const Font& font, double maxWidth = 0,
 // `maxWidth`.
 Size measureText(const std::string& text, const TextStyle& style, double maxWidth = 0);
 
+// What of a text shows in a box: the lines that fit the box's height and the style's line
+// limit, the last one ending in "…" when a truncating mode cuts the text there. The picture and
+// the screen's description both come from this, so they always cut at the same place.
+struct ShownText {
+  // What is drawn: the text itself, or its shown part with the ellipsis where it is cut.
+  std::string drawn;
+  // The shown text by paragraph (an explicit \r, \n or \r\n starts a new one); lines that
+  // only wrap stay in their paragraph.
+  std::vector<std::string> paragraphs;
+  bool cut = false;
+};
+ShownText shownText(const std::string& text, const TextStyle& style, Size box);
+
 }  // namespace platform

@@ -33,7 +33,8 @@ std::string inside(View& view, const Rect& clip) {
   std::string out;
   for (const auto& e : ScreenScan::elementsIn(view, clip)) {
     if (!out.empty()) out += " | ";
-    out += ScreenScan::describe(e);
+    // A label of several paragraphs stays on the row's line.
+    out += replaceAll(ScreenScan::describe(e), "\n", " / ");
   }
   return out;
 }

@@ -42,6 +42,20 @@ std::string oneLine(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
 
+// A text's paragraphs, split at \r\n, \n and \r.
+std::vector<std::string> splitParagraphs(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.emplace_back();
+    } else {
+      out.back() += text[i];
+    }
+  }
+  return out;
+}
+
 std::string imageName(const ImagePtr& image) {
   if (!image) return {};
   if (!image->name().empty()) return image->name();
@@ -191,9 +205,14 @@ std::string ScreenScan::describe(const ScreenElement& e) {
   const View& v = *e.view;
   std::string line;
   switch (e.kind) {
-    case Kind::Label:
-      line = quoted(static_cast<const Label&>(v).text());
+    case Kind::Label: {
+      // One line per paragraph, cut where the picture cuts it.
+      const auto& label = static_cast<const Label&>(v);
+      auto paragraphs = label.shownText().paragraphs;
+      if (paragraphs.empty()) paragraphs = splitParagraphs(label.text());
+      for (const auto& paragraph : paragraphs) line += (line.empty() ? "" : "\n") + quoted(paragraph);
       break;
+    }
     case Kind::Button: {
       const auto& b = static_cast<const Button&>(v);
       line = "[" + oneLine(textOf(b)) + "]";

@@ -83,14 +83,26 @@ Size Label::sizeThatFits(Size size) const {
 
 Size Label::intrinsicContentSize() const { return sizeThatFits({preferredMaxLayoutWidth_, 0}); }
 
+namespace {
+
+// Where a label sets its text: centred vertically, as tall as the text or the label.
+Rect textRect(const std::string& text, const TextStyle& style, const Rect& bounds) {
+  Size measured = measureText(text, style, bounds.width());
+  double h = std::min(measured.height, bounds.height());
+  return Rect(0, (bounds.height() - h) / 2, bounds.width(), h);
+}
+
+}  // namespace
+
+ShownText Label::shownText() const {
+  TextStyle style = textStyle(displayFont());
+  return platform::shownText(text_, style, textRect(text_, style, bounds()).size);
+}
+
 void Label::draw(BitmapContext& context) const {
   if (text_.empty()) return;
-  const Rect b = bounds();
   TextStyle style = textStyle(displayFont());
-  Size measured = measureText(text_, style, b.width());
-  double h = std::min(measured.height, b.height());
-  // A label centres its text vertically.
-  context.drawText(text_, Rect(0, (b.height() - h) / 2, b.width(), h), style);
+  context.drawText(text_, textRect(text_, style, bounds()), style);
 }
 
 }  // namespace platform

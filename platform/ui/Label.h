@@ -49,6 +49,9 @@ class Label : public View {
   // width when the label adjusts its font size.
   Font displayFont() const;
 
+  // What of the text shows in the label's bounds, as draw() shows it.
+  ShownText shownText() const;
+
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
   void draw(BitmapContext& context) const override;

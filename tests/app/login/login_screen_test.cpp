@@ -24,9 +24,11 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using varsk::LoginVC;
 
+// The note's paragraphs as they show: its 80 points hold three lines, the third cut.
 constexpr const char* kExplanationLine =
-    "\"说明：\\r1.请输入Tolven平台账号及密码，然后登录；\\r2.如已开启安全登录，请使用手机号登录；"
-    "\\r3.登录成功后可使用扫码登录方式在电脑上\\r安全登录Tolven平台客户端\"\n";
+    "\"说明：\"\n"
+    "\"1.请输入Tolven平台账号及密码，然后登录；\"\n"
+    "\"2.如已开启安全登录，请使用手机号登录…\"\n";
 
 class LoginScreen : public logintest::LoginScreenTest {
  protected:
