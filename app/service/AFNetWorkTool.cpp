@@ -310,9 +310,14 @@ void AFNetWorkTool::readEnvelope(Transport transport, const Json& reply,
 }
 
 void AFNetWorkTool::forcedLogout() {
-  showTimedToast(kLoginExpiredText, [] {
+  // Replies that expire while the logout's toast shows join it: one toast, one session clear,
+  // one pair of notifications.
+  if (forcedLogoutUnderWay_) return;
+  forcedLogoutUnderWay_ = true;
+  showTimedToast(kLoginExpiredText, [this] {
     removeSessionRecords();
     IMDravTool::sharedInstance().loginOutAction();
+    forcedLogoutUnderWay_ = false;
     notifications::postLoginOut();
   });
 }

@@ -256,6 +256,7 @@ class AFNetWorkTool {
               const FailureBlock& failure);
   void readEnvelope(Transport transport, const platform::Json& reply, const SuccessBlock& success);
   void forcedLogout();
+  bool forcedLogoutUnderWay_ = false;
   // Session clear: the records of a login, each removal written to storage.
   static void removeSessionRecords();
 

@@ -226,6 +226,33 @@ TEST_F(ForcedLogoutTest, CodeAsTextOnAGetLogsOutTheSameWay) {
   expectLoggedOutAfterTwoSeconds(outcome);
 }
 
+TEST_F(ForcedLogoutTest, RepliesThatExpireWhileItsToastShowsJoinTheLogoutUnderWay) {
+  service().tickets().revoke(kUserId);
+  Outcome first, second, third;
+  client().GetPersonMsgWithId(0, recordSuccess(first), recordFailure(first), false);
+  client().GetPersonMsgWithId(1, recordSuccess(second), recordFailure(second), false);
+  ASSERT_TRUE(waitForToast());
+  settle();
+  loop().advance(1);
+  // One more while the toast still shows.
+  client().GetPersonMsgWithId(0, recordSuccess(third), recordFailure(third), false);
+  settle();
+  loop().advance(1.1 + platform::ProgressHUD::kAnimationDuration);
+  EXPECT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(posted_, (std::vector<std::string>{"loginOutNotification_first",
+                                               "loginOutNotification_fourth"}));
+  EXPECT_EQ(first.calls() + second.calls() + third.calls(), 0);
+
+  // A later expiry, after the first logout ended, logs out again.
+  storeSession();
+  service().tickets().revoke(kUserId);
+  client().GetPersonMsgWithId(0, nullptr, nullptr, false);
+  settle();
+  loop().advance(2.1 + platform::ProgressHUD::kAnimationDuration);
+  EXPECT_EQ(toasts().size(), 2u);
+  EXPECT_EQ(posted_.size(), 4u);
+}
+
 TEST_F(ForcedLogoutTest, CommandsAfterTheLogoutGoWithoutSession) {
   scriptBody(R"({"code":1100})");
   Outcome outcome;
