@@ -3,19 +3,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "console/AppSettings.h"
 #include "console/CommandLine.h"
+#include "console/LineEditor.h"
 #include "console/LineReader.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Network.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
@@ -30,6 +36,8 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace console {
 
@@ -40,6 +48,56 @@ namespace {
 constexpr const char* kUsagePrefix = "usage: ";
 constexpr const char* kHiddenText = "********";
 constexpr double kExpectStepSeconds = 0.1;
+// After a command the app counts as settled once no reply is awaited and no timer (a screen's
+// transition, a spinner's delay) falls due within this long.
+constexpr double kQuietSeconds = 0.6;
+constexpr const char* kNothingChanged = "(nothing changed: the screen and its pages are as they were)";
+
+std::atomic<bool> interrupted{false};
+
+constexpr const char* kPrompt = "> ";
+// Above a screen that changed while the player was at the prompt.
+constexpr const char* kChangedMarker = "~ meanwhile:\n";
+constexpr const char* kHistoryFile = "varsk-box_history";
+
+// The texts a player can name on screen: quoted texts, [buttons], pictures, placeholders.
+std::vector<std::string> textsOnScreen(const std::string& screen) {
+  std::vector<std::string> texts;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      char open = line[at];
+      if (open != '"' && open != '[') continue;
+      char close = open == '"' ? '"' : ']';
+      auto end = line.find(close, at + 1);
+      if (end == std::string::npos) break;
+      if (end > at + 1) texts.push_back(line.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    for (const char* mark : {"picture "}) {
+      for (auto at = line.find(mark); at != std::string::npos; at = line.find(mark, at + 1)) {
+        auto begin = at + std::string_view(mark).size();
+        auto end = line.find_first_of(" |", begin);
+        texts.push_back(line.substr(begin, end == std::string::npos ? end : end - begin));
+      }
+    }
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  return texts;
+}
+
+// The pages shown, from the window's root: each page, the stack it is in and what it presents.
+void describePages(const platform::ViewController* page, std::ostringstream& out) {
+  if (!page) return;
+  out << static_cast<const void*>(page) << "(";
+  for (const auto& child : page->childViewControllers()) describePages(child.get(), out);
+  out << ")";
+  if (page->presentedViewController()) {
+    out << "^";
+    describePages(page->presentedViewController().get(), out);
+  }
+}
 
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -98,6 +156,9 @@ const std::vector<Console::Command>& Console::commands() {
        "types TEXT into the field with that placeholder or text (\"\" for the field being "
        "edited); in quotes \\n is the return key",
        Shows::Screen, &Console::type},
+      {"clear", "clear FIELD",
+       "empties the field with that placeholder or text (\"\" for the field being edited)",
+       Shows::Screen, &Console::clear},
       {"row", "row N|S.R", "picks row N (section 0), or row R of section S, of the first list",
        Shows::Screen, &Console::row},
       {"item", "item N|S.I", "picks an item of the first collection", Shows::Screen,
@@ -129,7 +190,8 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Screen, &Console::share},
       {"push", "push [tap] JSON",
        "a push with the JSON payload arrives; with tap the player opened it from the "
-       "notification",
+       "notification. The app reads push_type or display_type (\"notification\" or "
+       "\"newsnotification\"), aps.alert, newsurl, and body.title and body.text",
        Shows::Screen, &Console::push},
       {"active", "active", "the app comes to the front and becomes active", Shows::Screen,
        &Console::active},
@@ -163,14 +225,62 @@ const Console::Command* Console::find(const std::string& name) {
 void Console::launch(std::shared_ptr<platform::ApplicationDelegate> delegate) {
   platform::Application::shared().launch(std::move(delegate));
   settle();
-  out_ << screen() << std::flush;
+  shownScreen_ = screen();
+  out_ << shownScreen_ << std::flush;
+}
+
+void Console::interrupt() { interrupted = true; }
+
+bool Console::runFor(double seconds) {
+  auto& loop = platform::RunLoop::main();
+  if (loop.isManual()) {
+    platform::waitSeconds(seconds);
+    return true;
+  }
+  interrupted = false;
+  loop.runUntil([] { return interrupted.load(); }, seconds);
+  return !interrupted.exchange(false);
+}
+
+bool Console::quiet() {
+  auto& loop = platform::RunLoop::main();
+  if (platform::HttpClient::shared().inFlight() > 0) return false;
+  auto next = loop.nextTimerDue();
+  return !next || *next - loop.now() > kQuietSeconds;
 }
 
 void Console::settle() {
-  if (settleSeconds_ > 0)
-    platform::waitSeconds(settleSeconds_);
-  else
-    platform::RunLoop::main().drain();
+  auto& loop = platform::RunLoop::main();
+  if (settleSeconds_ <= 0) {
+    loop.drain();
+    return;
+  }
+  platform::waitSeconds(settleSeconds_);
+  if (loop.isManual()) return;
+  // Then on until replies have come and transitions have ended, within a limit.
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(kSettleLimitSeconds - settleSeconds_);
+  while (!quiet() && std::chrono::steady_clock::now() < limit && !interrupted) {
+    auto next = loop.nextTimerDue();
+    double step = next ? std::clamp(*next - loop.now(), 0.01, kQuietSeconds) : 0.05;
+    loop.runUntil(&Console::quiet, step);
+  }
+}
+
+std::string Console::state() const {
+  std::ostringstream out;
+  out << screen();
+  if (auto window = platform::Window::keyWindow()) describePages(window->rootViewController().get(), out);
+  return out.str();
+}
+
+std::optional<std::string> Console::changedScreen() {
+  // Half-way through a transition is no screen to show.
+  if (!quiet()) return std::nullopt;
+  std::string now = screen();
+  if (now == shownScreen_) return std::nullopt;
+  shownScreen_ = now;
+  return now;
 }
 
 std::string Console::screen() const {
@@ -200,22 +310,30 @@ ActionResult Console::execute(const std::string& line) {
   if (text.empty() || text.front() == '#') return ActionResult::done();
   auto [name, rest] = splitCommand(text);
   const Command* command = find(name);
+  // A tap that opens nothing looks like a tap that missed: say so.
+  const bool isTap = name == "tap" || name == "row" || name == "item";
+  const std::string before = isTap ? state() : std::string();
   ActionResult result =
       command ? (this->*command->handler)(rest)
               : ActionResult::fail("unknown command \"" + name + "\" (help lists the commands)");
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
   if (!result) out_ << (usageError ? result.error : "failed: " + result.error) << "\n";
+  auto show = [this] {
+    shownScreen_ = screen();
+    out_ << shownScreen_;
+  };
   if (command && !usageError) {
     switch (command->shows) {
       case Shows::Screen:
         if (result) settle();
-        out_ << screen();
+        if (result && isTap && state() == before) out_ << kNothingChanged << "\n";
+        show();
         break;
       case Shows::ScreenNow:
-        out_ << screen();
+        show();
         break;
       case Shows::OnFailure:
-        if (!result) out_ << screen();
+        if (!result) show();
         break;
       case Shows::Nothing:
         break;
@@ -260,22 +378,69 @@ int Console::runScript(const std::filesystem::path& file, std::ostream& err) {
 }
 
 int Console::interact(int fd) {
+  return ::isatty(fd) == 1 ? interactOnTerminal(fd) : interactOnPipe(fd);
+}
+
+// Commands from a pipe or a file: each echoed after a prompt, as a script's are.
+int Console::interactOnPipe(int fd) {
   LineReader reader(fd);
-  const bool prompt = ::isatty(fd) == 1;
   auto& loop = platform::RunLoop::main();
   while (!quitting_) {
-    if (prompt) out_ << "> " << std::flush;
     std::optional<std::string> line;
     while (!(line = reader.next()) && !reader.atEnd())
       loop.runUntil([&reader] { return reader.hasLine() || reader.atEnd(); }, 60);
     if (!line) break;
-    if (platform::trim(*line).empty())
-      out_ << screen() << std::flush;
-    else
+    out_ << kPrompt << echo(platform::trim(*line)) << "\n";
+    if (platform::trim(*line).empty()) {
+      shownScreen_ = screen();
+      out_ << shownScreen_ << std::flush;
+    } else {
       execute(*line);
+    }
   }
-  if (prompt && !quitting_) out_ << "\n";
   return 0;
+}
+
+// A terminal: line editing and history, and the screen shown again whenever it changes while
+// the player is at the prompt.
+int Console::interactOnTerminal(int fd) {
+  LineEditor editor(fd, platform::Sandbox::library() / kHistoryFile,
+                    [this](const std::string& word, bool first) { return completions(word, first); });
+  auto& loop = platform::RunLoop::main();
+  if (shownScreen_.empty()) shownScreen_ = screen();
+  while (!quitting_) {
+    out_ << std::flush;
+    interrupted = false;
+    editor.prompt(kPrompt);
+    std::optional<std::string> line;
+    while (!(line = editor.next()) && !editor.atEnd()) {
+      loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || interrupted; }, 0.25);
+      if (interrupted.exchange(false)) editor.cancelLine();
+      if (auto changed = changedScreen()) editor.printAbove(kChangedMarker + *changed);
+    }
+    if (!line) break;
+    if (platform::trim(*line).empty()) {
+      shownScreen_ = screen();
+      out_ << shownScreen_ << std::flush;
+    } else {
+      execute(*line);
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> Console::completions(const std::string& word, bool first) const {
+  std::vector<std::string> out;
+  const std::string bare = !word.empty() && word.front() == '"' ? word.substr(1) : word;
+  if (first) {
+    for (const auto& command : commands())
+      if (platform::startsWith(command.name, bare)) out.emplace_back(command.name);
+    return out;
+  }
+  for (auto& text : textsOnScreen(screen()))
+    if (platform::startsWith(text, bare))
+      out.push_back(text.find(' ') == std::string::npos ? text : "\"" + text + "\"");
+  return out;
 }
 
 std::string Console::help() const {
@@ -331,6 +496,18 @@ ActionResult Console::type(const std::string& rest) {
   return platform::type(args->first, args->second);
 }
 
+ActionResult Console::clear(const std::string& rest) {
+  auto name = textArgument(rest);
+  if (!name) return usageOf("clear", name.error);
+  auto field = fieldNamed(*name);
+  if (!field) return ActionResult::fail("no field " + dump(*name) + " on screen");
+  if (!field->isEditing()) {
+    if (auto tapped = platform::tapView(*field); !tapped) return tapped;
+  }
+  // Key by key, as a player empties a field without a clear button.
+  return platform::deleteBackward(static_cast<int>(field->text().size()));
+}
+
 ActionResult Console::row(const std::string& rest) {
   if (rest.empty()) return usageOf("row");
   auto path = indexPathArgument(rest);
@@ -380,7 +557,10 @@ ActionResult Console::wait(const std::string& rest) {
   if (rest.empty()) return usageOf("wait");
   auto seconds = secondsArgument(rest);
   if (!seconds) return usageOf("wait", seconds.error);
-  return platform::waitSeconds(*seconds);
+  if (*seconds > kLongestWaitSeconds)
+    return usageOf("wait", "at most " + platform::formatShortestDouble(kLongestWaitSeconds) + " s");
+  if (!runFor(*seconds)) out_ << "(wait ended early)\n";
+  return ActionResult::done();
 }
 
 ActionResult Console::expect(const std::string& rest) {
@@ -396,17 +576,32 @@ ActionResult Console::expect(const std::string& rest) {
     if (waited >= kExpectTimeoutSeconds)
       return ActionResult::fail(dump(*text) + " did not show on screen within " +
                                 std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
-    platform::waitSeconds(kExpectStepSeconds);
+    if (!runFor(kExpectStepSeconds))
+      return ActionResult::fail("expect " + dump(*text) + " was interrupted");
   }
 }
 
 ActionResult Console::showScreen(const std::string&) { return ActionResult::done(); }
 
 ActionResult Console::shot(const std::string& rest) {
+  namespace fs = std::filesystem;
   ActionResult failure;
   auto file = requiredText(rest, failure, "shot");
   if (!file) return failure;
-  auto result = platform::renderScreen(*file);
+  const fs::path path(*file);
+  if (lower(path.extension().string()) != ".png")
+    return usageOf("shot", "the picture is PNG: give a FILE ending in .png");
+  // A new name in an existing folder, or a regular file to replace: never a link, a device or
+  // a folder made on the way.
+  std::error_code ec;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec))
+    return ActionResult::fail("no folder " + folder.string() + " to write " + *file + " in");
+  const auto status = fs::symlink_status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    return ActionResult::fail(*file + " is not a regular file; shot writes only a new file or "
+                                      "over a regular one");
+  auto result = platform::renderScreen(path);
   if (result) out_ << "wrote " << *file << "\n";
   return result;
 }
@@ -549,17 +744,23 @@ ActionResult Console::records(const std::string& rest) {
 ActionResult Console::settings(const std::string&) {
   out_ << describeAppSettings();
   out_ << "network = " << platform::Network::type() << "\n";
-  const auto& answers = platform::ServiceSettings::shared().all();
-  for (auto it = answers.begin(); it != answers.end(); ++it)
-    out_ << it.key() << " = " << dump(it.value()) << "\n";
+  out_ << "the service stand-ins' answers (set KEY VALUE changes one):\n";
+  const auto& settings = platform::ServiceSettings::shared();
+  for (const auto& key : platform::ServiceSettings::knownKeys()) {
+    auto value = settings.value(key);
+    out_ << "  " << key << " = " << (value.is_null() ? "(default)" : dump(value)) << "\n";
+  }
   return ActionResult::done();
 }
 
 ActionResult Console::set(const std::string& rest) {
   auto [key, value] = splitCommand(rest);
   if (key.empty() || value.empty()) return usageOf("set");
-  if (key.find('.') == std::string::npos)
-    return usageOf("set", "KEY is SERVICE.NAME, e.g. payment.returnRoad");
+  if (!platform::ServiceSettings::isKnown(key)) {
+    std::string keys;
+    for (const auto& known : platform::ServiceSettings::knownKeys()) keys += " " + known;
+    return ActionResult::fail("no setting \"" + key + "\"; set takes:" + keys);
+  }
   auto parsed = platform::parseJson(value);
   auto setting = parsed ? *parsed : nlohmann::json(value);
   platform::ServiceSettings::shared().set(key, setting);

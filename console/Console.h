@@ -25,6 +25,10 @@ class Console {
   static constexpr double kDefaultSettleSeconds = 0.5;
   // How long "expect" waits for its text to come on screen.
   static constexpr double kExpectTimeoutSeconds = 10;
+  // The longest the app runs on after a command before its screen is shown anyway.
+  static constexpr double kSettleLimitSeconds = 10;
+  // The longest "wait" there is.
+  static constexpr double kLongestWaitSeconds = 600;
 
   explicit Console(std::ostream& out, double settleSeconds = kDefaultSettleSeconds);
 
@@ -44,6 +48,11 @@ class Console {
   int interact(int fd);
 
   std::string help() const;
+  // A wait or an expect in progress ends early, or the line being typed is dropped (Ctrl-C on a
+  // terminal). Safe in a signal handler.
+  static void interrupt();
+  // The words `word` may complete to: command names first on a line, else texts on screen.
+  std::vector<std::string> completions(const std::string& word, bool first) const;
   // The screen, and what waits for the player outside it (the payment app, the share sheet),
   // and the application's state when it is not in front.
   std::string screen() const;
@@ -70,9 +79,13 @@ class Console {
   // The line as it is echoed: typing into a secure field shows no characters.
   std::string echo(const std::string& line) const;
 
+  int interactOnTerminal(int fd);
+  int interactOnPipe(int fd);
+
   platform::ActionResult help(const std::string& rest);
   platform::ActionResult tap(const std::string& rest);
   platform::ActionResult type(const std::string& rest);
+  platform::ActionResult clear(const std::string& rest);
   platform::ActionResult row(const std::string& rest);
   platform::ActionResult item(const std::string& rest);
   platform::ActionResult back(const std::string& rest);
@@ -101,10 +114,19 @@ class Console {
   platform::ActionResult quit(const std::string& rest);
 
   void settle();
+  // No reply is awaited and no timer (a transition, a spinner's delay) falls due soon.
+  static bool quiet();
+  // What tells whether a command changed anything: the screen and the stack of pages.
+  std::string state() const;
+  // Runs the app for `seconds` (at most), ending early on an interrupt; false when interrupted.
+  bool runFor(double seconds);
+  // The screen when it differs from the one shown last, for the terminal's live view.
+  std::optional<std::string> changedScreen();
 
   std::ostream& out_;
   double settleSeconds_;
   bool quitting_ = false;
+  std::string shownScreen_;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "console/Console.h"
+#include "app/Config.h"
+#include "app/login/LoginSettings.h"
+#include "app/service/ServiceSettings.h"
 #include "console/ConsoleOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -40,6 +43,16 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
 
   out << "sandbox: " << platform::Sandbox::home().string() << "\n";
+  if (options->settings.empty()) {
+    // Not pointed at maker-sim: say where the app will knock.
+    auto& config = varsk::Config::shared();
+    out << "services: " << config.string(varsk::kServiceBaseUrl) << ", login host "
+        << config.string(varsk::kLoginHost) << ":" << config.string(varsk::kLoginPort)
+        << " (no --sim-ports given: start maker-sim and pass its ready line to use the "
+           "simulated services)\n";
+  }
+  if (!options->script && ::isatty(STDIN_FILENO) == 1)
+    std::signal(SIGINT, [](int) { Console::interrupt(); });
   Console console(out, options->settleSeconds);
   console.launch(makeDelegate ? makeDelegate() : nullptr);
   int status =

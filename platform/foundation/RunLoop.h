@@ -60,6 +60,8 @@ class RunLoop {
   void releasePending();
 
   std::size_t pendingTimerCount() const { return timers_.size(); }
+  // When the next timer is due on the loop's clock; nothing without timers.
+  std::optional<double> nextTimerDue() const { return nextFireTime(); }
 
  private:
   friend class Timer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@ namespace platform {
 class ServiceSettings {
  public:
   static ServiceSettings& shared();
+  // Every key the stand-ins read, sorted: what the console's "set" takes.
+  static const std::vector<std::string>& knownKeys();
+  static bool isKnown(const std::string& key);
 
   void set(const std::string& key, nlohmann::json value);
   void remove(const std::string& key);

@@ -1,5 +1,10 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -308,7 +313,8 @@ TEST_F(ConsoleTest, TakesCommandsFromAPipeUntilQuit) {
   EXPECT_EQ(app->tabs->selectedIndex(), 1) << "a failed command does not end the session";
   std::string text = printed();
   EXPECT_THAT(text, HasSubstr("failed: nothing with the text \"注册\" on screen\n"));
-  EXPECT_THAT(text, Not(HasSubstr("> "))) << "no prompt without a terminal";
+  EXPECT_THAT(text, HasSubstr("> tab 1\n")) << "piped commands are echoed as a script's are";
+  EXPECT_THAT(text, HasSubstr("> tap 注册\n"));
   EXPECT_TRUE(console.quitting());
 }
 
@@ -320,6 +326,97 @@ TEST_F(ConsoleTest, TakesCommandsFromAFileUntilItEnds) {
   close(fd);
   EXPECT_EQ(app->tabs->selectedIndex(), 1) << "the last line counts without its line end";
   EXPECT_FALSE(console.quitting());
+}
+
+// A player at a terminal: the keys go through a pseudo-terminal, the console runs on real time.
+class TerminalTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    platform::RunLoop::main().useSystemClock();
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        screen_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  void TearDown() override {
+    ::close(slave_);
+    ::close(master_);
+    if (reader_.joinable()) reader_.join();
+    ConsoleTest::TearDown();
+  }
+
+  // What the terminal has shown so far.
+  std::string terminal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return screen_;
+  }
+  // Waits until the terminal has shown `text` `times` times in all.
+  bool shows(const std::string& text, int times = 1, double seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string all = terminal();
+      int found = 0;
+      for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+      if (found >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void keys(const std::string& text) {
+    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  int master_ = -1, slave_ = -1;
+
+ private:
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string screen_;
+};
+
+TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLineBeingTyped) {
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.05);
+  std::thread player([this] {
+    ASSERT_TRUE(shows("> ", 1));
+    keys("tab 1\r");
+    ASSERT_TRUE(shows("> ", 2));
+    keys("tab 0\r");
+    ASSERT_TRUE(shows("> ", 3));
+    keys("tap 登录\r");
+    ASSERT_TRUE(shows("> ", 4));
+    keys("type 账号 fan\r");
+    ASSERT_TRUE(shows("> ", 5));
+    keys("tap 登录\r");
+    ASSERT_TRUE(shows("> ", 6));
+    // The answer comes a second later, while the player types the next line.
+    keys("wai");
+    ASSERT_TRUE(shows("~ meanwhile:"));
+    // The half-typed line is still there: finish it.
+    keys("t 0\r");
+    ASSERT_TRUE(shows("> ", 8));
+    keys("back\r");
+    ASSERT_TRUE(shows("> ", 9));
+    // Seven lines back: "tab 1" again.
+    keys("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r");
+    ASSERT_TRUE(shows("> ", 10));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("~ meanwhile:"));
+  auto meanwhile = shown.find("~ meanwhile:");
+  EXPECT_NE(shown.find("欢迎 fan", meanwhile), std::string::npos) << shown;
+  EXPECT_THAT(answers.str(), Not(HasSubstr("failed"))) << answers.str();
+  EXPECT_EQ(app->tabs->selectedIndex(), 1) << "the recalled line switched the tab";
 }
 
 // The whole program, on the system clock.

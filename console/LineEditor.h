@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console {
+
+// A terminal's input with line editing (GNU readline): cursor keys, history kept in a file and
+// recalled with the arrows, completion. Keys are read on the main run loop as they come, so
+// the app keeps running while the player types, and what the app does meanwhile is printed
+// above the line being typed without breaking it. One at a time: readline is process-wide.
+class LineEditor {
+ public:
+  // The words that complete `word`, the word under the cursor; `first` tells whether it is the
+  // line's first word.
+  using Completer = std::function<std::vector<std::string>(const std::string& word, bool first)>;
+
+  LineEditor(int fd, std::filesystem::path historyFile, Completer completer);
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // Shows the prompt and takes keys until a line is entered. While the player's line is
+  // handled, nothing is shown: the next prompt waits for the next call.
+  void prompt(const std::string& text);
+  // The line entered, once there is one.
+  std::optional<std::string> next();
+  bool hasLine() const { return !lines_.empty(); }
+  // The input has ended (Ctrl-D on an empty line, or the terminal went away).
+  bool atEnd() const { return ended_ && lines_.empty(); }
+
+  // Prints `text` above the line being typed, which stays as it was.
+  void printAbove(const std::string& text);
+  // Ctrl-C at the prompt: the line is dropped and a fresh prompt shown.
+  void cancelLine();
+
+ private:
+  struct Input;
+  static void onLine(char* line);
+  static char** complete(const char* text, int start, int end);
+  void waitForKeys();
+
+  std::filesystem::path historyFile_;
+  Completer completer_;
+  std::shared_ptr<Input> input_;
+  std::deque<std::string> lines_;
+  bool ended_ = false;
+  bool prompting_ = false;
+  bool waiting_ = false;
+  std::string prompt_;
+};
+
+}  // namespace console
