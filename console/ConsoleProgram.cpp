@@ -38,7 +38,13 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   platform::Sandbox::setHome(options->home ? *options->home : platform::Sandbox::defaultHome());
   auto& loop = platform::RunLoop::main();
   if (loop.isManual()) loop.useSystemClock();
-  applySettings(*options);
+  try {
+    applySettings(*options);
+  } catch (const varsk::InvalidSetting& e) {
+    // A setting of the wrong shape stops the app before it starts.
+    err << "varsk-box: " << e.what() << "\n";
+    return 2;
+  }
   // The player answers the payment app here, with "pay".
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
 

@@ -132,7 +132,8 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
             "usage: location LAT,LON (latitude must be within ±90 and "
             "longitude within ±180)",
             false},
-           {"set loud on", "usage: set KEY VALUE (KEY is SERVICE.NAME, e.g. payment.returnRoad)",
+           {"wait 601", "usage: wait SECONDS (at most 600 s)", false},
+           {"shot screen.jpg", "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)",
             false},
            {"dance", "failed: unknown command \"dance\" (help lists the commands)", false},
        }) {
@@ -186,6 +187,14 @@ TEST_F(ConsoleTest, ChangesTheAnswersOfTheOutsideServices) {
   EXPECT_EQ(LocationManager::devicePosition().latitude, 39.9042);
   EXPECT_EQ(LocationManager::devicePosition().longitude, 116.4074);
   EXPECT_EQ(run("set push.allowed false"), "push.allowed = false\n");
+  // A key no stand-in reads is refused, with the keys that exist.
+  for (const char* line : {"set push.alowed false", "set nosuch.key 1", "set loud on"}) {
+    EXPECT_FALSE(console.execute(line)) << line;
+    EXPECT_THAT(printed(), AllOf(HasSubstr("set takes:"), HasSubstr(" push.allowed"),
+                                 HasSubstr(" payment.resultStatus")))
+        << line;
+  }
+  EXPECT_FALSE(ServiceSettings::shared().all().contains("push.alowed"));
   EXPECT_FALSE(ServiceSettings::shared().flag("push.allowed", true));
   run("set share.outcome cancel");
   EXPECT_EQ(ServiceSettings::shared().text("share.outcome", ""), "cancel");
@@ -221,7 +230,10 @@ TEST_F(ConsoleTest, RecordsAndSettingsNeverShowSecrets) {
   EXPECT_THAT(settings, HasSubstr("password_salt_1 = ********\n"));
   EXPECT_THAT(settings, HasSubstr("aes_key = ********\n"));
   EXPECT_THAT(settings, HasSubstr("network = WIFI\n"));
-  EXPECT_THAT(settings, HasSubstr("payment.resultStatus = \"4000\"\n"));
+  EXPECT_THAT(settings, HasSubstr("  payment.resultStatus = \"4000\"\n"));
+  // Every key set takes is listed, set or not.
+  for (const auto& key : platform::ServiceSettings::knownKeys())
+    EXPECT_THAT(settings, HasSubstr("  " + key + " = ")) << key;
   EXPECT_THAT(settings, Not(HasSubstr("k3!Qw7"))) << "the salt's own characters";
 }
 
@@ -250,6 +262,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "location LAT,LON",
                               "network TYPE",
                               "records [SERVICE]",
+                              "clear FIELD",
                               "quit"})
     EXPECT_THAT(help, HasSubstr("  " + std::string(command) + " ")) << command;
 }
@@ -261,6 +274,44 @@ TEST_F(ConsoleTest, AShotIsAPng) {
   std::string magic(8, '\0');
   png.read(magic.data(), 8);
   EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+
+  // Only a regular file or a new name in a folder that exists: never through a link, into a
+  // device or into a folder made on the way.
+  auto target = home() / "precious.txt";
+  std::ofstream(target) << "keep me";
+  std::filesystem::create_symlink(target, home() / "link.png");
+  std::filesystem::create_directory(home() / "folder.png");
+  struct Case {
+    std::string path, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {(home() / "link.png").string(), "is not a regular file"},
+           {(home() / "folder.png").string(), "is not a regular file"},
+           {(home() / "new" / "x.png").string(), "no folder"},
+           {home().string() + "/", "usage: shot FILE.png"},
+       }) {
+    EXPECT_FALSE(console.execute("shot " + c.path)) << c.path;
+    EXPECT_THAT(printed(), HasSubstr(c.said)) << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home() / "new"));
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+}
+
+TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
+  EXPECT_THAT(run("tap 首页"), StartsWith("(nothing changed: the screen and its pages are as they "
+                                         "were)\n"))
+      << "the title of the bar is no button";
+  EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
+}
+
+TEST_F(ConsoleTest, ClearEmptiesAField) {
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("type 账号 demo"));
+  EXPECT_THAT(run("clear 账号"), HasSubstr("field (placeholder \"账号\") (editing)\n"));
+  ASSERT_TRUE(act("type #pwd secret"));
+  ASSERT_TRUE(act("tap 账号"));
+  EXPECT_THAT(run("clear #pwd"), HasSubstr("field (placeholder \"密码\") (editing) #pwd\n"));
 }
 
 TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
@@ -446,7 +497,13 @@ TEST_F(ConsoleProgramTest, RunsAScriptInTheSandboxItIsGiven) {
       << err.str();
   EXPECT_EQ(platform::Sandbox::home(), sandbox);
   EXPECT_FALSE(platform::RunLoop::main().isManual());
-  EXPECT_THAT(out.str(), StartsWith("sandbox: " + sandbox.string() + "\n" + kHomeScreen));
+  EXPECT_THAT(out.str(),
+              StartsWith("sandbox: " + sandbox.string() +
+                         "\nservices: http://127.0.0.1:8380, login host 127.0.0.1:3100 (no "
+                         "--sim-ports given: start maker-sim and pass its ready line to use the "
+                         "simulated services)\n" +
+                         kHomeScreen))
+      << "without the sim's ports it says where requests go";
   EXPECT_FALSE(
       platform::ServiceSettings::shared().flag(platform::PaymentApp::kAutoAnswerSetting, true))
       << "the player answers the payment app";
