@@ -13,6 +13,8 @@
 #include "platform/services/camera/CaptureMetadataOutput.h"
 #include "platform/services/camera/CaptureSession.h"
 #include "platform/services/camera/CaptureVideoPreviewLayer.h"
+#include "platform/ui/CameraPreviewLayer.h"
+#include "platform/ui/View.h"
 #include "tests/platform/services_pictures.h"
 #include "tests/support/SandboxTest.h"
 
@@ -179,4 +181,46 @@ TEST_F(ServicesCameraTest, TheTorchNeedsALockAndIsRecorded) {
   preview->setVideoGravity(VideoGravity::ResizeAspectFill);
   preview->setFrame(Rect(0, 0, kWidth, kHeight));
   EXPECT_EQ(preview->videoGravity(), VideoGravity::ResizeAspectFill);
+}
+
+TEST_F(ServicesCameraTest, APictureHeldInTheBoxIsReadWithinTheRectangleOfInterest) {
+  auto session = startScanner();
+  ASSERT_TRUE(session);
+  auto pixels = servicetest::blankPixels(120, 120);
+  ASSERT_GT(servicetest::drawQr(pixels, kLoginCode, 0, 0, 2), 0);
+  EXPECT_TRUE(Camera::showPictureInBox(Image::fromPixels(pixels)));
+  RunLoop::main().drain();
+  ASSERT_EQ(scanner->deliveries.size(), 1u);
+  const auto& code = scanner->deliveries[0][0];
+  EXPECT_EQ(code.stringValue, kLoginCode);
+  const Rect& box = output->rectOfInterest();
+  EXPECT_GE(code.bounds.minX(), box.minX());
+  EXPECT_LE(code.bounds.maxX(), box.maxX());
+  EXPECT_GE(code.bounds.minY(), box.minY());
+  EXPECT_LE(code.bounds.maxY(), box.maxY());
+
+  session->stopRunning();
+  EXPECT_FALSE(Camera::showPictureInBox(Image::fromPixels(pixels))) << "no camera is running";
+}
+
+TEST_F(ServicesCameraTest, ThePreviewLayerShowsTheCameraUnderTheViewsSubviews) {
+  auto session = CaptureSession::make();
+  auto layer = CameraPreviewLayer::make(session);
+  layer->setVideoGravity(VideoGravity::ResizeAspectFill);
+  layer->setPreviewFrame(Rect(0, 0, 40, 30));
+  EXPECT_EQ(layer->session(), session);
+  EXPECT_EQ(layer->preview()->frame(), Rect(0, 0, 40, 30));
+  EXPECT_EQ(layer->preview()->videoGravity(), VideoGravity::ResizeAspectFill);
+
+  auto view = make<View>(Rect(0, 0, 40, 30));
+  view->setBackgroundColor(Color::whiteColor());
+  auto child = make<View>(Rect(10, 10, 10, 10));
+  child->setBackgroundColor(Color::red());
+  view->addSubview(child);
+  view->layer().insertSublayer(layer, 0);
+  auto picture = view->snapshot(1);
+  EXPECT_EQ(picture->pixels().colorAt(2, 2), Color::black());
+  EXPECT_EQ(picture->pixels().colorAt(15, 15), Color::red());
+  layer->removeFromSuperlayer();
+  EXPECT_EQ(view->snapshot(1)->pixels().colorAt(2, 2), Color::whiteColor());
 }
