@@ -17,10 +17,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "sim/Service.h"
 #include "sim/StaticHost.h"
+#include "sim/Tickets.h"
 #include "sim/im/ImLookup.h"
 #include "sim/im/ImServer.h"
-#include "sim/Tickets.h"
 #include "sim/login/LoginHost.h"
+#include "sim/service/PcClientPage.h"
 #include "sim/service/ServiceHost.h"
 
 namespace {
@@ -67,17 +68,29 @@ struct Slot {
   Factory make;  // empty while the service is not part of the build
 };
 
-std::vector<Slot> slots() {
+// The service host once made: the static host serves the PC client's pages over its state.
+struct Made {
+  sim::ServiceHost* service = nullptr;
+};
+
+std::vector<Slot> slots(Made& made) {
   return {
       {"service", "--service-port", 8380, "the service interface, HTTP \"/APPMobileZRInterface/\"",
-       [](const BoundPorts&) {
+       [&made](const BoundPorts&) {
          // Passwords stay in the service's own account records: the login host's accounts
          // are read-only.
-         return std::make_unique<sim::ServiceHost>(sim::ServiceHost::Options{
+         auto host = std::make_unique<sim::ServiceHost>(sim::ServiceHost::Options{
              .loginTickets = &sim::Tickets::shared(), .imLookupHost = kImLookupHost});
+         made.service = host.get();
+         return host;
        }},
-      {"static", "--static-port", 8381, "the static host, HTTP files under DATA/static",
-       [](const BoundPorts&) { return std::make_unique<sim::StaticHost>(); }},
+      {"static", "--static-port", 8381,
+       "the static host, HTTP files under DATA/static and the PC client's pages \"/pc/...\"",
+       [&made](const BoundPorts&) {
+         auto host = std::make_unique<sim::StaticHost>();
+         if (made.service) sim::PcClientPage::mount(host->server(), made.service->service());
+         return host;
+       }},
       // The login host issues its tickets into the process's shared registry, which the service
       // interface and the IM server check sessions against.
       {"login", "--login-port", 3100, "the login host, TCP",
@@ -138,7 +151,8 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto table = slots();
+  Made made;
+  auto table = slots(made);
   std::map<std::string, std::uint16_t> ports;
   for (const auto& slot : table) ports[slot.flag] = slot.defaultPort;
   std::filesystem::path dataDir = VARSK_SIM_DATA_DIR;

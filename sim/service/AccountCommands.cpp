@@ -113,10 +113,9 @@ Envelope getUserLoginInfo(CommandContext& ctx) {
 
 Envelope qrCodeLogin(CommandContext& ctx) {
   std::string key = ctx.text("key");
-  auto it = ctx.data().qrKeys.find(key);
-  if (it == ctx.data().qrKeys.end() || it->second)
+  if (!ctx.data().qrKeyUsable(key, ctx.now()))
     throw CommandError(kQrKeyExpired, "二维码已过期，请刷新后重新扫描");
-  it->second = ctx.text("userName");
+  ctx.data().qrKeys[key].confirmedBy = ctx.text("userName");
   return okReply(nullptr, "登录成功");
 }
 
@@ -301,15 +300,20 @@ Envelope answerOperation(CommandContext& ctx) {
   long long optid = ctx.integer("optid");
   long long optrst = ctx.integer("optrst");
   std::string optsign = ctx.text("optsign");
-  for (const auto& message : ctx.data().personalMessages[userId]) {
-    if (platform::jsonInteger(message, "subType").value_or(0) != 13) continue;
-    auto inner = platform::parseJson(platform::jsonText(message, "msg"));
-    if (!inner || platform::jsonInteger(*inner, "optid").value_or(-1) != optid) continue;
-    if (platform::jsonText(*inner, "optsign") != optsign) break;
-    ctx.data().operationAnswers.push_back({userId, optid, optrst});
-    return okReply(nullptr, "操作成功");
-  }
-  throw CommandError(kOperationGone, "该操作已失效");
+  const Json* message = ctx.data().operationMessage(userId, optid);
+  if (!message) throw CommandError(kOperationGone, "该操作已失效");
+  Json inner = platform::parseJson(platform::jsonText(*message, "msg")).value_or(Json::object());
+  if (platform::jsonText(inner, "optsign") != optsign)
+    throw CommandError(kOperationGone, "该操作已失效");
+  // An operation is decided once, within its time.
+  for (const auto& answer : ctx.data().operationAnswers)
+    if (answer.userId == userId && answer.optid == optid)
+      throw CommandError(kOperationGone, "该操作已失效");
+  double date = static_cast<double>(platform::jsonInteger(*message, "date").value_or(0));
+  double timeout = static_cast<double>(platform::jsonInteger(inner, "opttimeout").value_or(0));
+  if (ctx.now() > date + timeout) throw CommandError(kOperationGone, "该操作已超时");
+  ctx.data().operationAnswers.push_back({userId, optid, optrst});
+  return okReply(nullptr, "操作成功");
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ ServiceData ServiceData::load(const std::filesystem::path& serviceDir) {
       list.push_back(message);
       data.nextMessageId =
           std::max(data.nextMessageId, platform::jsonInteger(message, "mid").value_or(0) + 1);
+      auto inner = platform::parseJson(platform::jsonText(message, "msg"));
+      if (inner && inner->is_object())
+        data.nextOperationId =
+            std::max(data.nextOperationId, platform::jsonInteger(*inner, "optid").value_or(0) + 1);
     }
   }
   for (const auto& message : messages.value("system", Json::array()))
@@ -72,12 +76,29 @@ ServiceData ServiceData::load(const std::filesystem::path& serviceDir) {
   data.welfare = readDocument(serviceDir, "welfare.json", Json::value_t::object);
   data.misc = readDocument(serviceDir, "misc.json", Json::value_t::object);
   for (const auto& key : data.misc.value("qrKeys", Json::array()))
-    data.qrKeys[platform::jsonText(key)] = std::nullopt;
+    data.qrKeys[platform::jsonText(key)] = {};
   return data;
 }
 
-std::filesystem::path ServiceData::defaultDataDir() {
-  return VARSK_SIM_DATA_DIR;
+std::filesystem::path ServiceData::defaultDataDir() { return VARSK_SIM_DATA_DIR; }
+
+bool ServiceData::qrKeyUsable(const std::string& key, double now) const {
+  auto it = qrKeys.find(key);
+  if (it == qrKeys.end() || it->second.confirmedBy) return false;
+  if (!it->second.shownAt) return true;
+  return key == pcKey && now - *it->second.shownAt <= kPcKeyLifetime;
+}
+
+const ServiceData::Json* ServiceData::operationMessage(const std::string& userId,
+                                                       long long optid) const {
+  auto list = personalMessages.find(userId);
+  if (list == personalMessages.end()) return nullptr;
+  for (const auto& message : list->second) {
+    if (platform::jsonInteger(message, "subType").value_or(0) != 13) continue;
+    auto inner = platform::parseJson(platform::jsonText(message, "msg"));
+    if (inner && platform::jsonInteger(*inner, "optid").value_or(-1) == optid) return &message;
+  }
+  return nullptr;
 }
 
 ServiceData::Json* ServiceData::account(const std::string& userId) {

@@ -45,6 +45,12 @@ class ServiceData {
     long long optid = 0;
     long long optrst = 0;
   };
+  // A QR-code login key: from the data set, usable until it is used; or shown by the PC client,
+  // usable while it is the client's current code and younger than kPcKeyLifetime.
+  struct QrKey {
+    std::optional<double> shownAt;
+    std::optional<std::string> confirmedBy;  // the session's account name, as it was sent
+  };
   struct SignUp {
     std::string userId;
     int signIn = 0;
@@ -56,6 +62,9 @@ class ServiceData {
   // The data set next to the sources: sim/data.
   static std::filesystem::path defaultDataDir();
 
+  // Seconds a code shown by the PC client stays usable.
+  static constexpr double kPcKeyLifetime = 120;
+
   // Account record of a user id, or null.
   Json* account(const std::string& userId);
   // By account name (`UserName`, as `baseInfo` gives it), or null.
@@ -63,6 +72,11 @@ class ServiceData {
   // Makes an account from the template for a user id the login host knows but the data set
   // does not.
   Json& addAccount(const std::string& userId, const std::string& userName);
+
+  // Whether a QR-code login with the key may still be confirmed at `now`.
+  bool qrKeyUsable(const std::string& key, double now) const;
+  // The kind-13 message of a user's operation, or null.
+  const Json* operationMessage(const std::string& userId, long long optid) const;
 
   // Data set.
   std::map<std::string, Json> accounts;
@@ -84,8 +98,9 @@ class ServiceData {
   // Run-time state.
   std::map<std::string, std::map<std::string, SignUp>> signUps;  // ActId -> user id -> sign-up
   std::vector<SmsCode> smsCodes;
-  std::map<std::string, DeviceCheck> deviceChecks;           // take -> check
-  std::map<std::string, std::optional<std::string>> qrKeys;  // key -> who confirmed it
+  std::map<std::string, DeviceCheck> deviceChecks;  // take -> check
+  std::map<std::string, QrKey> qrKeys;
+  std::string pcKey;  // the code the PC client shows now
   std::vector<Feedback> feedback;
   std::map<std::string, std::string> deviceTokens;  // token -> user id ("0" without session)
   std::vector<OperationAnswer> operationAnswers;
@@ -94,6 +109,7 @@ class ServiceData {
   std::map<std::string, std::string> uploads;  // path -> bytes
   std::mt19937_64 random{std::random_device{}()};
   long long nextMessageId = 1;
+  long long nextOperationId = 1;
   long long nextSmsId = 1;
   long long nextUpload = 1;
 };

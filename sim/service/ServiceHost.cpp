@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "sim/SimAccounts.h"
+#include "sim/service/PcClientPage.h"
 #include "sim/service/ServiceInterface.h"
 
 namespace sim {
@@ -77,6 +78,7 @@ bool ServiceHost::start(std::uint16_t port, const std::filesystem::path& dataDir
   server_.route("POST", ServiceInterface::kPath, answer);
   server_.route("GET", kUploadsPath,
                 [this](const HttpRequestView& request) { return answerUpload(request); });
+  PcClientPage::mount(server_, *service_);
   server_.setFallback([this](const HttpRequestView& request) { return files_.serve(request); });
   return server_.start(port, error);
 }

@@ -15,8 +15,9 @@ namespace sim {
 class ServiceInterface;
 
 // The service host: the service interface (GET and POST of its one URL), the pictures it stored
-// ("/uploads/..."), and every other GET answered from the static files, on one HTTP server of
-// its own. Scripted replies per command are the interface's; per path, the server's hooks.
+// ("/uploads/..."), the PC client's pages over its state (PcClientPage, "/pc/..."), and every
+// other GET answered from the static files, on one HTTP server of its own. Scripted replies per
+// command are the interface's; per path, the server's hooks.
 //
 //   sim::ServiceHost host({.loginTickets = &tickets});  // or without: host.service().tickets()
 //   if (!host.start(0, sim::ServiceData::defaultDataDir(), &error)) ...

@@ -42,6 +42,11 @@ double systemNow() {
 
 const char* const kSessionIdFields[] = {"id", "uid", "UserId", "userId"};
 
+// A PC client's key: "PC" and this many letters and digits that cannot be mistaken for one
+// another. An operation's signature: this many hexadecimal digits.
+constexpr int kPcKeyLength = 14;
+constexpr int kOperationSignLength = 32;
+
 std::optional<std::uint64_t> decimalId(const std::string& text) {
   std::uint64_t id = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -252,6 +257,11 @@ std::optional<std::string> ServiceInterface::smsCode(const std::string& mobile) 
 long long ServiceInterface::postPersonalMessage(const std::string& userId, int subType,
                                                 const platform::Json& inner) {
   std::lock_guard lock(mutex_);
+  return addPersonalMessage(userId, subType, inner);
+}
+
+long long ServiceInterface::addPersonalMessage(const std::string& userId, int subType,
+                                               const platform::Json& inner) {
   long long mid = data_->nextMessageId++;
   data_->personalMessages[userId].push_back(
       Json{{"mid", mid},
@@ -263,7 +273,7 @@ long long ServiceInterface::postPersonalMessage(const std::string& userId, int s
 
 void ServiceInterface::addQrKey(const std::string& key) {
   std::lock_guard lock(mutex_);
-  data_->qrKeys[key] = std::nullopt;
+  data_->qrKeys[key] = {};
 }
 
 bool ServiceInterface::publishSoulList(const std::string& list, const platform::Json& rows) {
@@ -274,7 +284,67 @@ bool ServiceInterface::publishSoulList(const std::string& list, const platform::
 std::optional<std::string> ServiceInterface::qrKeyConfirmedBy(const std::string& key) const {
   std::lock_guard lock(mutex_);
   auto it = data_->qrKeys.find(key);
-  return it == data_->qrKeys.end() ? std::nullopt : it->second;
+  return it == data_->qrKeys.end() ? std::nullopt : it->second.confirmedBy;
+}
+
+std::string ServiceInterface::issuePcKey() {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+  std::string key;
+  do {
+    key = "PC";
+    for (int i = 0; i < kPcKeyLength; ++i) key.push_back(kAlphabet[pick(data_->random)]);
+  } while (data_->qrKeys.count(key));
+  data_->qrKeys[key] = {.shownAt = clock_(), .confirmedBy = std::nullopt};
+  data_->pcKey = key;
+  return key;
+}
+
+std::string ServiceInterface::pcLoginKey() {
+  std::lock_guard lock(mutex_);
+  auto it = data_->qrKeys.find(data_->pcKey);
+  if (it != data_->qrKeys.end() &&
+      (it->second.confirmedBy || data_->qrKeyUsable(data_->pcKey, clock_())))
+    return data_->pcKey;
+  return issuePcKey();
+}
+
+std::string ServiceInterface::renewPcLoginKey() {
+  std::lock_guard lock(mutex_);
+  return issuePcKey();
+}
+
+ServiceInterface::QrKeyState ServiceInterface::qrKeyState(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = data_->qrKeys.find(key);
+  if (it == data_->qrKeys.end()) return QrKeyState::kUnknown;
+  if (it->second.confirmedBy) return QrKeyState::kApproved;
+  return data_->qrKeyUsable(key, clock_()) ? QrKeyState::kWaiting : QrKeyState::kExpired;
+}
+
+platform::Json ServiceInterface::queueOperation(const std::string& userId,
+                                                const platform::Json& operation) {
+  std::lock_guard lock(mutex_);
+  auto field = [&](const char* name, Json fallback) {
+    return operation.is_object() && operation.contains(name) ? operation[name] : fallback;
+  };
+  std::uniform_int_distribution<int> nibble(0, 15);
+  std::string sign;
+  for (int i = 0; i < kOperationSignLength; ++i)
+    sign.push_back("0123456789abcdef"[nibble(data_->random)]);
+  std::string title = platform::jsonText(field("opttitle", "修改密码"));
+  Json inner = {
+      {"msg", "账号操作确认：" + title},
+      {"opttitle", title},
+      {"opttext", field("opttext", "有人正在修改您的账号密码，请确认是否为本人操作")},
+      {"options", field("options", "是本人操作:1|不是本人操作:2")},
+      {"optid", data_->nextOperationId++},
+      {"optsign", sign},
+      {"opttimeout", field("opttimeout", 300)},
+  };
+  Json queued = inner;
+  queued["mid"] = addPersonalMessage(userId, 13, inner);
+  return queued;
 }
 
 std::vector<ServiceData::Feedback> ServiceInterface::feedback() const {

@@ -87,6 +87,19 @@ class ServiceInterface {
   bool publishSoulList(const std::string& list, const platform::Json& rows);
   // The session account name that confirmed a QR-code key, once one did.
   std::optional<std::string> qrKeyConfirmedBy(const std::string& key) const;
+  // The PC client's login code: the key it shows now, a fresh one when it showed none yet or
+  // its code has outlived its lifetime (ServiceData::kPcKeyLifetime). A confirmed code stays
+  // until the client is asked for a new one.
+  std::string pcLoginKey();
+  // The PC client shows a fresh code; the one before it can no longer be confirmed.
+  std::string renewPcLoginKey();
+  enum class QrKeyState { kUnknown, kWaiting, kApproved, kExpired };
+  QrKeyState qrKeyState(const std::string& key) const;
+  // An operation of the player's account waits for the player's confirmation: a kind-13
+  // personal message with a fresh `optid`, a signature `optsign`, and `opttitle`, `opttext`,
+  // `options` and `opttimeout` from `operation` (defaults where absent). Answers the message's
+  // inner object, with `mid` added.
+  platform::Json queueOperation(const std::string& userId, const platform::Json& operation);
   std::vector<ServiceData::Feedback> feedback() const;
   // Push tokens and the user id each belongs to ("0" when registered without a session).
   std::map<std::string, std::string> deviceTokens() const;
@@ -98,6 +111,9 @@ class ServiceInterface {
   Envelope run(const std::string& command, const ServiceRequest& request, double now);
   bool sessionValid(const ServiceRequest& request) const;
   std::optional<ScriptedReply> takeScript(const std::string& command);
+  // With the mutex held.
+  long long addPersonalMessage(const std::string& userId, int subType, const platform::Json& inner);
+  std::string issuePcKey();
 
   mutable std::mutex mutex_;
   std::unique_ptr<ServiceData> data_;

@@ -135,6 +135,11 @@ TEST(MakerSimTest, PrintsTheBoundPortsOnceReadyAndStopsOnSigterm) {
   auto index = client.Get("/");
   ASSERT_TRUE(index);
   EXPECT_EQ(index->status, 200);
+  // The PC client's login page, over the service's state.
+  auto pc = client.Get("/pc/login/state");
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(nlohmann::json::parse(pc->body, nullptr, false).value("state", ""), "waiting")
+      << pc->body;
 
   // The service interface answers, and refuses a ticket the login host never issued.
   httplib::Client service("127.0.0.1", ready["service"].get<int>());
