@@ -1,5 +1,7 @@
 #include "home/HomeVC_first.h"
 
+#include "account/EmergencyVC.h"
+#include "account/QRCodeVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
@@ -53,7 +55,7 @@ void HomeVC_first::optionActionWithNum(int num) {
   }
   switch (num) {
     case 1:
-      // TODO(QRCodeVC): push a new QRCodeVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<QRCodeVC>());
       break;
     case 2:
       // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
@@ -83,9 +85,11 @@ void HomeVC_first::loginOutNotification(const platform::Notification&) {
 
 void HomeVC_first::emergencyNotification(const platform::Notification& notification) {
   if (AppState::shared().isOpenNotification) return;
-  (void)notification;
-  // TODO(EmergencyVC): a new EmergencyVC with msgDic = the notification's object, presented
-  // full screen with the cross-dissolve, animated.
+  auto sheet = platform::make<EmergencyVC>();
+  sheet->setMsgDic(notification.object);
+  sheet->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+  sheet->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+  presentViewController(sheet, true);
 }
 
 void HomeVC_first::showNewsNotification(const platform::Notification& notification) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/AppState.h"
 #include "app/shell/AppDelegate.h"
 #include "im/SocketGCDTCPClient.h"
 #include "platform/foundation/Device.h"
@@ -91,6 +92,8 @@ class ShellTest : public testsupport::SandboxTest {
     platform::ServiceSettings::shared().reset();
     platform::ServiceRecorder::shared().clear();
     platform::Network::setType(platform::Network::kWifi);
+    // A launch starts a fresh process: no sheet left open by an earlier test.
+    varsk::AppState::shared().reset();
     sim_ = std::make_unique<testsupport::ServiceSim>();
   }
 
