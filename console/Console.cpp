@@ -13,14 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/login/SessionRecords.h"
 #include "console/AppSettings.h"
 #include "console/CommandLine.h"
 #include "console/LineEditor.h"
 #include "console/LineReader.h"
+#include "console/PcClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Network.h"
 #include "platform/services/ServiceRecorder.h"
@@ -51,7 +54,8 @@ constexpr double kExpectStepSeconds = 0.1;
 // After a command the app counts as settled once no reply is awaited and no timer (a screen's
 // transition, a spinner's delay) falls due within this long.
 constexpr double kQuietSeconds = 0.6;
-constexpr const char* kNothingChanged = "(nothing changed: the screen and its pages are as they were)";
+constexpr const char* kNothingChanged =
+    "(nothing changed: the screen and its pages are as they were)";
 
 std::atomic<bool> interrupted{false};
 
@@ -98,6 +102,8 @@ void describePages(const platform::ViewController* page, std::ostringstream& out
     describePages(page->presentedViewController().get(), out);
   }
 }
+constexpr const char* kPcWord = "pc";
+constexpr const char* kApprovedState = "approved";
 
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -178,9 +184,16 @@ const std::vector<Console::Command>& Console::commands() {
       {"screen", "screen", "shows the screen again (so does a blank line)", Shows::ScreenNow,
        &Console::showScreen},
       {"shot", "shot FILE.png", "draws the screen into a PNG file", Shows::Nothing, &Console::shot},
-      {"scan", "scan TEXT|FILE",
-       "holds a QR code with TEXT, or the picture FILE, in front of the camera", Shows::Screen,
-       &Console::scan},
+      {"scan", "scan TEXT|FILE|pc",
+       "holds a QR code with TEXT, or the picture FILE, in front of the camera; pc: the code the "
+       "PC client shows (the sim's PC login page), inside the scan box",
+       Shows::Screen, &Console::scan},
+      {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
+       "the PC client beside the phone: its login code and whether a phone approved it; new: a "
+       "fresh code; approved: waits up to 10 s for the approval; confirm: starts an operation the "
+       "logged-in player must confirm (options \"title:value|...\"); answered: waits up to 10 s "
+       "for the player's answer to it",
+       Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
        "the player answers the order waiting in the payment app with that resultStatus "
        "(9000: paid)",
@@ -270,7 +283,8 @@ void Console::settle() {
 std::string Console::state() const {
   std::ostringstream out;
   out << screen();
-  if (auto window = platform::Window::keyWindow()) describePages(window->rootViewController().get(), out);
+  if (auto window = platform::Window::keyWindow())
+    describePages(window->rootViewController().get(), out);
   return out.str();
 }
 
@@ -404,8 +418,9 @@ int Console::interactOnPipe(int fd) {
 // A terminal: line editing and history, and the screen shown again whenever it changes while
 // the player is at the prompt.
 int Console::interactOnTerminal(int fd) {
-  LineEditor editor(fd, platform::Sandbox::library() / kHistoryFile,
-                    [this](const std::string& word, bool first) { return completions(word, first); });
+  LineEditor editor(
+      fd, platform::Sandbox::library() / kHistoryFile,
+      [this](const std::string& word, bool first) { return completions(word, first); });
   auto& loop = platform::RunLoop::main();
   if (shownScreen_.empty()) shownScreen_ = screen();
   while (!quitting_) {
@@ -599,8 +614,9 @@ ActionResult Console::shot(const std::string& rest) {
     return ActionResult::fail("no folder " + folder.string() + " to write " + *file + " in");
   const auto status = fs::symlink_status(path, ec);
   if (fs::exists(status) && !fs::is_regular_file(status))
-    return ActionResult::fail(*file + " is not a regular file; shot writes only a new file or "
-                                      "over a regular one");
+    return ActionResult::fail(*file +
+                              " is not a regular file; shot writes only a new file or "
+                              "over a regular one");
   auto result = platform::renderScreen(path);
   if (result) out_ << "wrote " << *file << "\n";
   return result;
@@ -610,6 +626,8 @@ ActionResult Console::scan(const std::string& rest) {
   ActionResult failure;
   auto what = requiredText(rest, failure, "scan");
   if (!what) return failure;
+  // "pc" in quotes is a code with that text.
+  if (rest == kPcWord) return scanPcCode();
   std::error_code ec;
   if (std::filesystem::is_regular_file(*what, ec)) {
     if (!platform::Camera::showPictureFile(*what))
@@ -619,6 +637,93 @@ ActionResult Console::scan(const std::string& rest) {
   if (!platform::Camera::showCode(*what))
     return ActionResult::fail("no camera is running to read the code");
   return ActionResult::done();
+}
+
+ActionResult Console::scanPcCode() {
+  std::string error;
+  auto state = PcClient::object(PcClient::state(), error);
+  if (!state) return ActionResult::fail(error);
+  auto picture = PcClient::codePicture();
+  if (!picture) return ActionResult::fail(picture.error);
+  auto image = platform::Image::fromData(*picture.body);
+  if (!image) return ActionResult::fail("the PC client's code is not a picture");
+  out_ << "PC client's code: " << platform::jsonText(*state, "text") << "\n";
+  if (!platform::Camera::showPictureInBox(image))
+    return ActionResult::fail("no running camera read the PC client's code");
+  return ActionResult::done();
+}
+
+ActionResult Console::pc(const std::string& rest) {
+  auto [word, after] = splitCommand(rest);
+  if (word.empty()) return showPcState(false);
+  if (word == "new") {
+    std::string error;
+    if (!PcClient::object(PcClient::newCode(), error)) return ActionResult::fail(error);
+    return showPcState(false);
+  }
+  if (word == "approved") return showPcState(true);
+  if (word == "confirm") {
+    auto options = after.empty() ? Parsed<std::string>::ok("") : textArgument(after);
+    if (!options) return usageOf("pc", options.error);
+    return startPcOperation(*options);
+  }
+  if (word == "answered") return showPcOperation();
+  return usageOf("pc");
+}
+
+ActionResult Console::showPcState(bool waitForApproval) {
+  for (double waited = 0;; waited += kExpectStepSeconds) {
+    std::string error;
+    auto state = PcClient::object(PcClient::state(), error);
+    if (!state) return ActionResult::fail(error);
+    std::string name = platform::jsonText(*state, "state");
+    if (!waitForApproval || name == kApprovedState) {
+      out_ << "PC client: code " << platform::jsonText(*state, "text") << " (" << name;
+      if (state->contains("account")) out_ << " for " << platform::jsonText(*state, "account");
+      out_ << ")\n";
+      return ActionResult::done();
+    }
+    if (waited >= kExpectTimeoutSeconds)
+      return ActionResult::fail("the PC client's code " + platform::jsonText(*state, "key") +
+                                " was not approved within " +
+                                std::to_string(static_cast<int>(kExpectTimeoutSeconds)) +
+                                " s (it is " + name + ")");
+    platform::waitSeconds(kExpectStepSeconds);
+  }
+}
+
+ActionResult Console::startPcOperation(const std::string& options) {
+  auto session = platform::UserDefaults::standard().dictionary(varsk::SessionRecords::kAppSession);
+  std::string uid = platform::jsonText(session, "id");
+  if (uid.empty()) return ActionResult::fail("no player is logged in on the phone");
+  std::string error;
+  auto queued = PcClient::object(PcClient::startOperation(uid, options), error);
+  if (!queued) return ActionResult::fail(error);
+  long long optid = platform::jsonInteger(*queued, "optid").value_or(0);
+  pcOperation_ = {uid, optid};
+  out_ << "PC client: operation " << optid << " (" << platform::jsonText(*queued, "opttitle")
+       << ", options " << platform::jsonText(*queued, "options") << ") waits for player " << uid
+       << " to confirm it\n";
+  return ActionResult::done();
+}
+
+ActionResult Console::showPcOperation() {
+  if (!pcOperation_) return ActionResult::fail("no operation was started with pc confirm");
+  const auto& [uid, optid] = *pcOperation_;
+  for (double waited = 0;; waited += kExpectStepSeconds) {
+    std::string error;
+    auto answer = PcClient::object(PcClient::operation(uid, optid), error);
+    if (!answer) return ActionResult::fail(error);
+    if (answer->value("answered", false)) {
+      out_ << "PC client: operation " << optid << " answered "
+           << platform::jsonText(*answer, "optrst") << "\n";
+      return ActionResult::done();
+    }
+    if (waited >= kExpectTimeoutSeconds)
+      return ActionResult::fail("operation " + std::to_string(optid) + " was not answered within " +
+                                std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
+    platform::waitSeconds(kExpectStepSeconds);
+  }
 }
 
 ActionResult Console::pay(const std::string& rest) {

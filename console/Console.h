@@ -99,6 +99,7 @@ class Console {
   platform::ActionResult showScreen(const std::string& rest);
   platform::ActionResult shot(const std::string& rest);
   platform::ActionResult scan(const std::string& rest);
+  platform::ActionResult pc(const std::string& rest);
   platform::ActionResult pay(const std::string& rest);
   platform::ActionResult share(const std::string& rest);
   platform::ActionResult push(const std::string& rest);
@@ -122,6 +123,11 @@ class Console {
   bool runFor(double seconds);
   // The screen when it differs from the one shown last, for the terminal's live view.
   std::optional<std::string> changedScreen();
+  // The PC client's code held up to the camera; the sim's word on the code, operations.
+  platform::ActionResult scanPcCode();
+  platform::ActionResult showPcState(bool waitForApproval);
+  platform::ActionResult startPcOperation(const std::string& options);
+  platform::ActionResult showPcOperation();
 
   std::ostream& out_;
   double settleSeconds_;
@@ -129,6 +135,8 @@ class Console {
   std::string shownScreen_;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The operation "pc confirm" started last: the player's user id and its optid.
+  std::optional<std::pair<std::string, long long>> pcOperation_;
 };
 
 }  // namespace console
