@@ -258,7 +258,8 @@ bool Console::runFor(double seconds) {
 bool Console::quiet() {
   auto& loop = platform::RunLoop::main();
   if (platform::HttpClient::shared().inFlight() > 0) return false;
-  auto next = loop.nextTimerDue();
+  // Repeating timers (a scan line's frames, the poll) never stop; they do not count.
+  auto next = loop.nextOneShotDue();
   return !next || *next - loop.now() > kQuietSeconds;
 }
 
@@ -274,7 +275,7 @@ void Console::settle() {
   const auto limit = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>(kSettleLimitSeconds - settleSeconds_);
   while (!quiet() && std::chrono::steady_clock::now() < limit && !interrupted) {
-    auto next = loop.nextTimerDue();
+    auto next = loop.nextOneShotDue();
     double step = next ? std::clamp(*next - loop.now(), 0.01, kQuietSeconds) : 0.05;
     loop.runUntil(&Console::quiet, step);
   }

@@ -97,6 +97,12 @@ RunLoop::Key RunLoop::schedule(const std::shared_ptr<Timer>& timer, double fireA
 
 void RunLoop::unschedule(const Key& key) { timers_.erase(key); }
 
+std::optional<double> RunLoop::nextOneShotDue() const {
+  for (const auto& [key, timer] : timers_)
+    if (!timer->repeats()) return key.first;
+  return std::nullopt;
+}
+
 std::optional<double> RunLoop::nextFireTime() const {
   if (timers_.empty()) return std::nullopt;
   return timers_.begin()->first.first;

@@ -60,8 +60,9 @@ class RunLoop {
   void releasePending();
 
   std::size_t pendingTimerCount() const { return timers_.size(); }
-  // When the next timer is due on the loop's clock; nothing without timers.
-  std::optional<double> nextTimerDue() const { return nextFireTime(); }
+  // When the next timer that fires once (a transition's end, a delayed step) is due on the
+  // loop's clock, leaving out those that repeat (a poll, an animation's frames).
+  std::optional<double> nextOneShotDue() const;
 
  private:
   friend class Timer;
