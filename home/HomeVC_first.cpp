@@ -1,7 +1,7 @@
 #include "home/HomeVC_first.h"
 
-#include "account/EmergencyVC.h"
-#include "account/QRCodeVC.h"
+#include "account/qr/EmergencyVC.h"
+#include "account/qr/QRCodeVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"

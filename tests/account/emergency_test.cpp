@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "account/EmergencyVC.h"
+#include "account/qr/EmergencyVC.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Notifications.h"

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "account/QRCodeSettings.h"
-#include "account/QRCodeVC.h"
+#include "account/qr/QRCodeSettings.h"
+#include "account/qr/QRCodeVC.h"
 #include "app/login/SessionRecords.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/BitmapContext.h"

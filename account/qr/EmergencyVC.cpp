@@ -1,4 +1,4 @@
-#include "account/EmergencyVC.h"
+#include "account/qr/EmergencyVC.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "account/QRCodeVC.h"
+#include "account/qr/QRCodeVC.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "account/QRCodeSettings.h"
+#include "account/qr/QRCodeSettings.h"
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Notifications.h"
