@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/security/AccountOperationVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
@@ -123,7 +124,7 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
       // TODO(MyActivityListVC): push a new MyActivityListVC, bottom bar hidden, animated.
       break;
     case kAccountEntry:
-      // TODO(AccountOperationVC): push a new AccountOperationVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<AccountOperationVC>());
       break;
     case kMessagesEntry:
       // TODO(OSMessageVC): push a new OSMessageVC given personMsgID, bottom bar hidden.

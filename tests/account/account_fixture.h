@@ -1,0 +1,161 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/Navigation.h"
+#include "app/service/AFNetWorkTool.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/analytics/FirstAnalytics.h"
+#include "platform/testing/DescribeScreen.h"
+#include "platform/testing/PlayerActions.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "sim/service/ServiceInterface.h"
+#include "tests/support/DemoSession.h"
+#include "tests/support/SandboxTest.h"
+#include "tests/support/ServiceSim.h"
+
+namespace accounttest {
+
+using platform::Json;
+
+inline constexpr const char* kUserId = testsupport::demo::kUserId;
+
+// A scripted envelope for a command, once.
+inline sim::ScriptedReply envelope(int code, std::string msg = {}, Json content = nullptr) {
+  sim::ScriptedReply reply;
+  reply.code = code;
+  reply.msg = std::move(msg);
+  reply.content = std::move(content);
+  reply.times = 1;
+  return reply;
+}
+
+// Replies that never come: the connection drops, also when the client tries again on a new one.
+inline sim::ScriptedReply dropped() {
+  sim::ScriptedReply reply;
+  reply.dropConnection = true;
+  return reply;
+}
+
+// The demo player logged in, a page of the Mine tab at the bottom of a navigation stack on the
+// key window, and the service sim on loopback. The sim's clock is the test's to move: codes
+// and their intervals follow it, not the wall clock.
+class AccountTest : public testsupport::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    sim_ = std::make_unique<testsupport::ServiceSim>();
+    service().setClock([this] { return simNow_.load(); });
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set("sso_verify", testsupport::demo::session());
+    defaults.set("baseInfo", testsupport::demo::userRecord());
+    defaults.synchronize();
+    service().tickets().add(kUserId, testsupport::demo::kSessionName, testsupport::demo::kTicket);
+
+    root_ = platform::make<platform::ViewController>();
+    root_->setTitle("我的");
+    nav_ = platform::make<platform::NavigationController>(root_);
+    window_ = platform::make<platform::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+    eventsBefore_ = platform::FirstAnalytics::shared().events().size();
+  }
+
+  void TearDown() override {
+    settle();
+    window_.reset();
+    nav_.reset();
+    root_.reset();
+    platform::RunLoop::main().drain();
+    sim_.reset();
+    SandboxTest::TearDown();
+  }
+
+  sim::ServiceInterface& service() { return sim_->service(); }
+  platform::RunLoop& loop() { return platform::RunLoop::main(); }
+  platform::NavigationController& nav() { return *nav_; }
+  const std::shared_ptr<platform::ViewController>& root() const { return root_; }
+  platform::ViewController* top() { return nav_->topViewController().get(); }
+
+  // The demo account's record in the sim, changed.
+  void patchAccount(const Json& fields) { service().patchAccount(kUserId, fields); }
+  // Time passes for the sim (codes age, intervals end), not for the app.
+  void simTimePasses(double seconds) { simNow_ = simNow_.load() + seconds; }
+
+  // Pushes a page over the top one, as its opener does, and lets the transition end.
+  template <class Page>
+  std::shared_ptr<Page> open(std::shared_ptr<Page> page) {
+    varsk::pushPage(*nav_->topViewController(), page);
+    transition();
+    return page;
+  }
+  template <class Page>
+  std::shared_ptr<Page> open() {
+    return open(platform::make<Page>());
+  }
+  // The page on top, as the class the test expects.
+  template <class Page>
+  std::shared_ptr<Page> topAs() {
+    return std::dynamic_pointer_cast<Page>(nav_->topViewController());
+  }
+
+  // Another page covers the one on top and goes again: the page on top appears anew.
+  void coverAndUncover() {
+    nav_->pushViewController(platform::make<platform::ViewController>(), false);
+    nav_->popViewController(false);
+    settle();
+    loop().drain();
+  }
+  // An animated push or pop ends.
+  void transition() { loop().advance(1); }
+  // Turns the loop until every request has been answered and the answers handled.
+  bool settle(double seconds = 10) {
+    return loop().runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, seconds);
+  }
+  // A toast's two seconds and what its end starts (a push, a pop).
+  void toastEnds() {
+    loop().advance(2.1);
+    transition();
+  }
+
+  std::string screen() const { return platform::describeScreen(); }
+  bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
+
+  std::size_t requestCount(const std::string& command) {
+    return service().requests(command).size();
+  }
+  std::map<std::string, std::string> lastFields(const std::string& command) {
+    auto request = service().lastRequest(command);
+    return request ? request->fields : std::map<std::string, std::string>{};
+  }
+  // The newest code the sim sent to the number.
+  std::string smsTo(const std::string& mobile) { return service().smsCode(mobile).value_or(""); }
+
+  // Analytics event ids sent since the test began.
+  std::vector<std::string> eventIds() const {
+    std::vector<std::string> ids;
+    const auto& events = platform::FirstAnalytics::shared().events();
+    for (std::size_t i = eventsBefore_; i < events.size(); ++i) ids.push_back(events[i].id);
+    return ids;
+  }
+
+ private:
+  std::unique_ptr<testsupport::ServiceSim> sim_;
+  std::atomic<double> simNow_{testsupport::kTestEpoch};
+  std::shared_ptr<platform::ViewController> root_;
+  std::shared_ptr<platform::NavigationController> nav_;
+  std::shared_ptr<platform::Window> window_;
+  std::size_t eventsBefore_ = 0;
+};
+
+}  // namespace accounttest
