@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "account/security/SMSVerVC.h"
 #include "app/kit/Notifications.h"
 #include "app/kit/Skin.h"
 #include "app/login/LoginSettings.h"
@@ -204,8 +205,10 @@ void LoginVC::getUserInfo() {
             return;
           }
           platform::Toast::showInfo(platform::jsonText(content, "msg"));
-          // TODO(SMSVerVC): push the new-device verification page with the reply's `content`
-          // as its `tmpDic`, animated, over this screen.
+          auto verification = platform::make<SMSVerVC>();
+          verification->setTmpDic(member(content, "content"));
+          if (auto* navigation = self->navigationController())
+            navigation->pushViewController(verification, true);
           return;
         }
         Json baseInfo = member(content, "baseInfo");

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "account/security/SMSVerVC.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "im/IMDravTool.h"
 #include "platform/foundation/Device.h"
@@ -285,15 +286,19 @@ TEST_F(LoginScreen, ARefusedUserInformationKeepsTheLoginAndStays) {
   EXPECT_TRUE(platform::FirstPushService::shared().aliases().empty());
 }
 
-TEST_F(LoginScreen, ANewDeviceShowsTheServersTextAndKeepsTheLogin) {
+TEST_F(LoginScreen, ANewDeviceShowsTheServersTextAndOpensTheVerificationAboveTheLogin) {
   openLogin();
   logIn("mailfan@varsk.example.com", "mail5678");
   ASSERT_TRUE(waitForUserInfo());
   EXPECT_FALSE(spinnerShowing());
   EXPECT_THAT(screen(), EndsWith("toast info: \"检测到您在新设备上登录，请先验证手机\"\n"));
-  ASSERT_TRUE(platform::waitSeconds(3));
-  // The verification page is not there yet: the screen stays, with the app login's records.
-  EXPECT_TRUE(loginShowing());
+  ASSERT_TRUE(platform::waitSeconds(1));
+  auto verification = std::dynamic_pointer_cast<varsk::SMSVerVC>(navigation_->topViewController());
+  ASSERT_TRUE(verification);
+  EXPECT_EQ(navigation_->viewControllers().at(1), login_) << "the login stays below it";
+  EXPECT_EQ(verification->tmpDic()["mobile"], "138****8000");
+  EXPECT_FALSE(platform::jsonText(verification->tmpDic(), "take").empty());
+  // The app login's records stay for the login that follows the verification.
   EXPECT_EQ(defaults().dictionary("sso_verify")["id"], "10002");
   EXPECT_TRUE(defaults().has("userSavedPwd"));
   EXPECT_FALSE(defaults().has("baseInfo"));
