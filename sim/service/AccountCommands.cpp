@@ -1,5 +1,7 @@
 #include "sim/service/AccountCommands.h"
 
+#include <string_view>
+
 #include "platform/foundation/Text.h"
 #include "sim/service/ServiceCodec.h"
 
@@ -19,6 +21,11 @@ constexpr int kQrKeyExpired = 3701;
 constexpr long long kReminderBit = 0x200;
 constexpr long long kSecureLoginBit = 0x400;
 constexpr double kSmsCodeLifetime = 600;
+constexpr int kSmsCodeDigits = 6;
+constexpr int kSmsCodeTries = 5;
+constexpr const char* kDevicePurpose = "device:";
+constexpr const char* kSmsTextFormat =
+    "【Tolven】您正在%s，验证码%s，%d分钟内有效。如非本人操作，请忽略本短信。";
 
 bool isMobileNumber(const std::string& text) {
   return platform::regexMatches("1[3-9][0-9]{9}", text);
@@ -31,6 +38,15 @@ bool hasBoundMobile(const Json& account) {
 std::string maskedMobile(const std::string& mobile) {
   if (mobile.size() != 11) return mobile;
   return mobile.substr(0, 3) + "****" + mobile.substr(7);
+}
+
+// What each kind of code is for, in the text of its message.
+std::string smsPurposeText(const std::string& purpose) {
+  if (purpose == "bind") return "绑定手机";
+  if (purpose == "unbind") return "更换绑定手机";
+  if (purpose == "safer:1") return "开启安全登录";
+  if (purpose == "safer:0") return "关闭安全登录";
+  return "验证新设备登录";
 }
 
 // Sends a code to a mobile number, at most once a minute per number and purpose.
@@ -48,26 +64,38 @@ SmsCode& sendSms(CommandContext& ctx, const std::string& purpose, const std::str
   sms.userId = userId;
   sms.mobile = mobile;
   std::string fixed = platform::jsonText(data.misc, "smsCode");
-  sms.code = fixed.empty() ? ctx.randomDigits(6) : fixed;
+  sms.code = fixed.empty() ? ctx.randomDigits(kSmsCodeDigits) : fixed;
   sms.sign = ctx.randomHex(32);
+  sms.text = platform::formatString(kSmsTextFormat, smsPurposeText(purpose).c_str(),
+                                    sms.code.c_str(), static_cast<int>(kSmsCodeLifetime / 60));
   sms.time = ctx.now();
   data.smsCodes.push_back(sms);
   return data.smsCodes.back();
 }
 
-// The unused, still valid code `id` of the user for `purpose`, when `code` matches it (both read
-// as integers, as the client sends them) and `sign` matches where one was given out.
-SmsCode* matchSms(CommandContext& ctx, long long id, const std::string& purpose,
+// The code `id` sent to the user for `purpose` (or, with an empty purpose, for a new device),
+// when `code` matches it (both read as integers, as the client sends them) and `sign` matches
+// where one was given out. A code serves once, within its lifetime, and a few wrong tries
+// spend it; every refusal carries the service's reason. The caller marks it used.
+SmsCode& checkSms(CommandContext& ctx, long long id, const std::string& purpose,
                   const std::string& userId, long long code, const std::string* sign) {
   for (auto& sent : ctx.data().smsCodes) {
-    if (sent.id != id || sent.purpose != purpose || sent.used) continue;
-    if (!userId.empty() && sent.userId != userId) return nullptr;
-    if (ctx.now() - sent.time > kSmsCodeLifetime) return nullptr;
-    if (std::stoll(sent.code) != code) return nullptr;
-    if (sign && *sign != sent.sign) return nullptr;
-    return &sent;
+    if (sent.id != id) continue;
+    bool forPurpose = purpose.empty() ? platform::startsWith(sent.purpose, kDevicePurpose)
+                                      : sent.purpose == purpose;
+    if (!forPurpose || (!userId.empty() && sent.userId != userId)) break;
+    if (sent.used) throw CommandError(codes::kWrongSmsCode, "验证码已使用，请重新获取");
+    if (ctx.now() - sent.time > kSmsCodeLifetime)
+      throw CommandError(codes::kWrongSmsCode, "验证码已过期，请重新获取");
+    if (sent.failedTries >= kSmsCodeTries)
+      throw CommandError(codes::kWrongSmsCode, "验证码错误次数过多，请重新获取");
+    if (std::stoll(sent.code) != code || (sign && *sign != sent.sign)) {
+      ++sent.failedTries;
+      break;
+    }
+    return sent;
   }
-  return nullptr;
+  throw CommandError(codes::kWrongSmsCode, "验证码错误");
 }
 
 bool passwordMatches(CommandContext& ctx, Json& account, const std::string& password) {
@@ -199,15 +227,14 @@ Envelope bindMobile(CommandContext& ctx) {
 
 Envelope checkBindCode(CommandContext& ctx) {
   Json& account = ctx.account();
-  auto* sms = matchSms(ctx, ctx.integer("bid"), "bind", platform::jsonText(account, "UserId"),
+  auto& sms = checkSms(ctx, ctx.integer("bid"), "bind", platform::jsonText(account, "UserId"),
                        ctx.integer("verificationCode"), nullptr);
-  if (!sms) throw CommandError(codes::kWrongSmsCode, "验证码错误");
   for (const auto& [id, other] : ctx.data().accounts)
-    if (hasBoundMobile(other) && platform::jsonText(other, "Mobile") == sms->mobile)
+    if (hasBoundMobile(other) && platform::jsonText(other, "Mobile") == sms.mobile)
       throw CommandError(codes::kMobileTaken, "该手机号已被绑定");
-  sms->used = true;
+  sms.used = true;
   account["IsBindMobile"] = 1;
-  account["Mobile"] = sms->mobile;
+  account["Mobile"] = sms.mobile;
   return okReply(nullptr, "手机绑定成功");
 }
 
@@ -222,10 +249,9 @@ Envelope unbindMobile(CommandContext& ctx) {
 
 Envelope checkUnbindCode(CommandContext& ctx) {
   Json& account = ctx.account();
-  auto* sms = matchSms(ctx, ctx.integer("bid"), "unbind", platform::jsonText(account, "UserId"),
+  auto& sms = checkSms(ctx, ctx.integer("bid"), "unbind", platform::jsonText(account, "UserId"),
                        ctx.integer("verificationCode"), nullptr);
-  if (!sms) throw CommandError(codes::kWrongSmsCode, "验证码错误");
-  sms->used = true;
+  sms.used = true;
   account["IsBindMobile"] = 0;
   account["Mobile"] = "";
   return okReply(nullptr, "验证成功");
@@ -253,10 +279,9 @@ Envelope saferConfig(CommandContext& ctx) {
     throw CommandError(codes::kBadField, "参数错误：set/to");
   if (set == kSecureLoginBit) {
     std::string sign = ctx.text("sign");
-    auto* sms = matchSms(ctx, ctx.integer("vid"), "safer:" + std::to_string(to),
+    auto& sms = checkSms(ctx, ctx.integer("vid"), "safer:" + std::to_string(to),
                          platform::jsonText(account, "UserId"), ctx.integer("vercode"), &sign);
-    if (!sms) throw CommandError(codes::kWrongSmsCode, "验证码错误");
-    sms->used = true;
+    sms.used = true;
   }
   long long flags = platform::jsonInteger(account, "SaferFlag").value_or(0);
   flags = to ? (flags | set) : (flags & ~set);
@@ -268,30 +293,24 @@ Envelope newDeviceCode(CommandContext& ctx) {
   auto it = ctx.data().deviceChecks.find(ctx.text("take"));
   if (it == ctx.data().deviceChecks.end())
     throw CommandError(kVerificationGone, "验证已失效，请重新登录");
-  auto& sms = sendSms(ctx, "device:" + it->first, it->second.userId, it->second.mobile);
+  auto& sms = sendSms(ctx, kDevicePurpose + it->first, it->second.userId, it->second.mobile);
   return okReply(Json{{"vid", sms.id}, {"sign", sms.sign}}, "验证码已发送");
 }
 
 Envelope checkNewDeviceCode(CommandContext& ctx) {
   std::string sign = ctx.text("sign");
-  long long vid = ctx.integer("vid");
-  long long code = ctx.integer("vercode");
-  for (auto& sent : ctx.data().smsCodes) {
-    if (sent.id != vid || !platform::startsWith(sent.purpose, "device:")) continue;
-    auto* matched = matchSms(ctx, vid, sent.purpose, "", code, &sign);
-    if (!matched) break;
-    std::string take = sent.purpose.substr(7);
-    auto check = ctx.data().deviceChecks.find(take);
-    if (check == ctx.data().deviceChecks.end()) break;
-    matched->used = true;
-    if (auto* account = ctx.data().account(check->second.userId)) {
-      if (!(*account)["knownDevices"].is_array()) (*account)["knownDevices"] = Json::array();
-      (*account)["knownDevices"].push_back(check->second.devid);
-    }
-    ctx.data().deviceChecks.erase(check);
-    return okReply(nullptr, "验证成功");
+  auto& sms = checkSms(ctx, ctx.integer("vid"), "", "", ctx.integer("vercode"), &sign);
+  std::string take = sms.purpose.substr(std::string_view(kDevicePurpose).size());
+  auto check = ctx.data().deviceChecks.find(take);
+  if (check == ctx.data().deviceChecks.end())
+    throw CommandError(kVerificationGone, "验证已失效，请重新登录");
+  sms.used = true;
+  if (auto* account = ctx.data().account(check->second.userId)) {
+    if (!(*account)["knownDevices"].is_array()) (*account)["knownDevices"] = Json::array();
+    (*account)["knownDevices"].push_back(check->second.devid);
   }
-  throw CommandError(codes::kWrongSmsCode, "验证码错误");
+  ctx.data().deviceChecks.erase(check);
+  return okReply(nullptr, "验证成功");
 }
 
 Envelope answerOperation(CommandContext& ctx) {

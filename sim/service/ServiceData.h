@@ -19,7 +19,8 @@ class ServiceData {
  public:
   using Json = platform::Json;
 
-  // A code sent by SMS (mobile binding, unbinding, secure login, new device).
+  // A code sent by SMS (mobile binding, unbinding, secure login, new device), with the text
+  // the phone received.
   struct SmsCode {
     long long id = 0;
     std::string purpose;
@@ -27,8 +28,10 @@ class ServiceData {
     std::string mobile;
     std::string code;
     std::string sign;
+    std::string text;
     double time = 0;
     bool used = false;
+    int failedTries = 0;
   };
   struct DeviceCheck {
     std::string userId;
@@ -97,6 +100,7 @@ class ServiceData {
 
   // Run-time state.
   std::map<std::string, std::map<std::string, SignUp>> signUps;  // ActId -> user id -> sign-up
+  // The SMS outbox, oldest first.
   std::vector<SmsCode> smsCodes;
   std::map<std::string, DeviceCheck> deviceChecks;  // take -> check
   std::map<std::string, QrKey> qrKeys;

@@ -79,6 +79,8 @@ bool ServiceHost::start(std::uint16_t port, const std::filesystem::path& dataDir
   server_.route("GET", kUploadsPath,
                 [this](const HttpRequestView& request) { return answerUpload(request); });
   PcClientPage::mount(server_, *service_);
+  server_.route("GET", kSmsOutboxPath,
+                [this](const HttpRequestView& request) { return answerSmsOutbox(request); });
   server_.setFallback([this](const HttpRequestView& request) { return files_.serve(request); });
   return server_.start(port, error);
 }
@@ -93,6 +95,15 @@ HttpReply ServiceHost::answerUpload(const HttpRequestView& request) const {
   auto bytes = service_->upload(request.path);
   if (!bytes) return HttpReply::text("Not Found", 404);
   return {.contentType = StaticHost::contentTypeFor(request.path), .body = std::move(*bytes)};
+}
+
+HttpReply ServiceHost::answerSmsOutbox(const HttpRequestView& request) const {
+  auto mobile = request.queryParam("mobile");
+  if (!mobile || mobile->empty()) return HttpReply::text("mobile missing", 400);
+  nlohmann::json messages = nlohmann::json::array();
+  for (const auto& sms : service_->smsSentTo(*mobile))
+    messages.push_back({{"time", sms.time}, {"text", sms.text}, {"code", sms.code}});
+  return HttpReply::json({{"mobile", *mobile}, {"messages", std::move(messages)}});
 }
 
 }  // namespace sim

@@ -15,9 +15,10 @@ namespace sim {
 class ServiceInterface;
 
 // The service host: the service interface (GET and POST of its one URL), the pictures it stored
-// ("/uploads/..."), the PC client's pages over its state (PcClientPage, "/pc/..."), and every
-// other GET answered from the static files, on one HTTP server of its own. Scripted replies per
-// command are the interface's; per path, the server's hooks.
+// ("/uploads/..."), the PC client's pages over its state (PcClientPage, "/pc/..."), the SMS the
+// service sent (what the players' phones received, for the device console), and every other GET
+// answered from the static files, on one HTTP server of its own. Scripted replies per command
+// are the interface's; per path, the server's hooks.
 //
 //   sim::ServiceHost host({.loginTickets = &tickets});  // or without: host.service().tickets()
 //   if (!host.start(0, sim::ServiceData::defaultDataDir(), &error)) ...
@@ -30,6 +31,10 @@ class ServiceHost final : public Service {
     // When set, the IM lookup address handed out with the user information.
     std::string imLookupHost{};
   };
+
+  // GET with `mobile` in the query: {"mobile": ..., "messages": [{"time", "text", "code"}]},
+  // oldest first.
+  static constexpr const char* kSmsOutboxPath = "/sim/sms";
 
   ServiceHost();
   explicit ServiceHost(Options options);
@@ -53,6 +58,7 @@ class ServiceHost final : public Service {
  private:
   HttpReply answerService(const HttpRequestView& request);
   HttpReply answerUpload(const HttpRequestView& request) const;
+  HttpReply answerSmsOutbox(const HttpRequestView& request) const;
 
   Options options_;
   std::unique_ptr<ServiceInterface> service_;

@@ -254,6 +254,14 @@ std::optional<std::string> ServiceInterface::smsCode(const std::string& mobile) 
   return std::nullopt;
 }
 
+std::vector<ServiceData::SmsCode> ServiceInterface::smsSentTo(const std::string& mobile) const {
+  std::lock_guard lock(mutex_);
+  std::vector<ServiceData::SmsCode> sent;
+  for (const auto& sms : data_->smsCodes)
+    if (sms.mobile == mobile) sent.push_back(sms);
+  return sent;
+}
+
 long long ServiceInterface::postPersonalMessage(const std::string& userId, int subType,
                                                 const platform::Json& inner) {
   std::lock_guard lock(mutex_);

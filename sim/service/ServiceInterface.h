@@ -77,6 +77,8 @@ class ServiceInterface {
   void patchAccount(const std::string& userId, const platform::Json& fields);
   // The last code sent by SMS to a mobile number.
   std::optional<std::string> smsCode(const std::string& mobile) const;
+  // Every SMS sent to a mobile number, oldest first.
+  std::vector<ServiceData::SmsCode> smsSentTo(const std::string& mobile) const;
   // A personal message dated now; answers its id. `inner` becomes the message's `msg` text.
   long long postPersonalMessage(const std::string& userId, int subType,
                                 const platform::Json& inner);
