@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/login/SessionRecords.h"
+#include "app/service/ServiceSettings.h"
 #include "console/AppSettings.h"
 #include "console/CommandLine.h"
 #include "console/LineEditor.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "sim/service/ServiceHost.h"
 
 namespace console {
 
@@ -104,6 +106,7 @@ void describePages(const platform::ViewController* page, std::ostringstream& out
 }
 constexpr const char* kPcWord = "pc";
 constexpr const char* kApprovedState = "approved";
+constexpr double kSmsFetchSeconds = 5;
 
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -224,6 +227,10 @@ const std::vector<Console::Command>& Console::commands() {
       {"set", "set KEY VALUE",
        "changes an answer of a service stand-in (e.g. set push.allowed false)", Shows::Nothing,
        &Console::set},
+      {"sms", "sms NUMBER [FIELD]",
+       "the text messages the simulated services sent to the mobile NUMBER; with FIELD, types "
+       "the newest code into that field, as the keyboard offers a code from messages",
+       Shows::Nothing, &Console::sms},
       {"quit", "quit", "ends the console", Shows::Nothing, &Console::quit},
   };
   return table;
@@ -872,6 +879,46 @@ ActionResult Console::set(const std::string& rest) {
   platform::ServiceSettings::shared().set(key, setting);
   out_ << key << " = " << dump(setting) << "\n";
   return ActionResult::done();
+}
+
+ActionResult Console::sms(const std::string& rest) {
+  auto args = wordAndText(rest);
+  if (!args) return usageOf("sms", args.error);
+  const auto& [number, field] = *args;
+  if (number.empty()) return usageOf("sms");
+
+  // The phone of that number is the sim's: its service host keeps what it sent.
+  platform::HttpRequest request;
+  request.url =
+      varsk::Config::shared().string(varsk::kServiceBaseUrl) + sim::ServiceHost::kSmsOutboxPath;
+  request.params = {{"mobile", number}};
+  request.timeoutSeconds = kSmsFetchSeconds;
+  auto result = std::make_shared<std::optional<platform::HttpResult>>();
+  platform::HttpClient::shared().send(request,
+                                      [result](const platform::HttpResult& r) { *result = r; });
+  platform::RunLoop::main().runUntil([result] { return result->has_value(); },
+                                     kSmsFetchSeconds * 2);
+  if (!result->has_value() || !(*result)->ok())
+    return ActionResult::fail("the simulated services cannot be reached at " + request.url);
+  auto reply = platform::parseJson((*result)->response->body);
+  if (!reply || !reply->is_object() || !reply->contains("messages") ||
+      !reply->at("messages").is_array())
+    return ActionResult::fail("the simulated services sent no SMS list for " + number);
+  const nlohmann::json* messages = &reply->at("messages");
+  if (messages->empty()) {
+    out_ << "(no SMS sent to " << number << ")\n";
+    return field.empty() ? ActionResult::done()
+                         : ActionResult::fail("no SMS code was sent to " + number);
+  }
+  for (const auto& message : *messages)
+    out_ << "sms " << number << ": " << dump(message["text"]) << "\n";
+  if (field.empty()) return ActionResult::done();
+  auto typed = platform::type(field, platform::jsonText(messages->back(), "code"));
+  if (typed) {
+    settle();
+    out_ << screen();
+  }
+  return typed;
 }
 
 ActionResult Console::quit(const std::string&) {

@@ -112,6 +112,7 @@ class Console {
   platform::ActionResult records(const std::string& rest);
   platform::ActionResult settings(const std::string& rest);
   platform::ActionResult set(const std::string& rest);
+  platform::ActionResult sms(const std::string& rest);
   platform::ActionResult quit(const std::string& rest);
 
   void settle();

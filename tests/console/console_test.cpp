@@ -27,9 +27,12 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
+#include "sim/service/ServiceInterface.h"
 #include "tests/console/sample_app.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/ServiceSim.h"
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -133,8 +136,8 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
             "longitude within ±180)",
             false},
            {"wait 601", "usage: wait SECONDS (at most 600 s)", false},
-           {"shot screen.jpg", "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)",
-            false},
+           {"shot screen.jpg",
+            "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)", false},
            {"dance", "failed: unknown command \"dance\" (help lists the commands)", false},
        }) {
     EXPECT_FALSE(console.execute(c.line)) << c.line;
@@ -264,8 +267,36 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "network TYPE",
                               "records [SERVICE]",
                               "clear FIELD",
+                              "sms NUMBER [FIELD]",
                               "quit"})
     EXPECT_THAT(help, HasSubstr("  " + std::string(command) + " ")) << command;
+}
+
+TEST_F(ConsoleTest, SmsShowsWhatTheSimSentToANumberAndTypesTheNewestCode) {
+  testsupport::ServiceSim sim;
+  EXPECT_EQ(run("sms 13700137001"), "(no SMS sent to 13700137001)\n");
+  EXPECT_FALSE(console.execute("sms 13700137001 账号"));
+  printed();
+
+  sim.service().tickets().add("10001", "demo-name", "demo-st");
+  sim::ServiceRequest bind{"POST",
+                           sim::ServiceInterface::kPath,
+                           {{"command", "BindMobile"},
+                            {"mobile", "13700137001"},
+                            {"userId", "10001"},
+                            {"ST", "demo-st"}},
+                           {},
+                           {},
+                           "sim.test"};
+  sim.service().handle(bind);
+  const std::string code = sim.service().smsCode("13700137001").value_or("?");
+  EXPECT_THAT(run("sms 13700137001"),
+              AllOf(StartsWith("sms 13700137001: \"【Tolven】您正在绑定手机，验证码" + code),
+                    Not(HasSubstr("tabs:"))));
+
+  ASSERT_TRUE(act("tap 登录"));
+  EXPECT_THAT(run("sms 13700137001 账号"), HasSubstr("field \"" + code + "\""));
+  EXPECT_EQ(run("sms"), "usage: sms NUMBER [FIELD]\n");
 }
 
 TEST_F(ConsoleTest, AShotIsAPng) {
@@ -301,7 +332,7 @@ TEST_F(ConsoleTest, AShotIsAPng) {
 
 TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
   EXPECT_THAT(run("tap 首页"), StartsWith("(nothing changed: the screen and its pages are as they "
-                                         "were)\n"))
+                                          "were)\n"))
       << "the title of the bar is no button";
   EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
 }
