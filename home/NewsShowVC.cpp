@@ -4,7 +4,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 
 namespace varsk {
@@ -95,22 +94,8 @@ void NewsShowVC::createBar() {
 void NewsShowVC::addSubViews() {
   double width = platform::Device::screenWidth();
   double height = platform::Device::screenHeight();
-  webView_ =
-      platform::make<platform::WebView>(platform::Rect(0, kBarHeight, width, height - kBarHeight));
-  webView_->setBackgroundColor(platform::Color::clear());
-  const auto& scroll = webView_->scrollView();
-  scroll->setBounces(false);
-  scroll->setScrollEnabled(false);
-  scroll->setPagingEnabled(true);
-  webView_->setScalesPageToFit(true);
-  webView_->setDelegate(sharedAs<NewsShowVC>());
-  view()->addSubview(webView_);
-  // Made before the load, whose start shows it.
-  hud_ = platform::ProgressHUD::forView(*view());
-  platform::URLRequest request;
-  request.url = urlStr_;
-  request.timeoutSeconds = kLoadTimeout;
-  webView_->loadRequest(request);
+  page_.addTo(*view(), platform::Rect(0, kBarHeight, width, height - kBarHeight), urlStr_,
+              sharedAs<NewsShowVC>());
 }
 
 void NewsShowVC::leftBtnAction() {
@@ -123,22 +108,12 @@ void NewsShowVC::leftBtnAction() {
   presentViewController(tabBarVC_, true);
 }
 
-void NewsShowVC::rightBtnAction() {
-  hud_ = platform::ProgressHUD::forView(*view());
-  if (webView_) webView_->reload();
-}
+void NewsShowVC::rightBtnAction() { page_.reload(*view()); }
 
-void NewsShowVC::webViewDidStartLoad(platform::WebView&) {
-  if (!hud_) return;
-  ToolForCoding::showHUDAndHUD(kLoadingText, *view(), hud_);
-}
+void NewsShowVC::webViewDidStartLoad(platform::WebView&) { page_.loadStarted(*view()); }
 
-void NewsShowVC::webViewDidFinishLoad(platform::WebView&) {
-  if (hud_) hud_->hide(true);
-}
+void NewsShowVC::webViewDidFinishLoad(platform::WebView&) { page_.loadEnded(); }
 
-void NewsShowVC::webViewDidFailLoad(platform::WebView&, const std::string&) {
-  if (hud_) hud_->hide(true);
-}
+void NewsShowVC::webViewDidFailLoad(platform::WebView&, const std::string&) { page_.loadEnded(); }
 
 }  // namespace varsk

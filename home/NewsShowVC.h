@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "home/news/NewsWebPage.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
 namespace platform {
-class Button;
-class Label;
-class ProgressHUD;
 class TabBarController;
 }  // namespace platform
 
@@ -21,9 +19,6 @@ namespace varsk {
 // brings up the tab shell instead of going back.
 class NewsShowVC : public platform::ViewController, public platform::WebViewDelegate {
  public:
-  static constexpr double kLoadTimeout = 60;
-  static constexpr const char* kLoadingText = "加载中...";
-
   // Whether a page address from outside (a push, an advert row) is one this page may load:
   // an http or https address.
   static bool isWebAddress(std::string_view url);
@@ -38,7 +33,7 @@ class NewsShowVC : public platform::ViewController, public platform::WebViewDele
   }
   bool isAds() const { return isAds_; }
   void setIsAds(bool isAds) { isAds_ = isAds; }
-  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+  const std::shared_ptr<platform::WebView>& webView() const { return page_.webView(); }
 
   void viewDidLoad() override;
   void addSubViews();
@@ -56,8 +51,7 @@ class NewsShowVC : public platform::ViewController, public platform::WebViewDele
   std::string urlStr_;
   std::shared_ptr<platform::TabBarController> tabBarVC_;
   bool isAds_ = false;
-  std::shared_ptr<platform::WebView> webView_;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  NewsWebPage page_;
 };
 
 }  // namespace varsk

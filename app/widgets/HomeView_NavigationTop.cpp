@@ -31,6 +31,7 @@ void HomeView_NavigationTop::createTopSubViews() {
 
   auto left = platform::make<platform::Button>(platform::Rect(0, 0, width / 2, height));
   left->setBackgroundColor(platform::Color::clear());
+  left->setAccessibilityIdentifier(kLeftHalfId);
   left->addTarget(platform::kControlEventTouchUpInside, [](platform::Control& sender) {
     if (auto* self = owner(sender)) self->leftBtnClick(static_cast<platform::Button&>(sender));
   });
@@ -38,6 +39,7 @@ void HomeView_NavigationTop::createTopSubViews() {
 
   auto right = platform::make<platform::Button>(platform::Rect(width / 2, 0, width / 2, height));
   right->setBackgroundColor(platform::Color::clear());
+  right->setAccessibilityIdentifier(kRightHalfId);
   right->addTarget(platform::kControlEventTouchUpInside, [](platform::Control& sender) {
     if (auto* self = owner(sender)) self->rightBtnClick(static_cast<platform::Button&>(sender));
   });

@@ -20,6 +20,10 @@ class HomeView_NavigationTopDelegate {
 // A two-sided switch drawn as one picture per side, for a navigation bar's title.
 class HomeView_NavigationTop : public platform::View {
  public:
+  // The halves carry no title; these ids name them for the console and tests.
+  static constexpr const char* kLeftHalfId = "navTopLeft";
+  static constexpr const char* kRightHalfId = "navTopRight";
+
   // `firstShow` 1 shows the right side first, anything else the left.
   HomeView_NavigationTop(const platform::Rect& frame, std::string leftImgName,
                          std::string rightImgName, std::int64_t firstShow);
