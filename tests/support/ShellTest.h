@@ -90,11 +90,10 @@ class ShellTest : public testsupport::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     platform::ServiceSettings::shared().reset();
+    // A launch starts a fresh process: no sheet left open by an earlier test.
     varsk::AppState::shared().reset();
     platform::ServiceRecorder::shared().clear();
     platform::Network::setType(platform::Network::kWifi);
-    // A launch starts a fresh process: no sheet left open by an earlier test.
-    varsk::AppState::shared().reset();
     sim_ = std::make_unique<testsupport::ServiceSim>();
   }
 
