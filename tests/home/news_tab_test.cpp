@@ -244,7 +244,8 @@ TEST_F(NewsTabTest, ALaterPagesReplyForTheOldCategoryIsDropped) {
 // once and the late page is dropped.
 TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
   sim::ScriptedReply slow;
-  slow.delaySeconds = 0.5;
+  // Long enough to still be on its way once the videos have come, on a busy machine too.
+  slow.delaySeconds = 2;
   slow.times = 1;
   service().script("GetNewsListByPage", slow);
   openTab(false);
