@@ -2,20 +2,32 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
-#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <asio/execution_context.hpp>
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpFormat.h"
+#include "platform/net/Network.h"
 
 namespace platform {
 
@@ -23,9 +35,17 @@ namespace {
 
 constexpr const char* kCancelled = "cancelled";
 constexpr const char* kTimedOut = "The request timed out.";
+constexpr const char* kCouldNotStart = "could not start the request";
 // A phone's URL loading keeps a handful of connections per host and queues the rest.
 constexpr long kMaxConnectionsPerHost = 6;
 constexpr long kMaxRedirects = 16;
+// What a phone's HTTP stack offers.
+constexpr const char* kAcceptEncoding = "gzip, deflate";
+// Finished easy handles kept for the next requests: setting one up again costs less than a
+// new one.
+constexpr std::size_t kIdleHandles = 64;
+
+using Steady = std::chrono::steady_clock;
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -86,10 +106,13 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
   return false;
 }
 
-// One transfer on the worker thread. The easy handle is declared last so that it goes first,
-// before the header list and the multipart body it points at.
+// One request from send() until its callback runs. The easy handle is declared last so that
+// it goes first, before the header list and the multipart body it points at.
 struct Transfer {
   std::uint64_t id = 0;
+  HttpClient::Callback callback;
+  std::shared_ptr<Timer> timer;  // the time-out on the platform clock
+  bool added = false;            // to the multi handle
   SlistPtr headers;
   MimePtr mime;
   std::string body;
@@ -117,121 +140,387 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
+  HttpResult result;
+  if (code != CURLE_OK) {
+    result.error = describe(code, transfer.error);
+    return result;
+  }
+  HttpResponse response;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+  char* url = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+  char* type = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+    auto parsed = parseContentType(type);
+    response.contentType = std::move(parsed.mediaType);
+    response.charset = std::move(parsed.charset);
+  }
+  response.headers = std::move(transfer.responseHeaders);
+  response.body = std::move(transfer.body);
+  result.response = std::move(response);
+  return result;
+}
+
+// Lets clients know when the io_context they watch curl's sockets with is going away (a test
+// throwing the main loop away), so that they let go of its descriptors and timer while the
+// context can still take them back.
+class LoopTeardown : public asio::execution_context::service {
+ public:
+  static asio::execution_context::id id;
+  explicit LoopTeardown(asio::execution_context& context)
+      : asio::execution_context::service(context) {}
+
+  void add(std::function<void()>* listener) { listeners_.insert(listener); }
+  void remove(std::function<void()>* listener) { listeners_.erase(listener); }
+
+ private:
+  void shutdown() override {
+    auto listeners = std::move(listeners_);
+    listeners_.clear();
+    for (auto* listener : listeners) (*listener)();
+  }
+
+  std::unordered_set<std::function<void()>*> listeners_;
+};
+
+asio::execution_context::id LoopTeardown::id;
+
 }  // namespace
 
-// Shared between the client, its worker thread and the tasks it posts to the main loop. The
-// pending table belongs to the main thread; the command queue is guarded by the mutex.
+// Everything the client keeps, shared with the handlers it gives the loop, which hold it
+// weakly. Main thread only.
 struct HttpClient::Impl {
-  struct Pending {
-    Callback callback;
-    std::shared_ptr<Timer> timer;
-  };
-  struct Command {
-    bool add = true;
-    std::uint64_t id = 0;
-    HttpRequest request;
-    std::string userAgent;
-  };
-  struct State {
-    // Ordered, so that a client going away answers its requests in the order they were sent.
-    std::map<std::uint64_t, Pending> pending;
-    std::uint64_t nextId = 0;
+  struct State;
 
-    std::mutex mutex;
-    std::deque<Command> commands;
-    bool quit = false;
+  // One of curl's sockets as the loop watches it, from curl's first word about it until curl
+  // closes it through onClose. The descriptor never closes the socket itself. It stays
+  // registered while curl keeps the connection idle (CURL_POLL_REMOVE), so a reused connection
+  // costs no registration.
+  struct Watch {
+    Watch(asio::io_context& io, curl_socket_t fd) : descriptor(io), fd(fd) { open(); }
+    ~Watch() { stop(); }
+    void open() {
+      std::error_code ignored;
+      descriptor.assign(fd, ignored);
+    }
+    // Asio keeps a socket that was once waited on for writing registered for it, and every
+    // later wait for reading then wakes the loop at once; a connection curl has finished
+    // writing to is registered afresh. Waits under way are aborted and ignored.
+    void forgetWriting() {
+      descriptor.release();
+      ++epoch;
+      readPending = writePending = writeRegistered = false;
+      open();
+    }
+    // Stops watching before the socket number can be reused; pending waits are aborted.
+    void stop() {
+      what = CURL_POLL_NONE;
+      if (descriptor.is_open()) descriptor.release();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    asio::posix::stream_descriptor descriptor;
+    curl_socket_t fd;
+    int what = CURL_POLL_NONE;
+    std::uint64_t epoch = 0;
+    bool readPending = false;
+    bool writePending = false;
+    bool writeRegistered = false;
+  };
+
+  struct State : std::enable_shared_from_this<State> {
     MultiPtr multi;
+    // Every request whose callback has not run, by id; ordered, so that a client going away
+    // answers its requests in the order they were sent.
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::uint64_t nextId = 0;
+    std::string userAgent = "VarskBox/" + Device::appShortVersion();
+    bool closed = false;
 
-    // Main thread: whoever comes first (reply, time-out, cancel) takes the callback.
-    Callback take(std::uint64_t id) {
-      auto it = pending.find(id);
-      if (it == pending.end()) return nullptr;
-      auto entry = std::move(it->second);
-      pending.erase(it);
-      if (entry.timer) entry.timer->invalidate();
-      return entry.callback ? std::move(entry.callback) : [](const HttpResult&) {};
+    // The loop the client is attached to, from its first request until it goes.
+    asio::io_context* io = nullptr;
+    LoopTeardown* teardown = nullptr;
+    std::function<void()> onTeardown;
+    std::optional<asio::steady_timer> curlTimer;
+    std::optional<Steady::time_point> timerWanted;
+    std::optional<Steady::time_point> timerArmed;
+    bool kickPosted = false;
+    bool detaching = false;
+    std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches;
+    std::vector<EasyPtr> idleHandles;
+
+    State() {
+      static std::once_flag once;
+      std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+      multi.reset(curl_multi_init());
+      curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
+      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
+      curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
+      curl_multi_setopt(multi.get(), CURLMOPT_TIMERDATA, this);
+      onTeardown = [this] { detach(); };
     }
 
-    void enqueue(Command command) {
+    ~State() { close(); }
+
+    void attach() {
+      if (io) return;
+      io = &RunLoop::main().io();
+      curlTimer.emplace(*io);
       {
-        std::lock_guard lock(mutex);
-        if (quit) return;
-        commands.push_back(std::move(command));
+        // The context's descriptor service must exist before the teardown service, which is
+        // then shut down first, while descriptors can still be released.
+        asio::posix::stream_descriptor probe(*io);
       }
-      curl_multi_wakeup(multi.get());
+      teardown = &asio::use_service<LoopTeardown>(static_cast<asio::execution_context&>(*io));
+      teardown->add(&onTeardown);
+    }
+
+    // The loop is going: requests in flight go with it, unanswered, like its timers.
+    void detach() {
+      if (!io) return;
+      detaching = true;
+      auto dropped = std::move(transfers);
+      transfers.clear();
+      for (auto& [id, transfer] : dropped) release(*transfer);
+      dropped.clear();
+      letGoOfLoop();
+      detaching = false;
+    }
+
+    void letGoOfLoop() {
+      for (auto& [fd, watch] : watches) watch->stop();
+      watches.clear();
+      curlTimer.reset();
+      timerWanted.reset();
+      timerArmed.reset();
+      kickPosted = false;
+      if (teardown) teardown->remove(&onTeardown);
+      teardown = nullptr;
+      io = nullptr;
+    }
+
+    // The client is going: what is in flight is answered "cancelled" on a later turn.
+    void close() {
+      if (closed) return;
+      closed = true;
+      auto pending = std::move(transfers);
+      transfers.clear();
+      for (auto& [id, transfer] : pending) {
+        release(*transfer);
+        if (!transfer->callback) continue;
+        dispatchMain([callback = std::move(transfer->callback)] {
+          callback(HttpResult{std::nullopt, kCancelled});
+        });
+      }
+      pending.clear();
+      idleHandles.clear();
+      letGoOfLoop();
+      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
+      curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, nullptr);
+      multi.reset();
+    }
+
+    // Takes the transfer out of curl and stops its time-out.
+    void release(Transfer& transfer) {
+      if (transfer.timer) transfer.timer->invalidate();
+      transfer.timer.reset();
+      if (transfer.added) curl_multi_remove_handle(multi.get(), transfer.easy.get());
+      transfer.added = false;
+    }
+
+    // Whoever comes first (reply, failure, time-out, cancel) takes the transfer and its
+    // callback; later comers find nothing.
+    std::unique_ptr<Transfer> take(std::uint64_t id) {
+      auto it = transfers.find(id);
+      if (it == transfers.end()) return nullptr;
+      auto transfer = std::move(it->second);
+      transfers.erase(it);
+      release(*transfer);
+      if (transfer->easy && idleHandles.size() < kIdleHandles && !closed) {
+        // Reset now, so that an idle handle points at nothing the transfer owned.
+        curl_easy_reset(transfer->easy.get());
+        idleHandles.push_back(std::move(transfer->easy));
+      }
+      return transfer;
+    }
+
+    EasyPtr newHandle() {
+      if (idleHandles.empty()) return EasyPtr(curl_easy_init());
+      auto easy = std::move(idleHandles.back());
+      idleHandles.pop_back();
+      return easy;
+    }
+
+    void failLater(std::uint64_t id, std::string error) {
+      dispatchMain([weak = weak_from_this(), id, error = std::move(error)] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto transfer = self->take(id))
+          if (transfer->callback) transfer->callback(HttpResult{std::nullopt, error});
+      });
+    }
+
+    // Called by curl inside curl_multi_add_handle, _remove_handle and _socket_action, so they
+    // only record what to watch and when to come back; the work happens on later turns.
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+      static_cast<State*>(user)->watch(fd, what);
+      return 0;
+    }
+
+    static int onClose(void* user, curl_socket_t fd) {
+      static_cast<State*>(user)->forget(fd);
+      return ::close(fd);
+    }
+
+    static int onTimer(CURLM*, long timeoutMs, void* user) {
+      static_cast<State*>(user)->setTimer(timeoutMs);
+      return 0;
+    }
+
+    void watch(curl_socket_t fd, int what) {
+      auto it = watches.find(fd);
+      if (what == CURL_POLL_REMOVE) {
+        if (it != watches.end()) it->second->what = CURL_POLL_NONE;
+        return;
+      }
+      if (!io || detaching) return;
+      if (it == watches.end()) it = watches.emplace(fd, std::make_shared<Watch>(*io, fd)).first;
+      it->second->what = what;
+      arm(fd, it->second);
+    }
+
+    void forget(curl_socket_t fd) {
+      auto it = watches.find(fd);
+      if (it == watches.end()) return;
+      it->second->stop();
+      watches.erase(it);
+    }
+
+    auto ready(curl_socket_t fd, const std::shared_ptr<Watch>& watch, int direction) {
+      return [self = weak_from_this(), weak = std::weak_ptr<Watch>(watch), fd, direction,
+              epoch = watch->epoch](const std::error_code& error) {
+        auto watch = weak.lock();
+        auto state = self.lock();
+        if (!watch || !state || state->closed || watch->epoch != epoch) return;
+        (direction == CURL_CSELECT_IN ? watch->readPending : watch->writePending) = false;
+        if (error == asio::error::operation_aborted || !(watch->what & direction)) return;
+        state->act(fd, error ? CURL_CSELECT_ERR : direction);
+        // Still the same socket and still wanted: wait for the next readiness.
+        auto it = state->watches.find(fd);
+        if (!state->closed && it != state->watches.end() && it->second == watch)
+          state->arm(fd, watch);
+        state->deliver();
+      };
+    }
+
+    void arm(curl_socket_t fd, const std::shared_ptr<Watch>& watch) {
+      if (!(watch->what & CURL_POLL_OUT) && watch->writeRegistered && !watch->writePending)
+        watch->forgetWriting();
+      if ((watch->what & CURL_POLL_IN) && !watch->readPending) {
+        watch->readPending = true;
+        watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                                     ready(fd, watch, CURL_CSELECT_IN));
+      }
+      if ((watch->what & CURL_POLL_OUT) && !watch->writePending) {
+        watch->writePending = watch->writeRegistered = true;
+        watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
+                                     ready(fd, watch, CURL_CSELECT_OUT));
+      }
+    }
+
+    // curl's one timer. Curl says when it wants to be called; the loop's timer is moved only
+    // when that comes sooner than it is set for: going off early costs curl nothing, since the
+    // call then waits on, while moving it costs a system call on every finished transfer.
+    void setTimer(long timeoutMs) {
+      if (!io || detaching) return;
+      if (timeoutMs < 0) {
+        timerWanted.reset();
+        return;
+      }
+      timerWanted = Steady::now() + std::chrono::milliseconds(timeoutMs);
+      if (timeoutMs == 0) {
+        if (kickPosted) return;
+        kickPosted = true;
+        asio::post(*io, [self = weak_from_this()] {
+          auto state = self.lock();
+          if (!state || state->closed) return;
+          state->kickPosted = false;
+          state->timeUp();
+        });
+        return;
+      }
+      if (!timerArmed || *timerArmed > *timerWanted) armTimer(*timerWanted);
+    }
+
+    void armTimer(Steady::time_point at) {
+      timerArmed = at;
+      curlTimer->expires_at(at);
+      curlTimer->async_wait([self = weak_from_this()](const std::error_code& error) {
+        auto state = self.lock();
+        if (error || !state || state->closed) return;
+        state->timerArmed.reset();
+        state->timeUp();
+      });
+    }
+
+    void timeUp() {
+      if (!timerWanted) return;
+      if (*timerWanted > Steady::now()) {
+        if (!timerArmed || *timerArmed > *timerWanted) armTimer(*timerWanted);
+        return;
+      }
+      const auto due = *timerWanted;
+      act(CURL_SOCKET_TIMEOUT, 0);
+      // A new time came through onTimer; the one curl left alone has been dealt with.
+      if (timerWanted == due) timerWanted.reset();
+      deliver();
+    }
+
+    void act(curl_socket_t fd, int events) {
+      int running = 0;
+      curl_multi_socket_action(multi.get(), fd, events, &running);
+    }
+
+    // Runs the callbacks of the transfers curl has finished. A callback may send, cancel or
+    // destroy the client; what is left of the batch is then answered by close().
+    void deliver() {
+      if (closed) return;
+      std::vector<std::pair<std::uint64_t, HttpResult>> done;
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        auto it = transfer ? transfers.find(transfer->id) : transfers.end();
+        if (it == transfers.end()) {
+          curl_multi_remove_handle(multi.get(), easy);
+          continue;
+        }
+        done.emplace_back(it->first, resultOf(easy, code, *it->second));
+        release(*it->second);
+      }
+      for (auto& [id, result] : done) {
+        if (closed) return;
+        if (auto transfer = take(id))
+          if (transfer->callback) transfer->callback(result);
+      }
     }
   };
 
   std::shared_ptr<State> state = std::make_shared<State>();
-  std::thread worker;
-  // Worker thread only.
-  std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
 
-  Impl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    state->multi.reset(curl_multi_init());
-    curl_multi_setopt(state->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
-    worker = std::thread([this] { run(); });
-  }
+  ~Impl() { state->close(); }
 
-  ~Impl() {
-    {
-      std::lock_guard lock(state->mutex);
-      state->quit = true;
-    }
-    curl_multi_wakeup(state->multi.get());
-    worker.join();
-    auto pending = std::move(state->pending);
-    state->pending.clear();
-    for (auto& [id, entry] : pending) {
-      if (entry.timer) entry.timer->invalidate();
-      if (!entry.callback) continue;
-      dispatchMain([callback = std::move(entry.callback)] {
-        HttpResult result;
-        result.error = kCancelled;
-        callback(result);
-      });
-    }
-  }
-
-  void run() {
-    CURLM* multi = state->multi.get();
-    for (;;) {
-      std::deque<Command> batch;
-      {
-        std::lock_guard lock(state->mutex);
-        if (state->quit) break;
-        batch.swap(state->commands);
-      }
-      for (auto& command : batch) {
-        if (command.add)
-          start(std::move(command));
-        else
-          abort(command.id);
-      }
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
-      }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy.get());
-    transfers.clear();
-  }
-
-  void start(Command command) {
-    auto transfer = std::make_unique<Transfer>();
-    transfer->id = command.id;
-    transfer->easy.reset(curl_easy_init());
-    CURL* easy = transfer->easy.get();
-    if (!easy) {
-      post(command.id, HttpResult{std::nullopt, "could not start the request"});
-      return;
-    }
-    const HttpRequest& request = command.request;
+  // Sets the easy handle up for `request`; false when curl refuses it.
+  bool prepare(Transfer& transfer, const HttpRequest& request) {
+    transfer.easy = state->newHandle();
+    CURL* easy = transfer.easy.get();
+    if (!easy) return false;
     std::string url = request.url;
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
@@ -257,8 +546,8 @@ struct HttpClient::Impl {
         break;
       }
       case HttpRequest::Method::Multipart: {
-        transfer->mime.reset(curl_mime_init(easy));
-        curl_mime* mime = transfer->mime.get();
+        transfer.mime.reset(curl_mime_init(easy));
+        curl_mime* mime = transfer.mime.get();
         for (const auto& [name, value] : request.params) {
           curl_mimepart* part = curl_mime_addpart(mime);
           curl_mime_name(part, name.c_str());
@@ -277,76 +566,31 @@ struct HttpClient::Impl {
         break;
       }
     }
-    transfer->headers.reset(headers);
+    transfer.headers.reset(headers);
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, command.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, state->userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
     // The platform clock times requests out; libcurl holds the same limit in real time so
     // that a transfer never outlives it when that clock stands still.
     if (request.timeoutSeconds > 0)
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                        static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-
-    if (curl_multi_add_handle(state->multi.get(), easy) != CURLM_OK) {
-      post(command.id, HttpResult{std::nullopt, "could not start the request"});
-      return;
-    }
-    transfers.emplace(command.id, std::move(transfer));
-  }
-
-  void abort(std::uint64_t id) {
-    auto it = transfers.find(id);
-    if (it == transfers.end()) return;
-    curl_multi_remove_handle(state->multi.get(), it->second->easy.get());
-    transfers.erase(it);
-  }
-
-  void finish(CURL* easy, CURLcode code) {
-    Transfer* transfer = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-    if (!transfer) return;
-    HttpResult result;
-    if (code == CURLE_OK) {
-      HttpResponse response;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
-      char* url = nullptr;
-      if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
-        response.url = url;
-      char* type = nullptr;
-      if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-        auto parsed = parseContentType(type);
-        response.contentType = std::move(parsed.mediaType);
-        response.charset = std::move(parsed.charset);
-      }
-      response.headers = std::move(transfer->responseHeaders);
-      response.body = std::move(transfer->body);
-      result.response = std::move(response);
-    } else {
-      result.error = describe(code, transfer->error);
-    }
-    post(transfer->id, std::move(result));
-    abort(transfer->id);
-  }
-
-  void post(std::uint64_t id, HttpResult result) {
-    dispatchMain([weak = std::weak_ptr<State>(state), id, result = std::move(result)] {
-      auto shared = weak.lock();
-      if (!shared) return;
-      if (auto callback = shared->take(id)) callback(result);
-    });
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, State::onClose);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, state.get());
+    return true;
   }
 };
 
@@ -371,35 +615,47 @@ HttpClient::~HttpClient() = default;
 
 std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   auto& state = *impl_->state;
+  state.attach();
   const std::uint64_t id = ++state.nextId;
-  Impl::Pending entry{std::move(callback), nullptr};
-  if (request.timeoutSeconds > 0) {
-    entry.timer = Timer::scheduled(request.timeoutSeconds, false,
-                                   [weak = std::weak_ptr(impl_->state), id](Timer&) {
-                                     auto shared = weak.lock();
-                                     if (!shared) return;
-                                     auto callback = shared->take(id);
-                                     if (!callback) return;
-                                     shared->enqueue(Impl::Command{false, id, {}, {}});
-                                     callback(HttpResult{std::nullopt, kTimedOut});
-                                   });
+  auto it = state.transfers.emplace(id, std::make_unique<Transfer>()).first;
+  Transfer& transfer = *it->second;
+  transfer.id = id;
+  transfer.callback = std::move(callback);
+  if (!Network::isConnected()) {
+    state.failLater(id, std::string(Network::kNotConnectedError));
+    return id;
   }
-  state.pending.emplace(id, std::move(entry));
-  state.enqueue(
-      Impl::Command{true, id, std::move(request), "VarskBox/" + Device::appShortVersion()});
+  if (!impl_->prepare(transfer, request)) {
+    state.failLater(id, kCouldNotStart);
+    return id;
+  }
+  if (request.timeoutSeconds > 0) {
+    transfer.timer = Timer::scheduled(request.timeoutSeconds, false,
+                                      [weak = std::weak_ptr(impl_->state), id](Timer&) {
+                                        auto shared = weak.lock();
+                                        if (!shared) return;
+                                        if (auto timedOut = shared->take(id))
+                                          if (timedOut->callback)
+                                            timedOut->callback(HttpResult{std::nullopt, kTimedOut});
+                                      });
+  }
+  // curl answers with a zero timer: the transfer starts on the loop's next turn.
+  if (curl_multi_add_handle(state.multi.get(), transfer.easy.get()) != CURLM_OK) {
+    state.failLater(id, kCouldNotStart);
+    return id;
+  }
+  transfer.added = true;
   return id;
 }
 
 void HttpClient::cancel(std::uint64_t id) {
-  auto& state = *impl_->state;
-  auto callback = state.take(id);
-  if (!callback) return;
-  state.enqueue(Impl::Command{false, id, {}, {}});
-  dispatchMain([callback = std::move(callback)] {
+  auto transfer = impl_->state->take(id);
+  if (!transfer || !transfer->callback) return;
+  dispatchMain([callback = std::move(transfer->callback)] {
     callback(HttpResult{std::nullopt, kCancelled});
   });
 }
 
-std::size_t HttpClient::inFlight() const { return impl_->state->pending.size(); }
+std::size_t HttpClient::inFlight() const { return impl_->state->transfers.size(); }
 
 }  // namespace platform

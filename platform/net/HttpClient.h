@@ -51,10 +51,15 @@ struct HttpResult {
   bool ok() const { return response.has_value(); }
 };
 
-// HTTP on libcurl's multi interface in one worker thread. Every callback runs on the main run
-// loop, never inline, exactly once per request: with the reply, or with an error when the
-// transfer fails, times out, or the client shuts down first. Redirects are followed (HTTP and
-// HTTPS only). Call it from the main loop's thread.
+// HTTP on libcurl's multi socket interface, driven by the main run loop: the loop's Asio
+// context watches curl's sockets and runs its timer, and replies are read on the loop's thread.
+// The client starts no thread (only a host name, never an address, has libcurl's resolver look
+// it up on one of its own). Every callback runs on the main run loop, never inline, exactly once
+// per request: with the reply, or with an error when the transfer fails, times out, is
+// cancelled, the client goes first, or the phone has no network. Redirects are followed (HTTP
+// and HTTPS only); connections are kept and reused, a few per host. Call it from the main
+// loop's thread. Requests still running when the main loop itself is thrown away (tests) go
+// with it, like its timers and queued tasks: their callbacks are released without running.
 class HttpClient {
  public:
   using Callback = std::function<void(const HttpResult&)>;

@@ -1,6 +1,7 @@
 #include "platform/net/HttpFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "platform/foundation/Text.h"
@@ -9,25 +10,80 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
+constexpr std::string_view kSpace = " \t\r\n";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
+  return out;
+}
+
+std::string_view trimmed(std::string_view text, std::string_view characters = kSpace) {
+  auto begin = text.find_first_not_of(characters);
+  if (begin == std::string_view::npos) return {};
+  auto end = text.find_last_not_of(characters);
+  return text.substr(begin, end - begin + 1);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 std::string formDecodeComponent(std::string_view text) {
   std::string plus = replaceAll(std::string(text), "+", " ");
   return percentDecode(plus).value_or(plus);
 }
+
+// Every request encodes its form, so the unreserved set is looked up in a table and the text
+// is sized once.
+const std::array<bool, 256>& unreservedBytes() {
+  static const auto table = [] {
+    std::array<bool, 256> bytes{};
+    for (char c : kUrlUnreserved) bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
+  }();
+  return table;
+}
+
+std::size_t formEncodedSize(std::string_view text, const std::array<bool, 256>& unreserved) {
+  std::size_t size = text.size();
+  for (unsigned char c : text)
+    if (!unreserved[c]) size += 2;
+  return size;
+}
+
+char* writeFormEncoded(char* out, std::string_view text, const std::array<bool, 256>& unreserved) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    if (unreserved[c]) {
+      *out++ = static_cast<char>(c);
+    } else {
+      *out++ = '%';
+      *out++ = kHexDigits[c >> 4];
+      *out++ = kHexDigits[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string formEncode(const HttpParams& params) {
-  std::string out;
+  const auto& unreserved = unreservedBytes();
+  std::size_t size = params.empty() ? 0 : params.size() * 2 - 1;
+  for (const auto& [key, value] : params)
+    size += formEncodedSize(key, unreserved) + formEncodedSize(value, unreserved);
+  std::string out(size, '\0');
+  char* next = out.data();
   for (const auto& [key, value] : params) {
-    if (!out.empty()) out.push_back('&');
-    out += percentEncode(key, kUrlUnreserved);
-    out.push_back('=');
-    out += percentEncode(value, kUrlUnreserved);
+    if (next != out.data()) *next++ = '&';
+    next = writeFormEncoded(next, key, unreserved);
+    *next++ = '=';
+    next = writeFormEncoded(next, value, unreserved);
   }
   return out;
 }
@@ -49,14 +105,21 @@ HttpParams formDecode(std::string_view text) {
 
 ContentType parseContentType(std::string_view value) {
   ContentType out;
-  auto parts = split(value, ";");
-  if (parts.empty()) return out;
-  out.mediaType = lower(trim(parts[0]));
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    auto eq = parts[i].find('=');
-    if (eq == std::string::npos) continue;
-    if (lower(trim(parts[i].substr(0, eq))) != "charset") continue;
-    out.charset = lower(trim(trim(parts[i].substr(eq + 1)), "\""));
+  bool first = true;
+  for (std::size_t start = 0; start <= value.size();) {
+    auto end = value.find(';', start);
+    if (end == std::string_view::npos) end = value.size();
+    const auto part = value.substr(start, end - start);
+    start = end + 1;
+    if (first) {
+      out.mediaType = lower(trimmed(part));
+      first = false;
+      continue;
+    }
+    auto eq = part.find('=');
+    if (eq == std::string_view::npos || !sameIgnoringCase(trimmed(part.substr(0, eq)), "charset"))
+      continue;
+    out.charset = lower(trimmed(trimmed(part.substr(eq + 1)), "\""));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,36 @@ using platform::RunLoop;
 using testsupport::sendAndWait;
 
 namespace {
+
+TEST(HttpFormatTest, FormsEncodeEveryByteOutsideTheUnreservedSetAndReadBack) {
+  const platform::HttpParams params{{"command", "GetNews"},
+                                    {"a b", "x+y=z&w"},
+                                    {"~-._", "张三"},
+                                    {"", ""},
+                                    {"bin", "\x01\x7f/?#%"}};
+  const std::string encoded = platform::formEncode(params);
+  EXPECT_EQ(encoded,
+            "command=GetNews&a%20b=x%2By%3Dz%26w&~-._=%E5%BC%A0%E4%B8%89&=&bin=%01%7F%2F%3F%23%25");
+  EXPECT_EQ(platform::formDecode(encoded), params);
+}
+
+TEST(HttpFormatTest, ContentTypesSplitIntoMediaTypeAndCharset) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+      {"", "", ""},
+      {"text/html", "text/html", ""},
+      {"Text/HTML; Charset=\"GBK\"", "text/html", "gbk"},
+      {" application/json ;  charset = UTF-8 ", "application/json", "utf-8"},
+      {"text/plain; format=flowed; charset=utf-8;", "text/plain", "utf-8"},
+      {";charset=utf-8", "", "utf-8"},
+      {"text/plain; charsets=x; charset", "text/plain", ""},
+  };
+  for (const auto& [value, type, charset] : cases) {
+    SCOPED_TRACE(value);
+    auto parsed = platform::parseContentType(value);
+    EXPECT_EQ(parsed.mediaType, type);
+    EXPECT_EQ(parsed.charset, charset);
+  }
+}
 
 class HttpClientTest : public testsupport::SandboxTest {
  protected:
@@ -150,6 +181,20 @@ TEST_F(HttpClientTest, MultipartSendsFieldsAndFilePartsAsTheServerReceivesThem) 
   }
 }
 
+TEST_F(HttpClientTest, OffersWhatAPhoneOffersAndHandsAGzipReplyOverDecoded) {
+  std::string json = "{\"list\":[";
+  for (int i = 0; i < 200; ++i) json += (i ? "," : "") + std::to_string(i * 7919);
+  json += "]}";
+  server_.answer("/long", {200, "application/json; charset=utf-8", {}, json});
+  auto result = sendAndWait(client_, request(HttpRequest::Method::Get, "/long"));
+  ASSERT_TRUE(result && result->ok()) << (result ? result->error : "no callback");
+  EXPECT_EQ(result->response->header("Content-Encoding"), "gzip");
+  EXPECT_EQ(result->response->body, json);
+  EXPECT_EQ(result->response->contentType, "application/json");
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].header("Accept-Encoding"), "gzip, deflate");
+}
+
 TEST_F(HttpClientTest, TheTimeOutRunsOnThePlatformClock) {
   server_.delayReplies("/slow", 30);
   auto r = request(HttpRequest::Method::Get, "/slow");
@@ -276,6 +321,30 @@ TEST_F(HttpClientTest, ACallbackMayDestroyItsClient) {
   });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls == 2; }));
   EXPECT_EQ(client, nullptr);
+}
+
+// The shared client outlives the loops tests throw away: what was in flight goes with its
+// loop, unanswered like the loop's timers, and the next loop carries new requests.
+TEST_F(HttpClientTest, RequestsInFlightGoWithAThrownAwayLoopAndTheNextLoopServes) {
+  server_.delayReplies("/slow", 0.3);
+  int stale = 0;
+  auto keepsAlive = std::make_shared<int>(0);
+  client_.send(request(HttpRequest::Method::Get, "/slow"),
+               [&stale, keepsAlive](const HttpResult&) { ++stale; });
+  client_.send(request(HttpRequest::Method::Get, "/slow"),
+               [&stale](const HttpResult&) { ++stale; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server_.requestCount() == 2; }));
+
+  RunLoop::resetMain();
+  RunLoop::main().useManualClock(testsupport::kTestEpoch);
+  EXPECT_EQ(client_.inFlight(), 0u);
+  EXPECT_EQ(keepsAlive.use_count(), 1) << "the callback was let go";
+
+  auto result = sendAndWait(client_, request(HttpRequest::Method::Get, "/ok"));
+  ASSERT_TRUE(result && result->ok()) << (result ? result->error : "no callback");
+  EXPECT_EQ(result->response->body, "fine");
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(stale, 0);
 }
 
 }  // namespace
