@@ -23,6 +23,8 @@ std::string Network::type() {
   return s.type;
 }
 
+bool Network::isConnected() { return type() != kNone; }
+
 bool Network::setType(std::string_view type) {
   static constexpr std::array kKnown{kWifi, k4G, k3G, k2G, kNone, kUnknown};
   if (std::find(kKnown.begin(), kKnown.end(), type) == kKnown.end()) return false;

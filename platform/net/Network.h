@@ -21,6 +21,12 @@ class Network {
   static std::string type();
   // Takes one of the six values above; anything else is refused and changes nothing.
   static bool setType(std::string_view type);
+
+  // False while the type is kNone: HTTP requests, TCP connects and UDP sends then fail at
+  // once, on a later turn of the main loop, with kNotConnectedError.
+  static bool isConnected();
+  static constexpr std::string_view kNotConnectedError =
+      "The Internet connection appears to be offline.";
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@ struct SocketError {
     WriteTimedOut,
     SendTimedOut,
     ClosedByPeer,
+    NotConnected,  // the phone has no network
     Other,
   };
   Code code = Code::Other;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/Network.h"
 
 namespace platform {
 
@@ -53,6 +54,15 @@ bool TcpSocket::connect(const std::string& host, std::uint16_t port, double time
   state_ = State::Connecting;
   const std::uint64_t generation = ++generation_;
   socket_.emplace(RunLoop::main().io());
+  if (!Network::isConnected()) {
+    asio::post(RunLoop::main().io(), [weak = weak_from_this(), generation] {
+      auto self = weak.lock();
+      if (self && self->generation_ == generation)
+        self->close(
+            SocketError{SocketError::Code::NotConnected, std::string(Network::kNotConnectedError)});
+    });
+    return true;
+  }
   connectTimer_ = startTimer(
       timeout, {SocketError::Code::ConnectTimedOut, "Attempt to connect to host timed out"});
   resolver_.async_resolve(

@@ -55,7 +55,8 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
 
   // Resolves `host` and connects to its first address that answers. The outcome arrives as
   // socketDidConnect or socketDidDisconnect. Returns false, with `error`, only when the socket
-  // is already connecting or connected, or the host is empty: then nothing follows.
+  // is already connecting or connected, or the host is empty: then nothing follows. With no
+  // network the connect fails at once (NotConnected), on a later turn.
   bool connect(const std::string& host, std::uint16_t port, double timeout = kNoTimeout,
                std::string* error = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/Network.h"
 
 namespace platform {
 
@@ -101,6 +102,15 @@ void UdpSocket::startNextSend() {
   sending_ = true;
   const std::uint64_t sequence = ++sendSequence_;
   const Send& send = sends_.front();
+  if (!Network::isConnected()) {
+    asio::post(socket_.get_executor(), [weak = weak_from_this(), sequence] {
+      auto self = weak.lock();
+      if (self && !self->closed_ && self->sending_ && self->sendSequence_ == sequence)
+        self->finishSend(
+            SocketError{SocketError::Code::NotConnected, std::string(Network::kNotConnectedError)});
+    });
+    return;
+  }
   if (send.timeout >= 0) {
     sendTimer_ = Timer::scheduled(send.timeout, false, [weak = weak_from_this(), sequence](Timer&) {
       auto self = weak.lock();

@@ -59,6 +59,7 @@ class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
   bool bind(std::uint16_t port, std::string* error = nullptr);
   std::uint16_t localPort() const;
 
+  // With no network the datagram is not sent: udpSocketDidNotSend (NotConnected) follows.
   void send(std::string data, const std::string& host, std::uint16_t port, double timeout,
             long tag);
   // Delivers every datagram that arrives, until close().

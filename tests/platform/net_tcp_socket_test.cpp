@@ -85,6 +85,8 @@ std::string codeName(SocketError::Code code) {
       return "SendTimedOut";
     case SocketError::Code::ClosedByPeer:
       return "ClosedByPeer";
+    case SocketError::Code::NotConnected:
+      return "NotConnected";
     case SocketError::Code::Other:
       return "Other";
   }
