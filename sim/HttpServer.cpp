@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <httplib.h>
+#include <zlib.h>
 
+#include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"
 
 namespace sim {
@@ -20,6 +23,11 @@ constexpr const char* kHost = "127.0.0.1";
 // Enough threads that idle keep-alive connections of several clients never starve new ones.
 constexpr std::size_t kThreads = 16;
 constexpr std::size_t kLogLimit = 10000;
+// A reply shorter than about one TCP segment gains nothing from compression, as front-end
+// servers know; longer text replies go gzip to a client that takes it.
+constexpr std::size_t kGzipMinimumBytes = 1024;
+// deflate's largest window, with a gzip wrapper.
+constexpr int kGzipWindowBits = 15 + 16;
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -63,6 +71,61 @@ void shutdownConnection(const httplib::Request& request) {
       return;
     }
   }
+}
+
+std::string lowercase(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether an Accept-Encoding value takes gzip: named, or "*", without "q=0".
+bool acceptsGzip(std::string_view accepted) {
+  for (std::string_view item : platform::split(accepted, ",")) {
+    auto parts = platform::split(item, ";");
+    if (parts.empty()) continue;
+    std::string coding = lowercase(platform::trim(parts[0]));
+    if (coding != "gzip" && coding != "x-gzip" && coding != "*") continue;
+    bool refused = false;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      std::string parameter = lowercase(platform::trim(parts[i]));
+      if (parameter.starts_with("q=")) {
+        double q = std::strtod(parameter.c_str() + 2, nullptr);
+        refused = q <= 0;
+      }
+    }
+    if (!refused) return true;
+  }
+  return false;
+}
+
+bool compressible(std::string_view contentType) {
+  auto type = platform::parseContentType(contentType).mediaType;
+  return type.starts_with("text/") || type == "application/json" ||
+         type == "application/javascript" || type == "application/x-javascript" ||
+         type == "application/xml" || type == "image/svg+xml";
+}
+
+std::string gzip(const std::string& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return data;
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? out : data;
+}
+
+bool shouldGzip(const HttpRequestView& request, const HttpReply& reply, const std::string& body) {
+  if (body.size() < kGzipMinimumBytes || !compressible(reply.contentType)) return false;
+  for (const auto& header : reply.headers)
+    if (sameName(header.first, "Content-Encoding")) return false;
+  return acceptsGzip(request.header("Accept-Encoding"));
 }
 
 }  // namespace
@@ -366,10 +429,27 @@ void HttpServer::handle(Exchange& exchange) {
   auto& response = exchange.response;
   response.status = reply->status;
   for (const auto& [name, value] : reply->headers) response.set_header(name, value);
-  if (!reply->contentType.empty())
-    response.set_content(reply->body, reply->contentType);
-  else
-    response.body = reply->body;
+  if (reply->contentType.empty() || reply->body.empty()) {
+    // Nothing httplib would compress; an empty body still gets its Content-Length of 0.
+    if (reply->contentType.empty())
+      response.body = std::move(reply->body);
+    else
+      response.set_content(std::string(), reply->contentType);
+    return;
+  }
+  auto body = std::make_shared<std::string>(std::move(reply->body));
+  if (shouldGzip(view, *reply, *body)) {
+    *body = gzip(*body);
+    response.set_header("Content-Encoding", "gzip");
+    response.set_header("Vary", "Accept-Encoding");
+  }
+  // cpp-httplib would compress a plain body itself, Brotli first; a body it reads through a
+  // provider goes out as given.
+  response.set_content_provider(
+      body->size(), reply->contentType,
+      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(body->data() + offset, length);
+      });
 }
 
 }  // namespace sim

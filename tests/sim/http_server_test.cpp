@@ -179,6 +179,68 @@ TEST_F(HttpServerTest, ARouteCanDelayOrDropItsOwnReply) {
   EXPECT_FALSE(client_->Get("/gone"));
 }
 
+TEST_F(HttpServerTest, LongTextGoesGzipWhenTheClientTakesItAndNothingIsEverBrotli) {
+  const std::string text = "{\"content\":\"" + std::string(3000, 'x') + "\"}";
+  server_.route("GET", "/json", [&](const HttpRequestView&) {
+    return HttpReply{200, "application/json; charset=utf-8", {}, text};
+  });
+  server_.route("GET", "/short", [](const HttpRequestView&) { return HttpReply::text("short"); });
+  server_.route("GET", "/png", [&](const HttpRequestView&) {
+    return HttpReply{200, "image/png", {}, text};
+  });
+  server_.route("GET", "/coded", [&](const HttpRequestView&) {
+    return HttpReply{200, "text/plain", {{"Content-Encoding", "identity"}}, text};
+  });
+
+  struct Case {
+    std::string path, accepted, encoding;
+  };
+  const std::vector<Case> cases{
+      {"/json", "gzip, deflate", "gzip"},
+      {"/json", "br, gzip, deflate", "gzip"},
+      {"/json", "deflate, GZIP;q=0.5", "gzip"},
+      {"/json", "*", "gzip"},
+      {"/json", "br", ""},
+      {"/json", "gzip;q=0, deflate", ""},
+      {"/json", "", ""},
+      {"/short", "gzip, deflate", ""},
+      {"/png", "gzip, deflate", ""},
+      {"/coded", "gzip, deflate", "identity"},
+  };
+  // Sees the bytes as sent; cpp-httplib offers Brotli unless told what to offer.
+  client_->set_decompress(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.accepted);
+    httplib::Headers headers;
+    if (!c.accepted.empty()) headers.emplace("Accept-Encoding", c.accepted);
+    auto result = client_->Get(c.path.c_str(), headers);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_header_value("Content-Encoding"), c.encoding);
+    if (c.encoding == "gzip") {
+      EXPECT_LT(result->body.size(), text.size() / 10);
+      EXPECT_EQ(result->body.substr(0, 2), "\x1f\x8b");
+      EXPECT_EQ(result->get_header_value("Vary"), "Accept-Encoding");
+    } else {
+      EXPECT_EQ(result->body, c.path == "/short" ? "short" : text);
+    }
+  }
+
+  // An empty body is sized too, or a kept-alive client would wait for the connection to close.
+  server_.route("GET", "/moved", [](const HttpRequestView&) {
+    return HttpReply{302, "text/plain", {{"Location", "/json"}}, ""};
+  });
+  auto moved = client_->Get("/moved", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->get_header_value("Content-Length"), "0");
+
+  client_->set_decompress(true);
+  auto decoded = client_->Get("/json", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(decoded->body, text);
+  EXPECT_EQ(decoded->get_header_value("Content-Type"), "application/json; charset=utf-8");
+}
+
 TEST_F(HttpServerTest, StoppingAbandonsADelayedReply) {
   server_.delayReplies("/slow", 60);
   auto pending = std::async(std::launch::async, [this] { return bool(client_->Get("/slow")); });
