@@ -52,6 +52,7 @@ std::optional<SimAccounts> SimAccounts::load(const std::filesystem::path& dataDi
       for (const auto& f : *friends)
         if (auto id = platform::jsonInteger(f))
           a.friends.push_back(static_cast<std::uint64_t>(*id));
+    if (a.userId != 0) set.byUserId_.emplace(a.userId, set.accounts_.size());
     set.accounts_.push_back(std::move(a));
   }
   return set;
@@ -73,8 +74,8 @@ const SimAccount* SimAccounts::findByMobile(std::string_view mobile) const {
 }
 
 const SimAccount* SimAccounts::findByUserId(std::uint64_t userId) const {
-  if (userId == 0) return nullptr;
-  return findIf(accounts_, [&](const SimAccount& a) { return a.userId == userId; });
+  auto it = byUserId_.find(userId);
+  return it == byUserId_.end() ? nullptr : &accounts_[it->second];
 }
 
 const SimAccount* SimAccounts::findForLogin(int loginType, std::string_view text) const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -45,6 +46,8 @@ class SimAccounts {
 
  private:
   std::vector<SimAccount> accounts_;
+  // Positions in accounts_ by user id, the first account of each; friend lists look up many.
+  std::unordered_map<std::uint64_t, std::size_t> byUserId_;
 };
 
 }  // namespace sim

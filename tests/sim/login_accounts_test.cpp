@@ -75,3 +75,27 @@ TEST_F(LoginAccountsTest, MissingOrMalformedDataLoadsNothing) {
   std::ofstream(home() / "accounts.json") << "not json";
   EXPECT_FALSE(sim::SimAccounts::load(home()));
 }
+
+TEST_F(LoginAccountsTest, UserIdLookupFindsTheFirstAccountOfAnIdAndSurvivesACopy) {
+  std::ofstream(home() / "accounts.json") << R"({"accounts": [
+      {"account": "first", "userId": 5},
+      {"account": "other", "userId": 7},
+      {"account": "second", "userId": 5},
+      {"account": "unbound", "userId": 0}]})";
+  auto loaded = sim::SimAccounts::load(home());
+  ASSERT_TRUE(loaded);
+  // The services keep copies; the lookup must point into the copy's own list.
+  const sim::SimAccounts copy = *loaded;
+  loaded.reset();
+  const std::vector<std::pair<std::uint64_t, std::string>> cases{
+      {5, "first"}, {7, "other"}, {0, ""}, {6, ""}};
+  for (const auto& [id, account] : cases) {
+    SCOPED_TRACE(id);
+    const auto* found = copy.findByUserId(id);
+    EXPECT_EQ(found ? found->account : "", account);
+    if (found) {
+      EXPECT_GE(found, copy.all().data());
+      EXPECT_LT(found, copy.all().data() + copy.all().size());
+    }
+  }
+}
