@@ -27,8 +27,8 @@ class EasyRequest {
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 6000L);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, discard);
-    // Our client asks for compressed replies; so does this side, to get the same bytes back.
-    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    // Offers what our client offers, to get the same bytes back.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     if (postFields) curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postFields->c_str());
   }
   ~EasyRequest() {

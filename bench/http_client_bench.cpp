@@ -1,12 +1,21 @@
-// HttpClient round trips to the simulated server on loopback, next to plain libcurl easy calls
-// on one reused handle. The "ratio" counter is the client's time over the easy calls' (goal:
-// under 1.3): what the worker thread, the hop back to the main loop and the time-out timer cost.
+// HttpClient against plain libcurl on the same simulated server on loopback, each "ratio" the
+// client's time over libcurl's in one run:
+// - one request at a time, against libcurl easy calls on one reused handle (goal: at most 1.1
+//   for GET and POST): what building the request, the loop's socket watching and the time-out
+//   timer cost;
+// - 8, 64 and 256 requests in flight, against the same requests on plain libcurl multi with
+//   curl_multi_perform and curl_multi_poll and the same per-host connection cap (goal: at most
+//   1.1).
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include "bench/VersusEasy.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
@@ -14,27 +23,48 @@
 
 namespace {
 
+constexpr const char* kPath = "/APPMobileZRInterface/";
+// The client's cap, which the plain side copies.
+constexpr long kMaxConnectionsPerHost = 6;
+constexpr int kPollMs = 1;
+
+bool startServer(sim::HttpServer& server) {
+  server.route(sim::HttpServer::kAnyMethod, kPath, [](const sim::HttpRequestView&) {
+    return sim::HttpReply::json({{"code", 0}, {"msg", ""}, {"content", "pong"}});
+  });
+  return server.start(0);
+}
+
+platform::HttpRequest newsRequest(const sim::HttpServer& server, bool post, int page) {
+  platform::HttpRequest request;
+  request.method = post ? platform::HttpRequest::Method::Post : platform::HttpRequest::Method::Get;
+  request.url = server.baseUrl() + kPath;
+  request.params = {
+      {"command", "GetNews"}, {"pageIndex", std::to_string(page)}, {"pageSize", "20"}};
+  request.headers = {{"OS", "iOS"}, {"Ver", "2.3.0"}};
+  request.timeoutSeconds = 6;
+  return request;
+}
+
+// What the client puts on the wire besides the request's own headers, so that both sides send
+// the same bytes.
+std::vector<std::string> sameHeaders() {
+  return {"OS: iOS", "Ver: 2.3.0", "User-Agent: VarskBox/" + platform::Device::appShortVersion()};
+}
+
 void BM_HttpClientVersusEasy(benchmark::State& state) {
   const bool post = state.range(0) == 1;
   sim::HttpServer server;
-  server.route(sim::HttpServer::kAnyMethod, "/APPMobileZRInterface/",
-               [](const sim::HttpRequestView&) {
-                 return sim::HttpReply::json({{"code", 0}, {"msg", ""}, {"content", "pong"}});
-               });
-  if (!server.start(0)) {
+  if (!startServer(server)) {
     state.SkipWithError("the server did not start");
     return;
   }
-  platform::HttpRequest request;
-  request.method = post ? platform::HttpRequest::Method::Post : platform::HttpRequest::Method::Get;
-  request.url = server.baseUrl() + "/APPMobileZRInterface/";
-  request.params = {{"command", "GetNews"}, {"pageIndex", "1"}, {"pageSize", "20"}};
-  request.headers = {{"OS", "iOS"}, {"Ver", "2.3.0"}};
-  request.timeoutSeconds = 6;
-
+  const platform::HttpRequest request = newsRequest(server, post, 1);
   const std::string form = platform::formEncode(request.params);
-  bench::EasyRequest easy(post ? request.url : request.url + "?" + form,
-                          {"OS: iOS", "Ver: 2.3.0"}, post ? &form : nullptr);
+  auto headers = sameHeaders();
+  if (post) headers.push_back("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+  bench::EasyRequest easy(post ? request.url : request.url + "?" + form, headers,
+                          post ? &form : nullptr);
 
   platform::HttpClient client;
   auto& loop = platform::RunLoop::main();
@@ -56,6 +86,132 @@ BENCHMARK(BM_HttpClientVersusEasy)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The same GET requests on plain libcurl multi: one easy handle each, reused from batch to
+// batch, driven by curl_multi_perform and curl_multi_poll.
+class PlainMulti {
+ public:
+  explicit PlainMulti(const std::vector<std::string>& urls) : multi_(curl_multi_init()) {
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    for (const auto& header : sameHeaders()) headers_ = curl_slist_append(headers_, header.c_str());
+    for (const auto& url : urls) {
+      CURL* easy = curl_easy_init();
+      curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 6000L);
+      curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+      easies_.push_back(easy);
+    }
+  }
+  ~PlainMulti() {
+    for (CURL* easy : easies_) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+    curl_slist_free_all(headers_);
+  }
+  PlainMulti(const PlainMulti&) = delete;
+  PlainMulti& operator=(const PlainMulti&) = delete;
+
+  bool runBatch() {
+    for (CURL* easy : easies_) curl_multi_add_handle(multi_, easy);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < easies_.size()) {
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) return false;
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        long status = 0;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        ok = ok && message->data.result == CURLE_OK && status == 200;
+        curl_multi_remove_handle(multi_, message->easy_handle);
+        ++done;
+      }
+      // With transfers queued for a free connection, libcurl 7.88's poll now and then sleeps
+      // its whole time-out (seen: 1 s stalls at 1000 ms); a short one keeps that from counting
+      // against this side.
+      if (done < easies_.size() &&
+          curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr) != CURLM_OK)
+        return false;
+    }
+    return ok;
+  }
+
+ private:
+  static size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+  CURLM* multi_;
+  curl_slist* headers_ = nullptr;
+  std::vector<CURL*> easies_;
+};
+
+void BM_HttpClientVersusMulti(benchmark::State& state) {
+  const int inFlight = static_cast<int>(state.range(0));
+  sim::HttpServer server;
+  if (!startServer(server)) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  std::vector<platform::HttpRequest> requests;
+  std::vector<std::string> urls;
+  for (int i = 0; i < inFlight; ++i) {
+    requests.push_back(newsRequest(server, false, i));
+    urls.push_back(requests.back().url + "?" + platform::formEncode(requests.back().params));
+  }
+  PlainMulti multi(urls);
+  platform::HttpClient client;
+  auto& loop = platform::RunLoop::main();
+  auto clientBatch = [&] {
+    int answered = 0;
+    bool ok = true;
+    for (const auto& request : requests) {
+      client.send(request, [&](const platform::HttpResult& result) {
+        ++answered;
+        ok = ok && result.ok() && result.response->status == 200;
+      });
+    }
+    loop.runUntil([&] { return answered == inFlight; }, 30);
+    return ok && answered == inFlight;
+  };
+
+  using Clock = std::chrono::steady_clock;
+  // Both sides open their connections before the clock starts.
+  if (!clientBatch() || !multi.runBatch()) {
+    state.SkipWithError("warm-up batch failed");
+    return;
+  }
+  Clock::duration clientTime{}, multiTime{};
+  std::int64_t batches = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bool ok = clientBatch();
+    auto t1 = Clock::now();
+    ok = multi.runBatch() && ok;
+    auto t2 = Clock::now();
+    if (!ok) {
+      state.SkipWithError("a request failed");
+      break;
+    }
+    clientTime += t1 - t0;
+    multiTime += t2 - t1;
+    if (++batches % 16 == 0) server.clearRequests();
+  }
+  if (batches == 0) return;
+  using Micro = std::chrono::duration<double, std::micro>;
+  const double perRequest = static_cast<double>(batches) * inFlight;
+  state.counters["client_us"] = Micro(clientTime).count() / perRequest;
+  state.counters["multi_us"] = Micro(multiTime).count() / perRequest;
+  state.counters["ratio"] = Micro(clientTime).count() / Micro(multiTime).count();
+}
+
+BENCHMARK(BM_HttpClientVersusMulti)
+    ->ArgName("in_flight")
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(256)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

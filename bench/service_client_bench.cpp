@@ -1,7 +1,8 @@
 // One JSON POST command through the service client to the simulated service interface on
 // loopback, next to the same request sent by plain libcurl on one reused easy handle. The
-// "ratio" counter is the client's time over libcurl's: what the form building, the transport
-// hop to the main loop, the envelope reading and the spinner stand-in cost.
+// "ratio" counter is the client's time over libcurl's (goal: at most 1.15): what the form
+// building, the HTTP client on the main loop, the envelope reading and the spinner stand-in
+// cost.
 #include <chrono>
 #include <string>
 
@@ -31,7 +32,8 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
   bench::EasyRequest easy(
       sim.interfaceUrl(),
       {"OS: iOS", "Content-Type: application/x-www-form-urlencoded; charset=utf-8",
-       "Ver: " + platform::Device::appShortVersion()},
+       "Ver: " + platform::Device::appShortVersion(),
+       "User-Agent: VarskBox/" + platform::Device::appShortVersion()},
       &form);
 
   auto clientRoundTrip = [&] {
