@@ -41,7 +41,9 @@ std::optional<IMServerEvent> IMFrameDispatcher::decodeTcpFrame(
     case IMCommand::SearchUser:
       return event(IMFrameReader::searchReply(body8));
     case IMCommand::Chat:
-      return IMServerEvent(IMChatFrame{Bytes(body8.begin(), body8.end())});
+      if (body8.size() > 3 && body8[3] == static_cast<std::uint8_t>(IMChatKind::Receipt))
+        return event(IMFrameReader::chatReceipt(body8));
+      return event(IMFrameReader::chatMessage(body8));
     case IMCommand::CommonMessage:
       return event(IMFrameReader::commonMessage(body8));
     case IMCommand::ReLogin:
@@ -67,7 +69,7 @@ std::optional<IMServerEvent> IMFrameDispatcher::decodeTcpFrame(
     case IMCommand::FriendDeletedMe:
       return event(IMFrameReader::friendDeletedMe(body20));
     case IMCommand::OfflineChat:
-      return IMServerEvent(IMOfflineChatFrame{Bytes(body20.begin(), body20.end())});
+      return event(IMFrameReader::offlineChatMessage(body20));
     case IMCommand::FriendStatus:
       return event(IMFrameReader::friendStatus(body20));
     case IMCommand::Kicked:

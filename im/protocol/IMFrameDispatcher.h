@@ -9,9 +9,10 @@
 namespace varsk {
 
 // Turns one whole server frame into the event its command names. Frames the client only sends,
-// unknown commands, and frames too short for the header, for the 20 bytes a handler's input
-// starts after, or for their record, give nothing and are dropped without a word. The header's
-// version and total length are not read: the transport has already cut the frame to length.
+// unknown commands, frames too short for the header, for the 20 bytes a handler's input starts
+// after, or for their record, and chat frames whose lengths disagree give nothing and are
+// dropped without a word. The header's version and total length are not read: the transport
+// has already cut the frame to length.
 class IMFrameDispatcher {
  public:
   IMFrameDispatcher() = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "im/protocol/IMChatPayload.h"
 #include "im/protocol/IMFrameBuilder.h"
 
 namespace varsk {
@@ -19,6 +20,13 @@ constexpr std::size_t kDeletedMeNeeds = 4;      // u32 friend id
 constexpr std::size_t kFriendStatusNeeds = 9;   // u32 address at +5
 constexpr std::size_t kSearchReplyNeeds = 44;   // u32 at +40, copied into a friend request
 constexpr std::size_t kCommonMessageHead = 24;  // s32 content length at +4
+// A chat input: routing record, then (message) u32 payload length and the block, or (receipt)
+// u32 8, u32 block length and the block; the checksum last.
+constexpr std::size_t kChatInputAbove = 24;
+constexpr std::size_t kChecksumSize = 4;
+constexpr std::size_t kMessageBlock = IMChatPayload::kRoutingSize + 4;
+constexpr std::size_t kReceiptBlock = IMChatPayload::kRoutingSize + 8;
+constexpr std::size_t kOfflineLength = 48;  // s16 length of what follows the head
 
 Bytes copyOf(IMFrameReader::Input input, std::size_t count) {
   return Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
@@ -88,13 +96,49 @@ std::optional<IMFriendStatus> IMFrameReader::friendStatus(Input input) {
 }
 
 std::optional<IMSearchReply> IMFrameReader::searchReply(Input input) {
-  if (input.size() < kSearchReplyNeeds) return std::nullopt;
   IMSearchReply reply;
-  reply.area.assign(kSearchReplyArea, 0);
-  std::copy_n(input.begin(), std::min(input.size(), kSearchReplyArea), reply.area.begin());
+  reply.input.assign(input.begin(), input.end());
+  if (input.size() < kSearchReplyNeeds) return reply;
   reply.userId = getU32(&input[0]);
   reply.nickname = readUtf16Field(&input[4], kNameField);
   return reply;
+}
+
+std::optional<IMChatMessage> IMFrameReader::chatMessage(Input input) {
+  if (input.size() <= kChatInputAbove) return std::nullopt;
+  IMChatRouting routing = IMChatPayload::readRouting(input.data());
+  if (routing.kind != static_cast<std::uint8_t>(IMChatKind::Message) ||
+      routing.length != input.size() - kChecksumSize)
+    return std::nullopt;
+  IMChatMessage message;
+  message.routing = routing;
+  message.payloadLength = getU32(&input[IMChatPayload::kRoutingSize]);
+  message.compressed.assign(input.begin() + kMessageBlock, input.end() - kChecksumSize);
+  return message;
+}
+
+std::optional<IMChatReceipt> IMFrameReader::chatReceipt(Input input) {
+  if (input.size() < kReceiptBlock + kChecksumSize) return std::nullopt;
+  IMChatRouting routing = IMChatPayload::readRouting(input.data());
+  if (routing.kind != static_cast<std::uint8_t>(IMChatKind::Receipt)) return std::nullopt;
+  const std::size_t block = input.size() - kReceiptBlock - kChecksumSize;
+  if (getU32(&input[kReceiptBlock - 4]) != block) return std::nullopt;
+  IMChatReceipt receipt;
+  receipt.routing = routing;
+  receipt.compressed.assign(input.begin() + kReceiptBlock, input.end() - kChecksumSize);
+  return receipt;
+}
+
+std::optional<IMOfflineChatMessage> IMFrameReader::offlineChatMessage(Input input) {
+  if (input.size() <= kOfflineChatHead) return std::nullopt;
+  const int rest = getS16(&input[kOfflineLength]);
+  if (rest <= static_cast<int>(kChatInputAbove) ||
+      static_cast<std::size_t>(rest) != input.size() - kOfflineChatHead)
+    return std::nullopt;
+  auto message = chatMessage(input.subspan(kOfflineChatHead));
+  if (!message) return std::nullopt;
+  return IMOfflineChatMessage{message->routing, message->payloadLength,
+                              std::move(message->compressed)};
 }
 
 std::optional<IMCommonMessage> IMFrameReader::commonMessage(Input input) {

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "im/protocol/IMChatPayload.h"
 #include "im/protocol/IMWire.h"
 
 namespace varsk {
@@ -92,9 +93,25 @@ struct IMFriendListPage {
   std::vector<IMFriendRecord> records;
 };
 
-// 0x6033: a chat message kept while I was offline (input from byte 20 of the frame).
-struct IMOfflineChatFrame {
-  Bytes input;
+// 0x603A: a chat message from an online friend, its lengths checked; the payload is still
+// compressed.
+struct IMChatMessage {
+  IMChatRouting routing;
+  std::uint32_t payloadLength = 0;  // what the payload must decompress to
+  Bytes compressed;
+};
+
+// 0x603A: a receipt for one of my messages; the compressed block holds its trailer.
+struct IMChatReceipt {
+  IMChatRouting routing;
+  Bytes compressed;
+};
+
+// 0x6033: a chat message the server kept while I was offline, its lengths checked.
+struct IMOfflineChatMessage {
+  IMChatRouting routing;
+  std::uint32_t payloadLength = 0;
+  Bytes compressed;
 };
 
 // 0x6035: a friend went online or offline.
@@ -104,16 +121,12 @@ struct IMFriendStatus {
   std::uint32_t address = 0;
 };
 
-// 0x6036: one user found by a nickname search.
+// 0x6036: one user found by a nickname search. A reply too short to be asked for friendship
+// has an empty nickname.
 struct IMSearchReply {
   std::uint32_t userId = 0;
   std::string nickname;
-  Bytes area;  // the reply as read (421 bytes), which a friend request copies from
-};
-
-// 0x603A: a chat message or a receipt (input from byte 8 of the frame).
-struct IMChatFrame {
-  Bytes input;
+  Bytes input;  // the whole reply, which a friend request copies from
 };
 
 // 0x603D: the account was logged in elsewhere.
@@ -130,8 +143,8 @@ struct IMCommonMessage {
 using IMServerEvent =
     std::variant<IMLoginReply, IMKeepAliveReply, IMSystemMessage, IMFriendRequest,
                  IMFriendRequestResult, IMDeleteFriendResult, IMFriendDeletedMe, IMReLogin,
-                 IMFriendListEmpty, IMFriendListFailed, IMFriendListPage, IMOfflineChatFrame,
-                 IMFriendStatus, IMSearchReply, IMChatFrame, IMKicked, IMNotification,
-                 IMCommonMessage>;
+                 IMFriendListEmpty, IMFriendListFailed, IMFriendListPage, IMOfflineChatMessage,
+                 IMFriendStatus, IMSearchReply, IMChatMessage, IMChatReceipt, IMKicked,
+                 IMNotification, IMCommonMessage>;
 
 }  // namespace varsk

@@ -24,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (auto event = varsk::IMFrameDispatcher::decodeTcpFrame(bytes)) {
     if (auto* reply = std::get_if<varsk::IMSearchReply>(&*event)) {
-      check(reply->area.size() == 421);
-      auto request = varsk::IMFrameBuilder::addFriend(1, 2, reply->area);
-      check(request && request->size() == 94);
+      check(reply->input.size() + 8 == size);
+      auto request = varsk::IMFrameBuilder::addFriend(1, 2, reply->input);
+      check(request ? request->size() == 94 : reply->nickname.empty());
+    } else if (auto* message = std::get_if<varsk::IMChatMessage>(&*event)) {
+      check(message->routing.length + 12 == size && message->compressed.size() + 32 == size);
+    } else if (auto* receipt = std::get_if<varsk::IMChatReceipt>(&*event)) {
+      check(receipt->compressed.size() + 36 == size);
+    } else if (auto* kept = std::get_if<varsk::IMOfflineChatMessage>(&*event)) {
+      check(kept->routing.length + 76 == size && kept->compressed.size() + 96 == size);
     } else if (auto* request = std::get_if<varsk::IMFriendRequest>(&*event)) {
       check(request->record.size() == 72 && request->input.size() >= 72);
       auto answer = varsk::IMFrameBuilder::addFriendAnswer(1, 2, request->record, 0);

@@ -5,53 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include "im/IMHelperTool.h"
+#include "im/Person.h"
 #include "im/protocol/IMCommand.h"
 #include "im/protocol/IMFrameBuilder.h"
 #include "im/protocol/IMFrameDispatcher.h"
 #include "im/protocol/IMFrameReader.h"
-#include "im/IMHelperTool.h"
-#include "im/Person.h"
+#include "tests/im/wire_bytes.h"
 
 using varsk::Bytes;
 using varsk::IMCommand;
 using varsk::IMFrameBuilder;
 using varsk::IMFrameDispatcher;
 
+using namespace imtest;
+
 namespace {
 
 constexpr std::uint32_t kMyId = 0x01020304;  // bytes 04 03 02 01
 constexpr std::uint32_t kCheck = 0xA1B2C3D4;
-
-std::uint32_t u32At(const Bytes& b, std::size_t offset) { return varsk::getU32(&b[offset]); }
-std::uint16_t u16At(const Bytes& b, std::size_t offset) { return varsk::getU16(&b[offset]); }
-Bytes slice(const Bytes& b, std::size_t offset, std::size_t count) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset),
-               b.begin() + static_cast<std::ptrdiff_t>(offset + count));
-}
-bool allZero(const Bytes& b, std::size_t from, std::size_t to) {
-  return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from),
-                     b.begin() + static_cast<std::ptrdiff_t>(to), [](auto c) { return c == 0; });
-}
-void put(Bytes& b, std::size_t offset, const Bytes& bytes) {
-  std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-// A server frame: header, then the body.
-Bytes serverFrame(std::uint16_t command, const Bytes& body) {
-  Bytes frame(8, 0);
-  varsk::putU16(frame, 0, command);
-  varsk::putU16(frame, 2, 2);
-  varsk::putU32(frame, 4, static_cast<std::uint32_t>(8 + body.size()));
-  frame.insert(frame.end(), body.begin(), body.end());
-  return frame;
-}
-
-// A server frame whose handler input starts at byte 20.
-Bytes serverFrame20(std::uint16_t command, const Bytes& input) {
-  Bytes body(12, 0);
-  body.insert(body.end(), input.begin(), input.end());
-  return serverFrame(command, body);
-}
 
 template <typename T>
 T as(const std::optional<varsk::IMServerEvent>& event) {
@@ -386,17 +358,9 @@ TEST(IMServerFrameTest, MessagesCarryTheirDeclaredContent) {
   EXPECT_FALSE(IMFrameDispatcher::decodeTcpFrame(serverFrame20(0x6022, sys)).has_value());
   varsk::putU32(common, 4, 0x80000000u);
   EXPECT_FALSE(IMFrameDispatcher::decodeTcpFrame(serverFrame(0x6040, common)).has_value());
-
-  // Chat frames are handed on from byte 8 (live) or byte 20 (kept offline).
-  Bytes live = serverFrame(0x603A, {1, 2, 3});
-  EXPECT_EQ(as<varsk::IMChatFrame>(IMFrameDispatcher::decodeTcpFrame(live)).input,
-            (Bytes{1, 2, 3}));
-  Bytes kept = serverFrame20(0x6033, {4, 5});
-  EXPECT_EQ(as<varsk::IMOfflineChatFrame>(IMFrameDispatcher::decodeTcpFrame(kept)).input,
-            (Bytes{4, 5}));
 }
 
-TEST(IMServerFrameTest, SearchReplyIsReadAs421Bytes) {
+TEST(IMServerFrameTest, SearchReplyKeepsItsWholeInput) {
   Bytes input(1000);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(i % 251 + 1);
   varsk::putU32(input, 0, 31337);
@@ -406,15 +370,21 @@ TEST(IMServerFrameTest, SearchReplyIsReadAs421Bytes) {
       as<varsk::IMSearchReply>(IMFrameDispatcher::decodeTcpFrame(serverFrame(0x6036, input)));
   EXPECT_EQ(reply.userId, 31337u);
   EXPECT_EQ(reply.nickname, "一二三四五六七八九十一二三四五六");
-  EXPECT_EQ(reply.area, slice(input, 0, 421));
+  EXPECT_EQ(reply.input, input);
 
-  // A short reply still gives its 421-byte area, zero-filled past the input.
-  Bytes shortInput = slice(input, 0, 50);
-  const auto shortReply =
-      as<varsk::IMSearchReply>(IMFrameDispatcher::decodeTcpFrame(serverFrame(0x6036, shortInput)));
-  ASSERT_EQ(shortReply.area.size(), 421u);
-  EXPECT_EQ(slice(shortReply.area, 0, 50), shortInput);
-  EXPECT_TRUE(allZero(shortReply.area, 50, 421));
+  // A reply too short for the friend request that copies from it has no name, so no one lists
+  // it, but it still arrives whole.
+  for (std::size_t size : {0, 10, 43}) {
+    Bytes shortInput = slice(input, 0, size);
+    const auto shortReply = as<varsk::IMSearchReply>(
+        IMFrameDispatcher::decodeTcpFrame(serverFrame(0x6036, shortInput)));
+    EXPECT_EQ(shortReply.nickname, "") << size;
+    EXPECT_EQ(shortReply.input, shortInput) << size;
+  }
+  EXPECT_EQ(as<varsk::IMSearchReply>(
+                IMFrameDispatcher::decodeTcpFrame(serverFrame(0x6036, slice(input, 0, 44))))
+                .nickname,
+            "一二三四五六七八九十一二三四五六");
 
   // A name field that starts with a zero unit is an empty name.
   varsk::putU16(input, 4, 0);
@@ -494,6 +464,17 @@ TEST(IMServerFrameTest, EveryKindCutShortIsDropped) {
   Bytes common(24, 0);
   varsk::putU32(common, 4, 4);
   common.resize(28, 'b');
+  // The shortest chat inputs: a message of a 1-byte block, a receipt of an empty one, and the
+  // message kept offline behind its 52-byte head.
+  Bytes message(25, 0);
+  varsk::putU16(message, 0, 21);
+  message[3] = 1;
+  Bytes receipt(28, 0);
+  receipt[3] = 2;
+  varsk::putU32(receipt, 16, 8);
+  Bytes kept(52, 0);
+  varsk::putU16(kept, 48, 25);
+  kept.insert(kept.end(), message.begin(), message.end());
   struct Case {
     const char* name;
     Bytes frame;  // the shortest frame that still decodes
@@ -508,10 +489,11 @@ TEST(IMServerFrameTest, EveryKindCutShortIsDropped) {
       {"deleted me", serverFrame20(0x6028, Bytes(4, 0))},
       {"log in again", serverFrame(0x6030, {})},
       {"friend list page", friendListFrame(1, 1, 1, 88, 88)},
-      {"offline chat", serverFrame20(0x6033, {})},
+      {"offline chat", serverFrame20(0x6033, kept)},
       {"online or offline", serverFrame20(0x6035, Bytes(9, 0))},
-      {"search reply", serverFrame(0x6036, Bytes(44, 0))},
-      {"chat", serverFrame(0x603A, {})},
+      {"search reply", serverFrame(0x6036, {})},
+      {"chat message", serverFrame(0x603A, message)},
+      {"chat receipt", serverFrame(0x603A, receipt)},
       {"kicked", serverFrame20(0x603D, {})},
       {"notification", serverFrame20(0x603E, {})},
       {"common message", serverFrame(0x6040, common)},
