@@ -66,10 +66,11 @@ constexpr char kChatsUnreadFrom[] =
     "select * from userdetailmsg where myid = ? and userid = ? and readtag = ? and sendertag = ?";
 constexpr char kChatsBySenderAndRead[] =
     "select * from userdetailmsg where myid = ? and readtag = ? and sendertag = ?";
+// A second can hold messages of several conversations: the partner picks the right ones.
 constexpr char kMarkChatRead[] =
-    "update userdetailmsg set readtag = ? where myid = ? and msgtime = ?";
+    "update userdetailmsg set readtag = ? where myid = ? and userid = ? and msgtime = ?";
 constexpr char kMarkChatDelivered[] =
-    "update userdetailmsg set sendstatustag = ? where myid = ? and msgtime = ?";
+    "update userdetailmsg set sendstatustag = ? where myid = ? and userid = ? and msgtime = ?";
 constexpr char kChatsSending[] =
     "select ids from userdetailmsg where myid = ? and sendstatustag = 0";
 constexpr char kMarkChatFailed[] = "update userdetailmsg set sendstatustag = 2 where ids = ?";
@@ -576,7 +577,8 @@ void IMFMDBTool::updateUserDetailMsg(const ChatBean& msg) {
   run(kMarkChatRead, [&](SQLite::Statement& st) {
     st.bind(1, 1);
     bindText(st, 2, msg.myID);
-    bindText(st, 3, msg.msgTime);
+    bindText(st, 3, msg.userID);
+    bindText(st, 4, msg.msgTime);
   });
 }
 
@@ -584,7 +586,8 @@ void IMFMDBTool::updateUserDetailMsgStatus(const ChatBean& msg) {
   run(kMarkChatDelivered, [&](SQLite::Statement& st) {
     st.bind(1, 1);
     bindText(st, 2, msg.myID);
-    bindText(st, 3, msg.msgTime);
+    bindText(st, 3, msg.userID);
+    bindText(st, 4, msg.msgTime);
   });
 }
 

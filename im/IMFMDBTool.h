@@ -79,7 +79,8 @@ class IMFMDBTool {
   std::vector<ChatBean> queryUserDetailMsgUnReadWithMyId(const std::string& myID,
                                                          const std::string& userID);
   std::vector<ChatBean> chatOfflineMsgWithMyID(const std::string& myID);
-  // Marks read, or delivered, every message of the account sent in the bean's second.
+  // Marks read, or delivered, every message of the account with the bean's partner sent in the
+  // bean's second.
   void updateUserDetailMsg(const ChatBean& msg);
   void updateUserDetailMsgStatus(const ChatBean& msg);
   // Every message of the account still sending becomes failed.

@@ -265,27 +265,32 @@ TEST_F(IMStoreTest, HistoryPagesRunNewestFirst) {
   EXPECT_TRUE(store().queryAllUserDetailMsgWithMyId(kMe, "1", 30).empty());
 }
 
-TEST_F(IMStoreTest, MessagesAreMarkedByTheirSecond) {
+TEST_F(IMStoreTest, MessagesAreMarkedByTheirPartnerAndSecond) {
   store().addUserDetailMsg(chat(kMe, "1", "1773108000", "a", 1, 0, 0));
+  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "a2", 1, 0, 0));
   store().addUserDetailMsg(chat(kMe, "2", "1773108000", "b", 1, 0, 0));
   store().addUserDetailMsg(chat(kMe, "1", "1773108001", "c", 1, 0, 0));
   store().addUserDetailMsg(chat(kOther, "1", "1773108000", "d", 1, 0, 0));
 
+  // Both messages to partner 1 in that second; not the one to partner 2 in the same second.
   ChatBean marker;
   marker.myID = kMe;
+  marker.userID = "1";
   marker.msgTime = "1773108000";
   store().updateUserDetailMsgStatus(marker);
   EXPECT_EQ(count("select count(*) from userdetailmsg where sendstatustag = 1"), 2);
+  EXPECT_EQ(count("select count(*) from userdetailmsg where sendstatustag = 1 and userid = '1'"),
+            2);
   store().updateUserDetailMsg(marker);
   EXPECT_EQ(count("select count(*) from userdetailmsg where readtag = 1 and myid = '10001'"), 2);
-  EXPECT_EQ(store().chatOfflineMsgWithMyID(kMe).size(), 1u);  // "c", not yet marked read
+  EXPECT_EQ(store().chatOfflineMsgWithMyID(kMe).size(), 2u);  // "b" and "c", not marked read
 
   // Every message of the account still sending becomes failed; other accounts keep theirs.
   store().updateUserDetailMsgStatusWithMyId(kMe);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10001' and sendstatustag = 0"),
             0);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10001' and sendstatustag = 2"),
-            1);
+            2);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10002' and sendstatustag = 0"),
             1);
 }
