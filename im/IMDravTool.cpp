@@ -9,8 +9,10 @@
 #include "im/IMHelperTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "im/SocketGCDUDPClient.h"
+#include "im/protocol/IMChatFrames.h"
 #include "im/protocol/IMFrameBuilder.h"
 #include "im/protocol/IMFrameDispatcher.h"
+#include "im/protocol/IMFrameReader.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -21,9 +23,40 @@
 namespace varsk {
 
 namespace {
-// The records of a login, in the order the session clear removes them.
 constexpr const char* kOnlineFormat = "%s,在线";
 constexpr const char* kOfflineFormat = "%s,离线";
+
+constexpr const char* kAlreadyFriends = "你们已经是好友关系";
+constexpr const char* kFriendRequestSent = "已发出好友验证请求";
+constexpr const char* kAgree = "同意";
+constexpr const char* kRefuse = "拒绝";
+constexpr const char* kDeleted = "删除成功";
+constexpr const char* kNotDeleted = "删除失败";
+constexpr const char* kOfflineChatSent = "发送离线消息给好友";
+constexpr const char* kOnlineChatSent = "发送在线消息给好友";
+// The texts of a friend request's result, by its code; any other code has an empty text.
+constexpr const char* kRequestResults[] = {"添加好友成功",       "您被对方拒绝了",
+                                           "对方目前不在线",     "您的好友数已达上限",
+                                           "对方好友数已达上限", "添加好友过于频繁"};
+constexpr std::uint8_t kRequestAdded = 0;
+constexpr std::uint8_t kRequestRefused = 1;
+constexpr int kRefuseAnswer = 1;
+constexpr std::uint8_t kDeleteDone = 0;
+
+// Notice types of the friend-request list.
+constexpr const char* kNoticeAskedMe = "1";
+constexpr const char* kNoticeRefused = "2";
+constexpr const char* kNoticeRemovedMe = "3";
+constexpr const char* kNoticeAccepted = "4";
+
+// Chat rows: who sent them and where they stand.
+constexpr int kSentByMe = 1;
+constexpr int kReceived = 2;
+constexpr int kSending = 0;
+constexpr int kDelivered = 1;
+constexpr int kFailed = 2;
+constexpr int kSentOffline = 3;
+constexpr const char* kOfflineStatus = "0";
 
 template <typename... Handlers>
 struct Overloaded : Handlers... {
@@ -40,6 +73,21 @@ std::string characterText(std::uint8_t byte) {
   if (byte == 0) return std::string();
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));
   return {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
+}
+
+// A friend made from a request or its result, as the friend list would store it.
+Person newFriend(const std::string& myId, const std::string& groupName, const std::string& userName,
+                 std::uint32_t userId, std::uint8_t status, std::uint32_t address) {
+  Person person;
+  person.myID = myId;
+  person.groupName = groupName;
+  person.checkSum = "";
+  person.userID = signedText(userId);
+  person.userName = userName;
+  person.userStatus = characterText(status);
+  person.userIP = signedText(address);
+  person.attribute = "";
+  return person;
 }
 }  // namespace
 
@@ -139,8 +187,14 @@ void IMDravTool::checkTCPRspWithData(const Bytes& frame) {
                  [this](const IMCommonMessage& e) { dataRsp_CommMsgWithData(e); },
                  [this](const IMKicked& e) { dataRsp_KickUserWithData(e); },
                  [this](const IMNotification& e) { dataRsp_getMsgNotfication(e); },
-                 // Friend operations and chat have handlers of their own.
-                 [](const auto&) {},
+                 [this](const IMSearchReply& e) { dataRsp_QueryFriendInfoWithData(e); },
+                 [this](const IMFriendRequest& e) { dataRsp_addedFriendWithData(e); },
+                 [this](const IMFriendRequestResult& e) { dataRsp_addFriendResultWithData(e); },
+                 [this](const IMDeleteFriendResult& e) { dataRsp_DeleteFriendWithData(e); },
+                 [this](const IMFriendDeletedMe& e) { dataRsp_DeleteMeWithData(e); },
+                 [this](const IMChatMessage& e) { dataRsp_QueryInLineFriendDetailInfo(e); },
+                 [this](const IMChatReceipt& e) { dataRsp_QueryInLineFriendDetailInfo(e); },
+                 [this](const IMOfflineChatMessage& e) { dataRsp_ReceiveOffLineMsgWithData(e); },
              },
              *event);
 }
@@ -341,6 +395,288 @@ void IMDravTool::loginOutAction() {
   stop(udpConnectTimer_tcp_);
   udpClient_->cutOffSocket();
   link.cutOffSocketAfterWriting();
+}
+
+bool IMDravTool::connected() const { return tcpClient_->socketConnectStatus(); }
+
+IMSendResult IMDravTool::searchFriendInfoWithUserName(const std::string& nickname) {
+  if (!connected()) return IMSendResult::NotConnected;
+  tcpClient_->sendMsgWithData(dataReq_QueryFriendInfoWithName(nickname));
+  return IMSendResult::Sent;
+}
+
+Bytes IMDravTool::dataReq_QueryFriendInfoWithName(const std::string& nickname) {
+  reportStatus(imstatus::kSearchBuilt);
+  return IMFrameBuilder::searchUser(myId(), nickname);
+}
+
+void IMDravTool::dataRsp_QueryFriendInfoWithData(const IMSearchReply& reply) {
+  reportStatus(imstatus::kSearchAnswered, reply.input, reply.nickname);
+}
+
+IMSendResult IMDravTool::addFriendActionWithData(const Bytes& searchReply) {
+  if (searchReply.size() < IMFrameBuilder::kSearchReplyUsed) return IMSendResult::Invalid;
+  Person wanted;
+  wanted.myID = str_userId_;
+  wanted.userID = signedText(getU32(searchReply.data()));
+  if (IMFMDBTool::instance().queryFriendExist(wanted) > 0) {
+    reportStatus(imstatus::kAlreadyFriends, std::nullopt, std::string(kAlreadyFriends));
+    return IMSendResult::AlreadyFriends;
+  }
+  if (!connected()) return IMSendResult::NotConnected;
+  auto frame = dataReq_addFriendWithData(searchReply);
+  if (!frame) return IMSendResult::Invalid;
+  tcpClient_->sendMsgWithData(*frame);
+  return IMSendResult::Sent;
+}
+
+std::optional<Bytes> IMDravTool::dataReq_addFriendWithData(const Bytes& searchReply) {
+  // Built before the report: the receiver may drop the reply it handed in.
+  auto frame = IMFrameBuilder::addFriend(myId(), SrvCheckNum_, searchReply);
+  if (!frame) return std::nullopt;
+  reportStatus(imstatus::kFriendRequestBuilt, searchReply, std::string(kFriendRequestSent));
+  return frame;
+}
+
+void IMDravTool::dataRsp_addFriendResultWithData(const IMFriendRequestResult& result) {
+  const std::string text =
+      result.result < std::size(kRequestResults) ? kRequestResults[result.result] : std::string();
+  if (result.result == kRequestAdded) {
+    IMFMDBTool::instance().addMyFriend(newFriend(str_userId_, result.groupName, result.userName,
+                                                 result.userId, result.status, result.address));
+    storeNotice(kNoticeAccepted, kAlertReasonAccepted, result.userName);
+  } else if (result.result == kRequestRefused) {
+    storeNotice(kNoticeRefused, kAlertReasonRefused, result.userName);
+  }
+  reportStatus(imstatus::kFriendRequestResult, std::nullopt, text);
+}
+
+void IMDravTool::dataRsp_addedFriendWithData(const IMFriendRequest& request) {
+  IMHelperTool::msgSoundPlayBeep();
+  storeNotice(kNoticeAskedMe, kAlertReasonAskedMe, request.userName, request.input);
+  reportStatus(imstatus::kFriendRequestReceived, request.record, request.userName);
+}
+
+IMSendResult IMDravTool::addedFriendReturnWithData(const Bytes& requestData, int isAdd) {
+  if (requestData.size() < IMFrameReader::kFriendRequestRecord) return IMSendResult::Invalid;
+  Person asker;
+  asker.myID = str_userId_;
+  asker.userID = signedText(getU32(&requestData[52]));
+  if (IMFMDBTool::instance().queryFriendExist(asker) > 0) {
+    reportStatus(imstatus::kAlreadyFriends, std::nullopt, std::string(kAlreadyFriends));
+    return IMSendResult::AlreadyFriends;
+  }
+  // An answer that cannot go out neither stores the asker nor reports a decision.
+  if (!connected()) return IMSendResult::NotConnected;
+  auto frame = dataReq_addFriendReturnInfoWithData(requestData, isAdd);
+  if (!frame) return IMSendResult::Invalid;
+  tcpClient_->sendMsgWithData(*frame);
+  return IMSendResult::Sent;
+}
+
+std::optional<Bytes> IMDravTool::dataReq_addFriendReturnInfoWithData(const Bytes& requestData,
+                                                                     int isAdd) {
+  auto request = IMFrameReader::friendRequest(requestData);
+  if (!request) return std::nullopt;
+  std::string text = kRefuse;
+  if (isAdd != kRefuseAnswer) {
+    text = kAgree;
+    IMFMDBTool::instance().addMyFriend(newFriend(str_userId_, request->groupName, request->userName,
+                                                 request->userId, request->status,
+                                                 request->address));
+  }
+  reportStatus(imstatus::kFriendAnswerBuilt, std::nullopt, text);
+  return IMFrameBuilder::addFriendAnswer(myId(), SrvCheckNum_, request->record, isAdd);
+}
+
+IMSendResult IMDravTool::deleteFriendAction(const Person& person) {
+  if (!connected()) return IMSendResult::NotConnected;
+  tcpClient_->sendMsgWithData(dataReq_DeleteFriendWithPerson(person));
+  return IMSendResult::Sent;
+}
+
+Bytes IMDravTool::dataReq_DeleteFriendWithPerson(const Person& person) {
+  Bytes frame = IMFrameBuilder::deleteFriend(myId(), SrvCheckNum_, person);
+  reportStatus(imstatus::kFriendDeletionBuilt, std::nullopt, person.userName.value_or(""));
+  return frame;
+}
+
+Bytes IMDravTool::dataReq_ModifyWithUserId(std::uint32_t userId) {
+  return IMFrameBuilder::modifyFriend(myId(), SrvCheckNum_, userId);
+}
+
+void IMDravTool::dataRsp_DeleteFriendWithData(const IMDeleteFriendResult& result) {
+  std::string text = kNotDeleted;
+  if (result.result == kDeleteDone) {
+    text = kDeleted;
+    Person gone;
+    gone.myID = str_userId_;
+    gone.userID = signedText(result.friendId);
+    IMFMDBTool::instance().deleteMyFriend(gone);
+  }
+  reportStatus(imstatus::kFriendDeletionResult, std::nullopt, text);
+}
+
+void IMDravTool::dataRsp_DeleteMeWithData(const IMFriendDeletedMe& notice) {
+  Person gone;
+  gone.myID = str_userId_;
+  gone.userID = signedText(notice.friendId);
+  auto& store = IMFMDBTool::instance();
+  // The name goes with the row, so it is read first.
+  const std::string name = store.queryFriendName(gone).value_or("");
+  storeNotice(kNoticeRemovedMe, kAlertReasonRemovedMe, name);
+  store.deleteMyFriend(gone);
+  reportStatus(imstatus::kDeletedByFriend, std::nullopt, name);
+}
+
+void IMDravTool::storeNotice(const char* type, const char* reasonFormat, const std::string& name,
+                             const std::optional<Bytes>& userData) {
+  AlertMsgBean notice;
+  notice.myID = str_userId_;
+  notice.userName = name;
+  notice.userData = userData;
+  notice.msgTime = IMHelperTool::nowTimeStr();
+  notice.msgReason = platform::formatString(reasonFormat, name.c_str());
+  notice.msgType = type;
+  IMFMDBTool::instance().addAlertMsg(notice);
+}
+
+IMSendResult IMDravTool::queryInfoWithMsgStr(const std::string& text, const std::string& personID) {
+  const std::size_t units = platform::utf16Length(text);
+  if (units == 0 || units > IMChatPayload::kMaxTextUnits) return IMSendResult::Invalid;
+  auto& store = IMFMDBTool::instance();
+  const Person friendRow = store.queryFriendInfoWithUserID(personID, str_userId_);
+  if (!friendRow.userID) {
+    platform::log("IM chat: no friend " + personID + " in the store; the message is not sent");
+    return IMSendResult::NotAFriend;
+  }
+  const bool offline = friendRow.userStatus == std::optional<std::string>(kOfflineStatus);
+  const std::uint32_t time = IMHelperTool::getTimeIntervalFromNow();
+  const bool link = connected();
+
+  // The frame is built first, as the status report below may change what the text refers to.
+  std::optional<Bytes> frame;
+  if (link) {
+    frame = offline ? dataReq_AddOfflineWithMsg(text, *friendRow.userID,
+                                                friendRow.userName.value_or(""), time)
+                    : dataReq_QueryInLineFriendDetailInfoWithMsg(
+                          text, *friendRow.userID, friendRow.userIP.value_or("0"), time);
+    if (!frame) return IMSendResult::Invalid;
+  }
+
+  ChatBean message;
+  message.myID = str_userId_;
+  message.userID = friendRow.userID;
+  message.senderTag = kSentByMe;
+  message.msgTime = signedText(time);
+  message.msgContentData = IMHelperTool::changeStrToUnicodeData(text);
+  message.readTag = offline ? 1 : 0;
+  message.sendStatusTag = !link ? kFailed : offline ? kSentOffline : kSending;
+  store.updateUserDetailMsgStatusWithMyId(str_userId_);
+  store.addUserDetailMsg(message);
+  if (offline)
+    reportStatus(imstatus::kOfflineChatSent, std::nullopt, std::string(kOfflineChatSent));
+  else
+    reportStatus(imstatus::kOnlineChatSent, std::nullopt, std::string(kOnlineChatSent));
+  if (!frame) return IMSendResult::NotConnected;
+  tcpClient_->sendMsgWithData(*frame);
+  return IMSendResult::Sent;
+}
+
+std::optional<IMDravTool::CompressedPayload> IMDravTool::compressedPayload(const std::string& text,
+                                                                           std::uint32_t receiver,
+                                                                           std::uint32_t time) {
+  ++IMSendChatMsgId_;
+  Bytes payload =
+      IMChatPayload::payload(myId(), receiver, time, IMHelperTool::changeStrToUnicodeData(text));
+  auto block = IMHelperTool::encodeSendData(payload);
+  if (!block) return std::nullopt;
+  return CompressedPayload{static_cast<std::uint32_t>(payload.size()), std::move(*block)};
+}
+
+std::optional<Bytes> IMDravTool::dataReq_QueryInLineFriendDetailInfoWithMsg(
+    const std::string& text, const std::string& userID, const std::string& targetIP,
+    std::uint32_t time) {
+  const std::uint32_t receiver = u32FromDecimalText(userID);
+  auto payload = compressedPayload(text, receiver, time);
+  if (!payload) return std::nullopt;
+  return IMChatFrames::online(myId(), receiver, u32FromDecimalText(targetIP), payload->length,
+                              payload->block);
+}
+
+std::optional<Bytes> IMDravTool::dataReq_AddOfflineWithMsg(const std::string& text,
+                                                           const std::string& userID,
+                                                           const std::string& userName,
+                                                           std::uint32_t time) {
+  const std::uint32_t receiver = u32FromDecimalText(userID);
+  auto payload = compressedPayload(text, receiver, time);
+  if (!payload) return std::nullopt;
+  return IMChatFrames::offline(myId(), SrvCheckNum_, time, receiver, userName, payload->length,
+                               payload->block);
+}
+
+std::optional<Bytes> IMDravTool::msgReceivedDataWithOtherInfo(const Bytes& trailer,
+                                                              std::uint32_t senderId) {
+  const Person sender =
+      IMFMDBTool::instance().queryFriendInfoWithUserID(signedText(senderId), str_userId_);
+  const std::uint32_t address = u32FromDecimalText(sender.userIP.value_or("0"));
+  auto compressed = IMHelperTool::encodeSendData(trailer);
+  if (!compressed) return std::nullopt;
+  return IMChatFrames::receipt(myId(), senderId, address, *compressed);
+}
+
+void IMDravTool::msgReceivedActionWithOtherInfo(const Bytes& trailer, std::uint32_t senderId) {
+  if (auto frame = msgReceivedDataWithOtherInfo(trailer, senderId))
+    tcpClient_->sendMsgWithData(*frame);
+}
+
+std::optional<Bytes> IMDravTool::storeReceived(std::uint32_t sender, std::uint32_t payloadLength,
+                                               const Bytes& compressed, int sendStatus) {
+  auto payload = IMHelperTool::decodeRecData(compressed);
+  if (!payload || payload->size() != payloadLength) return std::nullopt;
+  auto opened = IMChatPayload::open(*payload);
+  if (!opened) return std::nullopt;
+  IMHelperTool::msgSoundPlayBeep();
+  ChatBean message;
+  message.myID = str_userId_;
+  message.userID = signedText(sender);
+  message.senderTag = kReceived;
+  message.msgTime = IMHelperTool::nowTimeStr();
+  message.msgContentData = std::move(opened->content);
+  message.readTag = 0;
+  message.sendStatusTag = sendStatus;
+  auto& store = IMFMDBTool::instance();
+  store.addUserDetailMsg(message);
+  store.updateUserDetailMsgStatusWithMyId(str_userId_);
+  return std::move(opened->trailer);
+}
+
+void IMDravTool::dataRsp_QueryInLineFriendDetailInfo(const IMChatMessage& message) {
+  auto trailer =
+      storeReceived(message.routing.sender, message.payloadLength, message.compressed, kDelivered);
+  if (!trailer) return;
+  msgReceivedActionWithOtherInfo(*trailer, message.routing.sender);
+  reportStatus(imstatus::kChatReceived);
+}
+
+void IMDravTool::dataRsp_QueryInLineFriendDetailInfo(const IMChatReceipt& receipt) {
+  auto trailer = IMHelperTool::decodeRecData(receipt.compressed);
+  if (!trailer || trailer->size() != IMChatPayload::kTrailerSize) return;
+  // The message is found by its partner and its second.
+  ChatBean delivered;
+  delivered.myID = str_userId_;
+  delivered.userID = signedText(receipt.routing.sender);
+  delivered.msgTime = signedText(getU32(trailer->data() + 4));
+  delivered.sendStatusTag = kDelivered;
+  IMFMDBTool::instance().updateUserDetailMsgStatus(delivered);
+  reportStatus(imstatus::kChatReceipt);
+}
+
+void IMDravTool::dataRsp_ReceiveOffLineMsgWithData(const IMOfflineChatMessage& message) {
+  if (!storeReceived(message.routing.sender, message.payloadLength, message.compressed,
+                     kSentOffline))
+    return;
+  reportStatus(imstatus::kChatReceived);
 }
 
 void IMDravTool::reportStatus(int code, const std::optional<Bytes>& data,

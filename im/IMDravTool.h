@@ -20,12 +20,22 @@ namespace varsk {
 class SocketGCDTCPClient;
 class SocketGCDUDPClient;
 
+// What became of a friend operation or a chat message handed to the IM client.
+enum class IMSendResult {
+  Sent,            // written on the link
+  AlreadyFriends,  // nothing sent: the store has the user as a friend (status 13 says so)
+  NotConnected,    // nothing written: there is no connection; a chat message is stored failed
+  NotAFriend,      // a chat message to someone the store has no friend row for: nothing kept
+  Invalid,         // an empty or too long text, or a reply or record too short to build from
+};
+
 // The IM client: holds the IM account, finds the IM server, logs in, keeps the account's
 // friend list in the IM store, keeps the connection alive, follows the server's session
-// notices and logs out, reporting every step to one status delegate, the IM screen that
-// appeared last. The app has one, sharedInstance(), whose links are the shared TCP and UDP
-// clients; make() gives further independent clients with links of their own (a second player
-// on one device, as tests need). Main loop only.
+// notices and logs out; finds players by nickname, asks, answers and deletes friends, and
+// sends and receives chat messages, keeping all of it in the IM store. Every step is reported
+// to one status delegate, the IM screen that appeared last. The app has one, sharedInstance(),
+// whose links are the shared TCP and UDP clients; make() gives further independent clients
+// with links of their own (a second player on one device, as tests need). Main loop only.
 class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
  public:
   // How the current start was made: with repeating timers, or one shot.
@@ -61,6 +71,24 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   // and failures go to the status delegate only.
   void createAccountWithST(const std::string& st, const std::string& userId,
                            const std::string& userName);
+
+  // Friend operations. A request is built (and its status reported) only when it can be
+  // written: without a connection nothing is sent or stored and the result says so.
+  IMSendResult searchFriendInfoWithUserName(const std::string& nickname);
+  // The search reply as status 12 delivered it.
+  IMSendResult addFriendActionWithData(const Bytes& searchReply);
+  // The userData of a friend-request notice; 0 agrees, 1 refuses.
+  IMSendResult addedFriendReturnWithData(const Bytes& requestData, int isAdd);
+  // The stored friend stays until the server's result arrives.
+  IMSendResult deleteFriendAction(const Person& person);
+
+  // Chat: a text of 1 to 150 UTF-16 units to a stored friend, online or kept by the server for
+  // an offline one. The message is stored (failed when there is no connection) and reported
+  // before it goes out.
+  IMSendResult queryInfoWithMsgStr(const std::string& text, const std::string& personID);
+  // Builds and sends the receipt for a received message's trailer.
+  void msgReceivedActionWithOtherInfo(const Bytes& trailer, std::uint32_t senderId);
+
   // Sends the logout frame on a live connection, then cuts the link and stops its timers.
   // Safe without a session or a connection; the credentials are kept.
   void loginOutAction();
@@ -88,6 +116,22 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   Bytes dataReq_FriendList();
   Bytes dataReq_EndGetFriend();
   Bytes dataReq_KeepAlive();
+  Bytes dataReq_QueryFriendInfoWithName(const std::string& nickname);
+  // Nothing when the reply is too short to copy the wanted user from.
+  std::optional<Bytes> dataReq_addFriendWithData(const Bytes& searchReply);
+  // Nothing when the data holds no whole request record; agreeing stores the asker first.
+  std::optional<Bytes> dataReq_addFriendReturnInfoWithData(const Bytes& requestData, int isAdd);
+  Bytes dataReq_DeleteFriendWithPerson(const Person& person);
+  Bytes dataReq_ModifyWithUserId(std::uint32_t userId);
+  // Chat frames; nothing when the payload does not compress into the codec's area.
+  std::optional<Bytes> dataReq_QueryInLineFriendDetailInfoWithMsg(const std::string& text,
+                                                                  const std::string& userID,
+                                                                  const std::string& targetIP,
+                                                                  std::uint32_t time);
+  std::optional<Bytes> dataReq_AddOfflineWithMsg(const std::string& text, const std::string& userID,
+                                                 const std::string& userName, std::uint32_t time);
+  // The receipt; the sender's address comes from the store (0 when it is not stored).
+  std::optional<Bytes> msgReceivedDataWithOtherInfo(const Bytes& trailer, std::uint32_t senderId);
 
   // Server frames of the session.
   void dataRsp_LoginWithData(const IMLoginReply& reply);
@@ -99,6 +143,19 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   void dataRsp_CommMsgWithData(const IMCommonMessage& message);
   void dataRsp_KickUserWithData(const IMKicked& notice);
   void dataRsp_getMsgNotfication(const IMNotification& notice);
+
+  // Server frames of the friend operations.
+  void dataRsp_QueryFriendInfoWithData(const IMSearchReply& reply);
+  void dataRsp_addedFriendWithData(const IMFriendRequest& request);
+  void dataRsp_addFriendResultWithData(const IMFriendRequestResult& result);
+  void dataRsp_DeleteFriendWithData(const IMDeleteFriendResult& result);
+  void dataRsp_DeleteMeWithData(const IMFriendDeletedMe& notice);
+
+  // Server frames of the chat: a message or a receipt from an online friend, a message kept
+  // while offline. One whose payload does not open is dropped without a word.
+  void dataRsp_QueryInLineFriendDetailInfo(const IMChatMessage& message);
+  void dataRsp_QueryInLineFriendDetailInfo(const IMChatReceipt& receipt);
+  void dataRsp_ReceiveOffLineMsgWithData(const IMOfflineChatMessage& message);
 
   // 0 does nothing; 1 closes a received list (fetching head images first); 2 closes an empty
   // one.
@@ -132,6 +189,20 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
                     const std::optional<std::string>& text = std::nullopt);
   std::uint32_t myId() const;
   void requestHeadImages(const std::string& userIds, int attempt);
+  bool connected() const;
+  // Stores a notice for the friend-request list.
+  void storeNotice(const char* type, const char* reasonFormat, const std::string& name,
+                   const std::optional<Bytes>& userData = std::nullopt);
+  // The payload of a chat message, compressed; every message built counts in IMSendChatMsgId.
+  struct CompressedPayload {
+    std::uint32_t length = 0;  // before compression
+    Bytes block;
+  };
+  std::optional<CompressedPayload> compressedPayload(const std::string& text,
+                                                     std::uint32_t receiver, std::uint32_t time);
+  // A received message's payload opened and stored; its trailer, or nothing when it is dropped.
+  std::optional<Bytes> storeReceived(std::uint32_t sender, std::uint32_t payloadLength,
+                                     const Bytes& compressed, int sendStatus);
   static void stop(std::shared_ptr<platform::Timer>& timer);
 
   std::weak_ptr<IMStatusDelegate> statusIMDelegate_;

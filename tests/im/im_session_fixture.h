@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,8 +44,10 @@ namespace imstatus = varsk::imstatus;
 // Players of the default data set.
 inline constexpr std::uint32_t kDemo = 10001;   // friends with alice
 inline constexpr std::uint32_t kAlice = 10011;  // friends with demo and bob
+inline constexpr std::uint32_t kBob = 10012;    // friends with alice and carol
 inline constexpr const char* kDemoName = "演示玩家";
 inline constexpr const char* kAliceName = "风之女王";
+inline constexpr const char* kBobName = "铁壁守卫";
 // 127.0.0.1 in the frames' form.
 inline constexpr std::uint32_t kLoopback = 0x0100007F;
 
@@ -87,6 +90,13 @@ class StatusRecorder : public varsk::IMStatusDelegate {
     return out;
   }
 
+  // The last report with that code; a report of code 0 when there is none.
+  StatusReport last(int code) const {
+    for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+      if (it->code == code) return *it;
+    return {0, std::nullopt, std::nullopt};
+  }
+
   std::vector<StatusReport> reports;
   std::function<void(int)> onReport;
 };
@@ -113,6 +123,12 @@ class ImSessionTest : public testsupport::SandboxTest {
   }
 
   void TearDown() override {
+    for (auto& other : others_) {
+      other.client->setStatusIMDelegate({});
+      other.client->loginOutAction();
+      other.client->tcpClient().cutOffSocket();
+    }
+    others_.clear();
     im().setStatusIMDelegate({});
     im().loginOutAction();
     im().tcpClient().cutOffSocket();
@@ -199,6 +215,49 @@ class ImSessionTest : public testsupport::SandboxTest {
   std::size_t received(IMCommand command, std::uint32_t userId) const {
     return imServer_->journal().count(command, userId);
   }
+  // The last of them; an empty frame when there is none.
+  Bytes lastReceived(IMCommand command, std::uint32_t userId) const {
+    Bytes last;
+    for (const auto& r : imServer_->journal().requests())
+      if (r.command == command && r.userId == userId) last = r.frame;
+    return last;
+  }
+
+  // Sends a frame from the server to demo and waits until the client has reported `code` once
+  // more.
+  bool serve(const Bytes& frame, int code) {
+    const std::size_t before = status().count(code);
+    return imServer().sendRaw(kDemo, frame) && waitFor(code, before + 1);
+  }
+  // Frames to demo that must change nothing, then one that is reported, so that the first ones
+  // have surely been handled.
+  void serveIgnored(const std::vector<Bytes>& frames) {
+    for (const auto& frame : frames) ASSERT_TRUE(imServer().sendRaw(kDemo, frame));
+    Bytes common(32, 0);
+    varsk::putU16(common, 0, 0x6040);
+    varsk::putU32(common, 4, 32);
+    ASSERT_TRUE(serve(common, imstatus::kCommonMessage));
+  }
+
+  // A second player on an IM client of its own in this process, logged out when the test ends.
+  struct OtherPlayer {
+    std::shared_ptr<IMDravTool> client;
+    std::shared_ptr<StatusRecorder> status;
+  };
+  OtherPlayer& startOther(const ImAccount& account) {
+    OtherPlayer other{IMDravTool::make(), std::make_shared<StatusRecorder>()};
+    other.client->setStatusIMDelegate(other.status);
+    start(*other.client, account);
+    others_.push_back(other);
+    EXPECT_TRUE(loop().runUntil(
+        [&] {
+          return other.status->count(imstatus::kFriendListStored) +
+                     other.status->count(imstatus::kNoFriends) >
+                 0;
+        },
+        10));
+    return others_.back();
+  }
 
   sim::Tickets tickets_;
   std::unique_ptr<sim::LoginHost> loginHost_;
@@ -206,6 +265,7 @@ class ImSessionTest : public testsupport::SandboxTest {
   std::unique_ptr<sim::ImLookup> lookup_;
   std::unique_ptr<testsupport::ServiceSim> service_;
   std::shared_ptr<StatusRecorder> status_ = std::make_shared<StatusRecorder>();
+  std::deque<OtherPlayer> others_;  // stable references
 };
 
 // Number of comma-separated ids in a head-image request.
