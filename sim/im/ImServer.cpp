@@ -12,6 +12,7 @@
 #include "im/protocol/IMChecksum.h"
 #include "im/protocol/IMCommand.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "sim/im/ImConnection.h"
 #include "sim/im/ImRequestReader.h"
 #include "sim/im/ImServerFrames.h"
@@ -33,10 +34,6 @@ std::uint32_t randomWord() {
 
 std::string idText(std::uint32_t id) { return std::to_string(id); }
 
-bool lists(const SimAccount& account, std::uint32_t userId) {
-  return std::find(account.friends.begin(), account.friends.end(), userId) != account.friends.end();
-}
-
 // Friends are shown by the name the game shows.
 const std::string& shownName(const SimAccount& account) {
   return account.nickName.empty() ? account.userName : account.nickName;
@@ -53,7 +50,17 @@ std::unique_ptr<ImServer> ImServer::start(std::uint16_t port, const std::filesys
 }
 
 ImServer::ImServer(SimAccounts accounts, Tickets& tickets)
-    : accounts_(std::move(accounts)), tickets_(tickets), acceptor_(io_) {}
+    : accounts_(std::move(accounts)), tickets_(tickets), acceptor_(io_) {
+  for (const auto& account : accounts_.all()) {
+    if (account.userId == 0 || account.userId > std::numeric_limits<std::uint32_t>::max()) continue;
+    auto& friends = friends_[static_cast<std::uint32_t>(account.userId)];
+    for (std::uint64_t id : account.friends) {
+      if (id == account.userId || id > std::numeric_limits<std::uint32_t>::max()) continue;
+      if (!accounts_.findByUserId(id)) continue;
+      friends.push_back(static_cast<std::uint32_t>(id));
+    }
+  }
+}
 
 ImServer::~ImServer() { stop(); }
 
@@ -135,14 +142,25 @@ void ImServer::onFrame(const std::shared_ptr<ImConnection>& connection, Bytes fr
   // Before a login nothing counts, and a refused login leaves the connection waiting.
   if (!session.loggedIn) return;
 
+  // These carry no lead block: the connection tells who sends them.
   switch (command) {
+    case IMCommand::SearchUser:
+      search(*connection, frame);
+      return;
+    case IMCommand::OnlineChat:
+      relayChat(*connection, frame);
+      return;
     case IMCommand::Logout:
     case IMCommand::FriendList:
     case IMCommand::KeepAlive:
     case IMCommand::EndFriendList:
+    case IMCommand::AddFriend:
+    case IMCommand::AddFriendAnswer:
+    case IMCommand::DeleteFriend:
+    case IMCommand::OfflineChatRequest:
       break;
     default:
-      return;  // friend operations and chat are logged, not answered
+      return;  // logged, not answered
   }
   auto lead = ImRequestReader::leadBlock(frame);
   if (!lead || lead->userId != session.userId || lead->checkNum != session.checkNum) {
@@ -160,6 +178,21 @@ void ImServer::onFrame(const std::shared_ptr<ImConnection>& connection, Bytes fr
     case IMCommand::KeepAlive:
       if (!faults().silentKeepAlive)
         send(*connection, {ImServerFrames::keepAliveReply(session.userId, session.checkNum)});
+      break;
+    case IMCommand::EndFriendList:
+      sendKept(*connection, Kept::AfterFriendList);
+      break;
+    case IMCommand::AddFriend:
+      askFriend(*connection, frame);
+      break;
+    case IMCommand::AddFriendAnswer:
+      answerFriend(*connection, frame);
+      break;
+    case IMCommand::DeleteFriend:
+      deleteFriend(*connection, frame);
+      break;
+    case IMCommand::OfflineChatRequest:
+      keepChat(*connection, frame);
       break;
     default:
       break;
@@ -203,6 +236,7 @@ void ImServer::login(const std::shared_ptr<ImConnection>& connection, const Byte
   online_[userId] = connection;
   send(*connection, {ImServerFrames::loginReply(ImServerFrames::kLoginAccepted, session.checkNum,
                                                 randomWord())});
+  sendKept(*connection, Kept::AtLogin);
   if (announce) notifyFriends(userId, true, connection->peerAddress());
 }
 
@@ -217,15 +251,11 @@ void ImServer::sendFriendList(ImConnection& connection) {
 
   std::vector<varsk::IMFriendRecord> records;
   Bytes ids;
-  if (const SimAccount* me = accounts_.findByUserId(session.userId)) {
-    for (std::uint64_t id : me->friends) {
-      if (id == session.userId || id > std::numeric_limits<std::uint32_t>::max()) continue;
-      const SimAccount* other = accounts_.findByUserId(id);
-      if (!other) continue;
-      auto friendId = static_cast<std::uint32_t>(id);
-      auto online = onlineConnection(friendId);
-      records.push_back({friendId, online ? online->peerAddress() : 0, shownName(*other),
-                         static_cast<std::uint8_t>(online ? 1 : 0), kFriendAttribute});
+  if (auto mine = friends_.find(session.userId); mine != friends_.end()) {
+    for (std::uint32_t friendId : mine->second) {
+      auto other = player(friendId);
+      records.push_back({friendId, other.address, other.name,
+                         static_cast<std::uint8_t>(other.online ? 1 : 0), kFriendAttribute});
       ids.resize(ids.size() + 4);
       varsk::putU32(ids, ids.size() - 4, friendId);
     }
@@ -271,9 +301,7 @@ void ImServer::endSession(ImConnection& connection) {
 void ImServer::notifyFriends(std::uint32_t userId, bool online, std::uint32_t address) {
   // Told are the players who keep this one in their friend list.
   for (const auto& [otherId, other] : online_) {
-    if (otherId == userId) continue;
-    const SimAccount* account = accounts_.findByUserId(otherId);
-    if (!account || !lists(*account, userId)) continue;
+    if (otherId == userId || !areFriends(otherId, userId)) continue;
     send(*other, {ImServerFrames::friendStatus(otherId, other->session().checkNum, userId, online,
                                                address)});
   }
@@ -300,6 +328,213 @@ void ImServer::send(ImConnection& connection, const std::vector<Bytes>& frames) 
 std::shared_ptr<ImConnection> ImServer::onlineConnection(std::uint32_t userId) const {
   auto it = online_.find(userId);
   return it == online_.end() ? nullptr : it->second;
+}
+
+void ImServer::search(ImConnection& connection, const Bytes& frame) {
+  const auto& session = connection.session();
+  auto request = ImRequestReader::search(frame);
+  if (!request || request->userId != session.userId) {
+    platform::log("ImServer: a malformed search or one for another player ignored");
+    return;
+  }
+  // An empty name finds no one; each player found is one reply.
+  if (request->nickname.empty()) return;
+  std::vector<Bytes> replies;
+  for (const auto& account : accounts_.all()) {
+    if (replies.size() == kMaxSearchResults) break;
+    if (account.userId == 0 || account.userId == session.userId ||
+        account.userId > std::numeric_limits<std::uint32_t>::max())
+      continue;
+    if (!platform::containsIgnoringCaseAndDiacritics(shownName(account), request->nickname))
+      continue;
+    replies.push_back(
+        ImServerFrames::searchReply(player(static_cast<std::uint32_t>(account.userId))));
+  }
+  if (!replies.empty()) send(connection, replies);
+}
+
+void ImServer::askFriend(ImConnection& connection, const Bytes& frame) {
+  const std::uint32_t me = connection.session().userId;
+  auto request = ImRequestReader::friendRequest(frame);
+  if (!request || request->userId != me || request->wantedId == me ||
+      !accounts_.findByUserId(request->wantedId)) {
+    platform::log("ImServer: a friend request of " + idText(me) + " for no other player ignored");
+    return;
+  }
+  const std::uint32_t wanted = request->wantedId;
+  auto answer = [&](std::uint8_t result) {
+    send(connection, {ImServerFrames::friendRequestResult(me, connection.session().checkNum, result,
+                                                          player(wanted))});
+  };
+  // Already friends: said again, so a client that lost the friend stores it anew.
+  if (areFriends(me, wanted)) return answer(ImServerFrames::kAdded);
+  if (friends_[me].size() >= kMaxFriends) return answer(ImServerFrames::kMyLimitReached);
+  if (friends_[wanted].size() >= kMaxFriends) return answer(ImServerFrames::kTheirLimitReached);
+  if (!requests_.insert({me, wanted}).second) return answer(ImServerFrames::kTooOften);
+  deliver(wanted, Kept::AfterFriendList,
+          [this, me, greeting = request->greeting](std::uint32_t userId, std::uint32_t checkNum) {
+            return ImServerFrames::friendRequest(userId, checkNum, player(me), greeting);
+          });
+}
+
+void ImServer::answerFriend(ImConnection& connection, const Bytes& frame) {
+  const std::uint32_t me = connection.session().userId;
+  auto answer = ImRequestReader::friendAnswer(frame);
+  if (!answer || answer->userId != me || requests_.erase({answer->askerId, me}) == 0) {
+    platform::log("ImServer: an answer of " + idText(me) + " to no open request ignored");
+    return;
+  }
+  const std::uint32_t asker = answer->askerId;
+  std::uint8_t result = ImServerFrames::kRefused;
+  if (answer->answer == 0) {
+    if (friends_[asker].size() >= kMaxFriends) {
+      result = ImServerFrames::kMyLimitReached;
+    } else if (friends_[me].size() >= kMaxFriends) {
+      result = ImServerFrames::kTheirLimitReached;
+    } else {
+      befriend(asker, me);
+      result = ImServerFrames::kAdded;
+    }
+  }
+  deliver(asker, Kept::AfterFriendList,
+          [this, me, result](std::uint32_t userId, std::uint32_t checkNum) {
+            return ImServerFrames::friendRequestResult(userId, checkNum, result, player(me));
+          });
+}
+
+void ImServer::deleteFriend(ImConnection& connection, const Bytes& frame) {
+  const auto& session = connection.session();
+  auto request = ImRequestReader::deleteFriend(frame);
+  if (!request || request->userId != session.userId) {
+    platform::log("ImServer: a malformed deletion ignored");
+    return;
+  }
+  const std::uint32_t gone = request->friendId;
+  if (gone == session.userId || !accounts_.findByUserId(gone)) {
+    send(connection, {ImServerFrames::deleteFriendResult(session.userId, session.checkNum, gone,
+                                                         ImServerFrames::kNotDeleted)});
+    return;
+  }
+  // No friends (any more) counts as deleted too, so a client with a stale row loses it.
+  const bool wereFriends = areFriends(session.userId, gone);
+  unfriend(session.userId, gone);
+  send(connection, {ImServerFrames::deleteFriendResult(session.userId, session.checkNum, gone,
+                                                       ImServerFrames::kDeleted)});
+  if (!wereFriends) return;
+  deliver(gone, Kept::AtLogin, [me = session.userId](std::uint32_t userId, std::uint32_t checkNum) {
+    return ImServerFrames::friendDeletedMe(userId, checkNum, me);
+  });
+}
+
+namespace {
+// A chat request's routing record must name the sender and the receiver the frame is for, and
+// its length must cover what the receiver gets; a receipt carries its block's length too.
+bool chatRoutingAgrees(const ImChatRequest& request, std::uint32_t sender, bool receiptAllowed) {
+  const auto& routing = request.routing;
+  if (routing.sender != sender || routing.receiver != request.receiverId ||
+      routing.length != request.relayed.size())
+    return false;
+  if (routing.kind == static_cast<std::uint8_t>(varsk::IMChatKind::Message)) return true;
+  if (!receiptAllowed || routing.kind != static_cast<std::uint8_t>(varsk::IMChatKind::Receipt))
+    return false;
+  constexpr std::size_t kBlockAt = varsk::IMChatPayload::kRoutingSize + 8;
+  return request.relayed.size() >= kBlockAt &&
+         varsk::getU32(&request.relayed[kBlockAt - 4]) == request.relayed.size() - kBlockAt;
+}
+}  // namespace
+
+bool ImServer::chatMayPass(const std::optional<ImChatRequest>& request, std::uint32_t sender,
+                           bool receiptAllowed) const {
+  const std::string from = "ImServer: a chat frame of " + idText(sender);
+  if (!request || !chatRoutingAgrees(*request, sender, receiptAllowed)) {
+    platform::log(from + ", malformed, dropped");
+    return false;
+  }
+  if (!request->checksumOk) {
+    platform::log(from + " with a bad checksum dropped");
+    return false;
+  }
+  if (!areFriends(sender, request->receiverId)) {
+    platform::log(from + " to " + idText(request->receiverId) + ", who is no friend, dropped");
+    return false;
+  }
+  return true;
+}
+
+void ImServer::relayChat(ImConnection& connection, const Bytes& frame) {
+  const std::uint32_t me = connection.session().userId;
+  auto request = ImRequestReader::onlineChat(frame);
+  if (!chatMayPass(request, me, true)) return;
+  auto receiver = onlineConnection(request->receiverId);
+  if (!receiver) {
+    // The sender took the friend for online; its message stays undelivered.
+    platform::log("ImServer: a chat frame of " + idText(me) + " to " + idText(request->receiverId) +
+                  ", who is offline, dropped");
+    return;
+  }
+  send(*receiver, {ImServerFrames::chat(request->relayed)});
+}
+
+void ImServer::keepChat(ImConnection& connection, const Bytes& frame) {
+  const std::uint32_t me = connection.session().userId;
+  auto request = ImRequestReader::offlineChat(frame);
+  if (!chatMayPass(request, me, false)) return;
+  deliver(request->receiverId, Kept::AfterFriendList,
+          [this, me, sendTime = request->lead->lastWord, relayed = std::move(request->relayed)](
+              std::uint32_t userId, std::uint32_t checkNum) {
+            return ImServerFrames::offlineChat(userId, checkNum, sendTime, player(me), relayed);
+          });
+}
+
+void ImServer::deliver(std::uint32_t userId, Kept when, Build build) {
+  if (auto connection = onlineConnection(userId)) {
+    send(*connection, {build(userId, connection->session().checkNum)});
+    return;
+  }
+  auto& kept = (when == Kept::AtLogin ? keptAtLogin_ : keptAfterList_)[userId];
+  if (kept.size() >= kMaxKeptFrames) {
+    platform::log("ImServer: too much kept for " + idText(userId) + "; a frame dropped");
+    return;
+  }
+  kept.push_back(std::move(build));
+}
+
+void ImServer::sendKept(ImConnection& connection, Kept when) {
+  const auto& session = connection.session();
+  auto& queues = when == Kept::AtLogin ? keptAtLogin_ : keptAfterList_;
+  auto it = queues.find(session.userId);
+  if (it == queues.end()) return;
+  std::vector<Bytes> frames;
+  for (const auto& build : it->second) frames.push_back(build(session.userId, session.checkNum));
+  queues.erase(it);
+  send(connection, frames);
+}
+
+bool ImServer::areFriends(std::uint32_t a, std::uint32_t b) const {
+  auto it = friends_.find(a);
+  return it != friends_.end() &&
+         std::find(it->second.begin(), it->second.end(), b) != it->second.end();
+}
+
+void ImServer::befriend(std::uint32_t a, std::uint32_t b) {
+  if (!areFriends(a, b)) friends_[a].push_back(b);
+  if (!areFriends(b, a)) friends_[b].push_back(a);
+}
+
+void ImServer::unfriend(std::uint32_t a, std::uint32_t b) {
+  std::erase(friends_[a], b);
+  std::erase(friends_[b], a);
+}
+
+ImServerFrames::Player ImServer::player(std::uint32_t userId) const {
+  ImServerFrames::Player out;
+  out.id = userId;
+  if (const SimAccount* account = accounts_.findByUserId(userId)) out.name = shownName(*account);
+  if (auto connection = onlineConnection(userId)) {
+    out.online = true;
+    out.address = connection->peerAddress();
+  }
+  return out;
 }
 
 template <typename Task>
@@ -351,6 +586,28 @@ bool ImServer::sendRaw(std::uint32_t userId, Bytes bytes, std::vector<std::size_
     connection->write(std::move(bytes), cuts);
     return true;
   });
+}
+
+std::vector<std::uint32_t> ImServer::friendsOf(std::uint32_t userId) {
+  std::vector<std::uint32_t> out;
+  runOnServerThread([&] {
+    auto it = friends_.find(userId);
+    if (it != friends_.end()) out = it->second;
+    return true;
+  });
+  return out;
+}
+
+std::size_t ImServer::keptFor(std::uint32_t userId) {
+  std::size_t count = 0;
+  runOnServerThread([&] {
+    for (const auto* queues : {&keptAtLogin_, &keptAfterList_}) {
+      auto it = queues->find(userId);
+      if (it != queues->end()) count += it->second.size();
+    }
+    return true;
+  });
+  return count;
 }
 
 }  // namespace sim

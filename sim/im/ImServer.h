@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <asio/io_context.hpp>
@@ -19,6 +22,8 @@
 #include "sim/Tickets.h"
 #include "sim/im/ImFaults.h"
 #include "sim/im/ImJournal.h"
+#include "sim/im/ImRequestReader.h"
+#include "sim/im/ImServerFrames.h"
 
 namespace sim {
 
@@ -30,6 +35,12 @@ class ImConnection;
 // going online and offline. A second login of the same player replaces the first connection,
 // which is told it was logged in elsewhere.
 //
+// Players find each other by nickname, ask for friendship, answer and delete; the friendships
+// start from the data set and change with them while the server runs. Chat messages between
+// friends are relayed to an online friend, or kept for an offline one until its next login, and
+// so are friend requests, their results and deletions. Chat frames whose checksum is wrong are
+// dropped.
+//
 //   auto imServer = sim::ImServer::start(6606, sim::SimAccounts::defaultDataDir());
 class ImServer {
  public:
@@ -40,6 +51,12 @@ class ImServer {
   // Above the largest request a client builds (a nickname search of 64 KiB of text); a header
   // announcing more drops the connection.
   static constexpr std::size_t kMaxRequestSize = 128 * 1024;
+  // Players found by one search, at most.
+  static constexpr std::size_t kMaxSearchResults = 20;
+  // Friends a player may have; a request beyond it is refused with the limit's result.
+  static constexpr std::size_t kMaxFriends = 500;
+  // Frames kept for an offline player, at most; later ones are dropped.
+  static constexpr std::size_t kMaxKeptFrames = 1000;
 
   // Listens on `port` (0: any free port) and serves until stopped or destroyed. Nothing when
   // the accounts cannot be read or the port cannot be bound; the reason goes to the log.
@@ -74,6 +91,10 @@ class ImServer {
   bool dropConnection(std::uint32_t userId);
   // Writes the bytes as they are, in pieces at the cuts (see ImConnection::write).
   bool sendRaw(std::uint32_t userId, varsk::Bytes bytes, std::vector<std::size_t> cuts = {});
+  // The player's friends as the server keeps them now.
+  std::vector<std::uint32_t> friendsOf(std::uint32_t userId);
+  // Frames waiting for the player's next login.
+  std::size_t keptFor(std::uint32_t userId);
 
  private:
   bool listen(std::uint16_t port);
@@ -82,6 +103,31 @@ class ImServer {
   void onClosed(const std::shared_ptr<ImConnection>& connection);
   void login(const std::shared_ptr<ImConnection>& connection, const varsk::Bytes& frame);
   void sendFriendList(ImConnection& connection);
+  void search(ImConnection& connection, const varsk::Bytes& frame);
+  void askFriend(ImConnection& connection, const varsk::Bytes& frame);
+  void answerFriend(ImConnection& connection, const varsk::Bytes& frame);
+  void deleteFriend(ImConnection& connection, const varsk::Bytes& frame);
+  // Whether a chat frame is well formed, sealed with the right checksum and between friends;
+  // a log line says why not.
+  bool chatMayPass(const std::optional<ImChatRequest>& request, std::uint32_t sender,
+                   bool receiptAllowed) const;
+  void relayChat(ImConnection& connection, const varsk::Bytes& frame);
+  void keepChat(ImConnection& connection, const varsk::Bytes& frame);
+
+  // A frame for a player, built with its check number when it goes out.
+  using Build = std::function<varsk::Bytes(std::uint32_t userId, std::uint32_t checkNum)>;
+  // When a frame kept for an offline player goes out: right after the login reply, so that a
+  // deletion is heard while the old friend list is still stored, or once the friend list is
+  // through, so that the rest lands on the new one.
+  enum class Kept { AtLogin, AfterFriendList };
+  // Sends at once to an online player, else keeps the frame for its next login.
+  void deliver(std::uint32_t userId, Kept when, Build build);
+  void sendKept(ImConnection& connection, Kept when);
+  bool areFriends(std::uint32_t a, std::uint32_t b) const;
+  void befriend(std::uint32_t a, std::uint32_t b);
+  void unfriend(std::uint32_t a, std::uint32_t b);
+  // The player as the friend operations show it.
+  ImServerFrames::Player player(std::uint32_t userId) const;
   // Forgets the player's login; its friends hear it went offline unless a newer connection
   // of the same player took over.
   void endSession(ImConnection& connection);
@@ -108,6 +154,11 @@ class ImServer {
   // Touched on the server's thread only.
   std::set<std::shared_ptr<ImConnection>> connections_;
   std::map<std::uint32_t, std::shared_ptr<ImConnection>> online_;
+  std::map<std::uint32_t, std::vector<std::uint32_t>> friends_;
+  // Friend requests waiting for their answer: (asker, wanted).
+  std::set<std::pair<std::uint32_t, std::uint32_t>> requests_;
+  std::map<std::uint32_t, std::vector<Build>> keptAtLogin_;
+  std::map<std::uint32_t, std::vector<Build>> keptAfterList_;
 };
 
 }  // namespace sim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "im/protocol/IMChatPayload.h"
+#include "im/protocol/IMChecksum.h"
 #include "im/protocol/IMFrameBuilder.h"
 #include "im/protocol/IMFrameReader.h"
 
@@ -24,6 +26,23 @@ constexpr std::uint32_t kKickedSize = varsk::kIMLeadBlockSize + 8;
 constexpr std::uint32_t kReLoginSize = 24;
 
 constexpr std::size_t kPageRecords = IMFrameReader::kFriendListPageHead + IMFrameReader::kGroupHead;
+
+constexpr std::size_t kBody20 = varsk::kIMLeadBlockSize;
+constexpr std::uint32_t kDeleteResultSize = kBody20 + 28;
+constexpr std::uint32_t kDeletedMeSize = kBody20 + 8;
+constexpr std::size_t kChecksumSize = 4;
+
+// Presence as the players' records carry it: a digit character.
+std::uint8_t statusCharacter(bool online) { return online ? '1' : '0'; }
+
+// Appends the bytes and their payload checksum to the frame, whose total length follows.
+void appendChecked(Bytes& frame, const Bytes& relayed) {
+  frame.insert(frame.end(), relayed.begin(), relayed.end());
+  frame.resize(frame.size() + kChecksumSize);
+  varsk::putU32(frame, frame.size() - kChecksumSize,
+                varsk::imMessageChecksum(relayed.data(), static_cast<int>(relayed.size())));
+  varsk::putU32(frame, 4, static_cast<std::uint32_t>(frame.size()));
+}
 }  // namespace
 
 Bytes ImServerFrames::lookupReply(std::uint32_t address, std::uint16_t port) {
@@ -96,6 +115,85 @@ Bytes ImServerFrames::kicked(std::uint32_t userId, std::uint32_t checkNum) {
 
 Bytes ImServerFrames::reLogin(std::uint32_t userId, std::uint32_t checkNum) {
   return IMFrameBuilder::leadBlock(IMCommand::ReLogin, kReLoginSize, userId, checkNum);
+}
+
+Bytes ImServerFrames::searchReply(const Player& found) {
+  constexpr std::size_t kInput = varsk::kIMHeaderSize;
+  Bytes frame = IMFrameBuilder::header(
+      IMCommand::SearchUser, static_cast<std::uint32_t>(kInput + IMFrameReader::kSearchReplyArea));
+  varsk::putU32(frame, kInput, found.id);
+  varsk::putUtf16Field(frame, kInput + 4, IMFrameBuilder::kNameField, found.name);
+  // Handed back in the friend request; the server does not read it there.
+  varsk::putU32(frame, kInput + 40, found.online ? found.address : 0);
+  return frame;
+}
+
+Bytes ImServerFrames::friendRequest(std::uint32_t userId, std::uint32_t checkNum,
+                                    const Player& asker, const Bytes& greeting) {
+  constexpr std::size_t kRecord = IMFrameReader::kFriendRequestRecord;
+  const std::size_t total = kBody20 + kRecord + 4 + greeting.size();
+  Bytes frame = IMFrameBuilder::leadBlock(IMCommand::FriendAsksMe,
+                                          static_cast<std::uint32_t>(total), userId, checkNum);
+  varsk::putUtf8Field(frame, kBody20, IMFrameBuilder::kGroupField, kFriendGroup);
+  varsk::putUtf16Field(frame, kBody20 + 20, IMFrameBuilder::kNameField, asker.name);
+  varsk::putU32(frame, kBody20 + 52, asker.id);
+  varsk::putU8(frame, kBody20 + 56, statusCharacter(asker.online));
+  varsk::putU32(frame, kBody20 + 57, asker.online ? asker.address : 0);
+  varsk::putU16(frame, kBody20 + kRecord, static_cast<std::uint16_t>(greeting.size()));
+  varsk::putBytes(frame, kBody20 + kRecord + 4, greeting.data(), greeting.size());
+  return frame;
+}
+
+Bytes ImServerFrames::friendRequestResult(std::uint32_t userId, std::uint32_t checkNum,
+                                          std::uint8_t result, const Player& other) {
+  Bytes frame = IMFrameBuilder::leadBlock(
+      IMCommand::AddFriendResult,
+      static_cast<std::uint32_t>(kBody20 + IMFrameReader::kFriendRequestResult), userId, checkNum);
+  varsk::putUtf8Field(frame, kBody20, IMFrameBuilder::kGroupField, kFriendGroup);
+  varsk::putUtf16Field(frame, kBody20 + 20, IMFrameBuilder::kNameField, other.name);
+  varsk::putU8(frame, kBody20 + 52, result);
+  varsk::putU32(frame, kBody20 + 53, other.id);
+  varsk::putU8(frame, kBody20 + 57, statusCharacter(other.online));
+  varsk::putU32(frame, kBody20 + 58, other.online ? other.address : 0);
+  return frame;
+}
+
+Bytes ImServerFrames::deleteFriendResult(std::uint32_t userId, std::uint32_t checkNum,
+                                         std::uint32_t friendId, std::uint8_t result) {
+  Bytes frame =
+      IMFrameBuilder::leadBlock(IMCommand::DeleteFriend, kDeleteResultSize, userId, checkNum);
+  varsk::putU32(frame, kBody20, friendId);
+  varsk::putU8(frame, kBody20 + 24, result);
+  return frame;
+}
+
+Bytes ImServerFrames::friendDeletedMe(std::uint32_t userId, std::uint32_t checkNum,
+                                      std::uint32_t friendId) {
+  Bytes frame =
+      IMFrameBuilder::leadBlock(IMCommand::FriendDeletedMe, kDeletedMeSize, userId, checkNum);
+  varsk::putU32(frame, kBody20, friendId);
+  return frame;
+}
+
+Bytes ImServerFrames::chat(const Bytes& relayed) {
+  Bytes frame = IMFrameBuilder::header(IMCommand::Chat, varsk::kIMHeaderSize);
+  appendChecked(frame, relayed);
+  return frame;
+}
+
+Bytes ImServerFrames::offlineChat(std::uint32_t userId, std::uint32_t checkNum,
+                                  std::uint32_t sendTime, const Player& sender,
+                                  const Bytes& relayed) {
+  constexpr std::size_t kHead = IMFrameReader::kOfflineChatHead;
+  Bytes frame = IMFrameBuilder::leadBlock(
+      IMCommand::OfflineChat, static_cast<std::uint32_t>(kBody20 + kHead), userId, checkNum);
+  varsk::putU32(frame, kBody20, sender.id);
+  varsk::putUtf16Field(frame, kBody20 + 4, IMFrameBuilder::kNameField, sender.name);
+  varsk::putU32(frame, kBody20 + 36, userId);
+  varsk::putU32(frame, kBody20 + 40, sendTime);
+  varsk::putU16(frame, kBody20 + 48, static_cast<std::uint16_t>(relayed.size() + kChecksumSize));
+  appendChecked(frame, relayed);
+  return frame;
 }
 
 }  // namespace sim

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "app/toolbox/Base64.h"
+#include "im/Person.h"
+#include "im/protocol/IMChatFrames.h"
+#include "im/protocol/IMChecksum.h"
 #include "im/protocol/IMFrameBuilder.h"
 #include "im/protocol/IMFrameDispatcher.h"
 #include "sim/im/ImServer.h"
@@ -31,6 +34,7 @@ using varsk::IMFrameBuilder;
 
 constexpr std::uint32_t kDemo = 10001;    // friends with alice
 constexpr std::uint32_t kAlice = 10011;   // friends with demo and bob
+constexpr std::uint32_t kBob = 10012;     // friends with alice and carol
 constexpr std::uint32_t kCarol = 10013;   // friends with bob only
 constexpr std::uint32_t kLonely = 10002;  // no friends
 constexpr std::uint32_t kLoopback = 0x0100007F;
@@ -413,13 +417,271 @@ TEST_F(ImServerTest, AHeaderLengthOutOfBoundsDropsTheConnection) {
   }
 }
 
-TEST_F(ImServerTest, FriendOperationsAndChatAreLoggedNotAnswered) {
+TEST_F(ImServerTest, RequestsOnlyLoggedAreTheModifyAndAnythingBeforeALogin) {
   auto demo = login(kDemo);
-  demo->send(IMFrameBuilder::searchUser(kDemo, "风之女王"));
   demo->send(IMFrameBuilder::modifyFriend(kDemo, demo->checkNum, kAlice));
-  demo->send(IMFrameBuilder::endFriendList(kDemo, demo->checkNum));
   EXPECT_TRUE(demo->quiet());
-  EXPECT_EQ(server_->journal().count(IMCommand::SearchUser, kDemo), 1u);
   EXPECT_EQ(server_->journal().count(IMCommand::ModifyFriend, kDemo), 1u);
-  EXPECT_EQ(server_->journal().count(IMCommand::EndFriendList, kDemo), 1u);
+
+  auto stranger = connect();
+  stranger->send(IMFrameBuilder::searchUser(kDemo, "玩家"));
+  EXPECT_TRUE(stranger->quiet());
+  EXPECT_EQ(server_->journal().count(IMCommand::SearchUser), 1u);
+}
+
+TEST_F(ImServerTest, ASearchAnswersEachPlayerWhoseNameHoldsTheText) {
+  auto demo = login(kDemo);
+  demo->send(IMFrameBuilder::searchUser(kDemo, "玩家"));
+  // The player itself is not found; mailfan and cheater are, one reply each, in data order.
+  std::vector<std::pair<std::uint32_t, std::string>> found;
+  for (int i = 0; i < 2; ++i) {
+    auto raw = demo->frame();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->size(), 8u + 421u);
+    auto reply = std::get<varsk::IMSearchReply>(*varsk::IMFrameDispatcher::decodeTcpFrame(*raw));
+    found.emplace_back(reply.userId, reply.nickname);
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<std::uint32_t, std::string>>{{10002, "邮箱玩家"},
+                                                                       {10005, "外挂玩家"}}));
+  EXPECT_TRUE(demo->quiet());
+
+  // No one by that name, an empty name, a search in another player's name: no reply.
+  demo->send(IMFrameBuilder::searchUser(kDemo, "无此人"));
+  demo->send(IMFrameBuilder::searchUser(kDemo, ""));
+  demo->send(IMFrameBuilder::searchUser(kAlice, "风之女王"));
+  EXPECT_TRUE(demo->quiet());
+
+  // A reply is what a friend request is built from; it carries the player's address while
+  // online.
+  auto alice = login(kAlice);
+  expectStatus(*demo, kAlice, true);
+  demo->send(IMFrameBuilder::searchUser(kDemo, "风之"));
+  auto reply = demo->next<varsk::IMSearchReply>();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->userId, kAlice);
+  EXPECT_EQ(varsk::getU32(&reply->input[40]), kLoopback);
+}
+
+namespace {
+// What a player's client answers to a request record: agree (0) or refuse (1).
+Bytes answerTo(const Client& client, const varsk::IMFriendRequest& request, int answer) {
+  return *IMFrameBuilder::addFriendAnswer(client.userId, client.checkNum, request.record, answer);
+}
+
+Bytes askFor(const Client& client, std::uint32_t wanted) {
+  Bytes reply(421, 0);
+  varsk::putU32(reply, 0, wanted);
+  return *IMFrameBuilder::addFriend(client.userId, client.checkNum, reply);
+}
+}  // namespace
+
+TEST_F(ImServerTest, AFriendRequestIsAnsweredAndMakesTheFriendship) {
+  auto bob = login(kBob);
+  auto demo = login(kDemo);
+  demo->send(askFor(*demo, kBob));
+  auto request = bob->next<varsk::IMFriendRequest>();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->userId, kDemo);
+  EXPECT_EQ(request->userName, "演示玩家");
+  EXPECT_EQ(request->groupName, "myfriend");
+  EXPECT_EQ(request->status, '1');
+  EXPECT_EQ(request->address, kLoopback);
+  // The greeting follows the record: its byte length, then "你好" and its zero unit.
+  ASSERT_EQ(request->input.size(), 72u + 4u + 6u);
+  EXPECT_EQ(varsk::getU16(&request->input[72]), 6);
+  EXPECT_EQ(Bytes(request->input.begin() + 76, request->input.end()),
+            (Bytes{0x60, 0x4F, 0x7D, 0x59, 0, 0}));
+
+  // Asking again before the answer is too often.
+  demo->send(askFor(*demo, kBob));
+  auto again = demo->next<varsk::IMFriendRequestResult>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result, 5);
+  EXPECT_TRUE(bob->quiet());
+
+  bob->send(answerTo(*bob, *request, 0));
+  auto result = demo->next<varsk::IMFriendRequestResult>();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, 0);
+  EXPECT_EQ(result->userId, kBob);
+  EXPECT_EQ(result->userName, "铁壁守卫");
+  EXPECT_EQ(result->status, '1');
+  EXPECT_EQ(result->address, kLoopback);
+  EXPECT_EQ(server_->friendsOf(kDemo), (std::vector<std::uint32_t>{kAlice, kBob}));
+  EXPECT_EQ(server_->friendsOf(kBob), (std::vector<std::uint32_t>{kAlice, kCarol, kDemo}));
+
+  // Friends now: they hear each other come and go, and a further request is answered at once.
+  bob->close();
+  expectStatus(*demo, kBob, false);
+  demo->send(askFor(*demo, kBob));
+  auto already = demo->next<varsk::IMFriendRequestResult>();
+  ASSERT_TRUE(already);
+  EXPECT_EQ(already->result, 0);
+  EXPECT_EQ(already->status, '0');
+  EXPECT_EQ(already->address, 0u);
+
+  // An answer to no open request, and a request for oneself or for no one, change nothing.
+  auto carol = login(kCarol);
+  carol->send(answerTo(*carol, *request, 0));
+  demo->send(askFor(*demo, kDemo));
+  demo->send(askFor(*demo, 424242));
+  EXPECT_TRUE(demo->quiet());
+  EXPECT_EQ(server_->friendsOf(kCarol), (std::vector<std::uint32_t>{kBob}));
+}
+
+TEST_F(ImServerTest, RequestsAndTheirResultsWaitForTheNextLogin) {
+  auto demo = login(kDemo);
+  demo->send(askFor(*demo, kCarol));
+  EXPECT_TRUE(eventually([&] { return server_->keptFor(kCarol) == 1; }));
+
+  // Told once the friend list is through.
+  auto carol = login(kCarol);
+  EXPECT_EQ(friendList(*carol, 1).size(), 1u);
+  EXPECT_TRUE(carol->quiet(100));
+  carol->send(IMFrameBuilder::endFriendList(kCarol, carol->checkNum));
+  auto request = carol->next<varsk::IMFriendRequest>();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->userId, kDemo);
+  EXPECT_EQ(server_->keptFor(kCarol), 0u);
+
+  // Refused while the asker is away: the result waits in turn.
+  demo->close();
+  EXPECT_TRUE(eventually([&] { return !server_->isOnline(kDemo); }));
+  carol->send(answerTo(*carol, *request, 1));
+  EXPECT_TRUE(eventually([&] { return server_->keptFor(kDemo) == 1; }));
+  demo = login(kDemo);
+  friendList(*demo, 1);
+  demo->send(IMFrameBuilder::endFriendList(kDemo, demo->checkNum));
+  auto result = demo->next<varsk::IMFriendRequestResult>();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, 1);
+  EXPECT_EQ(result->userName, "夜影刺客");
+  EXPECT_EQ(server_->friendsOf(kDemo), std::vector<std::uint32_t>{kAlice});
+}
+
+TEST_F(ImServerTest, ADeletionEndsTheFriendshipOnBothSides) {
+  auto alice = login(kAlice);
+  auto demo = login(kDemo);
+  expectStatus(*alice, kDemo, true);
+  demo->send(IMFrameBuilder::deleteFriend(kDemo, demo->checkNum, [] {
+    varsk::Person p;
+    p.userID = "10011";
+    return p;
+  }()));
+  auto result = demo->next<varsk::IMDeleteFriendResult>();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->friendId, kAlice);
+  EXPECT_EQ(result->result, 0);
+  auto told = alice->next<varsk::IMFriendDeletedMe>();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->friendId, kDemo);
+  EXPECT_TRUE(server_->friendsOf(kDemo).empty());
+  EXPECT_EQ(server_->friendsOf(kAlice), std::vector<std::uint32_t>{kBob});
+  // No longer friends: going offline tells no one.
+  demo->close();
+  EXPECT_TRUE(alice->quiet());
+
+  // Told while away: right after the next login reply, before the friend list.
+  auto bob = login(kBob);
+  alice->close();
+  expectStatus(*bob, kAlice, false);
+  varsk::Person gone;
+  gone.userID = "10011";
+  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, gone));
+  EXPECT_EQ(bob->next<varsk::IMDeleteFriendResult>()->result, 0);
+  alice = login(kAlice);
+  auto later = alice->next<varsk::IMFriendDeletedMe>();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->friendId, kBob);
+  EXPECT_TRUE(bob->quiet());
+
+  // No such player: not deleted.
+  gone.userID = "424242";
+  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, gone));
+  EXPECT_EQ(bob->next<varsk::IMDeleteFriendResult>()->result, 1);
+}
+
+namespace {
+const Bytes kBlock = {0xB0, 0xA8, 0xC2, 0x00, 0x11};  // stands for a compressed payload
+}
+
+TEST_F(ImServerTest, ChatBetweenOnlineFriendsIsRelayedWithItsChecksum) {
+  auto alice = login(kAlice);
+  auto demo = login(kDemo);
+  expectStatus(*alice, kDemo, true);
+
+  demo->send(varsk::IMChatFrames::online(kDemo, kAlice, kLoopback, 124, kBlock));
+  auto raw = alice->frame();
+  ASSERT_TRUE(raw);
+  ASSERT_EQ(raw->size(), 8u + 16 + 4 + kBlock.size() + 4);
+  EXPECT_EQ(varsk::getU16(raw->data()), 0x603A);
+  const std::size_t end = raw->size() - 4;
+  EXPECT_EQ(varsk::getU32(&(*raw)[end]),
+            varsk::imMessageChecksum(raw->data() + 8, static_cast<int>(end - 8)));
+  auto message = std::get<varsk::IMChatMessage>(*varsk::IMFrameDispatcher::decodeTcpFrame(*raw));
+  EXPECT_EQ(message.routing, (varsk::IMChatRouting{25, 2, 1, kDemo, kAlice}));
+  EXPECT_EQ(message.payloadLength, 124u);
+  EXPECT_EQ(message.compressed, kBlock);
+
+  alice->send(varsk::IMChatFrames::receipt(kAlice, kDemo, kLoopback, {7, 8, 9}));
+  auto receipt = demo->next<varsk::IMChatReceipt>();
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(receipt->routing.sender, kAlice);
+  EXPECT_EQ(receipt->compressed, (Bytes{7, 8, 9}));
+
+  // Dropped: a bad checksum, a frame in someone else's name, one to a player who is no friend
+  // or to a friend who is offline.
+  Bytes bad = varsk::IMChatFrames::online(kDemo, kAlice, kLoopback, 124, kBlock);
+  bad.back() ^= 1;
+  demo->send(bad);
+  demo->send(varsk::IMChatFrames::online(kBob, kAlice, kLoopback, 124, kBlock));
+  demo->send(varsk::IMChatFrames::online(kDemo, kCarol, kLoopback, 124, kBlock));
+  alice->close();
+  EXPECT_TRUE(eventually([&] { return !server_->isOnline(kAlice); }));
+  demo->send(varsk::IMChatFrames::online(kDemo, kAlice, kLoopback, 124, kBlock));
+  EXPECT_TRUE(
+      eventually([&] { return server_->journal().count(IMCommand::OnlineChat, kDemo) == 5; }));
+  auto carol = login(kCarol);
+  alice = login(kAlice);
+  EXPECT_TRUE(alice->quiet());
+  EXPECT_TRUE(carol->quiet());
+  EXPECT_EQ(server_->keptFor(kAlice), 0u);
+}
+
+TEST_F(ImServerTest, AMessageForAnOfflineFriendIsKeptUntilItsListIsThrough) {
+  auto demo = login(kDemo);
+  const std::uint32_t sent = 1773108000;
+  demo->send(
+      varsk::IMChatFrames::offline(kDemo, demo->checkNum, sent, kAlice, "风之女王", 124, kBlock));
+  Bytes bad =
+      varsk::IMChatFrames::offline(kDemo, demo->checkNum, sent, kAlice, "风之女王", 124, kBlock);
+  bad[90] ^= 1;
+  demo->send(bad);
+  demo->send(
+      varsk::IMChatFrames::offline(kDemo, demo->checkNum, sent, kCarol, "夜影刺客", 124, kBlock));
+  EXPECT_TRUE(eventually(
+      [&] { return server_->journal().count(IMCommand::OfflineChatRequest, kDemo) == 3; }));
+  EXPECT_EQ(server_->keptFor(kAlice), 1u);
+  EXPECT_EQ(server_->keptFor(kCarol), 0u);
+
+  auto alice = login(kAlice);
+  EXPECT_EQ(friendList(*alice, 1).size(), 1u);
+  alice->send(IMFrameBuilder::endFriendList(kAlice, alice->checkNum));
+  auto raw = alice->frame();
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(varsk::getU16(raw->data()), 0x6033);
+  EXPECT_EQ(raw->size(), 20u + 52 + 16 + 4 + kBlock.size() + 4);
+  EXPECT_EQ(varsk::getU32(&(*raw)[20]), kDemo);
+  EXPECT_EQ(varsk::readUtf16Field(&(*raw)[24], 32), "演示玩家");
+  EXPECT_EQ(varsk::getU32(&(*raw)[60]), sent);
+  auto kept =
+      std::get<varsk::IMOfflineChatMessage>(*varsk::IMFrameDispatcher::decodeTcpFrame(*raw));
+  EXPECT_EQ(kept.routing, (varsk::IMChatRouting{25, 2, 1, kDemo, kAlice}));
+  EXPECT_EQ(kept.compressed, kBlock);
+  EXPECT_TRUE(alice->quiet());
+
+  // With the friend online it goes at once.
+  demo->send(varsk::IMChatFrames::offline(kDemo, demo->checkNum, sent + 1, kAlice, "风之女王", 124,
+                                          kBlock));
+  EXPECT_TRUE(alice->next<varsk::IMOfflineChatMessage>());
 }
