@@ -33,9 +33,16 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The scheme an address starts with (a letter, then letters, digits, "+", "-" or "."), lower
+// case; empty when it starts with none, so "a?b=http://c" is relative.
 std::string schemeOf(const std::string& url) {
   auto colon = url.find(':');
-  if (colon == std::string::npos) return {};
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    return {};
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
   return lower(url.substr(0, colon));
 }
 
@@ -152,6 +159,11 @@ void WebView::followLink(const std::string& url, WebViewNavigationType type) {
   start(r, type);
 }
 
+void WebView::goBack() {
+  if (backList_.empty()) return;
+  start(backList_.back(), WebViewNavigationType::BackForward);
+}
+
 void WebView::cancelCurrent() {
   if (loadId_ == 0) return;
   auto keep = weak_from_this().lock();
@@ -179,7 +191,7 @@ void WebView::start(const URLRequest& request, WebViewNavigationType type) {
   if (scheme == "about") {
     cancelCurrent();
     request_ = request;
-    showPage(request.url, 200, "");
+    showPage(request, type, 200, "");
     if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
     return;
   }
@@ -194,12 +206,14 @@ void WebView::start(const URLRequest& request, WebViewNavigationType type) {
   if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
   if (loadId_ != id) return;
   std::weak_ptr<View> weak = weak_from_this();
-  loaderHandle_ = loader()->load(request, [weak, id, request](const WebPageLoader::Result& r) {
-    if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->finished(id, request, r);
-  });
+  loaderHandle_ =
+      loader()->load(request, [weak, id, request, type](const WebPageLoader::Result& r) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+          self->finished(id, request, type, r);
+      });
 }
 
-void WebView::finished(std::uint64_t id, const URLRequest& request,
+void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavigationType type,
                        const WebPageLoader::Result& result) {
   if (id != loadId_) return;
   auto keep = weak_from_this().lock();
@@ -220,7 +234,9 @@ void WebView::finished(std::uint64_t id, const URLRequest& request,
       return;
     }
   }
-  showPage(result.url.empty() ? request.url : result.url, result.status, result.body);
+  URLRequest shown = request;
+  if (!result.url.empty()) shown.url = result.url;
+  showPage(shown, type, result.status, result.body);
   if (d) d->webViewDidFinishLoad(*this);
 }
 
@@ -229,13 +245,20 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
   request_ = URLRequest();
   request_.url = baseURL;
   if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
-  showPage(baseURL, 200, html);
+  showPage(request_, WebViewNavigationType::Other, 200, html);
   if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::showPage(const std::string& url, long status, const std::string& html) {
+void WebView::showPage(const URLRequest& request, WebViewNavigationType type, long status,
+                       const std::string& html) {
+  if (type == WebViewNavigationType::BackForward) {
+    if (!backList_.empty()) backList_.pop_back();
+  } else if (type != WebViewNavigationType::Reload && shownRequest_) {
+    backList_.push_back(*shownRequest_);
+  }
+  shownRequest_ = request;
   const std::uint64_t generation = ++pageGeneration_;
-  pageURL_ = url;
+  pageURL_ = request.url;
   pageStatus_ = status;
   pageHTML_ = html;
   pageTitle_.clear();

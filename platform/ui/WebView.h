@@ -51,6 +51,10 @@ class WebView : public View {
   void loadHTMLString(const std::string& html, const std::string& baseURL);
   void reload();
   void stopLoading();
+  // The page shown before this one: loaded again (the delegate decides first), then the one
+  // before it is next. Nothing when there is none.
+  void goBack();
+  bool canGoBack() const { return !backList_.empty(); }
   // The page follows a link (a tap on it, or its own navigation); the delegate decides first.
   // A relative address is taken against the page's.
   void followLink(const std::string& url,
@@ -88,8 +92,12 @@ class WebView : public View {
 
  private:
   void start(const URLRequest& request, WebViewNavigationType type);
-  void finished(std::uint64_t id, const URLRequest& request, const WebPageLoader::Result& result);
-  void showPage(const std::string& url, long status, const std::string& html);
+  void finished(std::uint64_t id, const URLRequest& request, WebViewNavigationType type,
+                const WebPageLoader::Result& result);
+  // Shows a page and keeps the back list: a page reached by going back leaves it, a reload
+  // keeps it, any other puts the page it replaces on it.
+  void showPage(const URLRequest& request, WebViewNavigationType type, long status,
+                const std::string& html);
   void cancelCurrent();
   std::shared_ptr<WebPageLoader> loader() const;
 
@@ -97,6 +105,9 @@ class WebView : public View {
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<WebPageLoader> loader_;
   URLRequest request_;
+  // The pages shown before the current one, oldest first, and the current one's request.
+  std::vector<URLRequest> backList_;
+  std::optional<URLRequest> shownRequest_;
   std::uint64_t loadId_ = 0;
   std::uint64_t loaderHandle_ = 0;
   std::uint64_t pageGeneration_ = 0;

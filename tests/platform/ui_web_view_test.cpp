@@ -182,6 +182,43 @@ TEST_F(WebViewTest, AMetaRefreshMovesOnAfterItsDelay) {
   EXPECT_THAT(pages->log, ElementsAre("should /page", "start", "finish 积分商城"));
 }
 
+TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
+  server.route("GET", "/other", [](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text("<html><head><title>other</title></head></html>");
+    r.contentType = "text/html";
+    return r;
+  });
+  EXPECT_FALSE(web->canGoBack());
+  web->goBack();
+  EXPECT_TRUE(pages->log.empty()) << "nothing to go back to";
+
+  web->loadRequest(request("/page"));
+  ASSERT_TRUE(waitFor(3));
+  web->reload();
+  ASSERT_TRUE(waitFor(6));
+  EXPECT_FALSE(web->canGoBack()) << "a reload adds no page";
+  web->followLink("/other");
+  ASSERT_TRUE(waitFor(9));
+  EXPECT_TRUE(web->canGoBack());
+
+  pages->log.clear();
+  web->goBack();
+  ASSERT_TRUE(waitFor(3));
+  EXPECT_THAT(pages->log, ElementsAre("should /page", "start", "finish 积分商城"));
+  EXPECT_EQ(web->pageURL(), server.baseUrl() + "/page");
+  EXPECT_FALSE(web->canGoBack());
+
+  server.dropConnections("/page");
+  web->followLink("/other");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  pages->log.clear();
+  web->goBack();
+  ASSERT_TRUE(waitFor(3));
+  EXPECT_EQ(pages->log[2].rfind("fail ", 0), 0u);
+  EXPECT_TRUE(web->canGoBack()) << "a failed return keeps the way back";
+  EXPECT_EQ(web->pageURL(), server.baseUrl() + "/other");
+}
+
 TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
   auto head = make<ImageView>(Rect(5, 25, 40, 40));
   std::string error;
@@ -204,6 +241,8 @@ TEST(ResolveURLTest, RelativeAddressesTakeTheBasesParts) {
   EXPECT_EQ(resolveURL(base, "?y=2"), "http://h:8380/app/faq.html?y=2");
   EXPECT_EQ(resolveURL(base, "https://o/p"), "https://o/p");
   EXPECT_EQ(resolveURL(base, "//o/p"), "http://o/p");
+  EXPECT_EQ(resolveURL(base, "share?to=http://o/p"), "http://h:8380/app/share?to=http://o/p")
+      << "a colon after the first \"?\" or \"/\" starts no scheme";
 }
 
 }  // namespace
