@@ -218,12 +218,11 @@ TEST_F(HomeTabsTest, ThePollsCountReachesTheMessagesEntryAndTheTabBadge) {
           ->isHidden());
 }
 
-TEST_F(HomeTabsTest, ALoggedOutMineTabHearsNoCounts) {
+TEST_F(HomeTabsTest, ALoggedOutMineTabListensForTheNextLogin) {
   start();
   ASSERT_TRUE(platform::switchTab("我的"));
-  auto mine = root<varsk::HomeVC_fourth>(3);
   auto& center = platform::NotificationCenter::defaultCenter();
-  EXPECT_EQ(center.observerCount("PersionMsgNotification"), 0u);
+  EXPECT_EQ(center.observerCount("PersionMsgNotification"), 1u);
   EXPECT_EQ(center.observerCount("loginOutNotification_fourth"), 1u);
 }
 
