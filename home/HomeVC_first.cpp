@@ -8,6 +8,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "home/NewsShowVC.h"
+#include "home/mine/RecordDetailVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
@@ -61,7 +62,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
       break;
     case 3:
-      // TODO(RecordDetailVC): push a new RecordDetailVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<RecordDetailVC>());
       break;
     case 4:
       // TODO(ActivityListVC): push a new ActivityListVC, bottom bar hidden, animated.
