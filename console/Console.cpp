@@ -20,6 +20,7 @@
 #include "console/LineEditor.h"
 #include "console/LineReader.h"
 #include "console/PcClient.h"
+#include "console/UnlinkedPages.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/service/ServiceHost.h"
 
@@ -215,6 +217,14 @@ const std::vector<Console::Command>& Console::commands() {
        &Console::background},
       {"fetch", "fetch", "the system grants a background fetch", Shows::Screen, &Console::fetch},
       {"open", "open URL", "another app opens URL in this one", Shows::Screen, &Console::open},
+      {"link", "link [N|URL]",
+       "follows link N (from 0) or the address URL of the web page on screen; without an "
+       "argument lists the page's links",
+       Shows::Screen, &Console::link},
+      {"show", "show PAGE [URL]",
+       "pushes a page that no screen opens: HistoryShowVC, HappyShareListVC or "
+       "HappyShareDetailVC URL (or /PATH of the memoir site)",
+       Shows::Screen, &Console::show},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
        Shows::Screen, &Console::network},
@@ -815,6 +825,29 @@ ActionResult Console::open(const std::string& rest) {
   bool handled = platform::Application::shared().openURLFromApplication(*url);
   out_ << "the app answered " << (handled ? "YES" : "NO") << "\n";
   return ActionResult::done();
+}
+
+ActionResult Console::link(const std::string& rest) {
+  auto pages = platform::findViewsOfClass<platform::WebView>();
+  if (pages.empty()) return ActionResult::fail("no web page on screen");
+  const auto links = pages.front()->pageLinks();
+  if (rest.empty()) {
+    if (links.empty()) out_ << "(the page has no links)\n";
+    for (std::size_t i = 0; i < links.size(); ++i) out_ << i << " " << links[i] << "\n";
+    return ActionResult::done();
+  }
+  if (!isDigits(rest)) return platform::followLink(rest);
+  auto index = indexArgument(rest);
+  if (!index) return usageOf("link", index.error);
+  if (static_cast<std::size_t>(*index) >= links.size())
+    return ActionResult::fail("the page has " + std::to_string(links.size()) + " links");
+  return platform::followLink(links[static_cast<std::size_t>(*index)]);
+}
+
+ActionResult Console::show(const std::string& rest) {
+  auto [name, address] = splitCommand(rest);
+  if (name.empty()) return usageOf("show");
+  return openUnlinkedPage(name, address);
 }
 
 ActionResult Console::location(const std::string& rest) {

@@ -107,6 +107,8 @@ class Console {
   platform::ActionResult background(const std::string& rest);
   platform::ActionResult fetch(const std::string& rest);
   platform::ActionResult open(const std::string& rest);
+  platform::ActionResult link(const std::string& rest);
+  platform::ActionResult show(const std::string& rest);
   platform::ActionResult location(const std::string& rest);
   platform::ActionResult network(const std::string& rest);
   platform::ActionResult records(const std::string& rest);

@@ -8,6 +8,7 @@
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
 #include "encyclopedia/rank/RankPageSettings.h"
+#include "home/mine/MinePageSettings.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
@@ -18,6 +19,8 @@ namespace {
 
 // maker-sim binds every service on this address.
 constexpr const char* kSimHost = "127.0.0.1";
+// Where maker-sim's static host keeps the page-view site.
+constexpr const char* kPageViewPath = "/pageview";
 
 using Result = Parsed<ConsoleOptions>;
 
@@ -62,11 +65,16 @@ std::optional<std::string> simPortSettings(const std::string& line, ConsoleOptio
     bool portOnly = slot.setting == &varsk::kImLookupPort;
     options.settings.emplace_back(slot.setting, portOnly ? std::to_string(*port) : url(*port));
   }
-  // maker-sim's static host also serves the activity web host's pages.
+  // maker-sim's static host also serves the pages of the activity, score, memoir and
+  // page-view sites.
   if (ports.contains("static")) {
-    if (auto port = portNumber(ports["static"]))
-      options.settings.emplace_back(&varsk::kActivityWebHost,
-                                    std::string(kSimHost) + ":" + std::to_string(*port));
+    if (auto port = portNumber(ports["static"])) {
+      const std::string host = std::string(kSimHost) + ":" + std::to_string(*port);
+      for (const auto* setting :
+           {&varsk::kActivityWebHost, &varsk::kScoreWebHost, &varsk::kMemoirWebHost})
+        options.settings.emplace_back(setting, host);
+      options.settings.emplace_back(&varsk::kPageViewWebHost, host + kPageViewPath);
+    }
   }
   if (ports.contains("login")) {
     auto port = portNumber(ports["login"]);

@@ -44,6 +44,9 @@ const std::vector<std::string>& ServiceSettings::knownKeys() {
         CaptureDevice::kHasTorchSetting,
         CaptureDevice::kLockFailsSetting,
         CaptureDeviceInput::kPermittedSetting,
+        // Read by the screens' picture picker (ImagePickerController::kPictureSetting), which
+        // lives above the services.
+        "picker.picture",
     };
     std::sort(all.begin(), all.end());
     return all;

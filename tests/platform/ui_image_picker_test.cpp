@@ -129,3 +129,7 @@ TEST_F(ImagePickerTest, CancellingLeavesWithoutAPicture) {
 }
 
 }  // namespace
+
+TEST(ImagePickerSettingTest, ThePickersPictureIsASettingTheConsoleTakes) {
+  EXPECT_TRUE(platform::ServiceSettings::isKnown(platform::ImagePickerController::kPictureSetting));
+}

@@ -197,8 +197,11 @@ TEST_F(ServiceTransportTest, WebPagesTheViewsOpenAreServed) {
       {"/DaDizOza/apprank/fourseason", "绝世名将榜"},
       {"/DaDizOza/apprank/jssj", "武勋神将榜"},
       {"/scorewebapp/score/index?key=dXNlcg==", "战绩"},
+      {"/scorewebapp/score/ZJXQ?match=20260309", "战局详情"},
       {"/AppShareMemoir?userName=ZGVtbw==&openSource=ios", "回忆录"},
       {"/?id=6766&ver=2.3.0", "Varsk盒子"},
+      {"/pageview/?id=6766&ver=2.3.0", "url=ShareList.html"},
+      {"/pageview/ShareList.html", "from=share|"},
       {"/h5/gift.html?srvId=30010&st=x&ver=2.3.0", "网页礼包"},
       {"/news/article.html?id=3", "资讯"},
   };

@@ -1,0 +1,85 @@
+#include "console/UnlinkedPages.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/Config.h"
+#include "app/kit/Navigation.h"
+#include "home/mine/HappyShareDetailVC.h"
+#include "home/mine/HappyShareListVC.h"
+#include "home/mine/HistoryShowVC.h"
+#include "home/mine/MinePageSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+namespace console {
+
+namespace {
+
+using platform::ActionResult;
+using Page = std::shared_ptr<platform::ViewController>;
+
+struct Maker {
+  bool needsAddress;
+  std::function<Page(const std::string& address)> make;
+};
+
+const std::map<std::string, Maker>& makers() {
+  static const std::map<std::string, Maker> all = {
+      {"HistoryShowVC",
+       {false, [](const std::string&) -> Page { return platform::make<varsk::HistoryShowVC>(); }}},
+      {"HappyShareListVC",
+       {false,
+        [](const std::string&) -> Page { return platform::make<varsk::HappyShareListVC>(); }}},
+      {"HappyShareDetailVC",
+       {true,
+        [](const std::string& address) -> Page {
+          auto page = platform::make<varsk::HappyShareDetailVC>();
+          // A bare path is a page of the memoir site.
+          page->setShareUrlStr(
+              address.front() == '/'
+                  ? "http://" + varsk::Config::shared().string(varsk::kMemoirWebHost) + address
+                  : address);
+          return page;
+        }}},
+  };
+  return all;
+}
+
+// The top page of the navigation stack in front: the selected tab's, or the window's own.
+platform::ViewController* frontPage() {
+  auto window = platform::Application::shared().keyWindow();
+  if (!window || !window->rootViewController()) return nullptr;
+  platform::ViewController* front = window->topPresentedViewController().get();
+  if (auto* tabs = dynamic_cast<platform::TabBarController*>(front))
+    front = tabs->selectedViewController().get();
+  if (auto* navigation = dynamic_cast<platform::NavigationController*>(front))
+    front = navigation->topViewController().get();
+  return front && front->navigationController() ? front : nullptr;
+}
+
+}  // namespace
+
+std::string unlinkedPageUsage() {
+  std::string text;
+  for (const auto& [name, maker] : makers())
+    text += (text.empty() ? "" : ", ") + name + (maker.needsAddress ? " URL" : "");
+  return text;
+}
+
+ActionResult openUnlinkedPage(const std::string& name, const std::string& argument) {
+  auto it = makers().find(name);
+  if (it == makers().end())
+    return ActionResult::fail("no such page; the pages are " + unlinkedPageUsage());
+  if (it->second.needsAddress && argument.empty())
+    return ActionResult::fail(name + " needs the address it shows");
+  auto* front = frontPage();
+  if (!front) return ActionResult::fail("no navigation stack is in front");
+  varsk::pushPage(*front, it->second.make(argument));
+  return ActionResult::done();
+}
+
+}  // namespace console
