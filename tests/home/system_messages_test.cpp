@@ -152,9 +152,12 @@ TEST_F(SystemMessages, AnOpenUnhandledConfirmationIsRaisedOnLoadingAndOnTapping)
   EXPECT_EQ(raised.posted[0].object, confirmation(200, 300)) << "the inner dictionary";
   EXPECT_EQ(recorded(200), 0) << "the sheet records it once answered";
 
-  for (int row = 0; row < 4; ++row) ASSERT_TRUE(platform::pickRow(row));
-  ASSERT_EQ(raised.posted.size(), 2u) << "only the open one, again";
-  EXPECT_EQ(raised.posted[1].object.value("optid", 0), 200);
+  // The home tab's sheet now covers the list (and closing it reloads the list, raising the open
+  // one again), so the rows are selected as the table would select them.
+  const size_t loaded = raised.posted.size();
+  for (int row = 0; row < 4; ++row) page->didSelectRow(*page->tableView(), {0, row});
+  ASSERT_EQ(raised.posted.size(), loaded + 1) << "only the open one, again";
+  EXPECT_EQ(raised.posted.back().object.value("optid", 0), 200);
 }
 
 TEST_F(SystemMessages, AConfirmationIsOpenUntilItsTimeOutAndFifteenSecondsHavePassed) {
