@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include "im/protocol/IMWire.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
@@ -95,37 +92,6 @@ constexpr std::size_t kPreviewArea = 1024;
 constexpr char kAnonymous[] = "匿名";
 constexpr char kMessageSent[] = "消息已发送";
 
-void bindText(SQLite::Statement& st, int index, const std::optional<std::string>& text) {
-  if (text)
-    st.bind(index, *text);
-  else
-    st.bind(index);
-}
-
-void bindBlob(SQLite::Statement& st, int index, const std::optional<Bytes>& bytes) {
-  // A present but empty buffer stays an empty blob, not NULL.
-  static const std::uint8_t kEmpty = 0;
-  if (!bytes)
-    st.bind(index);
-  else
-    st.bind(index, bytes->empty() ? &kEmpty : bytes->data(), static_cast<int>(bytes->size()));
-}
-
-std::optional<std::string> textColumn(const SQLite::Statement& row, const char* name) {
-  SQLite::Column column = row.getColumn(name);
-  if (column.isNull()) return std::nullopt;
-  return column.getString();
-}
-
-std::optional<Bytes> blobColumn(const SQLite::Statement& row, const char* name) {
-  SQLite::Column column = row.getColumn(name);
-  if (column.isNull()) return std::nullopt;
-  const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
-  int size = column.getBytes();
-  if (data == nullptr || size <= 0) return Bytes();
-  return Bytes(data, data + size);
-}
-
 // LIKE pattern for "contains the key", with \, % and _ of the key escaped.
 std::string containsPattern(const std::string& key) {
   std::string pattern = "%";
@@ -141,10 +107,6 @@ std::string containsPattern(const std::string& key) {
 // read as UTF-16 units up to the first zero unit; longer content is cut at the area's end.
 std::string previewText(const Bytes& content) {
   return readUtf16Field(content.data(), std::min(content.size(), kPreviewArea));
-}
-
-void logFailure(const char* what, const std::exception& e) {
-  platform::log(std::string("IMFMDBTool: ") + what + ": " + e.what());
 }
 
 std::filesystem::path sharedPath() {
@@ -164,30 +126,6 @@ Shared& shared() {
 
 }  // namespace
 
-class IMFMDBTool::Cached {
- public:
-  Cached(CacheEntry* entry, std::unique_ptr<SQLite::Statement> own)
-      : entry_(entry), own_(std::move(own)) {}
-  Cached(Cached&& other) noexcept : entry_(other.entry_), own_(std::move(other.own_)) {
-    other.entry_ = nullptr;
-  }
-  Cached(const Cached&) = delete;
-  Cached& operator=(const Cached&) = delete;
-  ~Cached() {
-    try {
-      statement().reset();
-    } catch (const std::exception&) {
-    }
-    if (entry_) entry_->inUse = false;
-  }
-  SQLite::Statement& statement() { return own_ ? *own_ : *entry_->statement; }
-  SQLite::Statement* operator->() { return &statement(); }
-
- private:
-  CacheEntry* entry_;
-  std::unique_ptr<SQLite::Statement> own_;
-};
-
 IMFMDBTool& IMFMDBTool::instance() {
   auto& s = shared();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -200,92 +138,57 @@ IMFMDBTool& IMFMDBTool::instance() {
   return *s.store;
 }
 
-IMFMDBTool::IMFMDBTool(const std::filesystem::path& path) {
-  try {
-    db_ = std::make_unique<SQLite::Database>(path.string(),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    createTables();
-  } catch (const std::exception& e) {
-    logFailure("cannot open the database", e);
-    cache_.clear();
-    db_.reset();
-  }
+IMFMDBTool::IMFMDBTool(const std::filesystem::path& path)
+    : db_(SqliteConnection::open(
+          path,
+          [](SqliteConnection& connection) {
+            for (const auto& table : kTables)
+              if (!connection.tableExists(table[0]) && !connection.execute(table[1])) return false;
+            return true;
+          },
+          "IMFMDBTool")) {}
+
+IMFMDBTool::~IMFMDBTool() = default;
+
+void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {
+  if (db_) db_->execute(sql, values);
 }
 
-IMFMDBTool::~IMFMDBTool() {
-  cache_.clear();
-  db_.reset();
+bool IMFMDBTool::select(const char* sql, const std::vector<Value>& values,
+                        const std::function<void(const Row&)>& eachRow, std::size_t maxRows) {
+  return db_ && db_->select(sql, values, eachRow, maxRows);
 }
 
-void IMFMDBTool::createTables() {
-  for (const auto& table : kTables) {
-    if (!db_->tableExists(table[0])) db_->exec(table[1]);
-  }
-}
+namespace {
 
-IMFMDBTool::Cached IMFMDBTool::prepare(const char* sql) {
-  auto& entry = cache_[sql];
-  if (entry.inUse) return Cached(nullptr, std::make_unique<SQLite::Statement>(*db_, sql));
-  if (!entry.statement) entry.statement = std::make_unique<SQLite::Statement>(*db_, sql);
-  entry.statement->reset();
-  entry.statement->clearBindings();
-  entry.inUse = true;
-  return Cached(&entry, nullptr);
-}
-
-void IMFMDBTool::run(const char* sql, const std::function<void(SQLite::Statement&)>& bind) {
-  if (!db_) return;
-  try {
-    auto st = prepare(sql);
-    bind(st.statement());
-    st->exec();
-  } catch (const std::exception& e) {
-    logFailure("statement failed", e);
-  }
-}
-
-Person IMFMDBTool::readPerson(SQLite::Statement& row) {
+Person readPerson(const SqliteConnection::Row& row) {
   Person person;
-  person.myID = textColumn(row, "myid");
-  person.groupName = textColumn(row, "groupname");
-  person.checkSum = textColumn(row, "checksum");
-  person.userID = textColumn(row, "userid");
-  person.userName = textColumn(row, "username");
-  person.userStatus = textColumn(row, "userstatus");
-  person.userIP = textColumn(row, "userip");
-  person.attribute = textColumn(row, "attribute");
+  person.myID = row.optionalText("myid");
+  person.groupName = row.optionalText("groupname");
+  person.checkSum = row.optionalText("checksum");
+  person.userID = row.optionalText("userid");
+  person.userName = row.optionalText("username");
+  person.userStatus = row.optionalText("userstatus");
+  person.userIP = row.optionalText("userip");
+  person.attribute = row.optionalText("attribute");
   return person;
 }
 
-std::vector<Person> IMFMDBTool::queryPersons(const char* sql,
-                                             const std::function<void(SQLite::Statement&)>& bind) {
+}  // namespace
+
+std::vector<Person> IMFMDBTool::queryPersons(const char* sql, const std::vector<Value>& values) {
   std::vector<Person> persons;
-  if (!db_) return persons;
-  try {
-    auto st = prepare(sql);
-    bind(st.statement());
-    while (st->executeStep()) persons.push_back(readPerson(st.statement()));
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
+  if (!select(sql, values, [&](const Row& row) { persons.push_back(readPerson(row)); }))
     persons.clear();
-  }
   return persons;
 }
 
 // ---- friends ----
 
 void IMFMDBTool::insertFriendRow(const Person& person) {
-  run(kInsertFriend, [&](SQLite::Statement& st) {
-    bindText(st, 1, person.myID);
-    bindText(st, 2, person.groupName);
-    bindText(st, 3, person.checkSum);
-    bindText(st, 4, person.userID);
-    bindText(st, 5, person.userName);
-    bindText(st, 6, person.userStatus);
-    bindText(st, 7, person.userIP);
-    bindText(st, 8, person.attribute);
-    st.bind(9, kFriendRowStatus);
-  });
+  run(kInsertFriend, {person.myID, person.groupName, person.checkSum, person.userID,
+                      person.userName, person.userStatus, person.userIP, person.attribute,
+                      kFriendRowStatus});
 }
 
 void IMFMDBTool::insertFriendDataWithData(const std::vector<Person>& list,
@@ -293,62 +196,31 @@ void IMFMDBTool::insertFriendDataWithData(const std::vector<Person>& list,
   if (!db_) return;
   // One transaction: a failure part-way leaves the old list instead of a cut one, and the
   // rows go to disk once rather than once each.
-  try {
-    SQLite::Transaction transaction(*db_);
-    {
-      auto st = prepare(kDeleteFriendsOfAccount);
-      st->bind(1, myID);
-      st->exec();
-    }
+  db_->transaction([&] {
+    if (!db_->execute(kDeleteFriendsOfAccount, {myID})) return false;
     // A row the table refuses (a column it needs is missing) is left out; the others go in.
-    for (const auto& person : list) {
-      insertFriendRow(person);
-    }
-    transaction.commit();
-  } catch (const std::exception& e) {
-    logFailure("friend list not replaced", e);
-  }
+    for (const auto& person : list) insertFriendRow(person);
+    return true;
+  });
 }
 
 int IMFMDBTool::queryFriendExist(const Person& person) {
   if (!db_) return 0;
-  try {
-    auto st = prepare(kCountFriend);
-    bindText(st.statement(), 1, person.myID);
-    bindText(st.statement(), 2, person.userID);
-    if (st->executeStep()) return st->getColumn("count").getInt();
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-  }
-  return 0;
+  return static_cast<int>(db_->selectInteger(kCountFriend, {person.myID, person.userID}).value_or(0));
 }
 
 void IMFMDBTool::addMyFriend(const Person& person) {
-  run(kDeleteFriend, [&](SQLite::Statement& st) {
-    bindText(st, 1, person.myID);
-    bindText(st, 2, person.userID);
-  });
+  run(kDeleteFriend, {person.myID, person.userID});
   insertFriendRow(person);
 }
 
 void IMFMDBTool::deleteMyFriend(const Person& person) {
-  run(kDeleteFriend, [&](SQLite::Statement& st) {
-    bindText(st, 1, person.myID);
-    bindText(st, 2, person.userID);
-  });
-  run(kDeleteConversation, [&](SQLite::Statement& st) {
-    bindText(st, 1, person.myID);
-    bindText(st, 2, person.userID);
-  });
+  run(kDeleteFriend, {person.myID, person.userID});
+  run(kDeleteConversation, {person.myID, person.userID});
 }
 
 void IMFMDBTool::updateMyFriend(const Person& person) {
-  run(kUpdateFriend, [&](SQLite::Statement& st) {
-    bindText(st, 1, person.userStatus);
-    bindText(st, 2, person.userIP);
-    bindText(st, 3, person.myID);
-    bindText(st, 4, person.userID);
-  });
+  run(kUpdateFriend, {person.userStatus, person.userIP, person.myID, person.userID});
 }
 
 std::optional<std::string> IMFMDBTool::queryFriendName(const Person& person) {
@@ -358,16 +230,11 @@ std::optional<std::string> IMFMDBTool::queryFriendName(const Person& person) {
 
 std::optional<std::string> IMFMDBTool::queryFriendNameWithMyID(const std::string& myID,
                                                                const std::string& userID) {
-  if (!db_) return std::nullopt;
-  try {
-    auto st = prepare(kFriendName);
-    st->bind(1, myID);
-    st->bind(2, userID);
-    if (st->executeStep()) return textColumn(st.statement(), "username");
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-  }
-  return std::nullopt;
+  std::optional<std::string> name;
+  select(
+      kFriendName, {myID, userID}, [&](const Row& row) { name = row.optionalText("username"); },
+      1);
+  return name;
 }
 
 namespace {
@@ -382,10 +249,7 @@ void statusFromAddress(Person& person) {
 }  // namespace
 
 Person IMFMDBTool::queryFriendInfoWithUserID(const std::string& userID, const std::string& myID) {
-  auto persons = queryPersons(kFriendInfo, [&](SQLite::Statement& st) {
-    st.bind(1, myID);
-    st.bind(2, userID);
-  });
+  auto persons = queryPersons(kFriendInfo, {myID, userID});
   if (persons.empty()) return Person();
   Person person = persons.back();
   statusFromStatus(person);
@@ -393,30 +257,20 @@ Person IMFMDBTool::queryFriendInfoWithUserID(const std::string& userID, const st
 }
 
 std::vector<Person> IMFMDBTool::queryFriendAllDataWithMyId(const std::string& myID) {
-  auto persons = queryPersons(kFriendsOfAccount, [&](SQLite::Statement& st) {
-    st.bind(1, myID);
-    st.bind(2, kFriendRowStatus);
-  });
+  auto persons = queryPersons(kFriendsOfAccount, {myID, kFriendRowStatus});
   for (auto& person : persons) statusFromStatus(person);
   return persons;
 }
 
 std::vector<Person> IMFMDBTool::queryFriendAllDataWithMyId(const std::string& myID,
                                                            const std::string& keyStr) {
-  auto persons = queryPersons(kFriendSearch, [&](SQLite::Statement& st) {
-    st.bind(1, myID);
-    st.bind(2, kFriendRowStatus);
-    st.bind(3, containsPattern(keyStr));
-  });
+  auto persons = queryPersons(kFriendSearch, {myID, kFriendRowStatus, containsPattern(keyStr)});
   for (auto& person : persons) statusFromAddress(person);
   return persons;
 }
 
 std::vector<Person> IMFMDBTool::queryInLineFriendAllDataWithMyId(const std::string& myID) {
-  auto persons = queryPersons(kFriendsOfAccount, [&](SQLite::Statement& st) {
-    st.bind(1, myID);
-    st.bind(2, kFriendRowStatus);
-  });
+  auto persons = queryPersons(kFriendsOfAccount, {myID, kFriendRowStatus});
   std::vector<Person> online;
   for (auto& person : persons) {
     if (person.userStatus == std::optional<std::string>("0")) continue;
@@ -429,228 +283,128 @@ std::vector<Person> IMFMDBTool::queryInLineFriendAllDataWithMyId(const std::stri
 // ---- friend-request notices ----
 
 void IMFMDBTool::addAlertMsg(const AlertMsgBean& msg) {
-  run(kInsertAlert, [&](SQLite::Statement& st) {
-    bindText(st, 1, msg.myID);
-    bindText(st, 2, msg.userName);
-    bindBlob(st, 3, msg.userData);
-    bindText(st, 4, msg.msgTime);
-    bindText(st, 5, msg.msgReason);
-    bindText(st, 6, msg.msgType);
-    st.bind(7, "0");
-  });
+  run(kInsertAlert,
+      {msg.myID, msg.userName, msg.userData, msg.msgTime, msg.msgReason, msg.msgType, "0"});
 }
 
-std::vector<AlertMsgBean> IMFMDBTool::queryAlerts(const char* sql, const std::string& myID,
-                                                  const std::optional<std::string>& readTag) {
+std::vector<AlertMsgBean> IMFMDBTool::queryAlerts(const char* sql,
+                                                  const std::vector<Value>& values) {
   std::vector<AlertMsgBean> alerts;
-  if (!db_) return alerts;
-  try {
-    auto st = prepare(sql);
-    st->bind(1, myID);
-    if (readTag) st->bind(2, *readTag);
-    while (st->executeStep()) {
-      AlertMsgBean bean;
-      bean.msgID = st->getColumn("msgid").getInt();
-      bean.myID = textColumn(st.statement(), "myid");
-      bean.userName = textColumn(st.statement(), "username");
-      bean.userData = blobColumn(st.statement(), "userdata");
-      bean.msgTime = textColumn(st.statement(), "msgtime");
-      bean.msgReason = textColumn(st.statement(), "msgreason");
-      bean.msgType = textColumn(st.statement(), "msgtype");
-      bean.readTag = textColumn(st.statement(), "readtag");
-      alerts.push_back(std::move(bean));
-    }
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-    alerts.clear();
-  }
+  const bool read = select(sql, values, [&](const Row& row) {
+    AlertMsgBean bean;
+    bean.msgID = static_cast<int>(row.integer("msgid"));
+    bean.myID = row.optionalText("myid");
+    bean.userName = row.optionalText("username");
+    bean.userData = row.blob("userdata");
+    bean.msgTime = row.optionalText("msgtime");
+    bean.msgReason = row.optionalText("msgreason");
+    bean.msgType = row.optionalText("msgtype");
+    bean.readTag = row.optionalText("readtag");
+    alerts.push_back(std::move(bean));
+  });
+  if (!read) alerts.clear();
   std::reverse(alerts.begin(), alerts.end());
   return alerts;
 }
 
 std::vector<AlertMsgBean> IMFMDBTool::queryAlertMsgWithMyId(const std::string& myID) {
-  return queryAlerts(kAlertsByReadTag, myID, std::string("0"));
+  return queryAlerts(kAlertsByReadTag, {myID, "0"});
 }
 
 std::vector<AlertMsgBean> IMFMDBTool::queryAllAlertMsgWithMyId(const std::string& myID) {
-  return queryAlerts(kAllAlerts, myID, std::nullopt);
+  return queryAlerts(kAllAlerts, {myID});
 }
 
 void IMFMDBTool::updateAlertMsg(const AlertMsgBean& msg) {
-  run(kUpdateAlert, [&](SQLite::Statement& st) {
-    st.bind(1, "1");
-    bindText(st, 2, msg.myID);
-    st.bind(3, msg.msgID);
-  });
+  run(kUpdateAlert, {"1", msg.myID, msg.msgID});
 }
 
 void IMFMDBTool::deleteAlertMsg(const AlertMsgBean& msg) {
-  run(kDeleteAlert, [&](SQLite::Statement& st) {
-    bindText(st, 1, msg.myID);
-    st.bind(2, msg.msgID);
-  });
+  run(kDeleteAlert, {msg.myID, msg.msgID});
 }
 
 // ---- chat messages ----
 
 void IMFMDBTool::addUserDetailMsg(const ChatBean& msg) {
-  run(kInsertChat, [&](SQLite::Statement& st) {
-    bindText(st, 1, msg.myID);
-    bindText(st, 2, msg.userID);
-    st.bind(3, msg.senderTag);
-    bindText(st, 4, msg.msgTime);
-    bindBlob(st, 5, msg.msgContentData);
-    st.bind(6, msg.readTag);
-    st.bind(7, msg.sendStatusTag);
-  });
+  run(kInsertChat, {msg.myID, msg.userID, msg.senderTag, msg.msgTime, msg.msgContentData,
+                    msg.readTag, msg.sendStatusTag});
 }
 
-std::vector<ChatBean> IMFMDBTool::queryChats(const char* sql,
-                                             const std::function<void(SQLite::Statement&)>& bind,
+std::vector<ChatBean> IMFMDBTool::queryChats(const char* sql, const std::vector<Value>& values,
                                              bool withSendStatus) {
   std::vector<ChatBean> chats;
-  if (!db_) return chats;
-  try {
-    auto st = prepare(sql);
-    bind(st.statement());
-    while (st->executeStep()) {
-      ChatBean bean;
-      bean.msgID = st->getColumn("ids").getInt();
-      bean.myID = textColumn(st.statement(), "myid");
-      bean.userID = textColumn(st.statement(), "userid");
-      bean.msgTime = textColumn(st.statement(), "msgtime");
-      bean.senderTag = st->getColumn("sendertag").getInt();
-      bean.msgContentData = blobColumn(st.statement(), "msgcontentdata");
-      bean.readTag = 0;
-      if (withSendStatus) bean.sendStatusTag = st->getColumn("sendstatustag").getInt();
-      chats.push_back(std::move(bean));
-    }
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-    chats.clear();
-  }
+  const bool read = select(sql, values, [&](const Row& row) {
+    ChatBean bean;
+    bean.msgID = static_cast<int>(row.integer("ids"));
+    bean.myID = row.optionalText("myid");
+    bean.userID = row.optionalText("userid");
+    bean.msgTime = row.optionalText("msgtime");
+    bean.senderTag = static_cast<int>(row.integer("sendertag"));
+    bean.msgContentData = row.blob("msgcontentdata");
+    bean.readTag = 0;
+    if (withSendStatus) bean.sendStatusTag = static_cast<int>(row.integer("sendstatustag"));
+    chats.push_back(std::move(bean));
+  });
+  if (!read) chats.clear();
   return chats;
 }
 
 std::vector<ChatBean> IMFMDBTool::queryAllUserDetailMsgWithMyId(const std::string& myID,
                                                                 const std::string& userID,
                                                                 int pageStart) {
-  return queryChats(
-      kChatPage,
-      [&](SQLite::Statement& st) {
-        st.bind(1, myID);
-        st.bind(2, userID);
-        st.bind(3, pageStart);
-      },
-      true);
+  return queryChats(kChatPage, {myID, userID, pageStart}, true);
 }
 
 std::vector<ChatBean> IMFMDBTool::queryUserDetailMsgUnReadWithMyId(const std::string& myID,
                                                                    const std::string& userID) {
   auto name = queryFriendNameWithMyID(myID, userID);
-  auto chats = queryChats(
-      kChatsUnreadFrom,
-      [&](SQLite::Statement& st) {
-        st.bind(1, myID);
-        st.bind(2, userID);
-        st.bind(3, 0);
-        st.bind(4, kReceived);
-      },
-      false);
+  auto chats = queryChats(kChatsUnreadFrom, {myID, userID, 0, kReceived}, false);
   for (auto& chat : chats) chat.userName = name;
   std::reverse(chats.begin(), chats.end());
   return chats;
 }
 
 std::vector<ChatBean> IMFMDBTool::chatOfflineMsgWithMyID(const std::string& myID) {
-  return queryChats(
-      kChatsBySenderAndRead,
-      [&](SQLite::Statement& st) {
-        st.bind(1, myID);
-        st.bind(2, 0);
-        st.bind(3, kSentByMe);
-      },
-      false);
+  return queryChats(kChatsBySenderAndRead, {myID, 0, kSentByMe}, false);
 }
 
 void IMFMDBTool::updateUserDetailMsg(const ChatBean& msg) {
-  run(kMarkChatRead, [&](SQLite::Statement& st) {
-    st.bind(1, 1);
-    bindText(st, 2, msg.myID);
-    bindText(st, 3, msg.userID);
-    bindText(st, 4, msg.msgTime);
-  });
+  run(kMarkChatRead, {1, msg.myID, msg.userID, msg.msgTime});
 }
 
 void IMFMDBTool::updateUserDetailMsgStatus(const ChatBean& msg) {
-  run(kMarkChatDelivered, [&](SQLite::Statement& st) {
-    st.bind(1, 1);
-    bindText(st, 2, msg.myID);
-    bindText(st, 3, msg.userID);
-    bindText(st, 4, msg.msgTime);
-  });
+  run(kMarkChatDelivered, {1, msg.myID, msg.userID, msg.msgTime});
 }
 
 void IMFMDBTool::updateUserDetailMsgStatusWithMyId(const std::string& myID) {
-  if (!db_) return;
   std::vector<long long> ids;
-  try {
-    auto st = prepare(kChatsSending);
-    st->bind(1, myID);
-    while (st->executeStep()) ids.push_back(st->getColumn("ids").getInt64());
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
+  if (!select(kChatsSending, {myID}, [&](const Row& row) { ids.push_back(row.integer("ids")); }))
     return;
-  }
-  for (long long id : ids)
-    run(kMarkChatFailed, [&](SQLite::Statement& st) { st.bind(1, static_cast<int64_t>(id)); });
+  for (long long id : ids) run(kMarkChatFailed, {id});
 }
 
 void IMFMDBTool::deleteUserMsgDetailWithUserID(const std::string& userID, const std::string& myID) {
-  run(kDeleteConversation, [&](SQLite::Statement& st) {
-    st.bind(1, myID);
-    st.bind(2, userID);
-  });
+  run(kDeleteConversation, {myID, userID});
 }
 
 std::vector<platform::Json> IMFMDBTool::queryUserDetailMsgWithMyId(const std::string& myID) {
   std::vector<platform::Json> summaries;
-  if (!db_) return summaries;
   std::vector<std::string> partners;
-  try {
-    auto st = prepare(kPartners);
-    st->bind(1, myID);
-    while (st->executeStep()) {
-      if (auto partner = textColumn(st.statement(), "userid")) partners.push_back(*partner);
-    }
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-    return summaries;
-  }
+  const bool read = select(kPartners, {myID}, [&](const Row& row) {
+    if (auto partner = row.optionalText("userid")) partners.push_back(*partner);
+  });
+  if (!read) return summaries;
   for (const auto& partner : partners) {
     std::string name = queryFriendNameWithMyID(myID, partner).value_or(kAnonymous);
-    int unread = 0;
+    const auto unread = db_->selectInteger(kUnreadCount, {myID, partner, 0, kReceived});
     std::optional<Bytes> content;
-    try {
-      {
-        auto st = prepare(kUnreadCount);
-        st->bind(1, myID);
-        st->bind(2, partner);
-        st->bind(3, 0);
-        st->bind(4, kReceived);
-        if (st->executeStep()) unread = st->getColumn("count").getInt();
-      }
-      auto st = prepare(kNewestContent);
-      st->bind(1, myID);
-      st->bind(2, partner);
-      if (st->executeStep()) content = blobColumn(st.statement(), "msgcontentdata");
-    } catch (const std::exception& e) {
-      logFailure("query failed", e);
-    }
+    select(
+        kNewestContent, {myID, partner},
+        [&](const Row& row) { content = row.blob("msgcontentdata"); }, 1);
     Bytes bytes = content ? *content : utf16leBytes(kMessageSent);
     summaries.push_back(platform::Json{{"userId", partner},
                                        {"userName", name},
-                                       {"msgNum", unread},
+                                       {"msgNum", static_cast<int>(unread.value_or(0))},
                                        {"msgStr", previewText(bytes)}});
   }
   return summaries;
@@ -659,23 +413,15 @@ std::vector<platform::Json> IMFMDBTool::queryUserDetailMsgWithMyId(const std::st
 // ---- head images ----
 
 void IMFMDBTool::addUserHeadImg(const std::string& userID, const std::string& imgStr) {
-  run(kDeleteHeadImg, [&](SQLite::Statement& st) { st.bind(1, userID); });
-  run(kInsertHeadImg, [&](SQLite::Statement& st) {
-    st.bind(1, userID);
-    st.bind(2, imgStr);
-  });
+  run(kDeleteHeadImg, {userID});
+  run(kInsertHeadImg, {userID, imgStr});
 }
 
 std::string IMFMDBTool::queryUserHeadImg(const std::string& userID) {
-  if (!db_) return std::string();
-  try {
-    auto st = prepare(kHeadImg);
-    st->bind(1, userID);
-    if (st->executeStep()) return textColumn(st.statement(), "userimg").value_or("");
-  } catch (const std::exception& e) {
-    logFailure("query failed", e);
-  }
-  return std::string();
+  std::string image;
+  select(
+      kHeadImg, {userID}, [&](const Row& row) { image = row.text("userimg"); }, 1);
+  return image;
 }
 
 }  // namespace varsk

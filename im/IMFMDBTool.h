@@ -5,18 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "app/database/SqliteConnection.h"
 #include "im/AlertMsgBean.h"
 #include "im/ChatBean.h"
 #include "im/Person.h"
 #include "platform/foundation/Json.h"
-
-namespace SQLite {
-class Database;
-class Statement;
-}  // namespace SQLite
 
 namespace varsk {
 
@@ -97,27 +92,20 @@ class IMFMDBTool {
   std::string queryUserHeadImg(const std::string& userID);
 
  private:
-  class Cached;
-  // A prepared statement from the cache, reset and cleared; reset again when the handle goes.
-  Cached prepare(const char* sql);
-  void run(const char* sql, const std::function<void(SQLite::Statement&)>& bind);
-  void insertFriendRow(const Person& person);
-  Person readPerson(SQLite::Statement& row);
-  std::vector<Person> queryPersons(const char* sql,
-                                   const std::function<void(SQLite::Statement&)>& bind);
-  std::vector<AlertMsgBean> queryAlerts(const char* sql, const std::string& myID,
-                                        const std::optional<std::string>& readTag);
-  std::vector<ChatBean> queryChats(const char* sql,
-                                   const std::function<void(SQLite::Statement&)>& bind,
-                                   bool withSendStatus);
-  void createTables();
+  using Value = SqliteConnection::Value;
+  using Row = SqliteConnection::Row;
 
-  std::unique_ptr<SQLite::Database> db_;
-  struct CacheEntry {
-    std::unique_ptr<SQLite::Statement> statement;
-    bool inUse = false;
-  };
-  std::unordered_map<std::string, CacheEntry> cache_;
+  // Without an open connection these do nothing.
+  void run(const char* sql, const std::vector<Value>& values);
+  bool select(const char* sql, const std::vector<Value>& values,
+              const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
+  void insertFriendRow(const Person& person);
+  std::vector<Person> queryPersons(const char* sql, const std::vector<Value>& values);
+  std::vector<AlertMsgBean> queryAlerts(const char* sql, const std::vector<Value>& values);
+  std::vector<ChatBean> queryChats(const char* sql, const std::vector<Value>& values,
+                                   bool withSendStatus);
+
+  std::unique_ptr<SqliteConnection> db_;
 };
 
 }  // namespace varsk

@@ -1,15 +1,9 @@
 #include "app/database/FMDBTool.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "app/database/StatementCache.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -110,69 +104,33 @@ constexpr Field kAttrLineFields[] = {
     {"attrtype", Kind::Integer},     {"explain", Kind::Text},   {"attrtypename", Kind::TextOrEmpty},
     {"attrtypevalue", Kind::Integer}};
 
+using Row = SqliteConnection::Row;
+
 template <std::size_t N>
-Json readRow(const SQLite::Statement& row, const Field (&fields)[N]) {
+Json readRow(const Row& row, const Field (&fields)[N]) {
   Json out = Json::object();
   for (const Field& field : fields) {
-    SQLite::Column column = row.getColumn(field.name);
     switch (field.kind) {
       case Kind::Integer:
-        out[field.name] = static_cast<long long>(column.getInt64());
+        out[field.name] = row.integer(field.name);
         break;
       case Kind::Text:
-        out[field.name] = column.isNull() ? Json() : Json(column.getString());
+        if (auto value = row.optionalText(field.name))
+          out[field.name] = std::move(*value);
+        else
+          out[field.name] = Json();
         break;
       case Kind::TextOrEmpty:
-        out[field.name] = column.isNull() ? std::string() : column.getString();
+        out[field.name] = row.text(field.name);
         break;
     }
   }
   return out;
 }
 
-std::string text(const SQLite::Statement& row, const char* name) {
-  SQLite::Column column = row.getColumn(name);
-  return column.isNull() ? std::string() : column.getString();
-}
+std::string text(const Row& row, const char* name) { return row.text(name); }
 
-long long integer(const SQLite::Statement& row, const char* name) {
-  return row.getColumn(name).getInt64();
-}
-
-// Leaves a cached statement with no open read and no bindings, however its use ended.
-class StatementUse {
- public:
-  explicit StatementUse(SQLite::Statement& statement) : statement_(statement) {}
-  ~StatementUse() {
-    statement_.tryReset();
-    try {
-      statement_.clearBindings();
-    } catch (const SQLite::Exception&) {
-    }
-  }
-  StatementUse(const StatementUse&) = delete;
-  StatementUse& operator=(const StatementUse&) = delete;
-
- private:
-  SQLite::Statement& statement_;
-};
-
-// Values outlive the step, so texts are bound without a copy.
-template <typename Values>
-void bindAll(SQLite::Statement& statement, const Values& values) {
-  int index = 1;
-  for (const auto& value : values) {
-    if (const auto* number = std::get_if<long long>(&value))
-      statement.bind(index, static_cast<int64_t>(*number));
-    else
-      statement.bindNoCopy(index, std::get<std::string>(value));
-    ++index;
-  }
-}
-
-void logFailure(std::string_view what, const std::exception& error) {
-  platform::log("FMDBTool: " + std::string(what) + " failed: " + error.what());
-}
+long long integer(const Row& row, const char* name) { return row.integer(name); }
 
 // Column definitions of the general create operation: names, types and constraint words only.
 bool plainColumnDefinitions(std::string_view definitions) {
@@ -283,38 +241,21 @@ FMDBTool::FMDBTool() { openDataBase(); }
 
 FMDBTool::~FMDBTool() { closeConnection(); }
 
-void FMDBTool::closeConnection() {
-  statements_.reset();
-  db_.reset();
-}
+void FMDBTool::closeConnection() { db_.reset(); }
 
 std::filesystem::path FMDBTool::databasePath() const { return openedIn_ / kFileName; }
 
 void FMDBTool::openDataBase() {
   closeConnection();
   openedIn_ = platform::Sandbox::documents();
-  try {
-    db_ = std::make_unique<SQLite::Database>(databasePath(),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    statements_ = std::make_unique<StatementCache>(*db_);
-  } catch (const SQLite::Exception& error) {
-    logFailure("opening the database", error);
-    closeConnection();
-    return;
-  }
-  createAdvertTable();
-  createWelfareTable();
-  createActivityTable();
-  createNotificationTable();
-  createCitysTable();
-  createHunYuTable();
-  createItemsTable();
-  createTypesTable();
-  createQualsTable();
-  createAttrtypesTable();
-  createAttrshowTable();
-  createHeroTable();
-  createSkinTable();
+  db_ = SqliteConnection::open(
+      databasePath(),
+      [](SqliteConnection& connection) {
+        for (const auto& [name, statement] : kTables)
+          if (!connection.tableExists(name) && !connection.execute(statement)) return false;
+        return true;
+      },
+      "FMDBTool");
 }
 
 const std::vector<std::string>& FMDBTool::tableNames() {
@@ -337,74 +278,44 @@ std::string FMDBTool::today() {
       .format(platform::RunLoop::main().now());
 }
 
-bool FMDBTool::execute(const std::string& sql, std::initializer_list<Value> args) {
-  if (!db_) return false;
-  try {
-    auto statement = statements_->get(sql);
-    StatementUse use(*statement);
-    bindAll(*statement, args);
-    statement->exec();
-    return true;
-  } catch (const SQLite::Exception& error) {
-    logFailure(sql.substr(0, 60), error);
-    return false;
-  }
+bool FMDBTool::execute(const std::string& sql, const std::vector<Value>& args) {
+  return db_ && db_->execute(sql, args);
 }
 
-bool FMDBTool::select(const std::string& sql, std::initializer_list<Value> args,
-                      const std::function<void(const SQLite::Statement&)>& eachRow,
-                      std::size_t maxRows) {
-  if (!db_) return false;
-  try {
-    auto statement = statements_->get(sql);
-    StatementUse use(*statement);
-    bindAll(*statement, args);
-    for (std::size_t rows = 0; rows < maxRows && statement->executeStep(); ++rows)
-      eachRow(*statement);
-    return true;
-  } catch (const SQLite::Exception& error) {
-    logFailure(sql.substr(0, 60), error);
-    return false;
-  }
+bool FMDBTool::select(const std::string& sql, const std::vector<Value>& args,
+                      const std::function<void(const Row&)>& eachRow, std::size_t maxRows) {
+  return db_ && db_->select(sql, args, eachRow, maxRows);
 }
 
-long long FMDBTool::countQuery(const std::string& sql, std::initializer_list<Value> args) {
+long long FMDBTool::countQuery(const std::string& sql, const std::vector<Value>& args) {
   long long count = 0;
   select(
-      sql, args, [&](const SQLite::Statement& row) { count = integer(row, "count"); }, 1);
+      sql, args, [&](const Row& row) { count = integer(row, "count"); }, 1);
   return count;
 }
 
-bool FMDBTool::tableExists(const std::string& name) {
-  bool exists = false;
-  select(
-      "select count(*) as 'count' from sqlite_master where type = 'table' and name = ?", {name},
-      [&](const SQLite::Statement& row) { exists = integer(row, "count") > 0; }, 1);
-  return exists;
+void FMDBTool::createTable(const std::string& name) {
+  if (!db_ || db_->tableExists(name)) return;
+  execute(createStatement(name));
 }
 
-void FMDBTool::createTable(const std::string& name, const char* statement) {
-  if (!db_ || tableExists(name)) return;
-  execute(statement);
-}
-
-void FMDBTool::createAdvertTable() { createTable("advert", createStatement("advert")); }
-void FMDBTool::createWelfareTable() { createTable("welfare", createStatement("welfare")); }
-void FMDBTool::createActivityTable() { createTable("activity", createStatement("activity")); }
+void FMDBTool::createAdvertTable() { createTable("advert"); }
+void FMDBTool::createWelfareTable() { createTable("welfare"); }
+void FMDBTool::createActivityTable() { createTable("activity"); }
 void FMDBTool::createNotificationTable() {
-  createTable("notification", createStatement("notification"));
+  createTable("notification");
 }
-void FMDBTool::createCitysTable() { createTable("citys", createStatement("citys")); }
-void FMDBTool::createHunYuTable() { createTable("hunyu", createStatement("hunyu")); }
-void FMDBTool::createItemsTable() { createTable("items", createStatement("items")); }
-void FMDBTool::createTypesTable() { createTable("types", createStatement("types")); }
-void FMDBTool::createQualsTable() { createTable("quals", createStatement("quals")); }
-void FMDBTool::createAttrtypesTable() { createTable("attrtypes", createStatement("attrtypes")); }
-void FMDBTool::createAttrshowTable() { createTable("attrshow", createStatement("attrshow")); }
-void FMDBTool::createHeroTable() { createTable("hero", createStatement("hero")); }
-void FMDBTool::createSkinTable() { createTable("skin", createStatement("skin")); }
+void FMDBTool::createCitysTable() { createTable("citys"); }
+void FMDBTool::createHunYuTable() { createTable("hunyu"); }
+void FMDBTool::createItemsTable() { createTable("items"); }
+void FMDBTool::createTypesTable() { createTable("types"); }
+void FMDBTool::createQualsTable() { createTable("quals"); }
+void FMDBTool::createAttrtypesTable() { createTable("attrtypes"); }
+void FMDBTool::createAttrshowTable() { createTable("attrshow"); }
+void FMDBTool::createHeroTable() { createTable("hero"); }
+void FMDBTool::createSkinTable() { createTable("skin"); }
 
-void FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Json*>& rows) {
+bool FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Json*>& rows) {
   std::vector<Value> values;
   for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
     const std::size_t count = std::min(kRowsPerStatement, rows.size() - start);
@@ -425,11 +336,9 @@ void FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Jso
           values.emplace_back(dict ? platform::jsonText(*dict, source.key) : std::string());
       }
     }
-    auto statement = statements_->get(insertStatement(format, count));
-    StatementUse use(*statement);
-    bindAll(*statement, values);
-    statement->exec();
+    if (!execute(insertStatement(format, count), values)) return false;
   }
+  return true;
 }
 
 bool FMDBTool::replaceRows(const RowFormat& format, const Json& elements, bool deleteFirst) {
@@ -447,21 +356,11 @@ bool FMDBTool::replaceRows(const RowFormat& format, const Json& elements, bool d
       platform::log(std::string("FMDBTool: skipped a row of ") + format.table +
                     " that is not a dictionary");
   }
-  try {
-    // One transaction: a failure anywhere rolls back to the old rows.
-    SQLite::Transaction transaction(*db_);
-    if (deleteFirst) {
-      auto statement = statements_->get(std::string("delete from ") + format.table);
-      StatementUse use(*statement);
-      statement->exec();
-    }
-    insertChunks(format, rows);
-    transaction.commit();
-    return true;
-  } catch (const SQLite::Exception& error) {
-    logFailure(std::string("replacing the rows of ") + format.table, error);
-    return false;
-  }
+  // One transaction: a failure anywhere rolls back to the old rows.
+  return db_->transaction([&] {
+    if (deleteFirst && !execute(std::string("delete from ") + format.table)) return false;
+    return insertChunks(format, rows);
+  });
 }
 
 void FMDBTool::insertDataToHeroWithAry(const Json& heroes) { replaceRows(kHeroRows, heroes, true); }
@@ -485,7 +384,7 @@ void FMDBTool::insertDataToCitys() {
   bool filled = false;
   select(
       "select name from citys where name is not null", {},
-      [&](const SQLite::Statement&) { filled = true; }, 1);
+      [&](const Row&) { filled = true; }, 1);
   if (filled) return;
   auto bytes = platform::readFile(platform::Sandbox::resource(kCityResource));
   if (!bytes) {
@@ -510,21 +409,10 @@ void FMDBTool::clearHunYuTable() { execute("delete from hunyu"); }
 
 void FMDBTool::insertHunWithType(const std::string& type, long long typevalue) {
   if (!db_) return;
-  try {
-    SQLite::Transaction transaction(*db_);
-    for (const auto& [sql, args] :
-         {std::pair<const char*, std::vector<Value>>{"delete from hunyu where typestr = ?", {type}},
-          std::pair<const char*, std::vector<Value>>{
-              "insert into hunyu (typestr, typevalue) values(?, ?)", {type, typevalue}}}) {
-      auto statement = statements_->get(sql);
-      StatementUse use(*statement);
-      bindAll(*statement, args);
-      statement->exec();
-    }
-    transaction.commit();
-  } catch (const SQLite::Exception& error) {
-    logFailure("storing a data version", error);
-  }
+  db_->transaction([&] {
+    return execute("delete from hunyu where typestr = ?", {type}) &&
+           execute("insert into hunyu (typestr, typevalue) values(?, ?)", {type, typevalue});
+  });
 }
 
 void FMDBTool::updateHunWithType(const std::string& type, long long typevalue) {
@@ -537,10 +425,9 @@ bool FMDBTool::storeHunYuExchange(const Json& content) {
       {"attrtypes", &kAttrtypeRows}, {"attrshow", &kAttrshowRows},
   };
   if (!db_ || !content.is_object()) return false;
-  try {
-    // Versions last, all or nothing: a reply not stored whole keeps the old versions, so the
-    // next exchange asks for it again.
-    SQLite::Transaction transaction(*db_);
+  // Versions last, all or nothing: a reply not stored whole keeps the old versions, so the
+  // next exchange asks for it again.
+  return db_->transaction([&] {
     for (const auto& [key, format] : kLists) {
       auto list = content.find(key);
       if (list == content.end()) continue;
@@ -551,8 +438,8 @@ bool FMDBTool::storeHunYuExchange(const Json& content) {
       std::vector<const Json*> rows;
       for (const Json& element : *list)
         if (element.is_object()) rows.push_back(&element);
-      if (!execute(std::string("delete from ") + format->table)) return false;
-      insertChunks(*format, rows);
+      if (!execute(std::string("delete from ") + format->table) || !insertChunks(*format, rows))
+        return false;
     }
     if (auto vers = content.find("vers"); vers != content.end() && vers->is_array()) {
       for (const Json& version : *vers) {
@@ -563,12 +450,8 @@ bool FMDBTool::storeHunYuExchange(const Json& content) {
           return false;
       }
     }
-    transaction.commit();
     return true;
-  } catch (const SQLite::Exception& error) {
-    logFailure("storing the soul-item exchange", error);
-    return false;
-  }
+  });
 }
 
 void FMDBTool::addNotification(long long uid, long long opId) {
@@ -584,7 +467,7 @@ std::optional<std::string> FMDBTool::welfareName(const std::string& myId, const 
   std::optional<std::string> name;
   select(
       "select myname from welfare where myid = ? and type = ? and date = ?", {myId, type, date},
-      [&](const SQLite::Statement& row) { name = text(row, "myname"); }, 1);
+      [&](const Row& row) { name = text(row, "myname"); }, 1);
   return name;
 }
 
@@ -615,12 +498,12 @@ void FMDBTool::createTableWithName(const std::string& name, const std::string& a
     platform::log("FMDBTool: refused to create a table outside the store's own");
     return;
   }
-  if (!db_ || tableExists(name)) return;
+  if (!db_ || db_->tableExists(name)) return;
   execute("CREATE TABLE " + name + " (" + arguments + ")");
 }
 
 void FMDBTool::deleteTableWithName(const std::string& name) {
-  if (!isKnownTable(name) || !db_ || !tableExists(name)) return;
+  if (!isKnownTable(name) || !db_ || !db_->tableExists(name)) return;
   execute("DROP table " + name);
 }
 
@@ -642,27 +525,27 @@ void FMDBTool::updateTableTableWithName(const std::string& name, const std::stri
 Json FMDBTool::queryAllHero() {
   Json out = Json::array();
   select("select * from hero", {},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kHeroFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kHeroFields)); });
   return out;
 }
 
 Json FMDBTool::queryHeroWithHid(long long hid) {
   Json out = Json::object();
   select("select * from hero where hid = ?", {hid},
-         [&](const SQLite::Statement& row) { out = readRow(row, kHeroFields); });
+         [&](const Row& row) { out = readRow(row, kHeroFields); });
   return out;
 }
 
 Json FMDBTool::queryAllSkin() {
   Json out = Json::array();
   select("select * from skin", {},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kSkinFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kSkinFields)); });
   return out;
 }
 
 Json FMDBTool::queryHaveSkinNum() {
   long long owned = 0, all = 0;
-  select("select * from skin", {}, [&](const SQLite::Statement& row) {
+  select("select * from skin", {}, [&](const Row& row) {
     if (integer(row, "disabletime") != 0) ++owned;
     ++all;
   });
@@ -673,14 +556,14 @@ long long FMDBTool::queryHaveSkinNumWithShid(long long shid) {
   long long count = 0;
   select(
       "select count(sid) as skinnum from skin where shid = ? and disabletime > 0", {shid},
-      [&](const SQLite::Statement& row) { count = integer(row, "skinnum"); }, 1);
+      [&](const Row& row) { count = integer(row, "skinnum"); }, 1);
   return count;
 }
 
 Json FMDBTool::queryShidWithSorted() {
   Json out = Json::array();
   select("select shid, count(sid) as skinnum from skin group by shid order by skinnum desc", {},
-         [&](const SQLite::Statement& row) {
+         [&](const Row& row) {
            out.push_back({{"shid", integer(row, "shid")}, {"skinnum", integer(row, "skinnum")}});
          });
   for (Json& entry : out)
@@ -691,7 +574,7 @@ Json FMDBTool::queryShidWithSorted() {
 Json FMDBTool::querySkinWithShid(long long shid) {
   Json out = Json::array();
   select("select * from skin where shid = ? order by disabletime desc", {shid},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kSkinFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kSkinFields)); });
   return out;
 }
 
@@ -720,27 +603,27 @@ Json FMDBTool::querySkinForType() {
 Json FMDBTool::queryAllAdvert() {
   Json out = Json::array();
   select("select * from advert", {},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kAdvertFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kAdvertFields)); });
   return out;
 }
 
 Json FMDBTool::queryOneCitysData() {
   Json out = Json::array();
   select("select name,cityid from citys where level = 1", {},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kCityFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kCityFields)); });
   return out;
 }
 
 Json FMDBTool::queryTwoCitysDataWithId(long long cityId) {
   Json out = Json::array();
   select("select name,cityid from citys where level = 2 and pid = ?", {cityId},
-         [&](const SQLite::Statement& row) { out.push_back(readRow(row, kCityFields)); });
+         [&](const Row& row) { out.push_back(readRow(row, kCityFields)); });
   return out;
 }
 
 Json FMDBTool::itemList(const std::string& sql, bool leaveOutHunLiAndBag) {
   Json out = Json::array();
-  select(sql, {}, [&](const SQLite::Statement& row) {
+  select(sql, {}, [&](const Row& row) {
     Json item = readRow(row, kItemFields);
     if (leaveOutHunLiAndBag && item["name"].is_string()) {
       const auto& name = item["name"].get_ref<const std::string&>();
@@ -761,7 +644,7 @@ Json FMDBTool::queryHunQiOrCaiLiaoDetailWithItemId(long long itemId) {
       "select aw.*, ap.name as attrtypename, ap.valuetype as attrtypevalue from (select * from "
       "ATTRSHOW where itemid = ?)aw left join ATTRTYPES ap on aw.attrtype = ap.attrtypeid order "
       "by aw.attrid,aw.type asc",
-      {itemId}, [&](const SQLite::Statement& row) {
+      {itemId}, [&](const Row& row) {
         Json line = readRow(row, kAttrLineFields);
         platform::log(platform::formatString(
             "%lld, %lld, %lld, %lld, %s, %s, %lld", line["attrid"].get<long long>(),
@@ -777,14 +660,14 @@ Json FMDBTool::queryHunQiOrCaiLiaoDetailWithItemId(long long itemId) {
 std::vector<std::string> FMDBTool::queryAllTypes() {
   std::vector<std::string> out{kAllTitle};
   select("select * from types where ishunqi = 1", {},
-         [&](const SQLite::Statement& row) { out.push_back(text(row, "name")); });
+         [&](const Row& row) { out.push_back(text(row, "name")); });
   return out;
 }
 
 std::vector<std::string> FMDBTool::queryAllQuals() {
   std::vector<std::string> out{kAllTitle};
   select("select * from quals", {},
-         [&](const SQLite::Statement& row) { out.push_back(text(row, "qualname")); });
+         [&](const Row& row) { out.push_back(text(row, "qualname")); });
   return out;
 }
 
@@ -794,7 +677,7 @@ long long FMDBTool::queryHunyuWithtypeStr(const std::string& type) {
   long long version = 0;
   select(
       "select typevalue from hunyu where typestr = ?", {type},
-      [&](const SQLite::Statement& row) { version = integer(row, "typevalue"); }, 1);
+      [&](const Row& row) { version = integer(row, "typevalue"); }, 1);
   return version;
 }
 
@@ -814,7 +697,7 @@ std::optional<std::string> FMDBTool::query(const std::string& myId, const std::s
 long long FMDBTool::queryStatus(const std::string& myId) {
   long long claimed = 0;
   select("select * from welfare where myid = ? and date = ?", {myId, today()},
-         [&](const SQLite::Statement& row) {
+         [&](const Row& row) {
            if (integer(row, "status") != 0) ++claimed;
          });
   return claimed;
@@ -824,7 +707,7 @@ long long FMDBTool::queryStatus(const std::string& myId, const std::string& type
   long long status = 0;
   select(
       "select status from welfare where myid = ? and type = ? and date = ?", {myId, type, today()},
-      [&](const SQLite::Statement& row) { status = integer(row, "status"); }, 1);
+      [&](const Row& row) { status = integer(row, "status"); }, 1);
   return status;
 }
 
@@ -832,17 +715,17 @@ long long FMDBTool::getTableItemCountWithName(const std::string& name) {
   if (!isKnownTable(name)) return 0;
   long long sum = 0;
   select("SELECT count(*) as 'count' FROM " + name, {},
-         [&](const SQLite::Statement& row) { sum += integer(row, "count"); });
+         [&](const Row& row) { sum += integer(row, "count"); });
   return sum;
 }
 
 void FMDBTool::getTableAllItemWithName(const std::string& name) {
   if (!isKnownTable(name)) return;
-  select("SELECT * FROM " + name, {}, [](const SQLite::Statement&) {});
+  select("SELECT * FROM " + name, {}, [](const Row&) {});
 }
 
 void FMDBTool::queryItemsAllData() {
-  select("select * from items", {}, [](const SQLite::Statement& row) {
+  select("select * from items", {}, [](const Row& row) {
     platform::log(platform::formatString("%lld,%s,%lld,%lld,%lld,%s,%s", integer(row, "itemid"),
                                          text(row, "name").c_str(), integer(row, "type"),
                                          integer(row, "subtype"), integer(row, "qualid"),
@@ -851,7 +734,7 @@ void FMDBTool::queryItemsAllData() {
 }
 
 void FMDBTool::queryTypesAllData() {
-  select("select * from types", {}, [](const SQLite::Statement& row) {
+  select("select * from types", {}, [](const Row& row) {
     platform::log(platform::formatString("%lld,%lld,%s,%lld", integer(row, "type"),
                                          integer(row, "subtype"), text(row, "name").c_str(),
                                          integer(row, "ishunqi")));
@@ -859,14 +742,14 @@ void FMDBTool::queryTypesAllData() {
 }
 
 void FMDBTool::queryQualsAllData() {
-  select("select * from quals", {}, [](const SQLite::Statement& row) {
+  select("select * from quals", {}, [](const Row& row) {
     platform::log(
         platform::formatString("%lld,%s", integer(row, "qualid"), text(row, "qualname").c_str()));
   });
 }
 
 void FMDBTool::queryAttrtypesAllData() {
-  select("select * from attrtypes", {}, [](const SQLite::Statement& row) {
+  select("select * from attrtypes", {}, [](const Row& row) {
     platform::log(platform::formatString("%lld,%s,%lld", integer(row, "attrtypeid"),
                                          text(row, "name").c_str(), integer(row, "valuetype")));
   });
@@ -878,7 +761,7 @@ void FMDBTool::queryAttrshowAllData() {
       "select  attrshow.attrtype,items.itemid, attrshow.attrid, attrshow.type as attype "
       ",items.name from attrshow,items where attrshow.type = 3 or attrshow.type = 4 and "
       "items.itemid = attrshow.itemid",
-      {}, [&](const SQLite::Statement& row) {
+      {}, [&](const Row& row) {
         platform::log(platform::formatString("%lld,%lld,%lld,%lld,%s", integer(row, "itemid"),
                                              integer(row, "attrid"), integer(row, "attype"),
                                              integer(row, "attrtype"), text(row, "name").c_str()));
@@ -888,7 +771,7 @@ void FMDBTool::queryAttrshowAllData() {
 }
 
 void FMDBTool::queryHunyuAllData() {
-  select("select * from hunyu", {}, [](const SQLite::Statement& row) {
+  select("select * from hunyu", {}, [](const Row& row) {
     platform::log(platform::formatString("typestr-->%s,typevalue-->%lld",
                                          text(row, "typestr").c_str(), integer(row, "typevalue")));
   });

@@ -3,24 +3,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "app/database/SqliteConnection.h"
 #include "platform/foundation/Json.h"
 
-namespace SQLite {
-class Database;
-class Statement;
-}  // namespace SQLite
-
 namespace varsk {
-
-class StatementCache;
 
 // The app's local store: the one SQLite file "MyDatabase.db" in Documents with the encyclopedia
 // data and its versions, the player's heroes and skins, advert slots, the city list, and the
@@ -161,27 +153,26 @@ class FMDBTool {
   struct RowFormat;
 
  private:
-  using Value = std::variant<long long, std::string>;
+  using Value = SqliteConnection::Value;
+  using Row = SqliteConnection::Row;
 
   FMDBTool();
 
-  bool tableExists(const std::string& name);
-  void createTable(const std::string& name, const char* statement);
-  bool execute(const std::string& sql, std::initializer_list<Value> args = {});
-  // Steps through at most `maxRows` rows; false when the query fails or nothing is open.
-  bool select(const std::string& sql, std::initializer_list<Value> args,
-              const std::function<void(const SQLite::Statement&)>& eachRow,
-              std::size_t maxRows = SIZE_MAX);
+  void createTable(const std::string& name);
+  // Without an open connection these do nothing and report failure.
+  bool execute(const std::string& sql, const std::vector<Value>& args = {});
+  // Steps through at most `maxRows` rows.
+  bool select(const std::string& sql, const std::vector<Value>& args,
+              const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
   bool replaceRows(const RowFormat& format, const platform::Json& elements, bool deleteFirst);
-  void insertChunks(const RowFormat& format, const std::vector<const platform::Json*>& rows);
+  bool insertChunks(const RowFormat& format, const std::vector<const platform::Json*>& rows);
   platform::Json itemList(const std::string& sql, bool leaveOutHunLiAndBag);
-  long long countQuery(const std::string& sql, std::initializer_list<Value> args);
+  long long countQuery(const std::string& sql, const std::vector<Value>& args);
   std::optional<std::string> welfareName(const std::string& myId, const std::string& type,
                                          const std::string& date);
   void closeConnection();
 
-  std::unique_ptr<SQLite::Database> db_;
-  std::unique_ptr<StatementCache> statements_;  // declared after db_: goes first
+  std::unique_ptr<SqliteConnection> db_;
   std::filesystem::path openedIn_;
 };
 

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace varsk {
+
+class StatementCache;
+
+// The app's one way to talk to an SQLite file: a connection opened together with its schema,
+// statements prepared once and kept by their text, values always bound (never written into the
+// text), and transactions that commit all or nothing. Main thread only. Failures are logged
+// under the owner's name and come back as false or as no rows; nothing is thrown.
+class SqliteConnection {
+ public:
+  using Blob = std::vector<std::uint8_t>;
+
+  // A bound value: NULL, an integer, a text or a blob. An absent optional binds NULL; a present
+  // empty blob stays an empty blob.
+  class Value {
+   public:
+    Value() = default;
+    Value(std::nullopt_t) {}
+    Value(int number) : value_(static_cast<long long>(number)) {}
+    Value(long number) : value_(static_cast<long long>(number)) {}
+    Value(long long number) : value_(number) {}
+    Value(const char* text) : value_(std::string(text)) {}
+    Value(std::string text) : value_(std::move(text)) {}
+    Value(const std::optional<std::string>& text);
+    Value(Blob bytes) : value_(std::move(bytes)) {}
+    Value(const std::optional<Blob>& bytes);
+
+    void bindTo(SQLite::Statement& statement, int index) const;
+
+   private:
+    std::variant<std::monostate, long long, std::string, Blob> value_;
+  };
+
+  // The current row of a query, read by column name.
+  class Row {
+   public:
+    explicit Row(const SQLite::Statement& statement) : statement_(statement) {}
+    bool isNull(const char* column) const;
+    // NULL reads as 0.
+    long long integer(const char* column) const;
+    // NULL reads as the empty text.
+    std::string text(const char* column) const;
+    std::optional<std::string> optionalText(const char* column) const;
+    std::optional<Blob> blob(const char* column) const;
+
+   private:
+    const SQLite::Statement& statement_;
+  };
+
+  // Creates what the file lacks; false when it cannot.
+  using Schema = std::function<bool(SqliteConnection&)>;
+
+  // How long a statement waits for a lock another connection to the file holds.
+  static constexpr std::chrono::milliseconds kBusyTimeout{1000};
+
+  // Opens the file, creating it when missing, and runs `schema` on it. Null when the file cannot
+  // be opened or its schema cannot be made; the reason is logged under `owner`. The one place a
+  // file is opened, so that whatever is decided about an unusable file is decided here.
+  static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
+                                                const Schema& schema, std::string owner);
+
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  bool execute(const std::string& sql, const std::vector<Value>& values = {});
+  // Steps through at most `maxRows` rows; false when the query fails.
+  bool select(const std::string& sql, const std::vector<Value>& values,
+              const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
+  // The integer in the first column of the first row, if the query gives one.
+  std::optional<long long> selectInteger(const std::string& sql,
+                                         const std::vector<Value>& values = {});
+  bool tableExists(const std::string& name);
+
+  // Runs `work` in one transaction: committed when it returns true, rolled back when it returns
+  // false or fails, so either all of its writes stay or none.
+  bool transaction(const std::function<bool()>& work);
+
+ private:
+  class Use;
+  SqliteConnection(std::unique_ptr<SQLite::Database> db, std::filesystem::path path,
+                   std::string owner);
+  void logFailure(const std::string& what, const std::exception& error) const;
+
+  std::filesystem::path path_;
+  std::string owner_;
+  std::unique_ptr<SQLite::Database> db_;
+  std::unique_ptr<StatementCache> statements_;  // declared after db_: goes first
+  // Texts of statements a caller is stepping through: a nested use of the same text gets a
+  // statement of its own instead of resetting theirs.
+  std::unordered_set<std::string> inUse_;
+};
+
+}  // namespace varsk
