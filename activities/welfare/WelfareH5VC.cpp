@@ -15,9 +15,10 @@ namespace varsk {
 
 namespace {
 
-// RFC 3986 unreserved characters: everything else in a value is escaped.
+// RFC 3986 unreserved characters and the "*" the ticket carries for "+": everything else in
+// a value is escaped.
 constexpr const char* kUnreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~*";
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -1,5 +1,6 @@
 #include "activities/welfare/WelfareRecords.h"
 
+#include "activities/welfare/WelfareSettings.h"
 #include "app/database/FMDBTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -21,7 +22,10 @@ std::string WelfareRecords::userIdText() { return baseInfoText("UserId"); }
 
 std::string WelfareRecords::userNameText() { return baseInfoText("UserName"); }
 
-bool WelfareRecords::isReviewMode() { return userNameText() == kReviewAccountName; }
+bool WelfareRecords::isReviewMode() {
+  const std::string review = Config::shared().string(kWelfareReviewAccount);
+  return !review.empty() && userNameText() == review;
+}
 
 bool WelfareRecords::isClaimed(const std::string& myId, const std::string& type) {
   return FMDBTool::instance().queryStatus(myId, type) == 1;

@@ -27,14 +27,12 @@ class WelfareRecords {
   // The local row of the one-yuan purchase; the service never sends it.
   static constexpr const char* kOneYuanApp = "OneYuanApp";
 
-  // The account the store reviewers log in with: the pages leave out what they must not see.
-  static constexpr const char* kReviewAccountName = "lanternfox58";
-
   static constexpr const char* kRequestFailedText = "请求失败，请稍后重试!";
 
   // `UserId` and `UserName` of `baseInfo` as text.
   static std::string userIdText();
   static std::string userNameText();
+  // Whether the player is the review account (kWelfareReviewAccount).
   static bool isReviewMode();
 
   // Today's row of the user and type: claimed (a missing row is not), and marked claimed (a

@@ -107,7 +107,11 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
     ASSERT_TRUE(platform::tap("tenGiftbtn1.png"));
     settle();
     loop().drain();
-    EXPECT_EQ(toastText(), c.toast);
+    if (c.code == 0) {
+      EXPECT_EQ(toastText(), c.toast);
+    } else {
+      EXPECT_TRUE(shows("\"" + std::string(c.toast) + "\""));
+    }
     EXPECT_EQ(row(type), c.greyed ? 1 : 0);
     EXPECT_EQ(page->pressBtn()->isEnabled(), !c.greyed);
     EXPECT_EQ(lastFields("tygift").at("userName"), "demo") << "from baseInfo";
@@ -125,7 +129,7 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
 
 // The ticket only goes to the maker's own pages, encoded, with "&" after an existing query.
 TEST_F(WelfareGifts, TheWebGiftAddressCarriesTheSessionOnlyToTheMakersHosts) {
-  const std::string tail = "srvId=30010&st=U1Qr%2Fab%3D%3D*x&ver=2.3";
+  const std::string tail = "srvId=30010&st=U1Q*%2Fab%3D%3D*x&ver=2.3";
   struct Case {
     std::string address, expected;
   };

@@ -88,21 +88,23 @@ TEST_F(OneYuanGift, AGiftBoughtTodayIsMarkedWithoutAnOrder) {
 TEST_F(OneYuanGift, AGiftGrantedWithoutPaymentSkipsThePaymentApp) {
   service().script("dailyoneyuan_Srv", envelope(2613));
   auto page = openGift();
+  const auto ordersBefore = platform::PaymentApp::shared().orders().size();
   tapAndSettle("支付1元3倍领取");
   EXPECT_EQ(toastText(), "1元App专属礼包领取成功");
   EXPECT_EQ(row("OneYuanApp"), 1);
-  EXPECT_TRUE(platform::PaymentApp::shared().orders().empty());
+  EXPECT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore);
 }
 
 TEST_F(OneYuanGift, ThePaidGiftGoesThroughThePaymentAppAndIsMarkedAfterTheToast) {
   auto page = openGift();
+  const auto ordersBefore = platform::PaymentApp::shared().orders().size();
   tapAndSettle("支付1元3倍领取");
   const auto fields = lastFields("dailyoneyuan_Srv");
   EXPECT_EQ(fields.at("uid"), welfaretest::kUserId);
   EXPECT_EQ(fields.at("linkAddr"), "13800138000");
   EXPECT_EQ(fields.count("money"), 0u);
   EXPECT_EQ(fields.at("orderId"), page->orderId());
-  ASSERT_EQ(platform::PaymentApp::shared().orders().size(), 1u);
+  ASSERT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore + 1);
   ASSERT_TRUE(platform::expectOnScreen("\"支付成功\""));
   EXPECT_EQ(row("OneYuanApp"), 0) << "only once the toast has gone";
   advance(2.1);

@@ -44,6 +44,8 @@ TEST_F(WelfareInShell, TheHomeTileAndTheMineEntryOpenTheList) {
   ASSERT_TRUE(fromHome);
   EXPECT_TRUE(fromHome->hidesBottomBarWhenPushed());
   EXPECT_TRUE(platform::expectOnScreen("\"每日虎符\""));
+  ASSERT_TRUE(platform::goBack());
+  arrive();
   ASSERT_TRUE(platform::switchTab("我的"));
   settle();
   ASSERT_TRUE(platform::pickRow(0, 0));
@@ -62,11 +64,12 @@ TEST_F(WelfareInShell, APaymentReturningThroughTheUrlSchemeReachesTheOneYuanPage
   ASSERT_TRUE(platform::pickRow(1));
   arrive();
   ASSERT_TRUE(top<varsk::WelfareOneYuanVC>(0));
+  const auto ordersBefore = platform::PaymentApp::shared().orders().size();
   ASSERT_TRUE(platform::tap("支付1元3倍领取"));
   ASSERT_TRUE(platform::expectOnScreen("\"支付成功\""));
   ASSERT_TRUE(platform::expectOnScreen("1元礼包购买成功"));
   EXPECT_EQ(varsk::FMDBTool::instance().queryStatus(shelltest::kUserId, "OneYuanApp"), 1);
-  EXPECT_EQ(platform::PaymentApp::shared().orders().size(), 1u);
+  EXPECT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore + 1);
 }
 
 }  // namespace
