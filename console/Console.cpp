@@ -20,6 +20,7 @@
 #include "console/LineEditor.h"
 #include "console/LineReader.h"
 #include "console/PcClient.h"
+#include "console/ScratchCard.h"
 #include "console/UnlinkedPages.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -182,6 +183,8 @@ const std::vector<Console::Command>& Console::commands() {
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
       {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
+      {"scratch", "scratch", "wipes the scratch card on screen open", Shows::Screen,
+       &Console::scratch},
       {"wait", "wait SECONDS", "lets the app run", Shows::ScreenNow, &Console::wait},
       {"expect", "expect TEXT",
        "waits up to 10 s for TEXT to show on screen (then lets the app settle), else fails",
@@ -222,8 +225,9 @@ const std::vector<Console::Command>& Console::commands() {
        "argument lists the page's links",
        Shows::Screen, &Console::link},
       {"show", "show PAGE [URL]",
-       "pushes a page that no screen opens: HistoryShowVC, HappyShareListVC or "
-       "HappyShareDetailVC URL (or /PATH of the memoir site)",
+       "pushes a page that no screen opens: HistoryShowVC, HappyShareListVC, "
+       "HappyShareDetailVC URL (or /PATH of the memoir site), WelfareAppVC, NewYearVC or "
+       "MobYearVC",
        Shows::Screen, &Console::show},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
@@ -578,6 +582,8 @@ ActionResult Console::alert(const std::string& rest) {
 ActionResult Console::pull(const std::string&) { return platform::pullToRefresh(); }
 
 ActionResult Console::more(const std::string&) { return platform::loadMore(); }
+
+ActionResult Console::scratch(const std::string&) { return scratchCard(); }
 
 ActionResult Console::page(const std::string& rest) {
   if (rest.empty()) return usageOf("page");

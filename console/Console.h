@@ -93,6 +93,7 @@ class Console {
   platform::ActionResult alert(const std::string& rest);
   platform::ActionResult pull(const std::string& rest);
   platform::ActionResult more(const std::string& rest);
+  platform::ActionResult scratch(const std::string& rest);
   platform::ActionResult page(const std::string& rest);
   platform::ActionResult wait(const std::string& rest);
   platform::ActionResult expect(const std::string& rest);

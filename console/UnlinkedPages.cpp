@@ -4,6 +4,9 @@
 #include <map>
 #include <memory>
 
+#include "activities/welfare/MobYearVC.h"
+#include "activities/welfare/NewYearVC.h"
+#include "activities/welfare/WelfareAppVC.h"
 #include "app/Config.h"
 #include "app/kit/Navigation.h"
 #include "home/mine/HappyShareDetailVC.h"
@@ -27,6 +30,13 @@ struct Maker {
   std::function<Page(const std::string& address)> make;
 };
 
+template <class RedPacketPage>
+Page redPacket() {
+  auto page = platform::make<RedPacketPage>();
+  page->setTmpDic({{"type", "hongbao"}});
+  return page;
+}
+
 const std::map<std::string, Maker>& makers() {
   static const std::map<std::string, Maker> all = {
       {"HistoryShowVC",
@@ -45,6 +55,18 @@ const std::map<std::string, Maker>& makers() {
                   : address);
           return page;
         }}},
+      // The welfare list's app-gift and red-packet checks, which nothing calls, would open these.
+      {"WelfareAppVC",
+       {false,
+        [](const std::string&) -> Page {
+          auto page = platform::make<varsk::WelfareAppVC>();
+          page->setTypeStr("dailyhb");
+          return page;
+        }}},
+      {"NewYearVC",
+       {false, [](const std::string&) -> Page { return redPacket<varsk::NewYearVC>(); }}},
+      {"MobYearVC",
+       {false, [](const std::string&) -> Page { return redPacket<varsk::MobYearVC>(); }}},
   };
   return all;
 }

@@ -2,6 +2,7 @@
 
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
+#include "activities/welfare/WelfareListVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
@@ -71,7 +72,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       // TODO(StoreVC): present a new StoreVC with the horizontal flip, animated.
       break;
     case 6:
-      // TODO(WelfareListVC): push a new WelfareListVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<WelfareListVC>());
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/security/AccountOperationVC.h"
+#include "activities/welfare/WelfareListVC.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
@@ -147,7 +148,7 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
   }
   switch (entry) {
     case 0:
-      // TODO(WelfareListVC): push a new WelfareListVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<WelfareListVC>());
       break;
     case 1:
       // TODO(MySkinVC): push a new MySkinVC, bottom bar hidden, animated.

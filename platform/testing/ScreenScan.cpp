@@ -32,7 +32,9 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
-bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+// A masked view shows only where its mask draws, which a line of text cannot tell: it is left
+// out until the mask goes.
+bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01 && !v.layer().mask(); }
 
 std::string oneLine(std::string text) {
   text = replaceAll(std::move(text), "\r\n", "\\n");
@@ -210,7 +212,8 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       const auto& label = static_cast<const Label&>(v);
       auto paragraphs = label.shownText().paragraphs;
       if (paragraphs.empty()) paragraphs = splitParagraphs(label.text());
-      for (const auto& paragraph : paragraphs) line += (line.empty() ? "" : "\n") + quoted(paragraph);
+      for (const auto& paragraph : paragraphs)
+        line += (line.empty() ? "" : "\n") + quoted(paragraph);
       break;
     }
     case Kind::Button: {

@@ -62,6 +62,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
+  // A layer whose drawing decides which parts of this one show (a shape layer's stroke); none
+  // means all of it shows.
+  const std::shared_ptr<Layer>& mask() const { return mask_; }
+  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
 
   void addSublayer(std::shared_ptr<Layer> layer);
   void insertSublayer(std::shared_ptr<Layer> layer, std::size_t index);
@@ -106,6 +110,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   double shadowRadius_ = 3;
   double shadowOpacity_ = 0;
   std::string name_;
+  std::shared_ptr<Layer> mask_;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::map<std::string, std::pair<std::uint64_t, Running>> animations_;
   std::uint64_t nextAnimationId_ = 1;

@@ -564,6 +564,13 @@ void renderView(const View& v, BitmapContext& ctx) {
   const Layer& layer = v.layer();
   const Rect b = v.bounds();
   ctx.save();
+  if (const auto& mask = layer.mask()) {
+    BitmapContext maskContext(b.size, ctx.scale());
+    maskContext.translate(-b.x(), -b.y());
+    mask->drawContent(maskContext);
+    drawLayerTree(*mask, maskContext, 1.0);
+    ctx.clipToMask(*maskContext.makeImage(), b);
+  }
   // A view's opacity acts on it and its subviews as one picture.
   const bool group = v.alpha() < 1;
   if (group) {

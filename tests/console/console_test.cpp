@@ -253,6 +253,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "pull",
                               "more",
                               "page N",
+                              "scratch",
                               "wait SECONDS",
                               "shot FILE.png",
                               "scan TEXT|FILE|pc",

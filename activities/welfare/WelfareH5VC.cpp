@@ -1,0 +1,97 @@
+#include "activities/welfare/WelfareH5VC.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "activities/welfare/WelfareSettings.h"
+#include "app/login/SessionRecords.h"
+#include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Url.h"
+
+namespace varsk {
+
+namespace {
+
+// RFC 3986 unreserved characters and the "*" the ticket carries for "+": everything else in
+// a value is escaped.
+constexpr const char* kUnreserved =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~*";
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool isGiftHost(const std::string& host) {
+  for (const auto& entry : platform::split(Config::shared().string(kWelfareGiftHosts), ",")) {
+    const std::string allowed = lower(platform::trim(entry));
+    if (!allowed.empty() && allowed == host) return true;
+  }
+  return false;
+}
+
+std::string encoded(const std::string& value) {
+  return platform::percentEncode(value, kUnreserved);
+}
+
+}  // namespace
+
+std::string WelfareH5VC::giftAddress(const std::string& urlStr, const std::string& srvId,
+                                     const std::string& ticket, const std::string& version) {
+  const auto url = platform::parseUrl(urlStr);
+  if (!url || (url->scheme != "http" && url->scheme != "https") || !isGiftHost(url->host))
+    return urlStr;
+  // The service reads the ticket with "*" where Base64 has "+".
+  const std::string st = platform::replaceAll(ticket, "+", "*");
+  std::string joint = "?";
+  if (urlStr.find('?') != std::string::npos)
+    joint = urlStr.back() == '?' || urlStr.back() == '&' ? "" : "&";
+  return urlStr + joint + "srvId=" + encoded(srvId) + "&st=" + encoded(st) +
+         "&ver=" + encoded(version);
+}
+
+void WelfareH5VC::viewDidLoad() {
+  BaseNavigationViewController::viewDidLoad();
+  setTitle(titleName_);
+  setLeftBtnWithImgName("back.png");
+  setRightBtnWithImgName("navRefresh.png");
+  view()->setBackgroundColor(platform::Color::rgb(239, 239, 244));
+
+  webView_ = platform::make<platform::WebView>(
+      platform::Rect(0, 0, 320, platform::Device::screenHeight() - 64));
+  webView_->setBackgroundColor(platform::Color::clear());
+  webView_->scrollView()->setBounces(false);
+  webView_->setScalesPageToFit(true);
+  webView_->setDelegate(sharedAs<WelfareH5VC>());
+  view()->addSubview(webView_);
+
+  const auto session = platform::UserDefaults::standard().dictionary(SessionRecords::kAppSession);
+  platform::URLRequest request;
+  request.url = giftAddress(urlStr_, platform::jsonText(session, "srv_id"),
+                            platform::jsonText(session, "ST"), platform::Device::appShortVersion());
+  hud_ = platform::ProgressHUD::forView(*view());
+  if (platform::parseUrl(request.url)) webView_->loadRequest(request);
+}
+
+void WelfareH5VC::rightBtnAction(platform::BarButtonItem&) {
+  hud_ = platform::ProgressHUD::forView(*view());
+  webView_->reload();
+}
+
+void WelfareH5VC::webViewDidStartLoad(platform::WebView&) {
+  ToolForCoding::showHUDAndHUD(kLoadingText, *view(), hud_);
+}
+
+void WelfareH5VC::webViewDidFinishLoad(platform::WebView&) {
+  if (hud_) hud_->hide(true);
+}
+
+void WelfareH5VC::webViewDidFailLoad(platform::WebView&, const std::string&) {
+  if (hud_) hud_->hide(true);
+}
+
+}  // namespace varsk

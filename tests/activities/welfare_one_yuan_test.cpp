@@ -1,0 +1,156 @@
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "activities/welfare/WelfareOneYuanVC.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/services/payment/PaymentApp.h"
+#include "tests/activities/welfare_fixture.h"
+#include "tests/support/Snapshot.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using varsk::WelfareOneYuanVC;
+using welfaretest::envelope;
+using welfaretest::Json;
+
+const platform::Color kGreyed = platform::Color::rgb(170, 170, 170);
+
+class OneYuanGift : public welfaretest::WelfareTest {
+ protected:
+  void SetUp() override {
+    WelfareTest::SetUp();
+    platform::ServiceSettings::shared().reset();
+    addRow("dailyhb", false);
+    addRow("OneYuanApp", false);
+  }
+  std::shared_ptr<WelfareOneYuanVC> openGift() {
+    auto page = platform::make<WelfareOneYuanVC>();
+    page->setTypeStr("dailyhb");
+    page->setMyIdStr(welfaretest::kUserId);
+    return open(page);
+  }
+  void tapAndSettle(const std::string& title) {
+    ASSERT_TRUE(platform::tap(title));
+    settle();
+    loop().drain();
+    settle();
+  }
+  std::string toastText() {
+    auto toast = platform::Toast::current();
+    return toast ? toast->text() : "";
+  }
+};
+
+TEST_F(OneYuanGift, TheFreeGiftIsClaimedOnceAndTheButtonGreys) {
+  auto page = openGift();
+  EXPECT_EQ(page->btn_first()->frame(), (platform::Rect{35, 250, 250, 40}));
+  EXPECT_SCREEN_SNAPSHOT("WelfareOneYuanVC");
+  tapAndSettle("免费领取");
+  EXPECT_EQ(toastText(), "成功领取25金币和20虎符");
+  EXPECT_EQ(row("dailyhb"), 1);
+  EXPECT_FALSE(page->btn_first()->isEnabled());
+  EXPECT_EQ(page->btn_first()->layer().borderColor(), kGreyed);
+  EXPECT_TRUE(page->btn_second()->isEnabled()) << "the bought gift is another row";
+  EXPECT_THAT(eventIds(), ElementsAre("event_GetAppWelfare", "event_GetAppWelfareSuccess"));
+}
+
+TEST_F(OneYuanGift, AFreeGiftClaimedOnAnotherDeviceIsMarkedHere) {
+  service().script("dailyhb", envelope(0, Json{{"code", 0}, {"data", Json::array()}}));
+  auto page = openGift();
+  tapAndSettle("免费领取");
+  EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
+  EXPECT_EQ(row("dailyhb"), 1);
+  EXPECT_FALSE(page->btn_first()->isEnabled());
+}
+
+TEST_F(OneYuanGift, InReviewModeOnlyTheFreeGiftIsOffered) {
+  login(testsupport::demo::userRecord("lanternfox58"));
+  auto page = openGift();
+  EXPECT_FALSE(page->btn_second());
+  EXPECT_EQ(page->btn_first()->frame(), (platform::Rect{35, 275, 250, 40}));
+  EXPECT_FALSE(shows("支付1元3倍领取"));
+}
+
+TEST_F(OneYuanGift, AGiftBoughtTodayIsMarkedWithoutAnOrder) {
+  service().script("chkdailyoneyuan", envelope(2612, nullptr, "已购买"));
+  auto page = openGift();
+  tapAndSettle("支付1元3倍领取");
+  EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
+  EXPECT_EQ(row("OneYuanApp"), 1);
+  EXPECT_EQ(page->btn_second()->backgroundColor(), kGreyed);
+  EXPECT_EQ(requestCount("dailyoneyuan_Srv"), 0u);
+}
+
+TEST_F(OneYuanGift, AGiftGrantedWithoutPaymentSkipsThePaymentApp) {
+  service().script("dailyoneyuan_Srv", envelope(2613));
+  auto page = openGift();
+  const auto ordersBefore = platform::PaymentApp::shared().orders().size();
+  tapAndSettle("支付1元3倍领取");
+  EXPECT_EQ(toastText(), "1元App专属礼包领取成功");
+  EXPECT_EQ(row("OneYuanApp"), 1);
+  EXPECT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore);
+}
+
+TEST_F(OneYuanGift, ThePaidGiftGoesThroughThePaymentAppAndIsMarkedAfterTheToast) {
+  auto page = openGift();
+  const auto ordersBefore = platform::PaymentApp::shared().orders().size();
+  tapAndSettle("支付1元3倍领取");
+  const auto fields = lastFields("dailyoneyuan_Srv");
+  EXPECT_EQ(fields.at("uid"), welfaretest::kUserId);
+  EXPECT_EQ(fields.at("linkAddr"), "13800138000");
+  EXPECT_EQ(fields.count("money"), 0u);
+  EXPECT_EQ(fields.at("orderId"), page->orderId());
+  ASSERT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore + 1);
+  ASSERT_TRUE(platform::expectOnScreen("\"支付成功\""));
+  EXPECT_EQ(row("OneYuanApp"), 0) << "only once the toast has gone";
+  advance(2.1);
+  settle();
+  loop().drain();
+  EXPECT_EQ(row("OneYuanApp"), 1);
+  EXPECT_EQ(page->btn_second()->backgroundColor(), kGreyed);
+  EXPECT_EQ(toastText(), "1元礼包购买成功\n充值满100还有抽奖机会，百万通宝等你领！");
+  EXPECT_THAT(eventIds(),
+              ElementsAre("OnedravAddOrder", "OnedravOrderStart", "OnedravOrderStatus1"));
+}
+
+TEST_F(OneYuanGift, EachPaymentResultHasItsAnswerAndOnlySuccessMarks) {
+  struct Case {
+    const char* status;
+    const char* toast;
+  };
+  auto page = openGift();
+  for (const auto& c : {Case{"8000", "正在处理中"}, Case{"4000", "支付失败"},
+                        Case{"6001", "支付取消"}, Case{"6002", "网络连接出错"}, Case{"1234", ""}}) {
+    SCOPED_TRACE(c.status);
+    platform::NotificationCenter::defaultCenter().post("AlipayNotification2",
+                                                       Json{{"resultStatus", c.status}});
+    if (*c.toast) {
+      EXPECT_TRUE(shows("\"" + std::string(c.toast) + "\""));
+    } else {
+      EXPECT_FALSE(shows("hud:"));
+    }
+    advance(2.1);
+    EXPECT_EQ(row("OneYuanApp"), 0);
+  }
+  // Covered by another page, this one hears no result.
+  nav().pushViewController(platform::make<platform::ViewController>(), false);
+  platform::NotificationCenter::defaultCenter().post("AlipayNotification2",
+                                                     Json{{"resultStatus", "9000"}});
+  advance(2.1);
+  EXPECT_EQ(row("OneYuanApp"), 0);
+}
+
+TEST_F(OneYuanGift, OrderNumbersAreDatedWithSixteenFreshDigits) {
+  const std::string first = WelfareOneYuanVC::orderIdStr();
+  const std::string second = WelfareOneYuanVC::orderIdStr();
+  ASSERT_EQ(first.size(), 34u);
+  EXPECT_EQ(first.substr(0, 18), "TELK20260310100000");
+  EXPECT_EQ(first.find_first_not_of("0123456789", 4), std::string::npos);
+  EXPECT_NE(first.substr(18), second.substr(18));
+}
+
+}  // namespace
