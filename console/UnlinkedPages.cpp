@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "account/password/AccountOperationVC_setQuestion.h"
+#include "account/password/GetPwdVC.h"
 #include "app/Config.h"
 #include "app/kit/Navigation.h"
 #include "home/mine/HappyShareDetailVC.h"
@@ -29,6 +31,13 @@ struct Maker {
 
 const std::map<std::string, Maker>& makers() {
   static const std::map<std::string, Maker> all = {
+      {"GetPwdVC",
+       {false, [](const std::string&) -> Page { return platform::make<varsk::GetPwdVC>(); }}},
+      {"AccountOperationVC_setQuestion",
+       {false,
+        [](const std::string&) -> Page {
+          return platform::make<varsk::AccountOperationVC_setQuestion>();
+        }}},
       {"HistoryShowVC",
        {false, [](const std::string&) -> Page { return platform::make<varsk::HistoryShowVC>(); }}},
       {"HappyShareListVC",
