@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/mall/StorePageSettings.h"
+#include "account/password/PasswordPageSettings.h"
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
 #include "encyclopedia/rank/RankPageSettings.h"
@@ -65,13 +67,14 @@ std::optional<std::string> simPortSettings(const std::string& line, ConsoleOptio
     bool portOnly = slot.setting == &varsk::kImLookupPort;
     options.settings.emplace_back(slot.setting, portOnly ? std::to_string(*port) : url(*port));
   }
-  // maker-sim's static host also serves the pages of the activity, score, memoir and
-  // page-view sites.
+  // maker-sim's static host also serves the pages of the activity, score, memoir, page-view,
+  // user-centre and points-mall sites.
   if (ports.contains("static")) {
     if (auto port = portNumber(ports["static"])) {
       const std::string host = std::string(kSimHost) + ":" + std::to_string(*port);
       for (const auto* setting :
-           {&varsk::kActivityWebHost, &varsk::kScoreWebHost, &varsk::kMemoirWebHost})
+           {&varsk::kActivityWebHost, &varsk::kScoreWebHost, &varsk::kMemoirWebHost,
+            &varsk::kUserCentreWebHost, &varsk::kPointsMallWebHost})
         options.settings.emplace_back(setting, host);
       options.settings.emplace_back(&varsk::kPageViewWebHost, host + kPageViewPath);
     }

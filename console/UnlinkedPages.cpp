@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "account/password/AccountOperationVC_setQuestion.h"
+#include "account/password/GetPwdVC.h"
 #include "activities/welfare/MobYearVC.h"
 #include "activities/welfare/NewYearVC.h"
 #include "activities/welfare/WelfareAppVC.h"
@@ -39,6 +41,13 @@ Page redPacket() {
 
 const std::map<std::string, Maker>& makers() {
   static const std::map<std::string, Maker> all = {
+      {"GetPwdVC",
+       {false, [](const std::string&) -> Page { return platform::make<varsk::GetPwdVC>(); }}},
+      {"AccountOperationVC_setQuestion",
+       {false,
+        [](const std::string&) -> Page {
+          return platform::make<varsk::AccountOperationVC_setQuestion>();
+        }}},
       {"HistoryShowVC",
        {false, [](const std::string&) -> Page { return platform::make<varsk::HistoryShowVC>(); }}},
       {"HappyShareListVC",

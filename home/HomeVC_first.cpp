@@ -1,5 +1,6 @@
 #include "home/HomeVC_first.h"
 
+#include "account/mall/StoreVC.h"
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
 #include "activities/welfare/WelfareListVC.h"
@@ -68,9 +69,12 @@ void HomeVC_first::optionActionWithNum(int num) {
     case 4:
       // TODO(ActivityListVC): push a new ActivityListVC, bottom bar hidden, animated.
       break;
-    case 5:
-      // TODO(StoreVC): present a new StoreVC with the horizontal flip, animated.
+    case 5: {
+      auto store = platform::make<StoreVC>();
+      store->setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);
+      presentViewController(store, true);
       break;
+    }
     case 6:
       pushPage(*this, platform::make<WelfareListVC>());
       break;

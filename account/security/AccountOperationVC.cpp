@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "account/password/AccountOperationVC_pwd.h"
 #include "account/security/AccountOperationVC_mob.h"
 #include "account/security/AccountOperationVC_mob_change.h"
 #include "account/security/AccountOperationVC_query.h"
@@ -227,8 +228,7 @@ void AccountOperationVC::didSelectRow(platform::TableView& table, const platform
       checkIsBindMobile();
     }
   } else if (title == kPasswordRow) {
-    // TODO(AccountOperationVC_pwd): push a new AccountOperationVC_pwd, bottom bar hidden,
-    // animated.
+    pushPage(*this, platform::make<AccountOperationVC_pwd>());
   } else if (title == kWalletRow) {
     pushPage(*this, platform::make<AccountOperationVC_query>());
   } else if (title == kRechargeRow) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "account/password/GetPwdWebVC.h"
 #include "account/security/SMSVerVC.h"
 #include "app/kit/Notifications.h"
 #include "app/kit/Skin.h"
@@ -261,8 +262,9 @@ bool LoginVC::isAllowedNotification() const {
 }
 
 void LoginVC::forgetPwdBtnClickAction(platform::Control&) {
-  // TODO(GetPwdWebVC): present the password-retrieval page modally in page-sheet style,
-  // animated.
+  auto page = platform::make<GetPwdWebVC>();
+  page->setModalPresentationStyle(platform::ModalPresentationStyle::PageSheet);
+  presentViewController(page, true);
 }
 
 void LoginVC::IMSSOLogin() {

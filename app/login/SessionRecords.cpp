@@ -67,6 +67,12 @@ std::optional<SessionRecords::Credentials> SessionRecords::credentials(const cha
   return out;
 }
 
+void SessionRecords::replaceSavedPassword(const std::string& pwd) {
+  for (const char* key : {kAppCredentials, kImCredentials})
+    if (platform::UserDefaults::standard().dictionary(key).is_object())
+      WQUserDataManager::save(passwordService(key), Json(pwd));
+}
+
 void SessionRecords::removeCredentials(const char* key) {
   WQUserDataManager::deleteItem(passwordService(key));
   auto& defaults = platform::UserDefaults::standard();

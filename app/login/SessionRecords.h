@@ -49,6 +49,9 @@ class SessionRecords {
   static std::optional<Credentials> credentials(const char* key);
   // The record and its password item.
   static void removeCredentials(const char* key);
+  // After a password change: the password of each credentials record there is, replaced;
+  // their dates stay, so the renewals keep their time and log in with the new password.
+  static void replaceSavedPassword(const std::string& pwd);
 
   // The session record of a successful login for a service: the user id in decimal, the
   // ticket in standard Base64, platform, service id, and as `userName` the result's account

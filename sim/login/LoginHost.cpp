@@ -31,7 +31,9 @@ std::unique_ptr<LoginHost> LoginHost::start(std::uint16_t port,
 }
 
 LoginHost::LoginHost(SimAccounts accounts, Tickets& tickets, LoginSession::Secrets secrets)
-    : accounts_(std::move(accounts)), tickets_(tickets), secrets_(std::move(secrets)) {}
+    : accounts_(std::make_shared<LoginAccounts>(std::move(accounts))),
+      tickets_(tickets),
+      secrets_(std::move(secrets)) {}
 
 LoginHost::~LoginHost() { stop(); }
 
@@ -113,7 +115,7 @@ void LoginHost::acceptLoop() {
     reapFinished();
     std::lock_guard lock(mutex_);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto session = std::make_shared<LoginSession>(fd, stopFd_, accounts_, tickets_, journal_,
+    auto session = std::make_shared<LoginSession>(fd, stopFd_, *accounts_, tickets_, journal_,
                                                   faults_, secrets_);
     workers_.push_back(Worker{std::thread([session, done] {
                                 session->serve();

@@ -10,6 +10,7 @@
 
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
+#include "sim/login/LoginAccounts.h"
 #include "sim/login/LoginFaults.h"
 #include "sim/login/LoginJournal.h"
 #include "sim/login/LoginSession.h"
@@ -40,7 +41,10 @@ class LoginHost {
 
   // Applies to connections accepted from now on.
   void setFaults(LoginFaults faults);
-  const SimAccounts& accounts() const { return accounts_; }
+  const SimAccounts& accounts() const { return accounts_->all(); }
+  // The accounts with the passwords changed since the start; the service interface shares them
+  // (LoginAccounts::serve).
+  const std::shared_ptr<LoginAccounts>& loginAccounts() const { return accounts_; }
   const LoginJournal& journal() const { return journal_; }
 
  private:
@@ -53,7 +57,7 @@ class LoginHost {
   void acceptLoop();
   void reapFinished();
 
-  SimAccounts accounts_;
+  std::shared_ptr<LoginAccounts> accounts_;
   Tickets& tickets_;
   LoginSession::Secrets secrets_;
   LoginJournal journal_;

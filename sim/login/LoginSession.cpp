@@ -67,7 +67,7 @@ void putText(std::uint8_t* field, std::size_t room, const std::string& text) {
 
 }  // namespace
 
-LoginSession::LoginSession(int fd, int stopFd, const SimAccounts& accounts, Tickets& tickets,
+LoginSession::LoginSession(int fd, int stopFd, const LoginAccounts& accounts, Tickets& tickets,
                            LoginJournal& journal, LoginFaults faults, Secrets secrets)
     : fd_(fd),
       stopFd_(stopFd),
@@ -239,11 +239,11 @@ LoginSession::Next LoginSession::onLoginRequest(const Bytes& body) {
   std::string text(reinterpret_cast<const char*>(b + 35));
   if (faults_.refuseAt == 2)
     return refuseLogin(faults_.refusalCode, faults_.refusalText.value_or(kLoginRefusedText));
-  account_ = accounts_.findForLogin(loginType, text);
+  account_ = accounts_.all().findForLogin(loginType, text);
   if (!account_) return refuseLogin(kUnknownAccount, kUnknownAccountText);
   if (account_->banned) return refuseLogin(LoginFaults::kBannedRefusal, account_->banText);
 
-  std::string digest = md5Hex(secrets_.salt1 + account_->password + secrets_.salt2);
+  std::string digest = md5Hex(secrets_.salt1 + accounts_.password(*account_) + secrets_.salt2);
   std::memcpy(passwordKey_, digest.data(), sizeof passwordKey_);
   OPENSSL_cleanse(digest.data(), digest.size());
   std::uint8_t identity[144];

@@ -8,6 +8,7 @@
 
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
+#include "sim/login/LoginAccounts.h"
 #include "sim/login/LoginFaults.h"
 #include "sim/login/LoginJournal.h"
 
@@ -25,7 +26,7 @@ class LoginSession {
   };
 
   // Takes over `fd` and closes it when done; `stopFd` becomes readable when the host stops.
-  LoginSession(int fd, int stopFd, const SimAccounts& accounts, Tickets& tickets,
+  LoginSession(int fd, int stopFd, const LoginAccounts& accounts, Tickets& tickets,
                LoginJournal& journal, LoginFaults faults, Secrets secrets);
   ~LoginSession();
   LoginSession(const LoginSession&) = delete;
@@ -59,7 +60,7 @@ class LoginSession {
 
   int fd_;
   int stopFd_;
-  const SimAccounts& accounts_;
+  const LoginAccounts& accounts_;
   Tickets& tickets_;
   LoginJournal& journal_;
   LoginFaults faults_;

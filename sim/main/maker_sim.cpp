@@ -77,8 +77,6 @@ std::vector<Slot> slots(Made& made) {
   return {
       {"service", "--service-port", 8380, "the service interface, HTTP \"/APPMobileZRInterface/\"",
        [&made](const BoundPorts&) {
-         // Passwords stay in the service's own account records: the login host's accounts
-         // are read-only.
          auto host = std::make_unique<sim::ServiceHost>(sim::ServiceHost::Options{
              .loginTickets = &sim::Tickets::shared(), .imLookupHost = kImLookupHost});
          made.service = host.get();
@@ -93,11 +91,15 @@ std::vector<Slot> slots(Made& made) {
        }},
       // The login host issues its tickets into the process's shared registry, which the service
       // interface and the IM server check sessions against.
+      // A password changed through the service holds at the next login.
       {"login", "--login-port", 3100, "the login host, TCP",
-       [](const BoundPorts&) {
+       [&made](const BoundPorts&) {
          return std::make_unique<StartedService<sim::LoginHost>>(
-             [](std::uint16_t port, const std::filesystem::path& data) {
-               return sim::LoginHost::start(port, data, sim::Tickets::shared());
+             [&made](std::uint16_t port, const std::filesystem::path& data) {
+               auto host = sim::LoginHost::start(port, data, sim::Tickets::shared());
+               if (host && made.service)
+                 sim::LoginAccounts::serve(host->loginAccounts(), made.service->service());
+               return host;
              });
        }},
       {"im", "--im-port", 0, "the IM server, TCP",
