@@ -12,6 +12,7 @@
 #include "app/settings/SettingVC.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/widgets/HomeCell_fourth.h"
+#include "encyclopedia/skin/MySkinVC.h"
 #include "home/mine/OSMessageVC.h"
 #include "home/mine/RecordDetailVC.h"
 #include "platform/foundation/Device.h"
@@ -150,7 +151,7 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
       // TODO(WelfareListVC): push a new WelfareListVC, bottom bar hidden, animated.
       break;
     case 1:
-      // TODO(MySkinVC): push a new MySkinVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<MySkinVC>());
       break;
     case 2:
       // TODO(MyActivityListVC): push a new MyActivityListVC, bottom bar hidden, animated.
