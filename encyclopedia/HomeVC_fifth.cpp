@@ -3,6 +3,7 @@
 #include "app/kit/Navigation.h"
 #include "app/widgets/HomeCell_fourth.h"
 #include "encyclopedia/hero/HomeVC_hero.h"
+#include "encyclopedia/prop/HomeVC_prop.h"
 #include "encyclopedia/rank/Sort_first.h"
 #include "encyclopedia/rank/Sort_second.h"
 #include "encyclopedia/soul/HunYuVC.h"
@@ -72,7 +73,7 @@ void HomeVC_fifth::didSelectRow(platform::TableView& table, const platform::Inde
       pushPage(*this, platform::make<HomeVC_hero>());
       break;
     case 2:
-      // TODO(HomeVC_prop): push a new HomeVC_prop, bottom bar hidden, animated.
+      pushPage(*this, platform::make<HomeVC_prop>());
       break;
     case 3:
       pushPage(*this, platform::make<Sort_first>());

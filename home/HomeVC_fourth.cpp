@@ -13,6 +13,7 @@
 #include "app/settings/SettingVC.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/widgets/HomeCell_fourth.h"
+#include "encyclopedia/skin/MySkinVC.h"
 #include "home/mine/OSMessageVC.h"
 #include "home/mine/RecordDetailVC.h"
 #include "platform/foundation/Device.h"
@@ -151,7 +152,7 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
       pushPage(*this, platform::make<WelfareListVC>());
       break;
     case 1:
-      // TODO(MySkinVC): push a new MySkinVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<MySkinVC>());
       break;
     case 2:
       // TODO(MyActivityListVC): push a new MyActivityListVC, bottom bar hidden, animated.

@@ -365,6 +365,8 @@ bool FMDBTool::replaceRows(const RowFormat& format, const Json& elements, bool d
 
 void FMDBTool::insertDataToHeroWithAry(const Json& heroes) { replaceRows(kHeroRows, heroes, true); }
 void FMDBTool::insertDataToSkinWithAry(const Json& skins) { replaceRows(kSkinRows, skins, true); }
+
+void FMDBTool::clearSkinTable() { replaceRows(kSkinRows, Json::array(), true); }
 void FMDBTool::clearAdvert() { execute("delete from advert"); }
 void FMDBTool::insertDataToAdWithAry(const Json& adverts) {
   replaceRows(kAdvertRows, adverts, true);

@@ -58,6 +58,8 @@ class FMDBTool {
   void insertDataToHeroWithAry(const platform::Json& heroes);
   // Elements carry the skin under `skin` and `disableTime` beside it.
   void insertDataToSkinWithAry(const platform::Json& skins);
+  // The skins belong to the player logged in: a session's end takes them away.
+  void clearSkinTable();
   void clearAdvert();
   void insertDataToAdWithAry(const platform::Json& adverts);
   // Fills `citys` from the resource city_json3.json while the table holds no name.

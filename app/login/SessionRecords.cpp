@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/database/FMDBTool.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/WQUserDataManager.h"
 #include "app/login/sso/SsoLoginResult.h"
@@ -114,6 +115,8 @@ void SessionRecords::remove(const char* key) {
 void SessionRecords::clear() {
   for (const char* key : {kAppSession, kAppCredentials, kBaseInfo, kPersonMsgID, kImSession})
     remove(key);
+  // The stored skins are the player's own; the next player must not see them.
+  FMDBTool::instance().clearSkinTable();
 }
 
 bool SessionRecords::hasAppSession() { return platform::UserDefaults::standard().has(kAppSession); }

@@ -66,6 +66,7 @@ class SessionRecords {
   // The session clear: `sso_verify`, `userSavedPwd`, `baseInfo`, `PersonMsgID` and
   // `sso_verify_2` removed in this order, each removal written. The failed app login, the
   // forced logout, the settings logout and the IM kick-out all end a session through it.
+  // The stored skins of the player go with it.
   static void clear();
 
   // Which login a page checks, as its Part says: the app login (`sso_verify`, written by the

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "app/kit/Analytics.h"
+#include "app/kit/Navigation.h"
 #include "app/kit/Skin.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/hero/HeroDetail_first.h"
 #include "encyclopedia/hero/HeroDetail_third.h"
+#include "encyclopedia/prop/PropDetailVC.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
@@ -132,9 +134,10 @@ void HeroDetailVC::scrollViewDidEndDecelerating(platform::ScrollView& scrollView
       static_cast<std::int64_t>(std::trunc(scrollView.contentOffset().x / screenWidth())));
 }
 
-void HeroDetailVC::propRecommendTap(std::int32_t /*itemId*/) {
-  // TODO(PropDetailVC): push a new PropDetailVC with its itemId set to itemId, bottom bar
-  // hidden, animated.
+void HeroDetailVC::propRecommendTap(std::int32_t itemId) {
+  auto detail = platform::make<PropDetailVC>();
+  detail->setItemId(itemId);
+  pushPage(*this, detail);
 }
 
 }  // namespace varsk

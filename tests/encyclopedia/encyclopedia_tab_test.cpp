@@ -92,13 +92,14 @@ TEST_F(EncyclopediaTabTest, ATappedRowIsNoLongerSelected) {
   EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
 }
 
-TEST_F(EncyclopediaTabTest, TheHeroAndRankingRowsPushAFreshPageWithoutTheTabBar) {
+TEST_F(EncyclopediaTabTest, TheHeroItemAndRankingRowsPushAFreshPageWithoutTheTabBar) {
   auto nav = screen->navigationController();
   struct Case {
     int section, row;
     const char* page;
   };
-  const Case cases[] = {{0, 1, "HomeVC_hero"}, {1, 0, "Sort_first"}, {1, 1, "Sort_second"}};
+  const Case cases[] = {
+      {0, 1, "HomeVC_hero"}, {0, 2, "HomeVC_prop"}, {1, 0, "Sort_first"}, {1, 1, "Sort_second"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.section) + "." + std::to_string(c.row));
     std::shared_ptr<platform::ViewController> earlier;
