@@ -17,6 +17,7 @@
 #include "app/service/ServiceSettings.h"
 #include "console/AppSettings.h"
 #include "console/CommandLine.h"
+#include "console/ImPeer.h"
 #include "console/LineEditor.h"
 #include "console/LineReader.h"
 #include "console/PcClient.h"
@@ -226,9 +227,15 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Screen, &Console::link},
       {"show", "show PAGE [URL]",
        "pushes a page that no screen opens: HistoryShowVC, HappyShareListVC, "
-       "HappyShareDetailVC URL (or /PATH of the memoir site), WelfareAppVC, NewYearVC or "
-       "MobYearVC",
+       "HappyShareDetailVC URL (or /PATH of the memoir site), WelfareAppVC, NewYearVC, "
+       "MobYearVC, GetPwdVC or AccountOperationVC_setQuestion",
        Shows::Screen, &Console::show},
+      {"im", "im", "logs the saved account in to IM and opens the messages screen", Shows::Screen,
+       &Console::im},
+      {"peer", "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say TEXT|heard|logout",
+       "a second IM player: logs in, asks for friendship, answers the newest request, writes to "
+       "the app's IM account, shows what it heard",
+       Shows::Screen, &Console::peer},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
        Shows::Screen, &Console::network},
@@ -854,6 +861,30 @@ ActionResult Console::show(const std::string& rest) {
   auto [name, address] = splitCommand(rest);
   if (name.empty()) return usageOf("show");
   return openUnlinkedPage(name, address);
+}
+
+ActionResult Console::im(const std::string&) { return openImHome(); }
+
+ActionResult Console::peer(const std::string& rest) {
+  auto [action, argument] = splitCommand(rest);
+  auto& peer = ImPeer::shared();
+  if (action == "login") {
+    auto [account, password] = splitCommand(argument);
+    if (account.empty() || password.empty()) return usageOf("peer");
+    return peer.login(account, password);
+  }
+  if (action == "ask" && !argument.empty()) return peer.ask(argument);
+  if (action == "agree") return peer.answer(true);
+  if (action == "refuse") return peer.answer(false);
+  if (action == "say" && !argument.empty()) return peer.say(argument);
+  if (action == "logout") return peer.logout();
+  if (action == "heard") {
+    auto heard = peer.takeHeard();
+    if (heard.empty()) out_ << "(the peer heard nothing new)\n";
+    for (const auto& line : heard) out_ << "peer heard " << line << "\n";
+    return ActionResult::done();
+  }
+  return usageOf("peer");
 }
 
 ActionResult Console::location(const std::string& rest) {

@@ -110,6 +110,8 @@ class Console {
   platform::ActionResult open(const std::string& rest);
   platform::ActionResult link(const std::string& rest);
   platform::ActionResult show(const std::string& rest);
+  platform::ActionResult im(const std::string& rest);
+  platform::ActionResult peer(const std::string& rest);
   platform::ActionResult location(const std::string& rest);
   platform::ActionResult network(const std::string& rest);
   platform::ActionResult records(const std::string& rest);

@@ -265,6 +265,8 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "fetch",
                               "open URL",
                               "location LAT,LON",
+                              "im",
+                              "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say TEXT|heard|logout",
                               "network TYPE",
                               "records [SERVICE]",
                               "clear FIELD",
