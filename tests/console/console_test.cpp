@@ -266,7 +266,8 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "open URL",
                               "location LAT,LON",
                               "im",
-                              "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say TEXT|heard|logout",
+                              "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say "
+                              "TEXT|heard|logout",
                               "network TYPE",
                               "records [SERVICE]",
                               "clear FIELD",
