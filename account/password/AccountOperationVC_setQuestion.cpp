@@ -114,6 +114,8 @@ void AccountOperationVC_setQuestion::willDisplayCell(platform::TableView&,
 void AccountOperationVC_setQuestion::didSelectRow(platform::TableView& table,
                                                   const platform::IndexPath& path) {
   table.deselectRow(path, true);
+  // Every answer to the sheet empties the answer: its keyboard goes first.
+  view()->endEditing(true);
   addActionSheet();
 }
 

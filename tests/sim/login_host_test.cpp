@@ -95,3 +95,26 @@ TEST_F(LoginHostTest, StartFailsWithoutDataOrOnABusyPort) {
   EXPECT_FALSE(sim::LoginHost::start(0, home() / "nowhere", tickets_));
   EXPECT_FALSE(sim::LoginHost::start(host_->port(), sim::SimAccounts::defaultDataDir(), tickets_));
 }
+
+TEST(LoginHostPasswords, AChangedPasswordHoldsForEachLoginTypeAndTheOldOneNoLonger) {
+  auto data = sim::SimAccounts::load(sim::SimAccounts::defaultDataDir());
+  ASSERT_TRUE(data);
+  sim::LoginAccounts accounts(*data);
+  const sim::SimAccount* byName = accounts.all().findForLogin(1, "demo");
+  const sim::SimAccount* byMobile = accounts.all().findForLogin(5, "13800138000");
+  ASSERT_TRUE(byName && byMobile);
+  ASSERT_EQ(byName->userId, byMobile->userId);
+  EXPECT_TRUE(accounts.passwordMatches("10001", "demo1234"));
+
+  EXPECT_TRUE(accounts.changePassword("10001", "newpass88"));
+  EXPECT_EQ(accounts.password(*byName), "newpass88");
+  EXPECT_EQ(accounts.password(*byMobile), "newpass88");
+  EXPECT_FALSE(accounts.passwordMatches("10001", "demo1234"));
+  EXPECT_TRUE(accounts.passwordMatches("10001", "newpass88"));
+  EXPECT_EQ(byName->password, "demo1234") << "the data set stays as read";
+
+  for (const char* stranger : {"99999", "10001x", "", "-1"}) {
+    EXPECT_FALSE(accounts.changePassword(stranger, "x")) << stranger;
+    EXPECT_FALSE(accounts.passwordMatches(stranger, "demo1234")) << stranger;
+  }
+}
