@@ -1,7 +1,7 @@
 // varsk-box: the app in the device console.
 #include <iostream>
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEntry.h"
 #include "console/ConsoleProgram.h"
 
 int main(int argc, char** argv) {

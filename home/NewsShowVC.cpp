@@ -2,6 +2,7 @@
 
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBarController.h"
@@ -62,14 +63,13 @@ void NewsShowVC::createBar() {
     m.size().equalTo(platform::Size{220, 44});
   });
 
-  std::weak_ptr<NewsShowVC> weak = sharedAs<NewsShowVC>();
+  const auto screen = sharedAs<NewsShowVC>();
   auto back = make<platform::Button>();
   back->setBackgroundColor(platform::Color::clear());
   back->setTintColor(platform::Color::whiteColor());
   back->setImage(platform::Image::named("back2.png"), platform::kControlStateNormal);
-  back->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
-    if (auto self = weak.lock()) self->leftBtnAction();
-  });
+  back->addTarget(platform::kControlEventTouchUpInside,
+                  platform::weakCall(screen, &NewsShowVC::leftBtnAction));
   root->addSubview(back);
   back->makeConstraints([&](platform::ConstraintMaker& m) {
     m.size().equalTo(platform::Size{30, 30});
@@ -80,9 +80,8 @@ void NewsShowVC::createBar() {
   auto reload = make<platform::Button>();
   reload->setBackgroundColor(platform::Color::clear());
   reload->setImage(platform::Image::named("navRefresh.png"), platform::kControlStateNormal);
-  reload->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
-    if (auto self = weak.lock()) self->rightBtnAction();
-  });
+  reload->addTarget(platform::kControlEventTouchUpInside,
+                    platform::weakCall(screen, &NewsShowVC::rightBtnAction));
   root->addSubview(reload);
   reload->makeConstraints([&](platform::ConstraintMaker& m) {
     m.size().equalTo(platform::Size{30, 30});

@@ -19,6 +19,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 
 namespace varsk {
 
@@ -126,11 +127,8 @@ void IMDravTool::startUDPSocket(bool lookUpAtOnce) {
   // The next lookup answer starts a new series of connects; the old one must not go on.
   stop(udpConnectTimer_tcp_);
   stop(udpConnectTimer_udp_);
-  udpConnectTimer_udp_ = platform::Timer::scheduled(kLookupInterval, true,
-                                                    [weak = weak_from_this()](platform::Timer&) {
-                                                      if (auto self = weak.lock())
-                                                        self->udpConnectToSocket();
-                                                    });
+  udpConnectTimer_udp_ = platform::Timer::scheduled(
+      kLookupInterval, true, platform::weakCall(shared_from_this(), &IMDravTool::udpConnectToSocket));
   if (!lookUpAtOnce) return;
   auto timer = udpConnectTimer_udp_;
   timer->fire();
@@ -155,9 +153,8 @@ void IMDravTool::startTCPSocketWithHost(const std::string& host, std::uint16_t p
   if (sokcetLinkType_ == kLinkWithTimers) {
     stop(udpConnectTimer_tcp_);
     udpConnectTimer_tcp_ = platform::Timer::scheduled(
-        kConnectInterval, true, [weak = weak_from_this(), host, port](platform::Timer&) {
-          if (auto self = weak.lock()) self->TCPConnectToSocket(host, port);
-        });
+        kConnectInterval, true,
+        platform::weakCall(shared_from_this(), &IMDravTool::TCPConnectToSocket, host, port));
     auto timer = udpConnectTimer_tcp_;
     timer->fire();
   } else if (sokcetLinkType_ == kLinkOnce) {

@@ -5,6 +5,7 @@
 #include "im/protocol/IMCommand.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/WeakCall.h"
 
 namespace varsk {
 
@@ -120,11 +121,9 @@ void SocketGCDTCPClient::interceptDataWithData(const std::uint8_t* bytes, std::s
 void SocketGCDTCPClient::startHeartbeat() {
   failHeartBeat_ = 0;
   stopConnectTimer();
-  connectTimer_ = platform::Timer::scheduled(kKeepAliveInterval, true,
-                                             [weak = weak_from_this()](platform::Timer&) {
-                                               if (auto self = weak.lock())
-                                                 self->longConnectToSocket();
-                                             });
+  connectTimer_ = platform::Timer::scheduled(
+      kKeepAliveInterval, true,
+      platform::weakCall(shared_from_this(), &SocketGCDTCPClient::longConnectToSocket));
   auto timer = connectTimer_;
   timer->fire();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/login/SessionRecords.h"
 #include "im/IMDravTool.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -9,7 +10,7 @@
 namespace varsk {
 
 namespace {
-constexpr const char* kLookupHostKey = "imIP";
+constexpr const char* kLookupHostKey = SessionRecords::kImIP;
 }  // namespace
 
 SocketGCDUDPClient& SocketGCDUDPClient::sharedInstance() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/foundation/WeakCall.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
@@ -38,17 +39,13 @@ void BaseNavigationViewController::didReceiveMemoryWarning() {
 
 // The item holds the screen weakly: the screen owns its items.
 platform::BarButtonItem::Action BaseNavigationViewController::leftAction() {
-  std::weak_ptr<BaseNavigationViewController> weak = sharedAs<BaseNavigationViewController>();
-  return [weak](platform::BarButtonItem& sender) {
-    if (auto self = weak.lock()) self->leftBtnAction(sender);
-  };
+  return platform::weakCall(sharedAs<BaseNavigationViewController>(),
+                           &BaseNavigationViewController::leftBtnAction);
 }
 
 platform::BarButtonItem::Action BaseNavigationViewController::rightAction() {
-  std::weak_ptr<BaseNavigationViewController> weak = sharedAs<BaseNavigationViewController>();
-  return [weak](platform::BarButtonItem& sender) {
-    if (auto self = weak.lock()) self->rightBtnAction(sender);
-  };
+  return platform::weakCall(sharedAs<BaseNavigationViewController>(),
+                           &BaseNavigationViewController::rightBtnAction);
 }
 
 void BaseNavigationViewController::setLeftItem(std::shared_ptr<platform::BarButtonItem> item) {

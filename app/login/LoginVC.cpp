@@ -124,10 +124,9 @@ void LoginVC::addSubViews() {
   loginButton_->setShowsTouchWhenHighlighted(true);
   loginButton_->setBackgroundColor(Skin::accent());
   // Targets are held weakly, as on the phone: the screen owns its buttons.
-  std::weak_ptr<LoginVC> weak = sharedAs<LoginVC>();
-  loginButton_->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {
-    if (auto self = weak.lock()) self->loginBtnClickAction(sender);
-  });
+  const auto screen = sharedAs<LoginVC>();
+  loginButton_->addTarget(platform::kControlEventTouchUpInside,
+                          platform::weakCall(screen, &LoginVC::loginBtnClickAction));
   view()->addSubview(loginButton_);
 
   auto explanation = platform::make<platform::Label>(Rect(30, 175, 260, 80));
@@ -143,9 +142,8 @@ void LoginVC::addSubViews() {
   forgot->titleLabel()->setFont(platform::Font::system(13));
   forgot->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Right);
   forgot->setContentVerticalAlignment(platform::ContentVerticalAlignment::Top);
-  forgot->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {
-    if (auto self = weak.lock()) self->forgetPwdBtnClickAction(sender);
-  });
+  forgot->addTarget(platform::kControlEventTouchUpInside,
+                    platform::weakCall(screen, &LoginVC::forgetPwdBtnClickAction));
   view()->addSubview(forgot);
   forgot->makeConstraints([&](platform::ConstraintMaker& make) {
     make.right().equalTo(loginButton_);

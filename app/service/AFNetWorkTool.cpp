@@ -360,8 +360,8 @@ std::string AFNetWorkTool::changDicToStr(const Json& dic) const {
 
 AFNetWorkTool::Form::Form(std::string command)
     : command_(std::move(command)),
-      sso_(platform::UserDefaults::standard().dictionary("sso_verify")),
-      baseInfo_(platform::UserDefaults::standard().dictionary("baseInfo")) {}
+      sso_(platform::UserDefaults::standard().dictionary(SessionRecords::kAppSession)),
+      baseInfo_(platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo)) {}
 
 AFNetWorkTool::Form& AFNetWorkTool::Form::text(const char* name, std::optional<std::string> value) {
   if (value) fields_[name] = std::move(*value);

@@ -69,10 +69,8 @@ void FeedBackVC::addSubViews() {
   send->setTitle(std::string("发送"));
   send->setTitleColor(platform::Color::whiteColor());
   send->titleLabel()->setFont(platform::Font::boldSystem(17));
-  std::weak_ptr<FeedBackVC> weak = sharedAs<FeedBackVC>();
-  send->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control& sender) {
-    if (auto self = weak.lock()) self->upBtnClickAction(sender);
-  });
+  send->addTarget(platform::kControlEventTouchUpInside,
+                  platform::weakCall(sharedAs<FeedBackVC>(), &FeedBackVC::upBtnClickAction));
   view()->addSubview(send);
 }
 

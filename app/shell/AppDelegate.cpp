@@ -608,7 +608,13 @@ bool AppDelegate::openReturnURL(const std::string& url) {
   return true;
 }
 
-std::shared_ptr<AppDelegate> makeAppDelegate() { return std::make_shared<AppDelegate>(); }
+std::shared_ptr<AppShell> AppShell::launched() {
+  return std::dynamic_pointer_cast<AppShell>(platform::Application::shared().delegate());
+}
+
+std::shared_ptr<platform::ApplicationDelegate> makeAppDelegate() {
+  return std::make_shared<AppDelegate>();
+}
 
 int appMain(int argc, char** argv) {
   return platform::Application::main(argc, argv, [] { return makeAppDelegate(); });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/kit/AppState.h"
+#include "app/shell/AppEntry.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/foundation/Timer.h"
@@ -31,6 +32,7 @@ namespace varsk {
 class AppDelegate : public platform::Responder,
                     public platform::ApplicationDelegate,
                     public platform::AlertViewDelegate,
+                    public AppShell,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
   // The festival skin's days (the skin switch itself: app/kit/Skin.h).
@@ -55,8 +57,10 @@ class AppDelegate : public platform::Responder,
   // what they share lives in app/kit.
   static std::shared_ptr<AppDelegate> shared();
 
-  const std::shared_ptr<platform::Window>& window() const { return window_; }
-  const std::shared_ptr<platform::TabBarController>& tabBarVC() const { return tabBarVC_; }
+  const std::shared_ptr<platform::Window>& window() const override { return window_; }
+  const std::shared_ptr<platform::TabBarController>& tabBarVC() const override {
+    return tabBarVC_;
+  }
   // The flags the delegate carries for other screens, kept in the app state they share.
   const std::optional<std::string>& device_token() const { return AppState::shared().device_token; }
   void setDevice_token(std::optional<std::string> token) {
@@ -157,11 +161,5 @@ class AppDelegate : public platform::Responder,
   platform::ScopedTimer connectTimer_;
   platform::Subscription pushMessageObserver_;
 };
-
-// What the program's entry point and the device console hand to the application loop.
-std::shared_ptr<AppDelegate> makeAppDelegate();
-// The application's entry point: runs the application loop with a new AppDelegate and returns
-// the loop's exit status.
-int appMain(int argc, char** argv);
 
 }  // namespace varsk

@@ -3,6 +3,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Notifications.h"
+#include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/widgets/AricleView.h"
 #include "home/NewsShowVC.h"
@@ -44,7 +45,7 @@ void FirstOpenVC::viewDidLoad() {
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.string(kOpenedKey) == "1") {
     isOpenAd_ = true;
-    Json baseInfo = defaults.dictionary("baseInfo");
+    Json baseInfo = defaults.dictionary(SessionRecords::kBaseInfo);
     isInvalidAd_ = baseInfo.is_null() || platform::jsonText(baseInfo, "UserName") == kReviewAccount;
     if (isInvalidAd_) {
       showAdvertWithImgType(1);
@@ -130,11 +131,8 @@ void FirstOpenVC::showAdvertWithImgType(int type) {
   bgView_->setImageWithURL(platform::jsonText(row, "img"),
                            platform::Image::named(placeholderName()));
   if (NewsShowVC::isWebAddress(platform::jsonText(row, "url"))) {
-    std::weak_ptr<FirstOpenVC> weak = sharedAs<FirstOpenVC>();
-    auto tap = std::make_shared<platform::TapGestureRecognizer>(
-        [weak](platform::TapGestureRecognizer& recognizer) {
-          if (auto self = weak.lock()) self->handleSingleFingerTapEventWithImg(recognizer);
-        });
+    auto tap = std::make_shared<platform::TapGestureRecognizer>(platform::weakCall(
+        sharedAs<FirstOpenVC>(), &FirstOpenVC::handleSingleFingerTapEventWithImg));
     tap->setNumberOfTouchesRequired(1);
     tap->setNumberOfTapsRequired(1);
     bgView_->addGestureRecognizer(tap);
@@ -150,10 +148,8 @@ void FirstOpenVC::showTimeDetail() {
   auto skip = platform::make<platform::Button>(platform::Rect(width - 60, 5, 50, 50));
   skip->setBackgroundColor(platform::Color::clear());
   skip->setAccessibilityIdentifier(kSkipButtonId);
-  std::weak_ptr<FirstOpenVC> weak = sharedAs<FirstOpenVC>();
-  skip->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
-    if (auto self = weak.lock()) self->startAction();
-  });
+  skip->addTarget(platform::kControlEventTouchUpInside,
+                  platform::weakCall(sharedAs<FirstOpenVC>(), &FirstOpenVC::startAction));
   bgView_->addSubview(skip);
 }
 
@@ -198,10 +194,8 @@ void FirstOpenVC::addSubViewControllerWithImgNameAry(const std::vector<std::stri
   auto start = platform::make<platform::Button>(frame);
   start->setBackgroundColor(platform::Color::clear());
   start->setAccessibilityIdentifier(kStartButtonId);
-  std::weak_ptr<FirstOpenVC> weak = sharedAs<FirstOpenVC>();
-  start->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
-    if (auto self = weak.lock()) self->startAction();
-  });
+  start->addTarget(platform::kControlEventTouchUpInside,
+                   platform::weakCall(sharedAs<FirstOpenVC>(), &FirstOpenVC::startAction));
   scroll->addSubview(start);
 }
 

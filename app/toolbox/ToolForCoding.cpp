@@ -14,6 +14,7 @@
 #include "app/toolbox/Base64.h"
 #include "app/toolbox/Tools.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -357,10 +358,7 @@ void ToolForCoding::showHUDProgressWithView(platform::View& view, const std::str
   hud->setMargin(kSmallHudMargin);
   hud->setDimBackground(false);
   hud->setMode(platform::ProgressHUDMode::Indeterminate);
-  std::weak_ptr<platform::ProgressHUD> weak = hud;
-  hud->setCompletionBlock([weak] {
-    if (auto self = weak.lock()) self->removeFromSuperview();
-  });
+  hud->setCompletionBlock(platform::weakCall(hud, &platform::ProgressHUD::removeFromSuperview));
   hud->show(true);
   hud->hide(true, kProgressSeconds);
 }

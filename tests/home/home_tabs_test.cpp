@@ -154,9 +154,9 @@ TEST_F(HomeTabsTest, TheHomeTabAnswersNewsPushesFromAnyTabOncePerPosting) {
 
 TEST_F(HomeTabsTest, TheMineTabTellsThePollItHasLoaded) {
   start();
-  EXPECT_FALSE(delegate_->isBuildHomeFourth());
+  EXPECT_FALSE(varsk::AppState::shared().isBuildHomeFourth);
   ASSERT_TRUE(platform::switchTab("我的"));
-  EXPECT_TRUE(delegate_->isBuildHomeFourth());
+  EXPECT_TRUE(varsk::AppState::shared().isBuildHomeFourth);
   auto mine = root<varsk::HomeVC_fourth>(3);
   auto& table = *mine->tableView();
   ASSERT_EQ(table.numberOfSections(), 3);

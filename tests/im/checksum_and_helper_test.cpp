@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
-#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEntry.h"
 #include "im/IMHelperTool.h"
 #include "im/protocol/IMChecksum.h"
 #include "platform/foundation/Files.h"

@@ -4,24 +4,23 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/AppDelegate.h"
+#include "app/kit/AppState.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 namespace testsupport {
 
-// An application delegate that only keeps the push token, standing in for a launched app.
-class TokenHolder : public varsk::AppDelegate {
+// An application delegate that does nothing, standing in for a launched app.
+class LaunchedStandIn : public platform::ApplicationDelegate {
  public:
   bool didFinishLaunching(platform::Application&, const nlohmann::json&) override { return true; }
-  void applicationDidBecomeActive(platform::Application&) override {}
 };
 
-// The push token the commands "UpdateDevice" and "RemoveDevice" read from the application
-// delegate, as the system would have handed it over.
+// The push token the commands "UpdateDevice" and "RemoveDevice" read from the app state, as the
+// system would have handed it over to a launched app.
 inline void setDeviceToken(std::optional<std::string> token) {
-  auto holder = std::make_shared<TokenHolder>();
-  holder->setDevice_token(std::move(token));
-  platform::Application::shared().launch(holder);
+  varsk::AppState::shared().device_token = std::move(token);
+  platform::Application::shared().launch(std::make_shared<LaunchedStandIn>());
 }
 
 }  // namespace testsupport

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/AppState.h"
-#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEntry.h"
 #include "im/SocketGCDTCPClient.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Json.h"
@@ -40,27 +40,6 @@ using testsupport::demo::kTicket;
 using testsupport::demo::kUserId;
 using testsupport::demo::session;
 using testsupport::demo::userRecord;
-
-// An alert as the delegate saw it when it came up.
-struct ShownAlert {
-  int tag = 0;
-  std::string title, message;
-  std::vector<std::string> buttons;
-};
-
-// The application's delegate, noting every alert it presents (the push alerts are its own).
-class ObservedAppDelegate : public varsk::AppDelegate {
- public:
-  std::vector<ShownAlert> alerts;
-  // Requests under way when the last alert came up.
-  std::size_t inFlightAtAlert = 0;
-  void willPresentAlertView(platform::AlertView& alert) override {
-    inFlightAtAlert = platform::HttpClient::shared().inFlight();
-    ShownAlert shown{alert.tag(), alert.title(), alert.message(), {}};
-    for (int i = 0; i < alert.numberOfButtons(); ++i) shown.buttons.push_back(alert.buttonTitle(i));
-    alerts.push_back(std::move(shown));
-  }
-};
 
 // Notifications of some names, in the order they were posted, with their objects.
 class NotificationLog {
@@ -122,20 +101,25 @@ class ShellTest : public testsupport::SandboxTest {
     service().tickets().add(kUserId, kSessionName, kTicket);
   }
 
+  // The delegate a launch makes: the app's own.
+  virtual std::shared_ptr<platform::ApplicationDelegate> makeDelegate() {
+    return varsk::makeAppDelegate();
+  }
+
   // The launch as the system makes it; the first-open screen counts as seen unless asked.
-  std::shared_ptr<ObservedAppDelegate> launch(const Json& options = nullptr,
-                                              bool firstRun = false) {
+  std::shared_ptr<varsk::AppShell> launch(const Json& options = nullptr, bool firstRun = false) {
     if (!firstRun) {
       defaults().set("isOpened", "1");
       defaults().synchronize();
     }
-    delegate_ = std::make_shared<ObservedAppDelegate>();
-    app().launch(delegate_, options);
+    auto delegate = makeDelegate();
+    delegate_ = std::dynamic_pointer_cast<varsk::AppShell>(delegate);
+    app().launch(delegate, options);
     return delegate_;
   }
 
   // Launches and lets the system hand over the push token and the first requests finish.
-  std::shared_ptr<ObservedAppDelegate> launchAndSettle(bool firstRun = false) {
+  std::shared_ptr<varsk::AppShell> launchAndSettle(bool firstRun = false) {
     auto delegate = launch(nullptr, firstRun);
     loop().drain();
     settle();
@@ -170,7 +154,8 @@ class ShellTest : public testsupport::SandboxTest {
     return service().requests(command).size();
   }
 
-  std::shared_ptr<ObservedAppDelegate> delegate_;
+  // The window and tab screens of the last launch.
+  std::shared_ptr<varsk::AppShell> delegate_;
 
  private:
   std::unique_ptr<testsupport::ServiceSim> sim_;

@@ -21,9 +21,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
-namespace shelltest {
+namespace shelltest::delegate {
 namespace {
 
 using ::testing::ElementsAre;
@@ -288,4 +288,4 @@ TEST_F(FirstOpenTest, TheRingShrinksAwayInThreeSeconds) {
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace shelltest::delegate

@@ -10,9 +10,9 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
-namespace shelltest {
+namespace shelltest::delegate {
 namespace {
 
 using ::testing::ElementsAre;
@@ -65,7 +65,7 @@ class PollTest : public ShellTest {
   long long now() const { return static_cast<long long>(platform::RunLoop::main().now()); }
 
   void poll() {
-    delegate_->emergencyNotification();
+    observed()->emergencyNotification();
     settle();
   }
 
@@ -94,7 +94,7 @@ TEST_P(PollBadgeTest, TheMineTabsBadgeAndTheCountTheMineTabIsTold) {
   const BadgeCase& c = GetParam();
   storeLogin(c.storedId);
   delegate_->tabBarVC()->tabBar()->items().at(3)->setBadgeValue("7");
-  delegate_->setIsBuildHomeFourth(true);
+  observed()->setIsBuildHomeFourth(true);
   answerIdQuery(125, c.replyCount);
   NotificationLog log({"PersionMsgNotification"});
   poll();
@@ -129,17 +129,17 @@ TEST_F(PollTest, NothingIsAskedWithoutALoginOrWhileTheConfirmationSheetIsUp) {
   poll();
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 0u) << "no user record";
   storeLogin("120");
-  delegate_->setIsOpenNotification(true);
+  observed()->setIsOpenNotification(true);
   advance(15);
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 0u);
-  delegate_->setIsOpenNotification(false);
+  observed()->setIsOpenNotification(false);
   advance(15);
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 1u);
 }
 
 TEST_F(PollTest, AFailedIdQueryChangesNothingAndTheNextTickTriesAgain) {
   storeLogin("120");
-  delegate_->setIsBuildHomeFourth(true);
+  observed()->setIsBuildHomeFourth(true);
   sim::ScriptedReply broken;
   broken.status = 500;
   broken.body = "oops";
@@ -210,11 +210,11 @@ TEST_F(PollTest, NoOperationIsAnnouncedWhileTheConfirmationSheetIsUp) {
   answerIdQuery(125, 1);
   answerMessages(Json::array({message(13, now(), operation(42, 120))}));
   NotificationLog log({"EmergencyNotification"});
-  delegate_->setIsOpenNotification(true);
+  observed()->setIsOpenNotification(true);
   advance(15);
   advance(15);
   EXPECT_TRUE(log.posted.empty());
-  delegate_->setIsOpenNotification(false);
+  observed()->setIsOpenNotification(false);
   advance(15);
   EXPECT_EQ(log.posted.size(), 1u);
 }
@@ -244,4 +244,4 @@ INSTANTIATE_TEST_SUITE_P(Ages, PollFreshnessTest,
                                            FreshCase{75, 60, false}, FreshCase{-3600, 0, true}));
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace shelltest::delegate

@@ -12,7 +12,7 @@
 #include "im/SocketGCDUDPClient.h"
 #include "platform/testing/DescribeScreen.h"
 #include "tests/app/login/login_fixture.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
 namespace {
 
@@ -66,13 +66,13 @@ class RenewalTest : public logintest::LoginTest {
     return out;
   }
 
-  std::shared_ptr<shelltest::ObservedAppDelegate> launch() {
-    delegate_ = std::make_shared<shelltest::ObservedAppDelegate>();
+  std::shared_ptr<shelltest::delegate::ObservedAppDelegate> launch() {
+    delegate_ = std::make_shared<shelltest::delegate::ObservedAppDelegate>();
     platform::Application::shared().launch(delegate_);
     return delegate_;
   }
 
-  std::shared_ptr<shelltest::ObservedAppDelegate> delegate_;
+  std::shared_ptr<shelltest::delegate::ObservedAppDelegate> delegate_;
 };
 
 TEST_F(RenewalTest, AnAppLoginOlderThanADayIsRenewedQuietly) {

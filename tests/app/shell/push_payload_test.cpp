@@ -13,9 +13,9 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
-namespace shelltest {
+namespace shelltest::delegate {
 namespace {
 
 using ::testing::ElementsAre;
@@ -165,7 +165,7 @@ TEST_F(PushPayloadTest, ATappedPushIsReportedAndPostedWhateverItsKind) {
   NotificationLog log({"NewsNotification"});
   Json notice = {{"aps", {{"alert", "账号提醒"}}}, {"push_type", "notification"}};
   EXPECT_EQ(deliver(notice, true), platform::BackgroundFetchResult::NewData);
-  EXPECT_TRUE(delegate_->alerts.empty());
+  EXPECT_TRUE(observed()->alerts.empty());
   EXPECT_EQ(clickReports(), 1u);
   ASSERT_EQ(log.posted.size(), 1u);
   EXPECT_EQ(log.posted[0].object, notice);
@@ -305,4 +305,4 @@ TEST_F(PushPayloadTest, AShareTargetReturnsThroughTheURLEntry) {
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace shelltest::delegate

@@ -6,9 +6,9 @@
 #include "platform/services/push/FirstPushService.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/services/push/SecondPushService.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
-namespace shelltest {
+namespace shelltest::delegate {
 namespace {
 
 class PushTokenTest : public ShellTest {
@@ -119,4 +119,4 @@ TEST_F(PushTokenTest, WithoutALoginTheTokenIsOnlyKept) {
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace shelltest::delegate

@@ -23,9 +23,9 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "tests/support/ShellTest.h"
+#include "tests/app/shell/delegate_fixture.h"
 
-namespace shelltest {
+namespace shelltest::delegate {
 namespace {
 
 using ::testing::ElementsAre;
@@ -265,4 +265,4 @@ TEST_F(ShellTest, ALaunchFromATappedPushKeepsNoPayload) {
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace shelltest::delegate

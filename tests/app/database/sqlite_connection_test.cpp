@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/database/SqliteConnection.h"
+#include "platform/foundation/Sandbox.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+using varsk::SqliteConnection;
+using Blob = SqliteConnection::Blob;
+using Row = SqliteConnection::Row;
+
+class SqliteConnectionTest : public testsupport::SandboxTest {
+ protected:
+  std::filesystem::path file() const { return platform::Sandbox::documents() / "t.db"; }
+
+  std::unique_ptr<SqliteConnection> openWithTable() {
+    return SqliteConnection::open(
+        file(),
+        [](SqliteConnection& c) {
+          return c.tableExists("t") || c.execute("create table t(a integer, b text, c blob)");
+        },
+        "test");
+  }
+
+  long long rows(SqliteConnection& db) {
+    return db.selectInteger("select count(*) from t").value_or(-1);
+  }
+};
+
+TEST_F(SqliteConnectionTest, ValuesRoundTripWithNullsAndEmptyBlobsKeptApart) {
+  auto db = openWithTable();
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(db->execute("insert into t values (?, ?, ?)", {7, "x' or 1=1", Blob{}}));
+  EXPECT_TRUE(db->execute("insert into t values (?, ?, ?)",
+                          {std::nullopt, std::optional<std::string>(), std::optional<Blob>()}));
+
+  struct Read {
+    std::optional<std::string> text;
+    std::optional<Blob> blob;
+    long long number;
+  };
+  std::vector<Read> read;
+  EXPECT_TRUE(db->select("select * from t order by rowid", {}, [&](const Row& row) {
+    read.push_back({row.optionalText("b"), row.blob("c"), row.integer("a")});
+  }));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].text, "x' or 1=1");
+  EXPECT_EQ(read[0].blob, Blob{});
+  EXPECT_EQ(read[0].number, 7);
+  EXPECT_EQ(read[1].text, std::nullopt);
+  EXPECT_EQ(read[1].blob, std::nullopt);
+}
+
+TEST_F(SqliteConnectionTest, TheSchemaRunsOnlyWhereTablesAreMissingAndAFailedSchemaOpensNothing) {
+  openWithTable()->execute("insert into t (a) values (1)");
+  auto reopened = openWithTable();
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(rows(*reopened), 1);
+
+  EXPECT_EQ(SqliteConnection::open(
+                file(), [](SqliteConnection& c) { return c.execute("create table t(a)"); }, "test"),
+            nullptr);
+  std::filesystem::create_directories(platform::Sandbox::documents() / "folder");
+  EXPECT_EQ(SqliteConnection::open(platform::Sandbox::documents() / "folder", nullptr, "test"),
+            nullptr);
+}
+
+TEST_F(SqliteConnectionTest, ATransactionKeepsAllOrNothing) {
+  auto db = openWithTable();
+  EXPECT_FALSE(db->transaction([&] {
+    db->execute("insert into t (a) values (1)");
+    return db->execute("insert into nowhere values (1)");
+  }));
+  EXPECT_EQ(rows(*db), 0);
+  EXPECT_TRUE(db->transaction([&] { return db->execute("insert into t (a) values (1)"); }));
+  EXPECT_EQ(rows(*db), 1);
+}
+
+// A query run from inside the rows of the same query gets its own statement instead of
+// restarting the outer one.
+TEST_F(SqliteConnectionTest, TheSameStatementNestedInItsOwnRowsDoesNotRestartThem) {
+  auto db = openWithTable();
+  for (int a : {1, 2, 3}) db->execute("insert into t (a) values (?)", {a});
+  const std::string sql = "select a from t where a >= ? order by a";
+  std::vector<long long> outer, inner;
+  db->select(sql, {1}, [&](const Row& row) {
+    outer.push_back(row.integer("a"));
+    db->select(
+        sql, {3}, [&](const Row& nested) { inner.push_back(nested.integer("a")); }, 1);
+  });
+  EXPECT_EQ(outer, (std::vector<long long>{1, 2, 3}));
+  EXPECT_EQ(inner, (std::vector<long long>{3, 3, 3}));
+}
+
+TEST_F(SqliteConnectionTest, FailuresComeBackAsFalseOrNoRows) {
+  auto db = openWithTable();
+  EXPECT_FALSE(db->execute("insert into nowhere values (1)"));
+  EXPECT_FALSE(db->select("select * from nowhere", {}, [](const Row&) { FAIL(); }));
+  EXPECT_EQ(db->selectInteger("select count(*) from nowhere"), std::nullopt);
+  EXPECT_FALSE(db->tableExists("nowhere"));
+}
+
+}  // namespace
