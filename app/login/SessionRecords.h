@@ -49,6 +49,9 @@ class SessionRecords {
   static std::optional<Credentials> credentials(const char* key);
   // The record and its password item.
   static void removeCredentials(const char* key);
+  // Removes the password items of the app and IM credentials that no record names any more
+  // (records lost with unreadable user defaults): a secret is kept no longer than its record.
+  static void removeOrphanPasswords();
 
   // The session record of a successful login for a service: the user id in decimal, the
   // ticket in standard Base64, platform, service id, and as `userName` the result's account
