@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "im/protocol/IMWire.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -201,6 +202,7 @@ IMFMDBTool& IMFMDBTool::instance() {
 }
 
 IMFMDBTool::IMFMDBTool(const std::filesystem::path& path) {
+  platform::createPrivateFile(path);
   try {
     db_ = std::make_unique<SQLite::Database>(path.string(),
                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -293,6 +293,8 @@ std::filesystem::path FMDBTool::databasePath() const { return openedIn_ / kFileN
 void FMDBTool::openDataBase() {
   closeConnection();
   openedIn_ = platform::Sandbox::documents();
+  // Made private before SQLite opens it; its journals take the file's mode.
+  platform::createPrivateFile(databasePath());
   try {
     db_ = std::make_unique<SQLite::Database>(databasePath(),
                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
