@@ -791,7 +791,10 @@ ActionResult Console::push(const std::string& rest) {
   if (rest.empty()) return usageOf("push");
   auto [first, after] = splitCommand(rest);
   bool byTap = first == "tap";
-  auto payload = platform::parseJson(byTap ? after : rest);
+  const std::string text = byTap ? after : rest;
+  if (!platform::jsonDepthWithin(text))
+    return usageOf("push", platform::jsonTooDeepReason());
+  auto payload = platform::parseJson(text);
   if (!payload || !payload->is_object())
     return usageOf("push", "the payload must be a JSON object");
   platform::RemoteNotifications::shared().deliver(*payload, byTap);
@@ -944,6 +947,9 @@ ActionResult Console::set(const std::string& rest) {
     for (const auto& known : platform::ServiceSettings::knownKeys()) keys += " " + known;
     return ActionResult::fail("no setting \"" + key + "\"; set takes:" + keys);
   }
+  // Text that is not JSON is set as a text, but JSON nested too deep is no setting at all.
+  if (!platform::jsonDepthWithin(value))
+    return usageOf("set", platform::jsonTooDeepReason());
   auto parsed = platform::parseJson(value);
   auto setting = parsed ? *parsed : nlohmann::json(value);
   platform::ServiceSettings::shared().set(key, setting);

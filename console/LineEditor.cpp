@@ -1,5 +1,6 @@
 #include "console/LineEditor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <langinfo.h>
@@ -14,6 +15,7 @@
 
 #include <asio/posix/stream_descriptor.hpp>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
@@ -80,9 +82,9 @@ LineEditor::~LineEditor() {
   asio::error_code ignored;
   input_->descriptor.close(ignored);
   if (prompting_) rl_callback_handler_remove();
-  std::error_code ec;
-  std::filesystem::create_directories(historyFile_.parent_path(), ec);
-  write_history(historyFile_.c_str());
+  // What was typed can name accounts: the history is as private as the rest of the sandbox.
+  if (platform::createPrivateFile(historyFile_)) write_history(historyFile_.c_str());
+  ::chmod(historyFile_.c_str(), platform::kPrivateFileMode);
   if (rl_instream) std::fclose(rl_instream);
   if (rl_outstream) std::fclose(rl_outstream);
   rl_instream = nullptr;

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // Enough threads that idle keep-alive connections of several clients never starve new ones.
 constexpr std::size_t kThreads = 16;
-constexpr std::size_t kLogLimit = 10000;
 // A reply shorter than about one TCP segment gains nothing from compression, as front-end
 // servers know; longer text replies go gzip to a client that takes it.
 constexpr std::size_t kGzipMinimumBytes = 1024;
@@ -128,7 +127,49 @@ bool shouldGzip(const HttpRequestView& request, const HttpReply& reply, const st
   return acceptsGzip(request.header("Accept-Encoding"));
 }
 
+// What the log keeps of a request: its fields, parts and body share one body prefix, in that
+// order (a form's fields also came as its body).
+HttpRequestView forLog(const HttpRequestView& request) {
+  std::size_t budget = kRequestLogBodyPrefix;
+  auto take = [&budget](const std::string& bytes) {
+    auto kept = loggedPrefix(bytes, budget);
+    budget -= kept.size();
+    return kept;
+  };
+  auto cut = [&take](const HttpPairs& pairs) {
+    HttpPairs out;
+    for (const auto& [name, value] : pairs) {
+      auto keptName = take(name);
+      out.emplace_back(std::move(keptName), take(value));
+    }
+    return out;
+  };
+  HttpRequestView kept;
+  kept.method = request.method;
+  kept.path = request.path;
+  kept.headers = request.headers;
+  kept.host = request.host;
+  kept.query = cut(request.query);
+  kept.form = cut(request.form);
+  for (const auto& file : request.files) {
+    auto fieldName = take(file.fieldName);
+    auto fileName = take(file.fileName);
+    kept.files.push_back({std::move(fieldName), std::move(fileName), file.contentType,
+                          take(file.bytes)});
+  }
+  kept.body = take(request.body);
+  return kept;
+}
+
 }  // namespace
+
+bool isPlainHost(std::string_view host) {
+  if (host.empty() || host.size() > 255) return false;
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+           c == '[' || c == ']';
+  });
+}
 
 std::string HttpRequestView::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
@@ -293,7 +334,7 @@ void HttpServer::clearHooks() {
 
 std::vector<HttpRequestView> HttpServer::requests() const {
   std::lock_guard lock(mutex_);
-  return {log_.begin(), log_.end()};
+  return log_.entries();
 }
 
 std::vector<HttpRequestView> HttpServer::requestsTo(std::string_view path) const {
@@ -368,6 +409,8 @@ void HttpServer::handle(Exchange& exchange) {
   view.method = request.method;
   view.path = request.path;
   for (const auto& [name, value] : request.headers) view.headers.emplace_back(name, value);
+  view.host = view.header("Host");
+  if (!isPlainHost(view.host)) view.host = std::string(kHost) + ":" + std::to_string(port_);
   if (auto mark = request.target.find('?'); mark != std::string::npos)
     view.query = platform::formDecode(std::string_view(request.target).substr(mark + 1));
   if (exchange.reader) {
@@ -400,8 +443,7 @@ void HttpServer::handle(Exchange& exchange) {
   }
   {
     std::lock_guard lock(mutex_);
-    log_.push_back(view);
-    if (log_.size() > kLogLimit) log_.pop_front();
+    log_.add(forLog(view));
   }
 
   std::optional<HttpReply> reply;

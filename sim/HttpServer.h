@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/RequestLog.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -45,6 +47,9 @@ struct HttpRequestView {
   std::vector<UploadedFile> files;
   // The body as it came, except for a multipart body, which is kept as fields and files.
   std::string body;
+  // The Host header when it is a plain host (see isPlainHost), else the server's own address:
+  // replies put it into pages and scripts.
+  std::string host;
 
   // First header of that name, compared without case; empty when absent.
   std::string header(std::string_view name) const;
@@ -53,6 +58,9 @@ struct HttpRequestView {
   // A form field, else a query parameter.
   std::optional<std::string> param(std::string_view name) const;
 };
+
+// Letters, digits and ". - : [ ]" only, 1 to 255 of them: a name or address with a port.
+bool isPlainHost(std::string_view host);
 
 struct HttpReply {
   int status = 200;
@@ -117,7 +125,7 @@ class HttpServer {
   void clearHook(const std::string& path);
   void clearHooks();
 
-  // The latest requests, oldest first; a long-running simulator keeps the last 10,000.
+  // The latest requests, oldest first, as the request log bounds them.
   std::vector<HttpRequestView> requests() const;
   std::vector<HttpRequestView> requestsTo(std::string_view path) const;
   std::size_t requestCount() const;
@@ -146,7 +154,7 @@ class HttpServer {
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   Handler fallback_;
   std::map<std::string, HttpHook> hooks_;
-  std::deque<HttpRequestView> log_;
+  RequestLog<HttpRequestView> log_;
 };
 
 }  // namespace sim

@@ -108,9 +108,8 @@ HttpReply StaticHost::serve(const HttpRequestView& request) const {
   if (!bytes) return notFound();
   HttpReply reply{.contentType = contentTypeFor(file), .body = std::move(*bytes)};
   if (isText(reply.contentType)) {
-    auto host = request.header("Host");
-    reply.body =
-        platform::replaceAll(reply.body, kHostPlaceholder, host.empty() ? kDefaultHost : host);
+    reply.body = platform::replaceAll(reply.body, kHostPlaceholder,
+                                      request.host.empty() ? kDefaultHost : request.host);
   }
   return reply;
 }

@@ -13,6 +13,7 @@
 #include "app/login/sso/SsoLoginResult.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -79,6 +80,17 @@ void SessionRecords::removeCredentials(const char* key) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.remove(key);
   defaults.synchronize();
+}
+
+void SessionRecords::removeOrphanPasswords() {
+  auto& defaults = platform::UserDefaults::standard();
+  for (const char* key : {kAppCredentials, kImCredentials}) {
+    if (defaults.dictionary(key).is_object()) continue;
+    const auto service = passwordService(key);
+    if (!WQUserDataManager::hasItem(service)) continue;
+    WQUserDataManager::deleteItem(service);
+    platform::log(std::string("SessionRecords: removed the password item of the missing ") + key);
+  }
 }
 
 Json SessionRecords::sessionRecord(const SsoLoginResult& result, std::int32_t serviceId) {

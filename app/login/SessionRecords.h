@@ -52,6 +52,9 @@ class SessionRecords {
   // After a password change: the password of each credentials record there is, replaced;
   // their dates stay, so the renewals keep their time and log in with the new password.
   static void replaceSavedPassword(const std::string& pwd);
+  // Removes the password items of the app and IM credentials that no record names any more
+  // (records lost with unreadable user defaults): a secret is kept no longer than its record.
+  static void removeOrphanPasswords();
 
   // The session record of a successful login for a service: the user id in decimal, the
   // ticket in standard Base64, platform, service id, and as `userName` the result's account

@@ -85,4 +85,9 @@ void WQUserDataManager::deleteItem(const std::string& service) {
   platform::Keychain::standard().remove(item.service, item.account);
 }
 
+bool WQUserDataManager::hasItem(const std::string& service) {
+  auto item = itemOf(getKeychainQuery(service));
+  return platform::Keychain::standard().contains(item.service, item.account);
+}
+
 }  // namespace varsk

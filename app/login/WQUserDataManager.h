@@ -29,6 +29,7 @@ class WQUserDataManager {
   // The object the item holds; nothing without an item or when its archive cannot be read.
   static std::optional<platform::Json> load(const std::string& service);
   static void deleteItem(const std::string& service);
+  static bool hasItem(const std::string& service);
 };
 
 }  // namespace varsk

@@ -18,6 +18,7 @@
 #include "im/IMDravTool.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -331,13 +332,15 @@ std::string AFNetWorkTool::objectToJsonStr(const Json& object) const {
 }
 
 std::optional<Json> AFNetWorkTool::jsonStrToObject(std::string_view text) const {
-  std::string reason;
-  try {
-    auto parsed = Json::parse(text);
-    if (parsed.is_object() || parsed.is_array()) return parsed;
-    reason = "JSON text did not start with array or object";
-  } catch (const Json::exception& error) {
-    reason = error.what();
+  std::string reason = platform::jsonTooDeepReason();
+  if (platform::jsonDepthWithin(text)) {
+    try {
+      auto parsed = Json::parse(text);
+      if (parsed.is_object() || parsed.is_array()) return parsed;
+      reason = "JSON text did not start with array or object";
+    } catch (const Json::exception& error) {
+      reason = error.what();
+    }
   }
   platform::log(platform::formatString("%s [Line %d] JSON字符串转换成对象出错了-->\n%s", __func__,
                                        __LINE__, reason.c_str()));

@@ -94,6 +94,7 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 }
 
 bool AppDelegate::didFinishLaunching(platform::Application& app, const Json& launchOptions) {
+  SessionRecords::removeOrphanPasswords();
   window_ = platform::make<platform::Window>(
       platform::Rect(0, 0, platform::Device::screenWidth(), platform::Device::screenHeight()));
   window_->setBackgroundColor(platform::Color::whiteColor());

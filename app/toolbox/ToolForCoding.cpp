@@ -14,12 +14,13 @@
 #include "app/toolbox/Base64.h"
 #include "app/toolbox/Tools.h"
 #include "platform/foundation/Files.h"
-#include "platform/foundation/WeakCall.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GrayBitmapContext.h"
 #include "platform/ui/AlertView.h"
@@ -126,13 +127,15 @@ std::string ToolForCoding::objectToJsonStr(const platform::Json& object) {
 
 std::optional<platform::Json> ToolForCoding::jsonStrToObject(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  std::string reason;
-  try {
-    auto parsed = platform::Json::parse(*text);
-    if (parsed.is_object() || parsed.is_array()) return parsed;
-    reason = "JSON text did not start with array or object";
-  } catch (const platform::Json::exception& error) {
-    reason = error.what();
+  std::string reason = platform::jsonTooDeepReason();
+  if (platform::jsonDepthWithin(*text)) {
+    try {
+      auto parsed = platform::Json::parse(*text);
+      if (parsed.is_object() || parsed.is_array()) return parsed;
+      reason = "JSON text did not start with array or object";
+    } catch (const platform::Json::exception& error) {
+      reason = error.what();
+    }
   }
   platform::log("JSON转换为对象出错的原因:" + reason);
   return std::nullopt;
@@ -193,8 +196,7 @@ bool ToolForCoding::checkFileWithPath(const std::string& path) {
 std::string ToolForCoding::createFileBasePathNum(int number, std::string_view foldName,
                                                  std::string_view fileName) {
   fs::path folder = appendComponent(selectFileBasePathNum(number), foldName);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  platform::createPrivateFolders(folder);
   return appendComponent(folder, fileName).string();
 }
 

@@ -6,9 +6,22 @@
 
 namespace platform {
 
+// The sandbox is the app's own: its files are read and written by the app's user only, whatever
+// the process umask says.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateFolderMode = 0700;
+
 // Writes the whole file or nothing: a temp file beside it, fsync, rename, fsync of the folder.
+// The file gets exactly `mode`; missing folders above it are made private.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes,
-                         unsigned mode = 0644);
+                         unsigned mode = kPrivateFileMode);
+// Appends to a file, making it (and missing folders above it) private first.
+bool appendToFile(const std::filesystem::path& path, const std::string& bytes);
+// Makes the missing folders of a path, each 0700.
+bool createPrivateFolders(const std::filesystem::path& folder);
+// Makes a regular file 0600 where none is (missing folders above it private); an existing regular
+// file is kept and made 0600. False for anything else at the path.
+bool createPrivateFile(const std::filesystem::path& path);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 }  // namespace platform

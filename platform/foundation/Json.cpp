@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 
 namespace platform {
@@ -75,7 +79,58 @@ std::string jsonText(const Json& dict, std::string_view key) {
   return it == dict.end() ? "" : jsonText(*it);
 }
 
+bool jsonDepthWithin(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) return false;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool jsonValueDepthWithin(const Json& value, std::size_t limit) {
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth + 1 > limit) return false;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return true;
+}
+
+std::string jsonTooDeepReason(std::size_t limit) {
+  return "JSON nested deeper than " + std::to_string(limit) + " levels";
+}
+
 std::optional<Json> parseJson(std::string_view text) {
+  if (!jsonDepthWithin(text)) {
+    log("JSON refused: " + jsonTooDeepReason());
+    return std::nullopt;
+  }
   auto parsed = Json::parse(text.begin(), text.end(), nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;

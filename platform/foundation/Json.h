@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,19 @@ std::optional<std::string> jsonString(const Json& dict, std::string_view key);
 // Text form of a member; absent or null as empty.
 std::string jsonText(const Json& dict, std::string_view key);
 
-// Parses text; nothing on invalid JSON.
+// How deep arrays and objects may nest in JSON from outside. Copying, comparing and printing a
+// value recurse once per level, so deeper text is refused before anything walks it.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Whether the arrays and objects of text nest no deeper than limit. A flat scan that skips
+// strings (with their escapes); it does not check that the text is valid JSON.
+bool jsonDepthWithin(std::string_view text, std::size_t limit = kMaxJsonDepth);
+// The same for a value already built, without recursion.
+bool jsonValueDepthWithin(const Json& value, std::size_t limit = kMaxJsonDepth);
+// The reason given (and logged) when text nests too deep.
+std::string jsonTooDeepReason(std::size_t limit = kMaxJsonDepth);
+
+// Parses text; nothing on invalid JSON or on text nested deeper than kMaxJsonDepth (logged).
 std::optional<Json> parseJson(std::string_view text);
 
 }  // namespace platform

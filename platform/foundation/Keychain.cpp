@@ -28,10 +28,9 @@ fs::path Keychain::itemPath(const std::string& service, const std::string& accou
 
 bool Keychain::set(const std::string& service, const std::string& account,
                    const std::string& secret) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  ::chmod(folder_.c_str(), 0700);
-  return writeFileAtomically(itemPath(service, account), secret, 0600);
+  createPrivateFolders(folder_);
+  ::chmod(folder_.c_str(), kPrivateFolderMode);
+  return writeFileAtomically(itemPath(service, account), secret, kPrivateFileMode);
 }
 
 std::optional<std::string> Keychain::get(const std::string& service,

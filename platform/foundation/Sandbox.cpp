@@ -1,8 +1,12 @@
 #include "platform/foundation/Sandbox.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/foundation/Files.h"
 
 namespace platform {
 
@@ -35,9 +39,11 @@ fs::path Sandbox::home() {
 
 void Sandbox::setHome(const fs::path& home) {
   homeSlot() = fs::absolute(home);
-  std::error_code ec;
-  for (const auto& dir : {documents(), tmp(), caches(), preferences()})
-    fs::create_directories(dir, ec);
+  // The home may be given and already there: its folders are made private all the same.
+  for (const auto& dir : {homeSlot(), documents(), tmp(), library(), caches(), preferences()}) {
+    createPrivateFolders(dir);
+    ::chmod(dir.c_str(), kPrivateFolderMode);
+  }
 }
 
 void Sandbox::setUpFromArguments(int argc, char** argv) {

@@ -28,9 +28,9 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) { load(); }
 void UserDefaults::load() {
   auto bytes = readFile(file_);
   if (!bytes) return;
-  auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
-    store_ = std::move(parsed);
+  auto parsed = parseJson(*bytes);
+  if (parsed && parsed->is_object()) {
+    store_ = std::move(*parsed);
     return;
   }
   auto aside = file_;

@@ -1,8 +1,7 @@
 #include "platform/services/ServiceRecorder.h"
 
-#include <fstream>
-#include <system_error>
-
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -16,20 +15,20 @@ ServiceRecorder& ServiceRecorder::shared() {
 
 void ServiceRecorder::record(const std::string& service, const std::string& call,
                              nlohmann::json args) {
+  // What a service is handed can come from outside (a push payload): printing it recurses.
+  if (!jsonValueDepthWithin(args)) {
+    log("services: " + service + " " + call + " arguments refused: " + jsonTooDeepReason());
+    args = {{"refused", jsonTooDeepReason()}};
+  }
   ServiceCall entry{service, call, std::move(args), RunLoop::main().now()};
   nlohmann::json line = {
       {"time", entry.time}, {"service", service}, {"call", call}, {"args", entry.args}};
   calls_.push_back(std::move(entry));
 
   auto file = logFile(service);
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::app);
-  if (!out) {
+  if (!appendToFile(file,
+                    line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n'))
     log("services: cannot append to " + file.string());
-    return;
-  }
-  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 std::vector<ServiceCall> ServiceRecorder::calls(std::string_view service,

@@ -58,7 +58,8 @@ ActionResult renderScreen(Window& window, const std::filesystem::path& path, dou
   if (!image || image->isEmpty()) return ActionResult::fail("nothing could be drawn");
   std::string png = image->pngData();
   if (png.empty()) return ActionResult::fail("the picture could not be encoded as PNG");
-  if (!writeFileAtomically(path, png))
+  // A picture the user asked for, to be shown and passed around: not private.
+  if (!writeFileAtomically(path, png, 0644))
     return ActionResult::fail("could not write " + path.string());
   return ActionResult::done();
 }

@@ -6,12 +6,13 @@ namespace sim {
 
 void ImJournal::add(ImRequest request) {
   std::lock_guard lock(mutex_);
-  requests_.push_back(std::move(request));
+  request.frame = loggedPrefix(request.frame);
+  requests_.add(std::move(request));
 }
 
 std::vector<ImRequest> ImJournal::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return requests_.entries();
 }
 
 std::size_t ImJournal::count(varsk::IMCommand command) const {

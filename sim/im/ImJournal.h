@@ -7,6 +7,7 @@
 
 #include "im/protocol/IMCommand.h"
 #include "im/protocol/IMWire.h"
+#include "sim/RequestLog.h"
 
 namespace sim {
 
@@ -19,7 +20,8 @@ struct ImRequest {
   varsk::Bytes frame;
 };
 
-// What the IM services received, for tests to read from another thread.
+// What the IM services received, for tests to read from another thread: the newest requests,
+// each frame cut to the log's prefix.
 class ImJournal {
  public:
   void add(ImRequest request);
@@ -29,7 +31,7 @@ class ImJournal {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<ImRequest> requests_;
+  RequestLog<ImRequest> requests_;
 };
 
 }  // namespace sim

@@ -4,20 +4,20 @@ namespace sim {
 
 void LoginJournal::addRequest(std::string bytes) {
   std::lock_guard lock(mutex_);
-  requests_.push_back(std::move(bytes));
+  requests_.add(loggedPrefix(bytes));
 }
 
 std::size_t LoginJournal::addIssue(LoginIssue issue) {
   std::lock_guard lock(mutex_);
-  issues_.push_back(std::move(issue));
-  return issues_.size() - 1;
+  return issues_.add(std::move(issue));
 }
 
-void LoginJournal::acceptIssue(std::size_t index, std::uint32_t word5) {
+void LoginJournal::acceptIssue(std::size_t number, std::uint32_t word5) {
   std::lock_guard lock(mutex_);
-  if (index >= issues_.size()) return;
-  issues_[index].serviceLoginAccepted = true;
-  issues_[index].word5 = word5;
+  auto* issue = issues_.find(number);
+  if (!issue) return;
+  issue->serviceLoginAccepted = true;
+  issue->word5 = word5;
 }
 
 void LoginJournal::countConnection() {
@@ -27,12 +27,12 @@ void LoginJournal::countConnection() {
 
 std::vector<std::string> LoginJournal::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return requests_.entries();
 }
 
 std::vector<LoginIssue> LoginJournal::issues() const {
   std::lock_guard lock(mutex_);
-  return issues_;
+  return issues_.entries();
 }
 
 std::optional<LoginIssue> LoginJournal::lastIssue() const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/RequestLog.h"
+
 namespace sim {
 
 // What the login host handed out in one exchange that reached the service ticket.
@@ -25,13 +27,15 @@ struct LoginIssue {
   bool serviceLoginAccepted = false;
 };
 
-// What the login host saw and did, for tests to read from another thread.
+// What the login host saw and did, for tests to read from another thread: the newest requests
+// (each cut to the log's prefix) and issues.
 class LoginJournal {
  public:
   // One request as it arrived: the text header and the body.
   void addRequest(std::string bytes);
+  // Returns the issue's number for acceptIssue.
   std::size_t addIssue(LoginIssue issue);
-  void acceptIssue(std::size_t index, std::uint32_t word5);
+  void acceptIssue(std::size_t number, std::uint32_t word5);
   void countConnection();
 
   std::vector<std::string> requests() const;
@@ -41,8 +45,8 @@ class LoginJournal {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> requests_;
-  std::vector<LoginIssue> issues_;
+  RequestLog<std::string> requests_;
+  RequestLog<LoginIssue> issues_;
   std::size_t connections_ = 0;
 };
 

@@ -18,8 +18,7 @@ constexpr const char* kDefaultHost = "127.0.0.1";
 constexpr int kReloadSeconds = 3;
 
 std::string hostOf(const HttpRequestView& request) {
-  auto host = request.header("Host");
-  return host.empty() ? kDefaultHost : host;
+  return request.host.empty() ? kDefaultHost : request.host;
 }
 
 const char* stateName(State state) {

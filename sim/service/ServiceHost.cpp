@@ -28,7 +28,7 @@ ServiceRequest toServiceRequest(const HttpRequestView& view) {
   for (const auto& file : view.files)
     out.files.push_back({file.fieldName, file.fileName, file.contentType, file.bytes});
   for (const auto& [name, value] : view.headers) out.headers.emplace(lowerCase(name), value);
-  out.host = view.header("Host");
+  out.host = view.host;
   return out;
 }
 

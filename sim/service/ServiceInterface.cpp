@@ -54,6 +54,27 @@ std::optional<std::uint64_t> decimalId(const std::string& text) {
   return id;
 }
 
+// What the log keeps of a request: its fields and file parts share one body prefix.
+LoggedRequest forLog(const ServiceRequest& request, const std::string& command, double now) {
+  std::size_t budget = kRequestLogBodyPrefix;
+  auto take = [&budget](const std::string& bytes) {
+    auto kept = loggedPrefix(bytes, budget);
+    budget -= kept.size();
+    return kept;
+  };
+  LoggedRequest kept{request.method, request.path, command, {}, {}, request.headers, now};
+  for (const auto& [name, value] : request.fields) {
+    auto keptName = take(name);
+    kept.fields.emplace(std::move(keptName), take(value));
+  }
+  for (const auto& file : request.files) {
+    auto name = take(file.name);
+    auto fileName = take(file.fileName);
+    kept.files.push_back({std::move(name), std::move(fileName), file.contentType, take(file.bytes)});
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string envelopeText(const Envelope& envelope, const std::string& host) {
@@ -84,8 +105,7 @@ ServiceReply ServiceInterface::handle(const ServiceRequest& request) {
   double now = clock_();
   auto commandField = request.fields.find("command");
   std::string command = commandField == request.fields.end() ? "" : commandField->second;
-  log_.push_back(
-      {request.method, request.path, command, request.fields, request.files, request.headers, now});
+  log_.add(forLog(request, command, now));
 
   auto script = takeScript(command);
   ServiceReply reply;
@@ -211,7 +231,7 @@ void ServiceInterface::clearScripts() {
 
 std::vector<LoggedRequest> ServiceInterface::requests() const {
   std::lock_guard lock(mutex_);
-  return log_;
+  return log_.entries();
 }
 
 std::vector<LoggedRequest> ServiceInterface::requests(const std::string& command) const {

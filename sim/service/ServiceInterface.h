@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "sim/RequestLog.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/service/CommandContext.h"
@@ -126,7 +127,7 @@ class ServiceInterface {
   SessionCheck checkByName_;
   std::function<double()> clock_;
   std::map<std::string, ScriptedReply> scripts_;
-  std::vector<LoggedRequest> log_;
+  RequestLog<LoggedRequest> log_;
 };
 
 // The text of an envelope with "{host}" in its texts replaced by `host`.

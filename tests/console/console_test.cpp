@@ -107,6 +107,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
 }
 
 TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   struct Case {
     std::string line;
     std::string said;  // the first line printed
@@ -130,6 +131,10 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
            {"wait soon", "usage: wait SECONDS (not a number of seconds: \"soon\")", false},
            {"tap \"登录", "usage: tap TEXT|#ID (a quote is not closed)", false},
            {"push {\"aps\":", "usage: push [tap] JSON (the payload must be a JSON object)", false},
+           {"push {\"aps\":" + deep + "}",
+            "usage: push [tap] JSON (JSON nested deeper than 256 levels)", false},
+           {"set payment.resultStatus " + deep,
+            "usage: set KEY VALUE (JSON nested deeper than 256 levels)", false},
            {"network 5G", "usage: network TYPE (WIFI, 4G, 3G, 2G, none or unknown)", false},
            {"location 120,30",
             "usage: location LAT,LON (latitude must be within ±90 and "

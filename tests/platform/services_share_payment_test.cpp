@@ -77,6 +77,9 @@ TEST_F(ServicesShareTest, TheSheetOffersOnlyInstalledPlatformsInTheirOrder) {
   RunLoop::main().drain();
   ASSERT_EQ(responses.size(), 1u) << "the first sheet was closed by the second";
   EXPECT_EQ(responses[0].outcome, ShareOutcome::Cancel);
+  // The shared sheet outlives the test: close it while its handler's list still exists.
+  ShareSheet::shared().dismiss();
+  RunLoop::main().drain();
 }
 
 TEST_F(ServicesShareTest, AChosenPlatformSendsItsContentAndReturnsThroughTheUrlEntry) {

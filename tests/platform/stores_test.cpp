@@ -69,3 +69,75 @@ TEST_F(StoresTest, KeychainItemsArePrivateFilesThatCannotEscapeTheirFolder) {
   EXPECT_TRUE(keychain.remove("../../svc", "acc/../x"));
   EXPECT_FALSE(keychain.get("../../svc", "acc/../x").has_value());
 }
+
+namespace {
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000;
+}
+
+// Runs with a umask and puts the old one back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+}  // namespace
+
+TEST_F(StoresTest, FilesGetExactlyTheirModeWhateverTheUmask) {
+  auto dir = platform::Sandbox::tmp() / "a" / "b";
+  for (mode_t mask : {mode_t{0}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    Umask umask(mask);
+    std::filesystem::remove_all(platform::Sandbox::tmp() / "a");
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "private", "x"));
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "shared", "x", 0644));
+    ASSERT_TRUE(platform::appendToFile(dir / "log", "1\n"));
+    ASSERT_TRUE(platform::appendToFile(dir / "log", "2\n"));
+    ASSERT_TRUE(platform::createPrivateFile(dir / "db"));
+    EXPECT_EQ(modeOf(dir / "private"), 0600u);
+    EXPECT_EQ(modeOf(dir / "shared"), 0644u);
+    EXPECT_EQ(modeOf(dir / "log"), 0600u);
+    EXPECT_EQ(platform::readFile(dir / "log"), "1\n2\n");
+    EXPECT_EQ(modeOf(dir / "db"), 0600u);
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir.parent_path()), 0700u);
+  }
+}
+
+TEST_F(StoresTest, APrivateFileIsMadeOnlyWhereARegularFileCanBe) {
+  auto dir = platform::Sandbox::tmp();
+  // One left by an older build keeps its bytes and loses its wider mode.
+  std::ofstream(dir / "old") << "kept";
+  ::chmod((dir / "old").c_str(), 0644);
+  EXPECT_TRUE(platform::createPrivateFile(dir / "old"));
+  EXPECT_EQ(platform::readFile(dir / "old"), "kept");
+  EXPECT_EQ(modeOf(dir / "old"), 0600u);
+
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(platform::createPrivateFile(dir / "folder"));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(platform::createPrivateFile(dir / "pipe")) << "refused, not waited on";
+  EXPECT_FALSE(platform::appendToFile(dir / "pipe", "x"));
+  EXPECT_FALSE(platform::createPrivateFile(dir / "old" / "below"));
+}
+
+TEST_F(StoresTest, TheSandboxFoldersArePrivateEvenWhenTheyWereThere) {
+  testsupport::TempDir other;
+  auto home = other.path() / "home";
+  std::filesystem::create_directories(home / "Library" / "Caches");
+  ::chmod(home.c_str(), 0755);
+  ::chmod((home / "Library").c_str(), 0755);
+  ::chmod((home / "Library" / "Caches").c_str(), 0755);
+  Umask umask(0);
+  platform::Sandbox::setHome(home);
+  for (const auto& dir :
+       {platform::Sandbox::home(), platform::Sandbox::documents(), platform::Sandbox::tmp(),
+        platform::Sandbox::library(), platform::Sandbox::caches(),
+        platform::Sandbox::preferences()}) {
+    EXPECT_EQ(modeOf(dir), 0700u) << dir;
+  }
+}

@@ -70,6 +70,40 @@ TEST(JsonTest, IntegersFromNumbersAndNumericTexts) {
   EXPECT_FALSE(parseJson("{").has_value());
 }
 
+TEST(JsonTest, NestingDepthCountsOnlyArraysAndObjectsOutsideStrings) {
+  auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    bool within;
+  } cases[] = {
+      {"1", 0, true},
+      {"[]", 0, false},
+      {R"({"a":[{"b":1}],"c":{}})", 3, true},
+      {R"({"a":[{"b":1}],"c":{}})", 2, false},
+      // Brackets in texts are letters, also after escaped quotes and backslashes.
+      {R"(["[[[[", "{{{{"])", 1, true},
+      {R"(["\"[[[", "\\", "x"])", 1, true},
+      {R"(["\\"] [[]])", 1, false},
+      {"[[]][[]][[]]", 2, true},
+      {nested(kMaxJsonDepth), kMaxJsonDepth, true},
+      {nested(kMaxJsonDepth + 1), kMaxJsonDepth, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jsonDepthWithin(c.text, c.limit), c.within) << c.text.substr(0, 40);
+  }
+
+  EXPECT_TRUE(parseJson(nested(kMaxJsonDepth)).has_value());
+  EXPECT_FALSE(parseJson(nested(200000)).has_value()) << "refused before it is built";
+  auto built = parseJson(nested(kMaxJsonDepth));
+  EXPECT_TRUE(jsonValueDepthWithin(*built));
+  Json deeper = Json::array({*built});
+  EXPECT_FALSE(jsonValueDepthWithin(deeper));
+  EXPECT_TRUE(jsonValueDepthWithin(Json::array({1, Json::object(), "[[["})));
+}
+
 TEST(DatesTest, FormatsInTheGivenZoneAndLocale) {
   // 2015-01-01 00:00:00 UTC
   const double t = 1420070400;

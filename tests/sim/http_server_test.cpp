@@ -127,6 +127,47 @@ TEST_F(HttpServerTest, TheRequestViewKeepsQueryFormAndFilesApart) {
   EXPECT_EQ(server_.requestCount(), 0u);
 }
 
+TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
+  std::vector<std::size_t> handed;
+  server_.route("POST", "/big", [&](const HttpRequestView& request) {
+    handed.push_back(request.body.size());
+    return HttpReply::text("ok");
+  });
+  const std::string big(3 * sim::kRequestLogBodyPrefix, 'x');
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client_->Post("/big", big, "application/octet-stream"));
+    ASSERT_TRUE(client_->Post("/big", "f=" + big, "application/x-www-form-urlencoded"));
+  }
+  const std::size_t whole = big.size();
+  EXPECT_EQ(handed, (std::vector<std::size_t>{whole, whole + 2, whole, whole + 2, whole, whole + 2}))
+      << "handlers see every byte";
+
+  auto logged = server_.requests();
+  ASSERT_EQ(logged.size(), 6u);
+  for (const auto& request : logged) {
+    std::size_t kept = request.body.size();
+    for (const auto& [name, value] : request.form) kept += name.size() + value.size();
+    EXPECT_LE(kept, sim::kRequestLogBodyPrefix);
+  }
+  EXPECT_EQ(logged[0].body, big.substr(0, sim::kRequestLogBodyPrefix));
+  EXPECT_EQ(logged[1].form.at(0).second.size(), sim::kRequestLogBodyPrefix - 1);
+}
+
+TEST(RequestLogTest, KeepsTheNewestEntriesAndFindsThemByNumber) {
+  sim::RequestLog<int> log(3);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(log.add(i), static_cast<std::size_t>(i));
+  EXPECT_EQ(log.entries(), (std::vector<int>{7, 8, 9}));
+  EXPECT_EQ(log.find(6), nullptr);
+  ASSERT_NE(log.find(8), nullptr);
+  EXPECT_EQ(*log.find(8), 8);
+  EXPECT_EQ(log.find(10), nullptr);
+  log.clear();
+  EXPECT_EQ(log.find(9), nullptr);
+  EXPECT_EQ(log.add(10), 10u);
+  EXPECT_EQ(*log.find(10), 10);
+  EXPECT_EQ(sim::RequestLog<int>().capacity(), sim::kRequestLogEntries);
+}
+
 TEST_F(HttpServerTest, HooksAnswerDelayOrDropAsAskedAndAreLogged) {
   server_.route("GET", "/r", [](const HttpRequestView&) { return HttpReply::text("route"); });
 

@@ -89,6 +89,29 @@ TEST_F(StaticHostTest, ServesFilesUnderStaticWithTheirContentTypesAndNothingElse
   EXPECT_EQ(host_.server().requestsTo("/advSysFiles/AdvSlots/ADV_1308.js").size(), 1u);
 }
 
+TEST_F(StaticHostTest, OnlyAPlainHostGoesIntoPagesElseItsOwnAddress) {
+  const std::string own = "127.0.0.1:" + std::to_string(host_.port());
+  struct Case {
+    std::string asked;
+    std::string inserted;
+  };
+  const std::vector<Case> cases{
+      {"varsk.example.com:8380", "varsk.example.com:8380"},
+      {"[::1]:80", "[::1]:80"},
+      {"x\"><script>alert(1)</script>", own},
+      {"a b", own},
+      {"a/b", own},
+      {std::string(256, 'a'), own},
+  };
+  httplib::Client client(host_.server().baseUrl());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked.substr(0, 40));
+    auto result = client.Get("/h5/retrieve.html", {{"Host", c.asked}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "<a href=\"http://" + c.inserted + "/h5/gift\">");
+  }
+}
+
 TEST(StaticHostStartTest, NeedsAStaticFolder) {
   testsupport::TempDir dir;
   sim::StaticHost host;

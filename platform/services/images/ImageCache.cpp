@@ -75,8 +75,6 @@ ImagePtr ImageCache::imageFromDisk(const std::string& key) {
 void ImageCache::store(const std::string& key, const ImagePtr& image, const std::string& data) {
   if (image) storeInMemory(key, image);
   if (data.empty()) return;
-  std::error_code ec;
-  fs::create_directories(diskFolder(), ec);
   if (!writeFileAtomically(pathForKey(key), data)) log("image cache: cannot write a file");
 }
 
@@ -122,7 +120,7 @@ void ImageCache::clearMemory() {
 void ImageCache::clearDisk() {
   std::error_code ec;
   fs::remove_all(diskFolder(), ec);
-  fs::create_directories(diskFolder(), ec);
+  createPrivateFolders(diskFolder());
 }
 
 std::uint64_t ImageCache::diskSize() const {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
@@ -26,10 +27,10 @@ const Gazetteer& Gazetteer::shared() {
 std::optional<Gazetteer> Gazetteer::load(const std::filesystem::path& file) {
   auto text = readFile(file);
   if (!text) return std::nullopt;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (!json.is_array()) return std::nullopt;
+  auto json = parseJson(*text);
+  if (!json || !json->is_array()) return std::nullopt;
   std::vector<Place> places;
-  for (const auto& entry : json) {
+  for (const auto& entry : *json) {
     if (!entry.is_object() || !entry.contains("name") || !entry.contains("lat") ||
         !entry.contains("lon") || !entry["lat"].is_number() || !entry["lon"].is_number())
       return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/services/payment/PaymentApp.h"
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -79,11 +80,11 @@ bool PaymentApp::processOrderWithPaymentResult(const std::string& url, Callback 
   if (lastScheme_.empty() || !startsWith(url, prefix)) return false;
   auto text = percentDecode(std::string_view(url).substr(prefix.size()));
   if (!text) return false;
-  auto result = nlohmann::json::parse(*text, nullptr, false);
-  if (!result.is_object() || !result.contains("resultStatus") ||
-      !result["resultStatus"].is_string())
+  auto parsed = parseJson(*text);
+  if (!parsed || !parsed->is_object() || !parsed->contains("resultStatus") ||
+      !(*parsed)["resultStatus"].is_string())
     return false;
-  dispatchMain([callback = std::move(callback), result] {
+  dispatchMain([callback = std::move(callback), result = std::move(*parsed)] {
     if (callback) callback(result);
   });
   return true;

@@ -135,9 +135,7 @@ std::string RemoteNotifications::deviceToken() {
 }
 
 void RemoteNotifications::setDeviceToken(const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(tokenFile().parent_path(), ec);
-  writeFileAtomically(tokenFile(), hex(bytes), 0600);
+  writeFileAtomically(tokenFile(), hex(bytes));
 }
 
 std::string RemoteNotifications::hex(std::string_view bytes) { return hexString(bytes); }

@@ -31,6 +31,8 @@ class LoginScreenTest : public LoginTest {
   void SetUp() override {
     LoginTest::SetUp();
     if (HasFatalFailure()) return;
+    // The outside services' answers are process-wide: no test inherits another's.
+    platform::ServiceSettings::shared().reset();
     testsupport::setDeviceToken(kDeviceToken);
     // The player allowed notifications at launch.
     platform::RemoteNotifications::shared().registerUserNotificationSettings(

@@ -262,12 +262,17 @@ TEST_F(LoginScreen, ARefusedUserInformationKeepsTheLoginAndStays) {
   dropped.dropConnection = true;
   sim::ScriptedReply serverError;
   serverError.status = 500;
+  // A hostile server's reply nested far deeper than any stack would walk.
+  sim::ScriptedReply nested;
+  nested.body = R"({"code":0,"content":)" + std::string(200000, '[') +
+                std::string(200000, ']') + "}";
   openLogin();
   for (const auto& c :
        {Case{"handed back", logintest::envelope(3101, "账号异常"), "登录失败，请稍后重试!"},
         Case{"shown by the client", logintest::envelope(2001, "系统繁忙"), "登录失败，请稍后重试!"},
         Case{"dropped", dropped, "请求失败，请稍后重试!"},
-        Case{"status 500", serverError, "请求失败，请稍后重试!"}}) {
+        Case{"status 500", serverError, "请求失败，请稍后重试!"},
+        Case{"nested 200,000 deep", nested, "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.name);
     service().clearLog();
     service().script("GetUserLoginInfo", c.reply);

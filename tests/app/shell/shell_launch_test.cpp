@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/login/SessionRecords.h"
+#include "app/login/WQUserDataManager.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/FirstOpenVC.h"
 #include "encyclopedia/HomeVC_fifth.h"
@@ -232,6 +234,23 @@ TEST_F(ShellTest, BackgroundFetchIsOnOnlyWithASavedLogin) {
   storeLogin();
   launch();
   EXPECT_EQ(app().minimumBackgroundFetchInterval(), platform::kBackgroundFetchIntervalMinimum);
+}
+
+TEST_F(ShellTest, PasswordItemsThatNoRecordNamesAreRemovedAtLaunch) {
+  using varsk::SessionRecords;
+  SessionRecords::saveCredentials(SessionRecords::kAppCredentials, "demo", 1, "demo1234");
+  SessionRecords::saveCredentials(SessionRecords::kImCredentials, "demo", 1, "im-secret");
+  varsk::WQUserDataManager::savePassWord("device-id");
+  // The app's record is lost, as when unreadable user defaults were set aside.
+  defaults().remove(SessionRecords::kAppCredentials);
+  defaults().synchronize();
+
+  launch();
+  // A record written again later finds no password left behind for it.
+  defaults().set(SessionRecords::kAppCredentials, Json{{"account", "demo"}, {"type", 1}});
+  EXPECT_EQ(SessionRecords::credentials(SessionRecords::kAppCredentials)->pwd, "");
+  EXPECT_EQ(SessionRecords::credentials(SessionRecords::kImCredentials)->pwd, "im-secret");
+  EXPECT_EQ(varsk::WQUserDataManager::readPassWord(), "device-id") << "no password: kept";
 }
 
 TEST_F(ShellTest, TheFirstPollRunsDuringTheLaunch) {

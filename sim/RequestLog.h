@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+// What a simulator remembers of the requests it received is for tests and the console to read
+// back: the newest entries, each with a prefix of its body. A long run, or a flood of big
+// requests, leaves it no bigger than these bounds.
+inline constexpr std::size_t kRequestLogEntries = 5000;
+inline constexpr std::size_t kRequestLogBodyPrefix = 256 * 1024;
+
+// The part of a body (or of any bytes) that a log keeps.
+template <typename Bytes>
+Bytes loggedPrefix(const Bytes& bytes, std::size_t limit = kRequestLogBodyPrefix) {
+  if (bytes.size() <= limit) return bytes;
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit));
+}
+
+// The newest `capacity` entries, oldest first. Not locked: its owner locks.
+template <typename Entry>
+class RequestLog {
+ public:
+  explicit RequestLog(std::size_t capacity = kRequestLogEntries) : capacity_(capacity) {}
+
+  // Returns the entry's number: how many were added before it.
+  std::size_t add(Entry entry) {
+    entries_.push_back(std::move(entry));
+    while (entries_.size() > capacity_) entries_.pop_front();
+    return added_++;
+  }
+  // The entry of that number; nothing once it has been dropped or cleared.
+  Entry* find(std::size_t number) {
+    const std::size_t first = added_ - entries_.size();
+    if (number < first || number >= added_) return nullptr;
+    return &entries_[number - first];
+  }
+  void clear() { entries_.clear(); }
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::size_t capacity() const { return capacity_; }
+  const Entry& back() const { return entries_.back(); }
+  std::vector<Entry> entries() const { return {entries_.begin(), entries_.end()}; }
+
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  auto rbegin() const { return entries_.rbegin(); }
+  auto rend() const { return entries_.rend(); }
+
+ private:
+  std::size_t capacity_;
+  std::size_t added_ = 0;
+  std::deque<Entry> entries_;
+};
+
+}  // namespace sim
