@@ -2,6 +2,7 @@
 
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
+#include "account/recharge/RechargeVC_first.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
@@ -59,7 +60,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       pushPage(*this, platform::make<QRCodeVC>());
       break;
     case 2:
-      // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
+      pushPage(*this, platform::make<RechargeVC_first>());
       break;
     case 3:
       pushPage(*this, platform::make<RecordDetailVC>());
