@@ -411,6 +411,24 @@ TEST_F(RechargeAmount, TheFieldTakesFiveDigitsAndOnlyGoodAmountsLeave) {
   EXPECT_EQ(order_->moneyStr(), "50");
 }
 
+TEST_F(RechargeAmount, FiveAmountButtonsInTwoRowsAndTheFieldInTheSixthPlace) {
+  struct Place {
+    const char* title;
+    double x, y;
+  };
+  const Place places[] = {{"30元", 15, 20},  {"50元", 115, 20},  {"100元", 215, 20},
+                          {"200元", 15, 75}, {"500元", 115, 75}};
+  for (int i = 0; i < 5; ++i) {
+    auto button = std::dynamic_pointer_cast<platform::Button>(
+        page_->view()->viewWithTag(RechargeVC_money::kFirstTag + i));
+    ASSERT_TRUE(button) << i;
+    EXPECT_EQ(button->currentTitle(), places[i].title);
+    EXPECT_EQ(button->frame(), platform::Rect(places[i].x, places[i].y, 90, 45));
+  }
+  EXPECT_EQ(page_->moneyField()->frame(), platform::Rect(215, 75, 90, 45));
+  EXPECT_EQ(page_->moneyField()->keyboardType(), platform::KeyboardType::NumberPad);
+}
+
 TEST_F(RechargeAmount, ATypedAmountIsHandedBackOnceAsTyped) {
   ASSERT_TRUE(platform::type(RechargeVC_money::kPlaceholder, "888"));
   ASSERT_TRUE(platform::tap(RechargeVC_money::kDoneTitle));
