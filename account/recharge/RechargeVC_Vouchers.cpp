@@ -32,8 +32,8 @@ void RechargeVC_Vouchers::viewDidLoad() {
 }
 
 void RechargeVC_Vouchers::createTable() {
-  tableView_ = platform::make<platform::TableView>(view()->bounds(),
-                                                   platform::TableViewStyle::Grouped);
+  tableView_ =
+      platform::make<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
   tableView_->setBackgroundColor(platform::Color::whiteColor());
   tableView_->setSeparatorInset({});
   tableView_->setLayoutMargins({});
@@ -61,16 +61,14 @@ void RechargeVC_Vouchers::chkvoucherMethod() {
           self->dataAry_.push_back(std::move(record));
         self->tableView_->reloadData();
       },
-      [self](const std::string&) {
-        ToolForCoding::showHUD(kVoucherQueryFailed, *self->view());
-      },
+      [self](const std::string&) { ToolForCoding::showHUD(kVoucherQueryFailed, *self->view()); },
       true);
 }
 
 std::shared_ptr<platform::TableViewCell> RechargeVC_Vouchers::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  auto cell =
-      std::dynamic_pointer_cast<VoucherCell>(table.dequeueReusableCell(VoucherCell::kReuseIdentifier));
+  auto cell = std::dynamic_pointer_cast<VoucherCell>(
+      table.dequeueReusableCell(VoucherCell::kReuseIdentifier));
   if (!cell)
     cell = platform::make<VoucherCell>(platform::TableViewCellStyle::Default,
                                        VoucherCell::kReuseIdentifier);
@@ -79,9 +77,9 @@ std::shared_ptr<platform::TableViewCell> RechargeVC_Vouchers::cellForRow(
       path.row == select_jiquan_ ? "selected_jiquan.png" : "select_jiquan.png"));
   cell->lab1()->setText(platform::jsonText(record, "Title"));
   cell->lab2()->setText(platform::jsonText(record, "Desc"));
-  static const auto formatter = platform::DateFormatter::withStyles(
-      platform::DateFormatter::Style::Short, platform::DateFormatter::Style::Short,
-      "Asia/Shanghai");
+  static const auto formatter =
+      platform::DateFormatter::withStyles(platform::DateFormatter::Style::Short,
+                                          platform::DateFormatter::Style::Short, "Asia/Shanghai");
   const auto disableTime = platform::jsonInteger(record, "DisableTime").value_or(0);
   cell->lab3()->setText(platform::formatString(
       kValidityFormat, formatter.format(static_cast<double>(disableTime)).c_str()));

@@ -31,9 +31,7 @@ class RechargeVC_Vouchers : public BaseNavigationViewController,
   void findCalcvoucherWithDic(const platform::Json& record);
 
   int numberOfSections(platform::TableView&) override { return 1; }
-  int numberOfRows(platform::TableView&, int) override {
-    return static_cast<int>(dataAry_.size());
-  }
+  int numberOfRows(platform::TableView&, int) override { return static_cast<int>(dataAry_.size()); }
   std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
                                                       const platform::IndexPath& path) override;
   double heightForRow(platform::TableView&, const platform::IndexPath&) override { return 80; }

@@ -30,8 +30,7 @@ std::shared_ptr<platform::View> line(const Rect& frame) {
 
 // `data`.`info`[0].`Rebate`, 0 when the reply has none.
 float rebateOf(const Json& content) {
-  if (!content.is_object() || !content.contains("data") || !content["data"].is_object())
-    return 0;
+  if (!content.is_object() || !content.contains("data") || !content["data"].is_object()) return 0;
   const Json& info = content["data"].value("info", Json());
   if (!info.is_array() || info.empty() || !info[0].is_object()) return 0;
   return static_cast<float>(platform::jsonDouble(info[0].value("Rebate", Json())).value_or(0));
@@ -46,8 +45,7 @@ void RechargeVC_first::viewDidLoad() {
   recharge_ = 0;
   rechargeFromServer();
   const Json baseInfo = platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo);
-  if (platform::jsonText(baseInfo, "UserName") ==
-      Config::shared().string(kRechargeReviewAccount))
+  if (platform::jsonText(baseInfo, "UserName") == Config::shared().string(kRechargeReviewAccount))
     showAppleView();
 }
 
@@ -92,8 +90,9 @@ void RechargeVC_first::addSubViews() {
 
   auto button = platform::make<platform::Button>(Rect(0, 0, 320, 50));
   button->setBackgroundColor(Color::clear());
-  button->addTarget(platform::kControlEventTouchUpInside,
-                    platform::weakCall(sharedAs<RechargeVC_first>(), &RechargeVC_first::nextAction));
+  button->addTarget(
+      platform::kControlEventTouchUpInside,
+      platform::weakCall(sharedAs<RechargeVC_first>(), &RechargeVC_first::nextAction));
   row->addSubview(button);
   view()->addSubview(row);
 }

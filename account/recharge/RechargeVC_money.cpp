@@ -65,8 +65,8 @@ void RechargeVC_money::addSubViews() {
   moneyField_->setDelegate(self);
   view()->addSubview(moneyField_);
 
-  toolbar_ = platform::make<platform::View>(
-      Rect(0, 0, platform::Device::screenWidth(), kToolbarHeight));
+  toolbar_ =
+      platform::make<platform::View>(Rect(0, 0, platform::Device::screenWidth(), kToolbarHeight));
   toolbar_->setBackgroundColor(Color::rgb(247, 247, 247));
   auto done = platform::make<platform::Button>(
       Rect(platform::Device::screenWidth() - 60, 0, 60, kToolbarHeight));

@@ -30,7 +30,8 @@ using platform::Color;
 using platform::Json;
 using platform::Rect;
 
-constexpr const char* kNote = "1元可充值100Tolven通宝\n若使用代金券支付失败，请过段时间再使用代金券";
+constexpr const char* kNote =
+    "1元可充值100Tolven通宝\n若使用代金券支付失败，请过段时间再使用代金券";
 constexpr const char* kCaptions[] = {"充值账户", "充值金额", "代金券", "实付金额"};
 constexpr const char* kVoucherQueryFailed = "代金券查询失败";
 constexpr const char* kVoucherCalcFailed = "代金券选择失败，请重新选择";
@@ -161,9 +162,9 @@ void RechargeVC_second::addSubViews() {
 
   view()->addSubview(clearButton(
       Rect(0, 70, 320, 50), platform::weakCall(self, &RechargeVC_second::moneyBtnClickAction)));
-  moneyBtn_jinquan_ = clearButton(
-      Rect(0, 120, 320, 50),
-      platform::weakCall(self, &RechargeVC_second::selectVouchersBtnClickAction));
+  moneyBtn_jinquan_ =
+      clearButton(Rect(0, 120, 320, 50),
+                  platform::weakCall(self, &RechargeVC_second::selectVouchersBtnClickAction));
   view()->addSubview(moneyBtn_jinquan_);
 
   auto pay = platform::make<platform::Button>(Rect(30, 280, 260, 38));
@@ -180,13 +181,11 @@ void RechargeVC_second::addSubViews() {
 }
 
 bool RechargeVC_second::voucherIsStale() const {
-  return (typeId_ != 0 || itemId_ != 0) &&
-         money_require_ != VoucherRecords::floatValue(moneyStr_);
+  return (typeId_ != 0 || itemId_ != 0) && money_require_ != VoucherRecords::floatValue(moneyStr_);
 }
 
 void RechargeVC_second::refreshData() {
-  const Json saved =
-      platform::UserDefaults::standard().dictionary(SessionRecords::kAppCredentials);
+  const Json saved = platform::UserDefaults::standard().dictionary(SessionRecords::kAppCredentials);
   lab1_->setText(platform::jsonText(saved, "account"));
   lab2_->setText(moneyStr_ + "元");
   lab3_->setText(voucherStr_);
@@ -240,9 +239,7 @@ void RechargeVC_second::chkvoucherMethod() {
         }
         self->findCalcvoucherWithDic(self->daijinquanAry_.front());
       },
-      [self](const std::string&) {
-        ToolForCoding::showHUD(kVoucherQueryFailed, *self->view());
-      },
+      [self](const std::string&) { ToolForCoding::showHUD(kVoucherQueryFailed, *self->view()); },
       true);
 }
 
@@ -323,8 +320,8 @@ void RechargeVC_second::buyBtnClickAction(platform::Control&) {
     return;
   }
   trackEvent("dravAddOrder", "支付宝订单");
-  const float money = VoucherRecords::floatValue(
-      platform::formatString("%0.2f", static_cast<double>(firstMoney_)));
+  const float money =
+      VoucherRecords::floatValue(platform::formatString("%0.2f", static_cast<double>(firstMoney_)));
   // Only a discount computed for this amount goes with the order.
   const int typeId = stale ? 0 : typeId_;
   const int itemId = stale ? 0 : itemId_;
@@ -342,8 +339,7 @@ void RechargeVC_second::buyBtnClickAction(platform::Control&) {
           ToolForCoding::showHUD(kOrderRefused, *self->view());
         }
       },
-      [self](const std::string&) { ToolForCoding::showHUD(kRequestFailed, *self->view()); },
-      false);
+      [self](const std::string&) { ToolForCoding::showHUD(kRequestFailed, *self->view()); }, false);
 }
 
 std::string RechargeVC_second::orderIdOf(const std::string& orderString) {

@@ -22,8 +22,8 @@ using platform::Color;
 using platform::Json;
 using platform::Rect;
 
-constexpr const char* kCaptions[] = {"充值账户:", "获得通宝:", "获得积分:", "优惠金额:",
-                                     "实际支付:"};
+constexpr const char* kCaptions[] = {
+    "充值账户:", "获得通宝:", "获得积分:", "优惠金额:", "实际支付:"};
 constexpr const char* kQueryFailed = "查询失败，请稍后重试!";
 constexpr const char* kRequestFailed = "请求失败，请稍后重试!";
 constexpr const char* kLuckyType = "100lucky";
@@ -124,8 +124,7 @@ void RechargeVC_third::alipayDetail() {
             platform::formatString("%0.2f元（人民币）", static_cast<double>(paid)),
         });
       },
-      [self](const std::string&) { ToolForCoding::showHUD(kRequestFailed, *self->view()); },
-      true);
+      [self](const std::string&) { ToolForCoding::showHUD(kRequestFailed, *self->view()); }, true);
 }
 
 void RechargeVC_third::setValueWithAry(const std::array<std::string, 5>& values) {
@@ -154,9 +153,7 @@ void RechargeVC_third::chkluckyMethod() {
       [](const std::string&) {}, true);
 }
 
-void RechargeVC_third::topBtnClickAction(platform::Control&) {
-  popBackTo<RechargeVC_first>(*this);
-}
+void RechargeVC_third::topBtnClickAction(platform::Control&) { popBackTo<RechargeVC_first>(*this); }
 
 void RechargeVC_third::bottomBtnClickAction(platform::Control&) {
   popBackTo<HomeVC_first, HomeVC_fourth>(*this);

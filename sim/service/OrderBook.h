@@ -33,7 +33,7 @@ class OrderBook {
     double openedAt = 0;
     State state = State::kUnpaid;
     std::string sign;
-    std::string tradeNo;  // the payment app's number, once paid
+    std::string tradeNo;            // the payment app's number, once paid
     Json details = Json::object();  // what the opener keeps for itself
     Credit credit;
   };

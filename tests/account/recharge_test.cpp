@@ -93,8 +93,7 @@ class Recharge : public accounttest::AccountTest {
     settleAll();
   }
   std::vector<std::string> rows(const RechargeVC_second& order) {
-    return {order.lab1()->text(), order.lab2()->text(), order.lab3()->text(),
-            order.lab4()->text()};
+    return {order.lab1()->text(), order.lab2()->text(), order.lab3()->text(), order.lab4()->text()};
   }
 };
 
@@ -289,8 +288,8 @@ TEST_F(Recharge, AChosenVoucherWithoutDiscountIsRefusedBeforeAnyOrder) {
   auto vouchers = topAs<RechargeVC_Vouchers>();
   ASSERT_TRUE(vouchers);
   EXPECT_EQ(vouchers->select_jiquan(), -1);
-  auto unmarked = std::dynamic_pointer_cast<varsk::VoucherCell>(
-      vouchers->tableView()->cellForRow({0, 0}));
+  auto unmarked =
+      std::dynamic_pointer_cast<varsk::VoucherCell>(vouchers->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(unmarked);
   EXPECT_EQ(unmarked->leftImgView()->image()->name(), "select_jiquan.png");
   ASSERT_TRUE(platform::pickRow(0));
@@ -338,8 +337,7 @@ TEST_F(Recharge, TheOrderIdIsTheValueOfOutTradeNo) {
   for (const auto& c : {
            Case{R"(partner="1"&seller_id="s"&out_trade_no="TELK2026"&sign="x")", "TELK2026"},
            // Letters of the field's name at the ends of the id stay.
-           Case{R"(partner="1"&seller_id="s"&out_trade_no="on_trade9"&total_fee="1")",
-                "on_trade9"},
+           Case{R"(partner="1"&seller_id="s"&out_trade_no="on_trade9"&total_fee="1")", "on_trade9"},
            Case{R"(out_trade_no="t1"&partner="1")", "t1"},
            Case{R"(partner="1"&seller_id="s"&subject="x")", ""},
        }) {
@@ -416,8 +414,11 @@ TEST_F(RechargeAmount, FiveAmountButtonsInTwoRowsAndTheFieldInTheSixthPlace) {
     const char* title;
     double x, y;
   };
-  const Place places[] = {{"30元", 15, 20},  {"50元", 115, 20},  {"100元", 215, 20},
-                          {"200元", 15, 75}, {"500元", 115, 75}};
+  const Place places[] = {{"30元", 15, 20},
+                          {"50元", 115, 20},
+                          {"100元", 215, 20},
+                          {"200元", 15, 75},
+                          {"500元", 115, 75}};
   for (int i = 0; i < 5; ++i) {
     auto button = std::dynamic_pointer_cast<platform::Button>(
         page_->view()->viewWithTag(RechargeVC_money::kFirstTag + i));
@@ -483,8 +484,8 @@ TEST_F(Recharge, TheResultPageShowsWhatThePaidOrderBrought) {
     const char* points;
     const char* discountText;
   };
-  for (const auto& c : {Case{10, 10, "900积分", "10.00元（人民币）"},
-                        Case{0, 0, "0积分", "0.00元（人民币）"}}) {
+  for (const auto& c :
+       {Case{10, 10, "900积分", "10.00元（人民币）"}, Case{0, 0, "0积分", "0.00元（人民币）"}}) {
     SCOPED_TRACE(c.points);
     Json order = {{"OrderStatus", 2}, {"Total_fee", 90}, {"DepositQty", "10000"}};
     service().script("CheckRechargeOrderByOrderId", envelope(0, "", order));

@@ -313,10 +313,10 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
     const char* value;
     Result result;
   };
-  for (const auto& bad : {Bad{"sign", "0123", Result::kRefused},
-                          Bad{"total_fee", "0.01", Result::kRefused},
-                          Bad{"trade_status", "WAIT_BUYER_PAY", Result::kRefused},
-                          Bad{"out_trade_no", "TELK1", Result::kUnknownOrder}}) {
+  for (const auto& bad :
+       {Bad{"sign", "0123", Result::kRefused}, Bad{"total_fee", "0.01", Result::kRefused},
+        Bad{"trade_status", "WAIT_BUYER_PAY", Result::kRefused},
+        Bad{"out_trade_no", "TELK1", Result::kUnknownOrder}}) {
     EXPECT_EQ(service_->paymentNotify(with(report, {{bad.field, bad.value}})), bad.result)
         << bad.field;
   }
@@ -336,7 +336,7 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
 }
 
 TEST_F(ServiceStateTest, AnUnpaidOrderLetsItsVoucherGoWhenItsPayWindowEnds) {
-  Fields pay = {{"platform", "2"},        {"userName", "demo"},         {"total_fee", "90"},
+  Fields pay = {{"platform", "2"},       {"userName", "demo"},         {"total_fee", "90"},
                 {"voucher_typeid", "1"}, {"voucher_itemid", "900101"}, {"voucher_num", "1"}};
   std::string late = content("RechargeAlipay_Srv", pay).get<std::string>();
   EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);

@@ -90,11 +90,12 @@ void PaymentApp::notifyMerchant(const Pending& order, std::function<void()> then
   HttpRequest request;
   request.method = HttpRequest::Method::Post;
   request.url = *url;
-  request.params = {{"out_trade_no", *tradeNo},
-                    {"trade_no", formatString("PAY%llu", static_cast<unsigned long long>(order.id))},
-                    {"total_fee", orderField(order.order, "total_fee").value_or("")},
-                    {"trade_status", "TRADE_SUCCESS"},
-                    {"sign", orderField(order.order, "sign").value_or("")}};
+  request.params = {
+      {"out_trade_no", *tradeNo},
+      {"trade_no", formatString("PAY%llu", static_cast<unsigned long long>(order.id))},
+      {"total_fee", orderField(order.order, "total_fee").value_or("")},
+      {"trade_status", "TRADE_SUCCESS"},
+      {"sign", orderField(order.order, "sign").value_or("")}};
   request.timeoutSeconds = kNotifyTimeoutSeconds;
   HttpClient::shared().send(std::move(request), [url = *url, then](const HttpResult& reply) {
     std::string outcome = reply.ok() ? reply.response->body : reply.error;
