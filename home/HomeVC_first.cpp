@@ -3,6 +3,7 @@
 #include "account/mall/StoreVC.h"
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
+#include "account/recharge/RechargeVC_first.h"
 #include "activities/welfare/WelfareListVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
@@ -61,7 +62,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       pushPage(*this, platform::make<QRCodeVC>());
       break;
     case 2:
-      // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
+      pushPage(*this, platform::make<RechargeVC_first>());
       break;
     case 3:
       pushPage(*this, platform::make<RecordDetailVC>());

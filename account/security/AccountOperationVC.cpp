@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "account/password/AccountOperationVC_pwd.h"
+#include "account/recharge/RechargeVC_first.h"
 #include "account/security/AccountOperationVC_mob.h"
 #include "account/security/AccountOperationVC_mob_change.h"
 #include "account/security/AccountOperationVC_query.h"
@@ -232,7 +233,7 @@ void AccountOperationVC::didSelectRow(platform::TableView& table, const platform
   } else if (title == kWalletRow) {
     pushPage(*this, platform::make<AccountOperationVC_query>());
   } else if (title == kRechargeRow) {
-    // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
+    pushPage(*this, platform::make<RechargeVC_first>());
   }
 }
 

@@ -1,7 +1,9 @@
 #include "account/security/AccountOperationVC_query.h"
 
+#include "account/recharge/RechargeVC_first.h"
 #include "account/security/AccountCell.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/Navigation.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
@@ -95,7 +97,7 @@ void AccountOperationVC_query::didSelectRow(platform::TableView& table,
                                             const platform::IndexPath& path) {
   table.deselectRow(path, true);
   if (path.row == 0) {
-    // TODO(RechargeVC_first): push a new RechargeVC_first, bottom bar hidden, animated.
+    pushPage(*this, platform::make<RechargeVC_first>());
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 
 namespace sim {
@@ -36,20 +35,66 @@ double rebate(CommandContext& ctx) {
   return platform::jsonDouble(info[0].value("Rebate", Json(0))).value_or(0);
 }
 
-std::string money(double amount) { return platform::formatString("%.2f", amount); }
-
 Envelope rechargeTypes(CommandContext& ctx) {
   return okReply(member(ctx.data().recharge, "types"));
 }
 
-Json* ownVoucher(Json& account, long long typeId, long long itemId) {
+bool heldByOpenOrder(CommandContext& ctx, const std::string& userId, long long typeId,
+                     long long itemId) {
+  for (const auto& [id, order] : ctx.data().orders.orders())
+    if (order.userId == userId && OrderBook::isOpen(order, ctx.now()) &&
+        platform::jsonInteger(order.details, "voucherTypeId").value_or(0) == typeId &&
+        platform::jsonInteger(order.details, "voucherItemId").value_or(0) == itemId)
+      return true;
+  return false;
+}
+
+bool usable(CommandContext& ctx, const Json& account, const Json& voucher) {
+  auto typeId = platform::jsonInteger(voucher, "ItemTypeId").value_or(0);
+  auto itemId = platform::jsonInteger(voucher, "ItemId").value_or(0);
+  return platform::jsonDouble(voucher.value("DisableTime", Json(0))).value_or(0) > ctx.now() &&
+         !heldByOpenOrder(ctx, platform::jsonText(account, "UserId"), typeId, itemId);
+}
+
+Json usableVouchers(CommandContext& ctx, Json& account) {
+  Json out = Json::array();
+  if (account.contains("vouchers") && account["vouchers"].is_array())
+    for (const auto& voucher : account["vouchers"])
+      if (usable(ctx, account, voucher)) out.push_back(voucher);
+  return out;
+}
+
+// The player's voucher of that type and item when it can pay now: not expired and not held by
+// an order still waiting for its payment.
+Json* usableVoucher(CommandContext& ctx, Json& account, long long typeId, long long itemId) {
   if (!account.contains("vouchers") || !account["vouchers"].is_array()) return nullptr;
-  auto& vouchers = account["vouchers"];
-  for (auto& voucher : vouchers)
+  for (auto& voucher : account["vouchers"])
     if (platform::jsonInteger(voucher, "ItemTypeId").value_or(-1) == typeId &&
         platform::jsonInteger(voucher, "ItemId").value_or(-1) == itemId)
-      return &voucher;
+      return usable(ctx, account, voucher) ? &voucher : nullptr;
   return nullptr;
+}
+
+// A paid recharge: the currency for the full amount, the points for what was paid, and the
+// voucher spent.
+void creditRecharge(ServiceData& data, OrderBook::Order& order) {
+  Json* account = data.account(order.userId);
+  if (!account) return;
+  (*account)["tongBao"] = platform::jsonInteger(*account, "tongBao").value_or(0) +
+                          platform::jsonInteger(order.details, "DepositQty").value_or(0);
+  (*account)["points"] = platform::jsonInteger(*account, "points").value_or(0) +
+                         platform::jsonInteger(order.details, "Points").value_or(0);
+  auto typeId = platform::jsonInteger(order.details, "voucherTypeId").value_or(0);
+  auto itemId = platform::jsonInteger(order.details, "voucherItemId").value_or(0);
+  if (typeId == 0 && itemId == 0) return;
+  auto& own = (*account)["vouchers"];
+  if (!own.is_array()) return;
+  for (std::size_t i = 0; i < own.size(); ++i)
+    if (platform::jsonInteger(own[i], "ItemTypeId").value_or(-1) == typeId &&
+        platform::jsonInteger(own[i], "ItemId").value_or(-1) == itemId) {
+      own.erase(i);
+      return;
+    }
 }
 
 Envelope rechargeOrder(CommandContext& ctx) {
@@ -57,11 +102,12 @@ Envelope rechargeOrder(CommandContext& ctx) {
   if (!account) throw CommandError(codes::kNoAccount, "用户不存在");
   double fee = ctx.number("total_fee");
   if (!(fee > 0) || fee > 100000) throw CommandError(kBadAmount, "充值金额错误");
+  fee = std::round(fee * 100) / 100;
   double discount = 0;
   auto typeId = ctx.optionalInteger("voucher_typeid");
   auto itemId = ctx.optionalInteger("voucher_itemid");
   if (typeId || itemId) {
-    Json* voucher = ownVoucher(*account, typeId.value_or(0), itemId.value_or(0));
+    Json* voucher = usableVoucher(ctx, *account, typeId.value_or(0), itemId.value_or(0));
     const Json* type = voucherType(ctx, typeId.value_or(0));
     if (!voucher || !type) throw CommandError(kNoVoucher, "代金券不可用");
     // The amount paid is after the discount; the voucher's condition is on the full amount.
@@ -69,51 +115,47 @@ Envelope rechargeOrder(CommandContext& ctx) {
     discount = discountFor(*type, full);
     if (discount <= 0) throw CommandError(codes::kVoucherNotMet, "金额不符合代金券使用条件");
   }
-  auto date = platform::calendarDate(ctx.now(), "Asia/Shanghai");
-  std::string orderId =
-      platform::formatString("TELK%04d%02d%02d%02d%02d%02d", date.year, date.month, date.day,
-                             date.hour, date.minute, date.second) +
-      ctx.randomDigits(16);
-  std::string userId = platform::jsonText(*account, "UserId");
-  long long deposit = std::llround((fee + discount) * kCurrencyPerYuan);
-  ctx.data().orders[orderId] = Json{
-      {"OrderId", orderId},      {"UserId", userId},     {"Total_fee", std::round(fee * 100) / 100},
-      {"DepositQty", deposit},   {"Discount", discount}, {"linkAddr", ctx.textOr("linkAddr", "")},
-      {"CreateTime", ctx.now()},
-  };
-  // The sim's payment always goes through: the currency, the points and the voucher change at
-  // once.
-  (*account)["tongBao"] = platform::jsonInteger(*account, "tongBao").value_or(0) + deposit;
-  (*account)["points"] =
-      platform::jsonInteger(*account, "points").value_or(0) + std::llround(fee * rebate(ctx));
-  if (typeId || itemId) {
-    auto& own = (*account)["vouchers"];
-    for (std::size_t i = 0; i < own.size(); ++i)
-      if (&own[i] == ownVoucher(*account, typeId.value_or(0), itemId.value_or(0))) {
-        own.erase(i);
-        break;
-      }
-  }
-  return okReply(PaymentCommands::orderString(
-      ctx, orderId, fee, platform::jsonText(member(ctx.data().recharge, "merchant"), "subject")));
+  OrderBook::Order order;
+  order.id = OrderBook::newOrderId(ctx.now());
+  order.userId = platform::jsonText(*account, "UserId");
+  order.fee = fee;
+  order.subject = platform::jsonText(member(ctx.data().recharge, "merchant"), "subject");
+  order.openedAt = ctx.now();
+  order.details = {{"DepositQty", std::llround((fee + discount) * kCurrencyPerYuan)},
+                   {"Points", std::llround(fee * rebate(ctx))},
+                   {"Discount", discount},
+                   {"linkAddr", ctx.textOr("linkAddr", "")},
+                   {"voucherTypeId", typeId.value_or(0)},
+                   {"voucherItemId", itemId.value_or(0)}};
+  order.credit = creditRecharge;
+  OrderBook::Order* opened = ctx.data().orders.open(std::move(order));
+  if (!opened) throw CommandError(codes::kServerFault, "订单号重复");
+  return okReply(ctx.data().orders.orderString(*opened, member(ctx.data().recharge, "merchant")));
 }
 
+// What the order brought so far: the currency only once it is credited.
 Envelope orderDetails(CommandContext& ctx) {
-  auto it = ctx.data().orders.find(ctx.text("orderId"));
-  if (it == ctx.data().orders.end() ||
-      platform::jsonText(it->second, "UserId") != ctx.text("userId"))
+  const OrderBook::Order* order = ctx.data().orders.find(ctx.text("orderId"));
+  if (!order || order->userId.empty() || order->userId != ctx.text("userId"))
     throw CommandError(kNoOrder, "订单不存在");
-  return okReply(it->second);
+  bool credited = order->state == OrderBook::State::kCredited;
+  return okReply(Json{
+      {"OrderId", order->id},
+      {"OrderStatus", static_cast<int>(order->state)},
+      {"Total_fee", order->fee},
+      {"DepositQty", credited ? order->details.value("DepositQty", Json(0)) : Json(0)},
+      {"Discount", order->details.value("Discount", Json(0))},
+      {"CreateTime", order->openedAt},
+  });
 }
 
 Envelope vouchers(CommandContext& ctx) {
-  const Json& account = ctx.account();
+  Json& account = ctx.account();
   Json infos = Json::array();
-  if (account.contains("vouchers") && account["vouchers"].is_array())
-    for (const auto& voucher : account["vouchers"])
-      infos.push_back({{"ItemTypeId", voucher.value("ItemTypeId", Json(0))},
-                       {"ItemId", voucher.value("ItemId", Json(0))},
-                       {"DisableTime", voucher.value("DisableTime", Json(0))}});
+  for (const auto& voucher : usableVouchers(ctx, account))
+    infos.push_back({{"ItemTypeId", voucher.value("ItemTypeId", Json(0))},
+                     {"ItemId", voucher.value("ItemId", Json(0))},
+                     {"DisableTime", voucher.value("DisableTime", Json(0))}});
   Json types = Json::array();
   for (const auto& type : ctx.data().recharge.value("voucherTypes", Json::array()))
     types.push_back({{"TypeId", type.value("TypeId", Json(0))},
@@ -125,10 +167,15 @@ Envelope vouchers(CommandContext& ctx) {
                       {"TELK_VoucherType", types}});
 }
 
+// The discount of a voucher type the player holds a usable voucher of, for an amount.
 Envelope voucherDiscount(CommandContext& ctx) {
-  ctx.account();
-  const Json* type = voucherType(ctx, ctx.integer("vouid"));
-  if (!type) throw CommandError(kNoVoucher, "代金券不可用");
+  Json& account = ctx.account();
+  long long typeId = ctx.integer("vouid");
+  const Json* type = voucherType(ctx, typeId);
+  bool owned = false;
+  for (const auto& voucher : usableVouchers(ctx, account))
+    owned = owned || platform::jsonInteger(voucher, "ItemTypeId").value_or(-1) == typeId;
+  if (!type || !owned) throw CommandError(kNoVoucher, "代金券不可用");
   return okReply(Json{{"Discount", discountFor(*type, ctx.number("money"))}});
 }
 
@@ -136,24 +183,17 @@ Envelope voucherDiscount(CommandContext& ctx) {
 
 std::string PaymentCommands::orderString(CommandContext& ctx, const std::string& orderId,
                                          double fee, const std::string& subject) {
-  const Json& merchant = member(ctx.data().recharge, "merchant");
-  std::string fields[] = {
-      "partner=\"" + platform::jsonText(merchant, "partner") + "\"",
-      "seller_id=\"" + platform::jsonText(merchant, "seller") + "\"",
-      "out_trade_no=\"" + orderId + "\"",
-      "subject=\"" + subject + "\"",
-      "total_fee=\"" + money(fee) + "\"",
-      "notify_url=\"http://{host}/pay/notify\"",
-      "service=\"mobile.securitypay.pay\"",
-      "payment_type=\"1\"",
-      "_input_charset=\"utf-8\"",
-      "it_b_pay=\"30m\"",
-      "sign=\"" + ctx.randomHex(64) + "\"",
-      "sign_type=\"RSA\"",
-  };
-  std::string out;
-  for (const auto& field : fields) out += (out.empty() ? "" : "&") + field;
-  return out;
+  auto& book = ctx.data().orders;
+  OrderBook::Order* order = book.find(orderId);
+  if (!order) {
+    OrderBook::Order opened;
+    opened.id = orderId;
+    opened.fee = fee;
+    opened.subject = subject;
+    opened.openedAt = ctx.now();
+    order = book.open(std::move(opened));
+  }
+  return book.orderString(*order, member(ctx.data().recharge, "merchant"));
 }
 
 void PaymentCommands::addTo(CommandTable& table) {

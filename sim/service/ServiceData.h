@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "sim/service/OrderBook.h"
 
 namespace sim {
 
@@ -108,7 +109,7 @@ class ServiceData {
   std::vector<Feedback> feedback;
   std::map<std::string, std::string> deviceTokens;  // token -> user id ("0" without session)
   std::vector<OperationAnswer> operationAnswers;
-  std::map<std::string, Json> orders;          // order id -> order
+  OrderBook orders;
   std::set<std::string> claims;                // user id | claim kind | day
   std::map<std::string, std::string> uploads;  // path -> bytes
   std::mt19937_64 random{std::random_device{}()};

@@ -81,6 +81,8 @@ bool ServiceHost::start(std::uint16_t port, const std::filesystem::path& dataDir
   PcClientPage::mount(server_, *service_);
   server_.route("GET", kSmsOutboxPath,
                 [this](const HttpRequestView& request) { return answerSmsOutbox(request); });
+  server_.route("POST", OrderBook::kNotifyPath,
+                [this](const HttpRequestView& request) { return answerPaymentNotify(request); });
   server_.setFallback([this](const HttpRequestView& request) { return files_.serve(request); });
   return server_.start(port, error);
 }
@@ -95,6 +97,16 @@ HttpReply ServiceHost::answerUpload(const HttpRequestView& request) const {
   auto bytes = service_->upload(request.path);
   if (!bytes) return HttpReply::text("Not Found", 404);
   return {.contentType = StaticHost::contentTypeFor(request.path), .body = std::move(*bytes)};
+}
+
+// "success" tells the payment app its report was taken (also a repeated one).
+HttpReply ServiceHost::answerPaymentNotify(const HttpRequestView& request) {
+  std::map<std::string, std::string> fields;
+  for (const auto& [name, value] : request.form) fields.emplace(name, value);
+  auto result = service_->paymentNotify(fields);
+  bool done = result == OrderBook::NotifyResult::kCredited ||
+              result == OrderBook::NotifyResult::kAlreadyPaid;
+  return HttpReply::text(done ? "success" : "fail", done ? 200 : 400);
 }
 
 HttpReply ServiceHost::answerSmsOutbox(const HttpRequestView& request) const {

@@ -15,7 +15,8 @@ namespace sim {
 class ServiceInterface;
 
 // The service host: the service interface (GET and POST of its one URL), the pictures it stored
-// ("/uploads/..."), the PC client's pages over its state (PcClientPage, "/pc/..."), the SMS the
+// ("/uploads/..."), the payment app's reports of paid orders (OrderBook::kNotifyPath), the PC
+// client's pages over its state (PcClientPage, "/pc/..."), the SMS the
 // service sent (what the players' phones received, for the device console), and every other GET
 // answered from the static files, on one HTTP server of its own. Scripted replies per command
 // are the interface's; per path, the server's hooks.
@@ -59,6 +60,7 @@ class ServiceHost final : public Service {
   HttpReply answerService(const HttpRequestView& request);
   HttpReply answerUpload(const HttpRequestView& request) const;
   HttpReply answerSmsOutbox(const HttpRequestView& request) const;
+  HttpReply answerPaymentNotify(const HttpRequestView& request);
 
   Options options_;
   std::unique_ptr<ServiceInterface> service_;

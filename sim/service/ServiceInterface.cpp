@@ -397,4 +397,18 @@ std::optional<std::string> ServiceInterface::upload(const std::string& path) con
   return it->second;
 }
 
+OrderBook::NotifyResult ServiceInterface::paymentNotify(
+    const std::map<std::string, std::string>& fields) {
+  std::lock_guard lock(mutex_);
+  return data_->orders.notify(fields, *data_);
+}
+
+std::optional<OrderBook::State> ServiceInterface::orderState(const std::string& orderId) const {
+  std::lock_guard lock(mutex_);
+  const auto& orders = data_->orders.orders();
+  auto it = orders.find(orderId);
+  if (it == orders.end()) return std::nullopt;
+  return it->second.state;
+}
+
 }  // namespace sim

@@ -109,6 +109,10 @@ class ServiceInterface {
   std::vector<ServiceData::OperationAnswer> operationAnswers() const;
   // An uploaded head image by its path ("/uploads/...").
   std::optional<std::string> upload(const std::string& path) const;
+  // The payment app reports a payment (the form fields it posts to OrderBook::kNotifyPath).
+  OrderBook::NotifyResult paymentNotify(const std::map<std::string, std::string>& fields);
+  // An order's state, for tests and the device console.
+  std::optional<OrderBook::State> orderState(const std::string& orderId) const;
 
  private:
   Envelope run(const std::string& command, const ServiceRequest& request, double now);

@@ -37,7 +37,7 @@ TEST_F(Wallet, ShowsBothBalancesOnce) {
   auto row = std::dynamic_pointer_cast<varsk::AccountCell>(wallet->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(row);
   EXPECT_EQ(row->lab_right()->textColor(), platform::Color::black());
-  // The currency row leads to recharge, the points row nowhere; neither leaves the wallet yet.
+  // The points row leads nowhere.
   ASSERT_TRUE(platform::pickRow(1));
   transition();
   EXPECT_EQ(top(), wallet.get());

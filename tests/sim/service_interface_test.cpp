@@ -278,14 +278,15 @@ TEST_F(ServiceInterfaceTest, EveryCommandAnswersWithTheKeysTheScreensRead) {
              platform::trim(platform::split(order.get<std::string>(), "&")[2], "out_trade_no=\"");
          return Fields{{"orderId", id}, {"userId", "10001"}};
        },
-       {"Total_fee:number", "DepositQty:number"}},
+       {"OrderStatus:number", "Total_fee:number", "DepositQty:number"}},
       {"chkvoucher",
        fixed(demoUid()),
        {"ResCode:number", "RowCount:number", "Infos.0.ItemTypeId:number", "Infos.0.ItemId:number",
         "Infos.0.DisableTime:number", "TELK_VoucherType.0.TypeId:number",
         "TELK_VoucherType.0.Title:text", "TELK_VoucherType.0.Desc:text"}},
       {"calcvoucher",
-       fixed({{"uid", "10001"}, {"money", "100"}, {"vouid", "1"}}),
+       // The order above holds the type-1 voucher until it is paid.
+       fixed({{"uid", "10001"}, {"money", "200"}, {"vouid", "2"}}),
        {"Discount:number"}},
       {"QueryPersonMsgID",
        fixed({{"mid", "0"}, {"uid", "10001"}}),

@@ -10,6 +10,8 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/payment/PaymentApp.h"
+#include "sim/service/OrderBook.h"
 #include "sim/service/ServiceCodec.h"
 #include "sim/service/ServiceData.h"
 #include "sim/service/ServiceInterface.h"
@@ -264,13 +266,26 @@ TEST_F(ServiceStateTest, OneYuanGiftIsOrderedOnceADay) {
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 2612);
 }
 
-TEST_F(ServiceStateTest, RechargeWithAVoucherCreditsTheAccountAndSpendsTheVoucher) {
+// The payment app's report of a paid order, as it posts it to the order's notify address.
+Fields paidReport(const std::string& orderString) {
+  using platform::PaymentApp;
+  return {{"out_trade_no", *PaymentApp::orderField(orderString, "out_trade_no")},
+          {"trade_no", "PAY1"},
+          {"total_fee", *PaymentApp::orderField(orderString, "total_fee")},
+          {"trade_status", "TRADE_SUCCESS"},
+          {"sign", *PaymentApp::orderField(orderString, "sign")}};
+}
+
+TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsThemPaid) {
+  using Result = sim::OrderBook::NotifyResult;
+  // The demo player's third voucher has expired: neither offered nor computed.
   EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 2);
-  auto discount = [&](const char* money) {
-    return content("calcvoucher", {{"uid", "10001"}, {"money", money}, {"vouid", "1"}})["Discount"];
+  auto discount = [&](const char* money, const char* type = "1") {
+    return call("calcvoucher", {{"uid", "10001"}, {"money", money}, {"vouid", type}});
   };
-  EXPECT_EQ(discount("100"), 10);
-  EXPECT_EQ(discount("99.5"), 0);
+  EXPECT_EQ(discount("100")["content"]["Discount"], 10);
+  EXPECT_EQ(discount("99.5")["content"]["Discount"], 0);
+  EXPECT_EQ(discount("100", "3")["code"], 2603);
 
   Fields pay = {{"platform", "2"},
                 {"userName", "demo"},
@@ -278,16 +293,67 @@ TEST_F(ServiceStateTest, RechargeWithAVoucherCreditsTheAccountAndSpendsTheVouche
                 {"voucher_itemid", "900101"},
                 {"voucher_num", "1"}};
   EXPECT_EQ(code("RechargeAlipay_Srv", with(pay, {{"total_fee", "40"}})), 2616);
-  std::string orderId = orderIdOf(content("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})));
-  EXPECT_EQ(orderId.size(), 34u);
-  Json order = content("CheckRechargeOrderByOrderId", {{"orderId", orderId}, {"userId", "10001"}});
+  std::string orderString =
+      content("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})).get<std::string>();
+  std::string orderId = orderIdOf(orderString);
+  EXPECT_TRUE(platform::contains(orderString, "notify_url=\"http://sim.test:8380/pay/notify\""));
+  Fields check = {{"orderId", orderId}, {"userId", "10001"}};
+  Json order = content("CheckRechargeOrderByOrderId", check);
+  EXPECT_EQ(order["OrderStatus"], 0);
   EXPECT_EQ(order["Total_fee"], 90);
+  EXPECT_EQ(order["DepositQty"], 0);
+  EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280);
+  // The unpaid order holds its voucher.
+  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
+  EXPECT_EQ(code("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})), 2603);
+
+  Fields report = paidReport(orderString);
+  struct Bad {
+    const char* field;
+    const char* value;
+    Result result;
+  };
+  for (const auto& bad :
+       {Bad{"sign", "0123", Result::kRefused}, Bad{"total_fee", "0.01", Result::kRefused},
+        Bad{"trade_status", "WAIT_BUYER_PAY", Result::kRefused},
+        Bad{"out_trade_no", "TELK1", Result::kUnknownOrder}}) {
+    EXPECT_EQ(service_->paymentNotify(with(report, {{bad.field, bad.value}})), bad.result)
+        << bad.field;
+  }
+  EXPECT_EQ(service_->orderState(orderId), sim::OrderBook::State::kUnpaid);
+
+  EXPECT_EQ(service_->paymentNotify(report), Result::kCredited);
+  EXPECT_EQ(service_->paymentNotify(report), Result::kAlreadyPaid);
+  order = content("CheckRechargeOrderByOrderId", check);
+  EXPECT_EQ(order["OrderStatus"], 2);
   EXPECT_EQ(order["DepositQty"], 10000);
-  EXPECT_EQ(code("CheckRechargeOrderByOrderId", {{"orderId", orderId}, {"userId", "10002"}}), 2601);
+  EXPECT_EQ(order["Discount"], 10);
+  EXPECT_EQ(code("CheckRechargeOrderByOrderId", with(check, {{"userId", "10002"}})), 2601);
   EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280 + 10000);
   EXPECT_EQ(userInfo()["points"]["balance"], 350 + 90);
   EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
   EXPECT_EQ(code("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})), 2603);
+}
+
+TEST_F(ServiceStateTest, AnUnpaidOrderLetsItsVoucherGoWhenItsPayWindowEnds) {
+  Fields pay = {{"platform", "2"},       {"userName", "demo"},         {"total_fee", "90"},
+                {"voucher_typeid", "1"}, {"voucher_itemid", "900101"}, {"voucher_num", "1"}};
+  std::string late = content("RechargeAlipay_Srv", pay).get<std::string>();
+  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
+  now_ = now_ + sim::OrderBook::kPayWindowSeconds;
+  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 2);
+  std::string again = content("RechargeAlipay_Srv", pay).get<std::string>();
+  EXPECT_NE(orderIdOf(again), orderIdOf(late));
+}
+
+TEST(OrderBookTest, OrderNumbersAreTheTimeInShanghaiAndSixteenRandomDigits) {
+  // 2026-03-10 02:00:00 UTC is 10:00 in Shanghai.
+  std::string first = sim::OrderBook::newOrderId(1773108000);
+  std::string second = sim::OrderBook::newOrderId(1773108000);
+  ASSERT_EQ(first.size(), 34u);
+  EXPECT_EQ(first.substr(0, 18), "TELK20260310100000");
+  EXPECT_EQ(first.find_first_not_of("0123456789", 4), std::string::npos);
+  EXPECT_NE(first, second);
 }
 
 TEST_F(ServiceStateTest, PersonalMessagesPageDownByIdAndConfirmationsAreAnswered) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/ApplicationLink.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
@@ -12,7 +13,9 @@ namespace platform {
 
 namespace {
 constexpr std::string_view kResultPath = "://safepay/?";
-}
+constexpr const char* kPaidStatus = "9000";
+constexpr double kNotifyTimeoutSeconds = 10;
+}  // namespace
 
 PaymentApp& PaymentApp::shared() {
   static PaymentApp app;
@@ -52,7 +55,15 @@ void PaymentApp::finish(const std::string& resultStatus) {
                            {"result", settings.text(kResultSetting, "")}};
   auto road = settings.text(kReturnRoadSetting, "callback");
   ServiceRecorder::shared().record(kService, "answer", {{"result", result}, {"road", road}});
+  if (resultStatus != kPaidStatus) {
+    answer(std::move(order), result, road);
+    return;
+  }
+  auto shared = std::make_shared<Pending>(std::move(order));
+  notifyMerchant(*shared, [shared, result, road] { answer(std::move(*shared), result, road); });
+}
 
+void PaymentApp::answer(Pending order, const nlohmann::json& result, const std::string& road) {
   if (road == "url") {
     auto url = resultURL(order.scheme, result);
     dispatchMain([url] {
@@ -68,6 +79,45 @@ void PaymentApp::finish(const std::string& resultStatus) {
   dispatchMain([callback = std::move(order.callback), result] {
     if (callback) callback(result);
   });
+}
+
+void PaymentApp::notifyMerchant(const Pending& order, std::function<void()> then) {
+  auto url = orderField(order.order, "notify_url");
+  auto tradeNo = orderField(order.order, "out_trade_no");
+  if (!url || !tradeNo || !(startsWith(*url, "http://") || startsWith(*url, "https://"))) {
+    then();
+    return;
+  }
+  HttpRequest request;
+  request.method = HttpRequest::Method::Post;
+  request.url = *url;
+  request.params = {
+      {"out_trade_no", *tradeNo},
+      {"trade_no", formatString("PAY%llu", static_cast<unsigned long long>(order.id))},
+      {"total_fee", orderField(order.order, "total_fee").value_or("")},
+      {"trade_status", "TRADE_SUCCESS"},
+      {"sign", orderField(order.order, "sign").value_or("")}};
+  request.timeoutSeconds = kNotifyTimeoutSeconds;
+  HttpClient::shared().send(std::move(request), [url = *url, then](const HttpResult& reply) {
+    std::string outcome = reply.ok() ? reply.response->body : reply.error;
+    ServiceRecorder::shared().record(kService, "notify", {{"url", url}, {"reply", outcome}});
+    if (!reply.ok() || reply.response->body != "success")
+      log("payment: the merchant did not take the payment report: " + outcome);
+    then();
+  });
+}
+
+std::optional<std::string> PaymentApp::orderField(const std::string& orderString,
+                                                  const std::string& name) {
+  for (const auto& part : split(orderString, "&")) {
+    auto equals = part.find('=');
+    if (equals == std::string::npos || part.substr(0, equals) != name) continue;
+    std::string value = part.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return std::nullopt;
 }
 
 std::string PaymentApp::resultURL(const std::string& scheme, const nlohmann::json& result) {

@@ -14,6 +14,10 @@ namespace platform {
 // "memo", "result") comes back either to the pay call's callback or, when the player returns
 // through the application's URL scheme, as a URL to the application's open-URL entry, which
 // hands it to processOrderWithPaymentResult. The order string is passed on exactly as given.
+// A paid order ("9000") whose string names a `notify_url` is first reported there, as the
+// payment service reports to the merchant's server: a form POST of `out_trade_no`, `trade_no`,
+// `total_fee`, `trade_status` ("TRADE_SUCCESS") and the order's `sign`; the result goes back to
+// the application once that report has been answered (or has failed).
 //
 // Settings: "payment.resultStatus" (default "9000"), "payment.memo" (default empty),
 // "payment.result" (default empty): the answer; "payment.returnRoad" ("callback" or "url",
@@ -51,6 +55,9 @@ class PaymentApp {
   const std::vector<std::string>& orders() const { return orders_; }
   // The URL the payment app returns to for a result (scheme "://safepay/?" JSON).
   static std::string resultURL(const std::string& scheme, const nlohmann::json& result);
+  // The value of a key="value" field of an order string, without its quotes.
+  static std::optional<std::string> orderField(const std::string& orderString,
+                                               const std::string& name);
 
  private:
   struct Pending {
@@ -59,6 +66,9 @@ class PaymentApp {
     std::string scheme;
     Callback callback;
   };
+
+  void notifyMerchant(const Pending& order, std::function<void()> then);
+  static void answer(Pending order, const nlohmann::json& result, const std::string& road);
 
   std::optional<Pending> pending_;
   std::uint64_t nextId_ = 1;
