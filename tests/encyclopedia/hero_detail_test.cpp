@@ -14,11 +14,13 @@
 #include "encyclopedia/hero/HeroDetail_first.h"
 #include "encyclopedia/hero/HeroDetail_second.h"
 #include "encyclopedia/hero/HeroDetail_third.h"
+#include "encyclopedia/prop/PropDetailVC.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
 #include "tests/support/Snapshot.h"
 
@@ -209,12 +211,17 @@ TEST_F(HeroDetail, TheSecondPageRecommendsItemsAboveTheStrategy) {
   EXPECT_THAT(recorder->tapped, ElementsAre(1302));
 }
 
-TEST_F(HeroDetail, AnItemPictureStaysOnTheDetailUntilItsPageIsBuilt) {
+TEST_F(HeroDetail, ARecommendedItemOpensItsDetailPage) {
   auto detail = openHero(hero(1, "烈风骑"));
   ASSERT_TRUE(platform::tap("基本攻略"));
   ASSERT_TRUE(platform::tap("#item1302"));
   loop().advance(platform::kScreenTransitionDuration);
-  EXPECT_EQ(top<HeroDetailVC>(), detail);
+  settle();
+  auto item = top<varsk::PropDetailVC>();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->itemId(), 1302);
+  EXPECT_TRUE(item->hidesBottomBarWhenPushed());
+  EXPECT_EQ(item->navigationItem()->title(), "锁子甲");
 }
 
 TEST_F(HeroDetail, AHeroWithoutRecommendationsShowsOnlyTheirHeader) {
