@@ -5,9 +5,13 @@
 #include <string>
 
 #include "app/Config.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/Network.h"
+#include "platform/services/ServiceRecorder.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/ui/UserInterfaceState.h"
 
 namespace testsupport {
@@ -37,6 +41,15 @@ void SandboxTest::SetUp() {
   platform::NotificationCenter::defaultCenter().removeAll();
   platform::resetUserInterfaceState();
   varsk::Config::reset();
+  // The phone as a fresh process finds it: a test that changed it must not leave it changed
+  // for the next one in the same binary.
+  const char* zone = std::getenv("TZ");
+  platform::Device::setTimeZone(zone && *zone ? zone : "Asia/Shanghai");
+  platform::Device::setScreen(320, 568, 2);
+  platform::Device::setSystemVersion("9.3.5");
+  platform::Network::setType(platform::Network::kWifi);
+  platform::ServiceSettings::shared().reset();
+  platform::ServiceRecorder::shared().clear();
 }
 
 void SandboxTest::TearDown() {
