@@ -30,6 +30,8 @@ using ::testing::HasSubstr;
 class HomeTabsTest : public shelltest::ShellTest {
  protected:
   void start() {
+    // A city kept from an earlier start: no locating, whose toast would cover the tab a while.
+    defaults().set("UserLocation", "上海市");
     launchAndSettle();
     loop().advance(0.1);
     loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
