@@ -37,6 +37,8 @@ class QRCodeTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // A city kept from an earlier start: the home tab does not locate and toast over its tiles.
+    defaults().set("UserLocation", "上海市");
     launchAndSettle();
     loop().advance(0.1);
     loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
@@ -80,8 +82,10 @@ class QRCodeTest : public shelltest::ShellTest {
   static std::vector<std::string> events() {
     std::vector<std::string> out;
     for (const auto& call : platform::ServiceRecorder::shared().calls("firstAnalytics", "event"))
-      out.push_back(platform::jsonText(call.args, "id") + "/" +
-                    platform::jsonText(call.args, "label"));
+      // The home tab logs its advert request at every appearance.
+      if (!platform::startsWith(platform::jsonText(call.args, "id"), "event_AdRequest"))
+        out.push_back(platform::jsonText(call.args, "id") + "/" +
+                      platform::jsonText(call.args, "label"));
     return out;
   }
 

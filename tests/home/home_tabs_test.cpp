@@ -15,6 +15,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
@@ -30,10 +31,16 @@ using ::testing::HasSubstr;
 class HomeTabsTest : public shelltest::ShellTest {
  protected:
   void start() {
+    // A city kept from an earlier start: no locating, whose toast would cover the tab a while.
+    defaults().set("UserLocation", "上海市");
     launchAndSettle();
     loop().advance(0.1);
     loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
     ASSERT_EQ(delegate_->window()->topPresentedViewController(), delegate_->tabBarVC());
+    // The recommended list's spinner covers the tiles until it has loaded.
+    ASSERT_TRUE(loop().runUntil(
+        [this] { return !root<varsk::HomeVC_first>(0)->tableView()->header()->isRefreshing(); }));
+    loop().advance(0.5);
   }
   template <class T>
   std::shared_ptr<T> root(int tab) {

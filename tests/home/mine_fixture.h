@@ -58,6 +58,8 @@ class MineTest : public shelltest::ShellTest {
 
   // Launches and shows the Mine tab, its first requests answered.
   void startOnMine() {
+    // A city kept from an earlier start: no locating, whose toast would cover the home tab.
+    defaults().set("UserLocation", "上海市");
     launchAndSettle();
     loop().advance(0.1);
     loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);

@@ -501,12 +501,14 @@ TEST_F(NewsTabTest, AFailedCategoryListIsLeftOutAndTheOtherStillWorks) {
   EXPECT_FALSE(tab()->videoV());
   EXPECT_EQ(news().dataAry().size(), 10u);
   loop().advance(2.5);
+  // The home tab's recommended videos ask for the list too.
+  const auto asked = service().requests("GetVideoCategorys").size();
 
   // Turned to videos, the tab shows its grey ground alone.
   ASSERT_TRUE(platform::tap(std::string("#") + varsk::HomeView_NavigationTop::kLeftHalfId));
   EXPECT_TRUE(news().isHidden());
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("table")));
-  EXPECT_EQ(service().requests("GetVideoCategorys").size(), 1u) << "not asked for again";
+  EXPECT_EQ(service().requests("GetVideoCategorys").size(), asked) << "not asked for again";
 }
 
 TEST_F(NewsTabTest, ARefusedNewsCategoryListIsLeftOutToo) {

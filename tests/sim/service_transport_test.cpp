@@ -169,7 +169,8 @@ TEST_F(ServiceTransportTest, AdvertScriptCarriesTheAdvertArrayOnThisHost) {
   auto afterOpen = platform::split(reply->body, ":[").at(1);
   auto adverts = platform::parseJson("[" + platform::split(afterOpen, "],").at(0) + "]");
   ASSERT_TRUE(adverts && adverts->is_array());
-  ASSERT_EQ(adverts->size(), 2u);
+  // Two inside their time window, one ended, one not yet begun.
+  ASSERT_EQ(adverts->size(), 4u);
   const Json& first = (*adverts)[0];
   EXPECT_EQ(first["id"], 5);
   EXPECT_EQ(first["img"], "http://" + hostPort() + "/advSysFiles/img/launch1.png");
