@@ -98,9 +98,9 @@ void PropDetail_view::createTopView() {
   }
 
   const long long price = platform::jsonInteger(info, "price").value_or(0);
-  auto priceLabel = makeDetailLabel(
-      {}, kPriceColor, 12, 1, platform::TextAlignment::Left,
-      "价格：" + std::to_string(price) + "    售价：" + std::to_string(price / 2));
+  auto priceLabel =
+      makeDetailLabel({}, kPriceColor, 12, 1, platform::TextAlignment::Left,
+                      "价格：" + std::to_string(price) + "    售价：" + std::to_string(price / 2));
   band->addSubview(priceLabel);
   priceLabel->makeConstraints([&](platform::ConstraintMaker& make) {
     make.left().equalTo(nameLabel, platform::LayoutAttribute::Left);
@@ -135,8 +135,9 @@ void PropDetail_view::createMiddleView() {
   section->setClipsToBounds(true);
   scrollView_->addSubview(section);
   captionStrip(*section, 0, w, "道具属性");
-  section->addSubview(makeDetailLabel(Rect(20, kStripHeight, w - 40, h), platform::Color::darkGray(),
-                                      14, 0, platform::TextAlignment::Left, intro));
+  section->addSubview(makeDetailLabel(Rect(20, kStripHeight, w - 40, h),
+                                      platform::Color::darkGray(), 14, 0,
+                                      platform::TextAlignment::Left, intro));
   createBottomViewWithY(static_cast<float>(kHeaderHeight + sectionHeight));
 }
 

@@ -27,9 +27,7 @@ PropView* owner(const platform::View& view) {
   return nullptr;
 }
 
-platform::Size cellSize() {
-  return {platform::Device::screenWidth() * 0.25, kCellHeight};
-}
+platform::Size cellSize() { return {platform::Device::screenWidth() * 0.25, kCellHeight}; }
 
 }  // namespace
 

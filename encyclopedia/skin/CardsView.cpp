@@ -142,19 +142,20 @@ void CardsView::showBackground(std::int32_t index, bool greyWhenNotOwned) {
   if (shownBackground_ == wanted) return;
   shownBackground_ = wanted;
   std::weak_ptr<platform::ImageView> weakBackground = bgImgView_;
-  bgImgView_->setImageWithURL(
-      url, nullptr,
-      [weakBackground, grey](platform::ImagePtr image, const std::string&, platform::ImageCacheType,
-                             const std::string&) {
-        auto background = weakBackground.lock();
-        if (!background) return;
-        platform::ImagePtr blurred =
-            image ? ImageEffects::applyBlurWithRadius(*image, kBlurRadius, kBlurTint,
-                                                      kBlurSaturation, nullptr)
-                  : nullptr;
-        if (blurred && grey) blurred = ToolForCoding::getGrayImage(*blurred);
-        background->setImage(blurred);
-      });
+  bgImgView_->setImageWithURL(url, nullptr,
+                              [weakBackground, grey](platform::ImagePtr image, const std::string&,
+                                                     platform::ImageCacheType, const std::string&) {
+                                auto background = weakBackground.lock();
+                                if (!background) return;
+                                platform::ImagePtr blurred =
+                                    image ? ImageEffects::applyBlurWithRadius(
+                                                *image, kBlurRadius, kBlurTint, kBlurSaturation,
+                                                nullptr)
+                                          : nullptr;
+                                if (blurred && grey)
+                                  blurred = ToolForCoding::getGrayImage(*blurred);
+                                background->setImage(blurred);
+                              });
 }
 
 void CardsView::loadAllCards() {

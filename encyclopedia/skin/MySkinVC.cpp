@@ -44,8 +44,8 @@ void MySkinVC::viewDidLoad() {
   auto strip = platform::make<platform::View>(platform::Rect(0, 0, screenWidth(), kStripHeight));
   strip->setBackgroundColor(kStripColor);
   view()->addSubview(strip);
-  showLab_ = platform::make<platform::Label>(
-      platform::Rect(15, 0, screenWidth() - 15, kStripHeight));
+  showLab_ =
+      platform::make<platform::Label>(platform::Rect(15, 0, screenWidth() - 15, kStripHeight));
   showLab_->setTextColor(platform::Color::black());
   showLab_->setFont(platform::Font::system(14));
   showLab_->setNumberOfLines(1);
@@ -224,8 +224,8 @@ void MySkinVC::rightBtnAction(platform::BarButtonItem&) {
 
 platform::ImagePtr MySkinVC::captureSelfView() {
   const double w = screenWidth(), h = screenHeight();
-  return skinPagePicture(
-      *view(), platform::Rect(0, 2 * kSharedTop, 2 * w, 2 * (h - 64 - kSearchHeight)));
+  return skinPagePicture(*view(),
+                         platform::Rect(0, 2 * kSharedTop, 2 * w, 2 * (h - 64 - kSearchHeight)));
 }
 
 platform::ImagePtr MySkinVC::getSubImage(const platform::Image& image,

@@ -77,8 +77,8 @@ std::shared_ptr<platform::View> SkinDetailVC::cardView(std::shared_ptr<platform:
   if (index < 0 || static_cast<std::size_t>(index) >= skinAry_.size()) return card;
   const Json& skin = skinAry_[static_cast<std::size_t>(index)];
 
-  auto picture = platform::make<platform::ImageView>(
-      platform::Rect(9, 14, size.width - 18, size.height - 28));
+  auto picture =
+      platform::make<platform::ImageView>(platform::Rect(9, 14, size.width - 18, size.height - 28));
   picture->setClipsToBounds(true);
   picture->setBackgroundColor(platform::Color::whiteColor());
   picture->setContentMode(platform::ContentMode::ScaleAspectFill);
@@ -138,9 +138,7 @@ void SkinDetailVC::shareActionMethodWithImg(const platform::ImagePtr& img) {
                                       &SkinDetailVC::didFinishGetUMSocialDataInViewController));
 }
 
-platform::ImagePtr SkinDetailVC::snapshot(const platform::View& view) {
-  return skinSnapshot(view);
-}
+platform::ImagePtr SkinDetailVC::snapshot(const platform::View& view) { return skinSnapshot(view); }
 
 void SkinDetailVC::didFinishGetUMSocialDataInViewController(const platform::ShareResponse&) {}
 

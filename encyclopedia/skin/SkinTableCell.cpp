@@ -106,8 +106,8 @@ void SkinTableCell::updateCellWithImageAry(const Json& skins) {
     const bool isOwned = owned(skin);
     if (isOwned) ++ownedCount;
 
-    auto frame = platform::make<platform::ImageView>(platform::Rect(
-        5 + kThumbPitch * static_cast<double>(i), 0, kThumbWidth, kThumbHeight));
+    auto frame = platform::make<platform::ImageView>(
+        platform::Rect(5 + kThumbPitch * static_cast<double>(i), 0, kThumbWidth, kThumbHeight));
     frame->setClipsToBounds(true);
     frame->setUserInteractionEnabled(true);
     const auto box = platform::Image::named(kSkinFrame);
@@ -119,8 +119,8 @@ void SkinTableCell::updateCellWithImageAry(const Json& skins) {
     picture->setUserInteractionEnabled(true);
     picture->setTag(kSkinTagBase + static_cast<int>(i));
     picture->setAccessibilityIdentifier("skin" + platform::jsonText(skin, "sid"));
-    auto tap = std::make_shared<platform::TapGestureRecognizer>(
-        [](platform::TapGestureRecognizer& t) {
+    auto tap =
+        std::make_shared<platform::TapGestureRecognizer>([](platform::TapGestureRecognizer& t) {
           if (auto* cell = tappedOwner<SkinTableCell>(t)) cell->imgskinClickTap(t);
         });
     tap->setNumberOfTapsRequired(1);

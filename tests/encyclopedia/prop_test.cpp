@@ -36,8 +36,8 @@ using varsk::PropDetailVC;
 using varsk::PropView;
 
 const std::vector<std::string> kAllItems = {
-    "铁木剑", "青钢剑", "龙纹刀", "竹简",   "玄机书", "天书残卷", "皮甲",   "锁子甲",   "玄铁重铠",
-    "护身符", "回春玉佩", "草鞋",   "疾风靴", "金疮药", "清心酒",   "飞刀",   "铁蒺藜",   "侦察令"};
+    "铁木剑", "青钢剑",   "龙纹刀", "竹简",   "玄机书", "天书残卷", "皮甲", "锁子甲", "玄铁重铠",
+    "护身符", "回春玉佩", "草鞋",   "疾风靴", "金疮药", "清心酒",   "飞刀", "铁蒺藜", "侦察令"};
 
 std::shared_ptr<platform::Label> labelWithText(const std::string& text, platform::View* root) {
   for (const auto& view : platform::findViews(
@@ -272,14 +272,38 @@ TEST_F(ItemPages, TheDetailSizesItsSectionsFromTheReply) {
     double fromStrip, listHeight;
   };
   const Case cases[] = {
-      {"odd price", {{"iName", "甲"}, {"price", 101}, {"iTypeStr", "物理"}}, icons(4), Json(),
-       "价格：101    售价：50", true, -1, 95},
-      {"price as text", {{"iName", "乙"}, {"price", "0"}, {"iTypeStr", ""}}, icons(5), icons(1),
-       "价格：0    售价：0", false, 160, 255},
-      {"only needed items", {{"iName", "丙"}, {"price", 8}}, Json(), icons(8), "价格：8    售价：4",
-       false, 0, 160},
-      {"no lists", {{"iName", "丁"}, {"price", 8}}, Json::array(), Json::array(),
-       "价格：8    售价：4", false, -1, 0},
+      {"odd price",
+       {{"iName", "甲"}, {"price", 101}, {"iTypeStr", "物理"}},
+       icons(4),
+       Json(),
+       "价格：101    售价：50",
+       true,
+       -1,
+       95},
+      {"price as text",
+       {{"iName", "乙"}, {"price", "0"}, {"iTypeStr", ""}},
+       icons(5),
+       icons(1),
+       "价格：0    售价：0",
+       false,
+       160,
+       255},
+      {"only needed items",
+       {{"iName", "丙"}, {"price", 8}},
+       Json(),
+       icons(8),
+       "价格：8    售价：4",
+       false,
+       0,
+       160},
+      {"no lists",
+       {{"iName", "丁"}, {"price", 8}},
+       Json::array(),
+       Json::array(),
+       "价格：8    售价：4",
+       false,
+       -1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,9 +315,9 @@ TEST_F(ItemPages, TheDetailSizesItsSectionsFromTheReply) {
     ASSERT_TRUE(detail->detailView());
     auto* view = detail->detailView().get();
     EXPECT_TRUE(labelWithText(c.price, view));
-    EXPECT_EQ(static_cast<bool>(labelWithText(std::string(c.info.value("iTypeStr", "")) + "类",
-                                              view)),
-              c.typeTag);
+    EXPECT_EQ(
+        static_cast<bool>(labelWithText(std::string(c.info.value("iTypeStr", "")) + "类", view)),
+        c.typeTag);
     // The description without text still takes 60 points: the strip and 30 for nothing.
     auto intro = labelWithText("道具属性", view)->superview()->superview();
     EXPECT_EQ(intro->frame(), Rect(0, 106, 320, 60));

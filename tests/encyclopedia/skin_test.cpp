@@ -130,11 +130,12 @@ class SkinPages : public shelltest::ShellTest {
     Json skins = Json::array();
     const int owned[] = {9, 8, 7, 0, 0};
     for (int i = 0; i < 5; ++i)
-      skins.push_back({{"shid", 7},
-                       {"sname", "皮肤" + std::to_string(i)},
-                       {"sid", 6000 + i},
-                       {"simg", sim().baseUrl() + "/img/skin/" + std::to_string(i % 3 + 1) + ".png"},
-                       {"disabletime", owned[i]}});
+      skins.push_back(
+          {{"shid", 7},
+           {"sname", "皮肤" + std::to_string(i)},
+           {"sid", 6000 + i},
+           {"simg", sim().baseUrl() + "/img/skin/" + std::to_string(i % 3 + 1) + ".png"},
+           {"disabletime", owned[i]}});
     return {{"hero", {{"hid", 7}, {"hname", "幽影刺客"}}}, {"skin", skins}};
   }
   std::shared_ptr<SkinDetailVC> openDeck(Json row, int index) {
@@ -215,15 +216,14 @@ TEST_F(SkinPages, TheTotalsAreCountedAfterTheReplyIsStored) {
     const char* totals;
     std::size_t rows;
   };
-  const Json oneSkin = {{"Skins",
-                         Json::array({{{"skin",
-                                        {{"sHid", 2},
-                                         {"sName", "玄甲·霜铠"},
-                                         {"sId", 5003},
-                                         {"sHname", "玄甲卫"},
-                                         {"sItemId", 80003},
-                                         {"sImg", ""}}},
-                                       {"disableTime", 5}}})}};
+  const Json oneSkin = {{"Skins", Json::array({{{"skin",
+                                                 {{"sHid", 2},
+                                                  {"sName", "玄甲·霜铠"},
+                                                  {"sId", 5003},
+                                                  {"sHname", "玄甲卫"},
+                                                  {"sItemId", 80003},
+                                                  {"sImg", ""}}},
+                                                {"disableTime", 5}}})}};
   // In order: each opening starts from the table the one before left.
   const Case cases[] = {
       {"first opening", std::nullopt, "我的皮肤资产：4/12", 9},
@@ -280,11 +280,14 @@ TEST_F(SkinPages, TheSearchFiltersHeroesAndEndingItReadsTheDatabaseAgain) {
   EXPECT_THAT(heroNames(*page), IsEmpty()) << "an empty text matches nothing";
 
   // The database changes under the page; ending the search shows what it holds now.
-  varsk::FMDBTool::instance().insertDataToSkinWithAry(Json::array(
-      {{{"skin",
-         {{"sHid", 12}, {"sName", "隐士·竹林"}, {"sId", 5011}, {"sHname", "隐士"}, {"sItemId", 1},
-          {"sImg", ""}}},
-        {"disableTime", 0}}}));
+  varsk::FMDBTool::instance().insertDataToSkinWithAry(Json::array({{{"skin",
+                                                                     {{"sHid", 12},
+                                                                      {"sName", "隐士·竹林"},
+                                                                      {"sId", 5011},
+                                                                      {"sHname", "隐士"},
+                                                                      {"sItemId", 1},
+                                                                      {"sImg", ""}}},
+                                                                    {"disableTime", 0}}}));
   ASSERT_TRUE(platform::tapView(*page->searchBar()->cancelButton()));
   EXPECT_THAT(heroNames(*page), ElementsAre("隐士"));
 }
@@ -377,8 +380,8 @@ TEST_F(SkinPages, TheDeckOpensOnItsFirstCardWithTheOthersTurned) {
   const auto& notOwned = *cards->cardsAry()[3];
   EXPECT_EQ(notOwned.subviews().size(), 1u);
   EXPECT_TRUE(isGrey(notOwned.layer().contents()));
-  EXPECT_FALSE(isGrey(std::static_pointer_cast<platform::ImageView>(notOwned.subviews()[0])
-                          ->image()))
+  EXPECT_FALSE(
+      isGrey(std::static_pointer_cast<platform::ImageView>(notOwned.subviews()[0])->image()))
       << "its picture stays in colour";
   EXPECT_TEXT_SNAPSHOT("SkinDetailVC_deck",
                        platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "SIM"));
