@@ -5,9 +5,15 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <system_error>
 #include <utility>
 
 #include "app/database/StatementCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 
 namespace varsk {
@@ -15,6 +21,65 @@ namespace varsk {
 namespace {
 
 constexpr std::size_t kLoggedSqlLength = 60;
+
+bool isCorruption(const SQLite::Exception& error) {
+  const int code = error.getErrorCode() & 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// An unusable file is kept beside the database with a time suffix, as unreadable user defaults
+// are, its journals with it; the service resends what a fresh database lacks.
+void moveAside(const std::filesystem::path& path, const std::string& owner,
+               const std::string& reason) {
+  std::string suffix =
+      ".corrupt-" + std::to_string(static_cast<long long>(platform::SystemClock().now()));
+  std::error_code ec;
+  // Never over one set aside before in the same second.
+  for (int n = 2;; ++n) {
+    auto taken = path;
+    taken += suffix;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(taken, ec))) break;
+    suffix = ".corrupt-" + std::to_string(static_cast<long long>(platform::SystemClock().now())) +
+             "-" + std::to_string(n);
+  }
+  for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
+    auto from = path;
+    from += extra;
+    auto to = from;
+    to += suffix;
+    if (std::filesystem::exists(std::filesystem::symlink_status(from, ec)))
+      std::filesystem::rename(from, to, ec);
+  }
+  platform::log(owner + ": unusable database (" + reason + ") moved aside with the suffix " +
+                suffix);
+}
+
+// The database at `path`, checked; nothing with the reason when the file is unusable (not a
+// file, not a database, damaged), an exception for any other failure.
+std::unique_ptr<SQLite::Database> openChecked(const std::filesystem::path& path,
+                                              std::string& unusable) {
+  // Made private before SQLite opens it; its journals take the file's mode.
+  if (!platform::createPrivateFile(path)) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+        !std::filesystem::is_regular_file(path, ec)) {
+      unusable = "not a file";
+      return nullptr;
+    }
+  }
+  try {
+    auto db = std::make_unique<SQLite::Database>(
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+        static_cast<int>(SqliteConnection::kBusyTimeout.count()));
+    const std::string check = db->execAndGet("PRAGMA quick_check").getString();
+    if (check == "ok") return db;
+    unusable = check;
+  } catch (const SQLite::Exception& error) {
+    if (!isCorruption(error)) throw;
+    unusable = error.what();
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -106,13 +171,20 @@ class SqliteConnection::Use {
 };
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& path,
-                                                         const Schema& schema,
-                                                         std::string owner) {
+                                                         const Schema& schema, std::string owner) {
   std::unique_ptr<SqliteConnection> connection;
   try {
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                 static_cast<int>(kBusyTimeout.count()));
-    connection.reset(new SqliteConnection(std::move(db), path, owner));
+    std::string unusable;
+    auto db = openChecked(path, unusable);
+    if (!db) {
+      moveAside(path, owner, unusable);
+      db = openChecked(path, unusable);
+    }
+    if (!db) {
+      platform::log(owner + ": opening the database failed: " + unusable);
+      return nullptr;
+    }
+    connection.reset(new SqliteConnection(std::move(db), path, owner, schema));
   } catch (const SQLite::Exception& error) {
     platform::log(owner + ": opening the database failed: " + error.what());
     return nullptr;
@@ -124,20 +196,70 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
   return connection;
 }
 
-SqliteConnection::SqliteConnection(std::unique_ptr<SQLite::Database> db,
-                                   std::filesystem::path path, std::string owner)
-    : path_(std::move(path)),
+SqliteConnection::SqliteConnection(std::unique_ptr<SQLite::Database> db, std::filesystem::path path,
+                                   std::string owner, Schema schema)
+    : schema_(std::move(schema)),
+      path_(std::move(path)),
       owner_(std::move(owner)),
       db_(std::move(db)),
-      statements_(std::make_unique<StatementCache>(*db_)) {}
+      statements_(std::make_unique<StatementCache>(*db_)) {
+  rememberFile();
+}
 
 SqliteConnection::~SqliteConnection() = default;
 
-void SqliteConnection::logFailure(const std::string& what, const std::exception& error) const {
+void SqliteConnection::logFailure(const std::string& what, const std::exception& error) {
+  if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+      sqlite && isCorruption(*sqlite))
+    damaged_ = true;
   platform::log(owner_ + ": " + what + " failed: " + error.what());
 }
 
+void SqliteConnection::rememberFile() {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+}
+
+bool SqliteConnection::fileReplaced() const {
+  struct stat st {};
+  return ::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
+}
+
+bool SqliteConnection::ready() {
+  if (!inUse_.empty() || transactions_ > 0) return db_ != nullptr;
+  const bool replaced = fileReplaced();
+  if (!damaged_ && !replaced && db_) return true;
+  statements_.reset();
+  db_.reset();
+  try {
+    std::string unusable = "a statement found it damaged";
+    if (damaged_ && !replaced) moveAside(path_, owner_, unusable);
+    db_ = openChecked(path_, unusable);
+    if (!db_) {
+      moveAside(path_, owner_, unusable);
+      db_ = openChecked(path_, unusable);
+    }
+    if (!db_) {
+      platform::log(owner_ + ": opening the database failed: " + unusable);
+      return false;
+    }
+  } catch (const SQLite::Exception& error) {
+    platform::log(owner_ + ": opening the database failed: " + error.what());
+    return false;
+  }
+  statements_ = std::make_unique<StatementCache>(*db_);
+  damaged_ = false;
+  rememberFile();
+  if (schema_ && !schema_(*this))
+    platform::log(owner_ + ": the database's tables could not be made");
+  return true;
+}
+
 bool SqliteConnection::execute(const std::string& sql, const std::vector<Value>& values) {
+  if (!ready()) return false;
   try {
     Use statement(*this, sql, values);
     statement->exec();
@@ -149,8 +271,8 @@ bool SqliteConnection::execute(const std::string& sql, const std::vector<Value>&
 }
 
 bool SqliteConnection::select(const std::string& sql, const std::vector<Value>& values,
-                              const std::function<void(const Row&)>& eachRow,
-                              std::size_t maxRows) {
+                              const std::function<void(const Row&)>& eachRow, std::size_t maxRows) {
+  if (!ready()) return false;
   try {
     Use statement(*this, sql, values);
     const Row row(*statement);
@@ -165,6 +287,7 @@ bool SqliteConnection::select(const std::string& sql, const std::vector<Value>& 
 std::optional<long long> SqliteConnection::selectInteger(const std::string& sql,
                                                          const std::vector<Value>& values) {
   std::optional<long long> result;
+  if (!ready()) return result;
   try {
     Use statement(*this, sql, values);
     if (statement->executeStep()) result = statement->getColumn(0).getInt64();
@@ -181,6 +304,12 @@ bool SqliteConnection::tableExists(const std::string& name) {
 }
 
 bool SqliteConnection::transaction(const std::function<bool()>& work) {
+  if (!ready()) return false;
+  ++transactions_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{transactions_};
   try {
     SQLite::Transaction transaction(*db_);
     if (!work()) return false;  // the transaction rolls back as it goes

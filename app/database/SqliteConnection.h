@@ -73,7 +73,10 @@ class SqliteConnection {
 
   // Opens the file, creating it when missing, and runs `schema` on it. Null when the file cannot
   // be opened or its schema cannot be made; the reason is logged under `owner`. The one place a
-  // file is opened, so that whatever is decided about an unusable file is decided here.
+  // file is opened, so that whatever is decided about an unusable file is decided here: a file
+  // that is not a database or is damaged is moved aside with a time suffix and a fresh one made.
+  // A statement that later reports damage has the file set aside the same way before the next
+  // call, and a connection whose file another connection replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
                                                 const Schema& schema, std::string owner);
 
@@ -99,8 +102,19 @@ class SqliteConnection {
  private:
   class Use;
   SqliteConnection(std::unique_ptr<SQLite::Database> db, std::filesystem::path path,
-                   std::string owner);
-  void logFailure(const std::string& what, const std::exception& error) const;
+                   std::string owner, Schema schema);
+  void logFailure(const std::string& what, const std::exception& error);
+  // Before a call that is not nested in another: opens the file afresh when a statement found it
+  // damaged or another connection replaced it. False when there is no usable file.
+  bool ready();
+  bool fileReplaced() const;
+  void rememberFile();
+
+  Schema schema_;
+  bool damaged_ = false;
+  int transactions_ = 0;
+  std::uintmax_t device_ = 0;
+  std::uintmax_t inode_ = 0;
 
   std::filesystem::path path_;
   std::string owner_;

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -365,9 +366,10 @@ TEST_F(IMStoreTest, HeadImagesKeepOneRowPerUser) {
 }
 
 TEST_F(IMStoreTest, AStoreThatCannotOpenItsFileDoesNothing) {
-  auto folder = platform::Sandbox::documents() / "a-folder";
-  std::filesystem::create_directories(folder);
-  IMFMDBTool broken(folder);
+  // A file where the store's folder should be: nothing can be made there.
+  const auto blocker = platform::Sandbox::documents() / "blocker";
+  std::ofstream(blocker) << "a file";
+  IMFMDBTool broken(blocker / "store.db");
   EXPECT_FALSE(broken.isOpen());
   broken.addMyFriend(friendOf(kMe, "1", "甲"));
   EXPECT_TRUE(broken.queryFriendAllDataWithMyId(kMe).empty());

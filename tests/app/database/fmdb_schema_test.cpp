@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,7 +144,9 @@ TEST_F(FmdbSchemaTest, FollowsTheSandboxAndLeavesTheImTablesAlone) {
 }
 
 TEST_F(FmdbSchemaTest, AFileThatCannotBeOpenedLeavesAnEmptyStore) {
-  std::filesystem::create_directories(dbFile());  // a folder where the file should be
+  // A file where the documents folder should be: no database can be made there.
+  std::filesystem::remove_all(dbFile().parent_path());
+  std::ofstream(dbFile().parent_path()) << "not a folder";
   auto& store = FMDBTool::instance();
   EXPECT_FALSE(store.isOpen());
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ TEST_F(SqliteConnectionTest, TheSchemaRunsOnlyWhereTablesAreMissingAndAFailedSch
   EXPECT_EQ(SqliteConnection::open(
                 file(), [](SqliteConnection& c) { return c.execute("create table t(a)"); }, "test"),
             nullptr);
-  std::filesystem::create_directories(platform::Sandbox::documents() / "folder");
-  EXPECT_EQ(SqliteConnection::open(platform::Sandbox::documents() / "folder", nullptr, "test"),
+  // A file where its folder should be: nothing can be made there.
+  std::ofstream(platform::Sandbox::documents() / "blocker") << "a file";
+  EXPECT_EQ(SqliteConnection::open(platform::Sandbox::documents() / "blocker" / "db", nullptr,
+                                   "test"),
             nullptr);
 }
 

@@ -1,0 +1,100 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/database/FMDBTool.h"
+#include "im/IMFMDBTool.h"
+#include "platform/foundation/Sandbox.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varsk::FMDBTool;
+
+fs::path dbFile() { return platform::Sandbox::documents() / "MyDatabase.db"; }
+
+void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out << bytes;
+}
+
+// What the documents folder holds besides the database.
+std::vector<std::string> setAside() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(platform::Sandbox::documents())) {
+    auto name = entry.path().filename().string();
+    if (name.rfind("MyDatabase.db.corrupt-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+class FmdbCorruptTest : public testsupport::SandboxTest {};
+
+// A database broken between two launches is set aside at the second, which then reads and
+// writes a fresh one.
+TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt;
+  };
+  const std::vector<Case> cases{
+      {"truncated", [] { fs::resize_file(dbFile(), 2048); }},
+      {"random bytes",
+       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }},
+      {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }},
+      {"a folder in its place",
+       [] {
+         fs::remove(dbFile());
+         fs::create_directories(dbFile() / "inside");
+       }},
+  };
+  long long uid = 10000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++uid;
+    auto& store = FMDBTool::instance();
+    store.openDataBase();
+    ASSERT_TRUE(store.isOpen());
+    for (long long op = 1; op <= 200; ++op) store.addNotification(uid, op);
+    ASSERT_EQ(store.queryNotificationWithUId(uid, 7), 1);
+    const auto before = setAside().size();
+
+    c.breakIt();
+    store.openDataBase();
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_EQ(setAside().size(), before + 1) << "the broken file is kept beside it";
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 0);
+    store.addNotification(uid, 7);
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 1);
+    EXPECT_TRUE(fs::is_regular_file(dbFile()));
+    struct stat st {};
+    ASSERT_EQ(::stat(dbFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_TRUE(varsk::IMFMDBTool::instance().isOpen()) << "the IM store shares the fresh file";
+}
+
+// Damage found by a statement while the database is open: the call after it gets a fresh file.
+TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  ASSERT_TRUE(store.isOpen());
+  store.addNotification(10001, 7);
+  overwrite(dbFile(), 0, std::string(100, '\x5a'));
+
+  store.queryNotificationWithUId(10001, 7);  // fails and finds the damage
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
+  EXPECT_EQ(setAside().size(), 1u);
+  store.addNotification(10001, 8);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
+}
+
+}  // namespace
