@@ -1,8 +1,8 @@
 #include "account/recharge/RechargeVC_first.h"
 
-#include "account/recharge/RechargeSettings.h"
 #include "account/recharge/RechargeVC_second.h"
 #include "app/kit/Navigation.h"
+#include "app/kit/ReviewAccount.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -45,7 +45,7 @@ void RechargeVC_first::viewDidLoad() {
   recharge_ = 0;
   rechargeFromServer();
   const Json baseInfo = platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo);
-  if (platform::jsonText(baseInfo, "UserName") == Config::shared().string(kRechargeReviewAccount))
+  if (platform::jsonText(baseInfo, "UserName") == Config::shared().string(kReviewAccount))
     showAppleView();
 }
 

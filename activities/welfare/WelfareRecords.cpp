@@ -2,6 +2,7 @@
 
 #include "activities/welfare/WelfareSettings.h"
 #include "app/database/FMDBTool.h"
+#include "app/kit/ReviewAccount.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/UserDefaults.h"
@@ -23,7 +24,7 @@ std::string WelfareRecords::userIdText() { return baseInfoText("UserId"); }
 std::string WelfareRecords::userNameText() { return baseInfoText("UserName"); }
 
 bool WelfareRecords::isReviewMode() {
-  const std::string review = Config::shared().string(kWelfareReviewAccount);
+  const std::string review = Config::shared().string(kReviewAccount);
   return !review.empty() && userNameText() == review;
 }
 

@@ -32,7 +32,7 @@ class WelfareRecords {
   // `UserId` and `UserName` of `baseInfo` as text.
   static std::string userIdText();
   static std::string userNameText();
-  // Whether the player is the review account (kWelfareReviewAccount).
+  // Whether the player is the review account (kReviewAccount).
   static bool isReviewMode();
 
   // Today's row of the user and type: claimed (a missing row is not), and marked claimed (a

@@ -8,10 +8,6 @@ namespace varsk {
 // by commas, compared without case. A gift address elsewhere is opened without the ticket.
 inline constexpr Setting kWelfareGiftHosts{"welfare_gift_hosts", "127.0.0.1"};
 
-// The account the store reviewers log in with: the welfare pages leave out what they must not
-// see (the paid gift) and show a disclaimer.
-inline constexpr Setting kWelfareReviewAccount{"welfare_review_account", "lanternfox58"};
-
 // The page of the New Year event on the page-view site that the red-packet pages share.
 inline constexpr Setting kRedPacketSharePage{"red_packet_share_page", "newyear2016"};
 

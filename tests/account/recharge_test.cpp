@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "account/recharge/RechargeSettings.h"
 #include "account/recharge/RechargeVC_Vouchers.h"
 #include "account/recharge/RechargeVC_first.h"
 #include "account/recharge/RechargeVC_money.h"
@@ -14,6 +13,7 @@
 #include "account/recharge/VoucherCell.h"
 #include "account/security/AccountOperationVC_query.h"
 #include "app/Config.h"
+#include "app/kit/ReviewAccount.h"
 #include "app/kit/Skin.h"
 #include "app/login/SessionRecords.h"
 #include "home/HomeVC_first.h"
@@ -60,7 +60,7 @@ class Recharge : public accounttest::AccountTest {
     saveDemoCredentials();
   }
   void TearDown() override {
-    varsk::Config::shared().clear(varsk::kRechargeReviewAccount);
+    varsk::Config::shared().clear(varsk::kReviewAccount);
     AccountTest::TearDown();
   }
 
@@ -113,7 +113,7 @@ TEST_F(Recharge, TheEntryPageShowsItsPaymentRowOnceTheRebateHasLoaded) {
 }
 
 TEST_F(Recharge, TheReviewAccountNameIsASetting) {
-  varsk::Config::shared().set(varsk::kRechargeReviewAccount, "demo");
+  varsk::Config::shared().set(varsk::kReviewAccount, "demo");
   openEntry();
   EXPECT_TRUE(shows(RechargeVC_first::kReviewNote));
 }
