@@ -71,11 +71,14 @@ class EncyclopediaTest : public shelltest::ShellTest {
     return page;
   }
 
-  // The ids of the analytics events sent so far in this test.
+  // The ids of the analytics events sent so far in this test, without the home tab's advert
+  // request, which it logs at every appearance.
   static std::vector<std::string> eventIds() {
     std::vector<std::string> ids;
-    for (const auto& call : platform::ServiceRecorder::shared().calls("firstAnalytics", "event"))
-      ids.push_back(call.args.value("id", ""));
+    for (const auto& call : platform::ServiceRecorder::shared().calls("firstAnalytics", "event")) {
+      std::string id = call.args.value("id", "");
+      if (!platform::startsWith(id, "event_AdRequest")) ids.push_back(std::move(id));
+    }
     return ids;
   }
 

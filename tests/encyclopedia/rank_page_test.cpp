@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +86,12 @@ TEST_F(RankPage, TheSecondRankingIsItsTwin) {
   EXPECT_EQ(page->pageURL(), sim().baseUrl() + kSecondPath);
   EXPECT_EQ(page->navigationItem()->title(), "武勋神将榜");
   EXPECT_THAT(eventIds(), ElementsAre("event_WuXunShenjiangBang"));
-  EXPECT_EQ(platform::ServiceRecorder::shared().calls("firstAnalytics", "event")[0].args["label"],
-            "武勋神将榜");
+  const auto events = platform::ServiceRecorder::shared().calls("firstAnalytics", "event");
+  const auto event = std::find_if(events.begin(), events.end(), [](const auto& call) {
+    return call.args.value("id", "") == "event_WuXunShenjiangBang";
+  });
+  ASSERT_NE(event, events.end());
+  EXPECT_EQ(event->args["label"], "武勋神将榜");
   EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, 504}))
       << "its page states 420 points, less than the screen";
   EXPECT_TEXT_SNAPSHOT("Sort_second_loaded", screenWithoutPort());

@@ -45,7 +45,7 @@ class CodeRecorder : public varsk::HomeView_UserDelegate {
 class HomeTabTest : public shelltest::ShellTest {
  protected:
   void start(bool storeCity = true) {
-    if (storeCity) varsk::UserLocation::store("上海市");
+    phoneHasCity = storeCity;
     launchAndSettle();
     loop().advance(0.1);
     loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "activities/location/UserLocation.h"
 #include "app/kit/AppState.h"
 #include "app/shell/AppEntry.h"
 #include "im/SocketGCDTCPClient.h"
@@ -110,6 +111,10 @@ class ShellTest : public testsupport::SandboxTest {
   std::shared_ptr<varsk::AppShell> launch(const Json& options = nullptr, bool firstRun = false) {
     if (!firstRun) {
       defaults().set("isOpened", "1");
+      // A phone that ran the app before has its city: the home tab does not locate and toast
+      // over its tiles.
+      if (phoneHasCity && !defaults().has(varsk::UserLocation::kKey))
+        varsk::UserLocation::store("上海市");
       defaults().synchronize();
     }
     auto delegate = makeDelegate();
@@ -156,6 +161,8 @@ class ShellTest : public testsupport::SandboxTest {
 
   // The window and tab screens of the last launch.
   std::shared_ptr<varsk::AppShell> delegate_;
+  // Whether a launch that is not the first finds a stored city.
+  bool phoneHasCity = true;
 
  private:
   std::unique_ptr<testsupport::ServiceSim> sim_;
