@@ -3,6 +3,7 @@
 #include "account/mall/StoreVC.h"
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
+#include "activities/activity/ActivityListVC.h"
 #include "activities/welfare/WelfareListVC.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Navigation.h"
@@ -67,7 +68,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       pushPage(*this, platform::make<RecordDetailVC>());
       break;
     case 4:
-      // TODO(ActivityListVC): push a new ActivityListVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<ActivityListVC>());
       break;
     case 5: {
       auto store = platform::make<StoreVC>();
