@@ -1,9 +1,11 @@
 #include "activities/activity/ActivityListVC.h"
 
+#include "activities/activity/ActivityEndVC.h"
 #include "activities/activity/ActivityListCell.h"
 #include "activities/activity/ActivityRecords.h"
 #include "activities/activity/EndActivityListCell.h"
 #include "activities/location/UserLocation.h"
+#include "app/kit/Navigation.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
@@ -179,8 +181,9 @@ void ActivityListVC::didSelectRow(platform::TableView& table, const platform::In
   table.deselectRow(path, true);
   const Json& item = dataAry_[static_cast<std::size_t>(path.row)];
   if (ActivityRecords::status(item) == ActivityRecords::kEnded) {
-    // TODO(ActivityEndVC): push a new ActivityEndVC with the item's ActEndPicList, bottom bar
-    // hidden.
+    auto photos = platform::make<ActivityEndVC>();
+    photos->setEndPicAry(ActivityRecords::list(item, "ActEndPicList"));
+    pushPage(*this, photos);
     return;
   }
   // TODO(ActivityDetailVC): push a new ActivityDetailVC with dataDic = the item and actType 1,
