@@ -32,6 +32,7 @@ TEST_F(ActivityEnd, AnEndedRowOpensItsPhotoGridAndATappedPhotoOpensThePagerAtIt)
   ASSERT_TRUE(first && sixth);
   EXPECT_EQ(first->frame(), (platform::Rect{15, 20, 65, 50}));
   EXPECT_EQ(sixth->frame(), (platform::Rect{90, 80, 65, 50})) << "second row, second column";
+  advance(2);  // the photos have loaded
   EXPECT_SCREEN_SNAPSHOT("ActivityEndVC");
 
   ASSERT_TRUE(platform::tapView(*sixth));

@@ -60,6 +60,7 @@ TEST_F(ActivityList, PagesTheCitysActivitiesLeavingOutUnformedOnes) {
   EXPECT_THAT(ids(*list), ElementsAre(1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 1010));
   EXPECT_FALSE(loadMoreEnded(*list)) << "a full page leaves load-more ready";
   EXPECT_FALSE(list->tabHeadLab());
+  advance(2);  // the pictures have loaded
   EXPECT_SCREEN_SNAPSHOT("ActivityListVC");
 
   list->tableView()->footer()->beginRefreshing();
