@@ -7,10 +7,10 @@
 #include "account/qr/EmergencyVC.h"
 #include "account/qr/QRCodeVC.h"
 #include "account/recharge/RechargeVC_first.h"
-#include "activities/welfare/WelfareListVC.h"
-
+#include "activities/activity/ActivityListVC.h"
 #include "activities/location/CityViewController.h"
 #include "activities/location/UserLocation.h"
+#include "activities/welfare/WelfareListVC.h"
 #include "app/Config.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/Analytics.h"
@@ -237,7 +237,7 @@ void HomeVC_first::optionActionWithNum(int num) {
       pushPage(*this, platform::make<RecordDetailVC>());
       break;
     case 4:
-      // TODO(ActivityListVC): push a new ActivityListVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<ActivityListVC>());
       break;
     case 5: {
       auto store = platform::make<StoreVC>();

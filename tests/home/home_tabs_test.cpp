@@ -107,6 +107,18 @@ TEST_F(HomeTabsTest, EveryTileAsksALoggedOutPlayerToLogInFirst) {
   EXPECT_THAT(platform::describeScreen(), ::testing::Not(HasSubstr("请您先登录")));
 }
 
+TEST_F(HomeTabsTest, TheActivityTileOpensTheCitysActivitiesWithoutTheTabBar) {
+  storeLogin();
+  start();
+  ASSERT_TRUE(platform::tap("fun_4.png"));
+  loop().advance(platform::kScreenTransitionDuration);
+  auto nav = std::static_pointer_cast<platform::NavigationController>(
+      delegate_->tabBarVC()->selectedViewController());
+  EXPECT_EQ(nav->topViewController()->className(), "ActivityListVC");
+  EXPECT_TRUE(delegate_->tabBarVC()->isTabBarHidden());
+  EXPECT_TRUE(platform::expectOnScreen("春季5V5友谊赛"));
+}
+
 TEST_F(HomeTabsTest, TheLoginPromptsConfirmOpensTheLoginScreenWithoutTheTabBar) {
   start();
   for (const char* tab : {"首页", "我的"}) {
