@@ -301,7 +301,7 @@ void HomeVC_fourth::uploadImage(const platform::ImagePtr& image) {
           return;
         }
         trackEvent("dravChangeHeadImgSuccess", "上传头像成功");
-        self->userView_->headImg()->setImage(image);
+        self->userView_->showPutHeadImage(image);
         Json info = defaults().dictionary(SessionRecords::kBaseInfo);
         // A reply without the new address keeps the old one.
         if (auto address = platform::jsonString(content, "image"); address && info.is_object()) {

@@ -203,13 +203,21 @@ void HomeView_Top::refreshUserDetail() {
 
 void HomeView_Top::showHeadImage(const std::string& address) {
   if (address.empty()) return;
+  const unsigned change = ++headImageChanges_;
   std::weak_ptr<View> weak = weak_from_this();
   platform::ImageDownloader::shared().download(
       Tools::UTF8EncodedString(address),
-      [weak](platform::ImagePtr image, const std::string&, const std::string&, bool finished) {
+      [weak, change](platform::ImagePtr image, const std::string&, const std::string&,
+                     bool finished) {
         auto self = std::static_pointer_cast<HomeView_Top>(weak.lock());
-        if (self && image && finished) self->headImg_->setImage(image);
+        if (self && image && finished && self->headImageChanges_ == change)
+          self->headImg_->setImage(image);
       });
+}
+
+void HomeView_Top::showPutHeadImage(const platform::ImagePtr& image) {
+  ++headImageChanges_;
+  headImg_->setImage(image);
 }
 
 void HomeView_Top::queryBattleStatistics(const std::string& userId) {

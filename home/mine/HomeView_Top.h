@@ -62,6 +62,9 @@ class HomeView_Top : public platform::View {
   const std::shared_ptr<platform::Label>& progressLab() const { return progressLab_; }
   const std::shared_ptr<platform::Label>& userNameLab() const { return userNameLab_; }
   const std::shared_ptr<platform::ImageView>& vipImg() const { return vipImg_; }
+  // A head image the player has just put, shown at once: a download of an earlier address that
+  // ends later does not cover it.
+  void showPutHeadImage(const platform::ImagePtr& image);
   const std::shared_ptr<platform::Label>& leftLab() const { return leftLab_; }
   const std::shared_ptr<platform::Label>& rightLab() const { return rightLab_; }
 
@@ -73,6 +76,8 @@ class HomeView_Top : public platform::View {
   std::weak_ptr<HomeView_TopDelegate> delegate_;
   std::shared_ptr<platform::View> loginView_, userView_;
   std::shared_ptr<platform::ImageView> headImg_, vipImg_;
+  // Counts head-image changes; a download applies only if none came after it started.
+  unsigned headImageChanges_ = 0;
   std::shared_ptr<platform::View> progress_view_;
   std::shared_ptr<platform::Label> progressLab_, userNameLab_, leftLab_, rightLab_;
 };
