@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/PageShare.h"
 #include "app/kit/Skin.h"
 #include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -27,15 +28,9 @@ constexpr const char* kSavedPng = "tmp12345.png";
 constexpr const char* kSavedJpeg = "tmp12345.jpg";
 constexpr int kDocuments = 0;
 
-const std::vector<std::string> kSharePlatforms = {platform::kShareWeChatSession,
-                                                  platform::kShareWeChatTimeline,
-                                                  platform::kShareQQ, platform::kShareQzone};
-
 }  // namespace
 
-const char* const SortPageVC::kShareText =
-    "Kelmor专属盒子助手\n随时随地查看最新最热游戏视频、新闻\n了解武将和道具信息\n领取每日福利\n"
-    "一键扫码登录\n安全快捷的账号管理体系\n更多充值优惠\n尽在Varsk盒子";
+const char* const SortPageVC::kShareText = kBoxShareText;
 
 void SortPageVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
@@ -141,12 +136,12 @@ platform::ImagePtr SortPageVC::captureScrollView(platform::ScrollView& scrollVie
 
 void SortPageVC::shareActionMethodWithImg(const platform::ImagePtr& img) {
   auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), kShareText, img, kSharePlatforms,
+      Config::shared().string(kFirstAnalyticsAppKey), kShareText, img, pageSharePlatforms(),
       platform::weakCall(sharedAs<SortPageVC>(),
                          &SortPageVC::didFinishGetUMSocialDataInViewController));
   if (!request) return;
   const std::string url = pageURL();
-  for (const auto& platformId : kSharePlatforms) {
+  for (const auto& platformId : pageSharePlatforms()) {
     auto& content = request->content(platformId);
     content.title = page_.title;
     content.url = url;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
 #include "app/shell/AppSettings.h"
 #include "platform/foundation/Device.h"
@@ -18,14 +19,6 @@ namespace {
 constexpr double kPictureScale = 2;
 constexpr double kNavigationHeight = 64;
 constexpr const char* kTitleSuffix = "Kelmor-我的皮肤";
-constexpr const char* kShareText =
-    "Kelmor专属盒子助手\n随时随地查看最新最热游戏视频、新闻\n了解武将和道具信息\n领取每日福利\n"
-    "一键扫码登录\n安全快捷的账号管理体系\n更多充值优惠\n尽在Varsk盒子";
-
-const std::vector<std::string> kPlatforms = {platform::kShareWeChatSession,
-                                             platform::kShareWeChatTimeline, platform::kShareQQ,
-                                             platform::kShareQzone};
-
 }  // namespace
 
 platform::ImagePtr skinPagePicture(const platform::View& page, const platform::Rect& pixelRect) {
@@ -56,14 +49,14 @@ platform::ImagePtr skinSnapshot(const platform::View& view) {
 std::shared_ptr<platform::ShareRequest> presentSkinShare(platform::ImagePtr picture,
                                                          platform::ShareRequest::Completion done) {
   auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), kShareText, std::move(picture), kPlatforms,
-      std::move(done));
+      Config::shared().string(kFirstAnalyticsAppKey), kBoxShareText, std::move(picture),
+      pageSharePlatforms(), std::move(done));
   if (!request) return request;
   const std::string title =
       platform::jsonText(platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo),
                          "UserName") +
       kTitleSuffix;
-  for (const auto& id : kPlatforms) {
+  for (const auto& id : pageSharePlatforms()) {
     auto& content = request->content(id);
     content.title = title;
     // Qzone keeps its default kind.

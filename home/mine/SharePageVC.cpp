@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
 #include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -24,15 +25,9 @@ constexpr const char* kSavedPng = "tmp123.png";
 constexpr const char* kSavedJpeg = "tmp123.jpg";
 constexpr int kDocuments = 0;
 
-const std::vector<std::string> kSharePlatforms = {platform::kShareWeChatSession,
-                                                  platform::kShareWeChatTimeline,
-                                                  platform::kShareQQ, platform::kShareQzone};
-
 }  // namespace
 
-const char* const SharePageVC::kBoxShareText =
-    "Kelmor专属盒子助手\n随时随地查看最新最热游戏视频、新闻\n了解武将和道具信息\n领取每日福利\n"
-    "一键扫码登录\n安全快捷的账号管理体系\n更多充值优惠\n尽在Varsk盒子";
+const char* const SharePageVC::kBoxShareText = varsk::kBoxShareText;
 
 double SharePageVC::visibleHeight() {
   return platform::Device::screenHeight() - platform::NavigationBar::kStatusBarHeight -
@@ -123,7 +118,7 @@ platform::ImagePtr SharePageVC::captureWholePage(platform::ScrollView& scrollVie
 void SharePageVC::presentShare(const std::string& text, platform::ImagePtr image,
                                const std::string& title, const std::string& link) {
   auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), text, std::move(image), kSharePlatforms,
+      Config::shared().string(kFirstAnalyticsAppKey), text, std::move(image), pageSharePlatforms(),
       platform::weakCall(sharedAs<SharePageVC>(),
                          &SharePageVC::didFinishGetUMSocialDataInViewController));
   if (!request) return;
