@@ -1,5 +1,6 @@
 #include "activities/activity/ActivityListVC.h"
 
+#include "activities/activity/ActivityDetailVC.h"
 #include "activities/activity/ActivityEndVC.h"
 #include "activities/activity/ActivityListCell.h"
 #include "activities/activity/ActivityRecords.h"
@@ -24,6 +25,8 @@ using platform::Json;
 
 constexpr const char* kBackImage = "back.png";
 const platform::Color kGrey = platform::Color::rgb(238, 238, 238);
+// The detail page's mark of the list that opened it.
+constexpr int kDetailActType = 1;
 
 }  // namespace
 
@@ -186,8 +189,10 @@ void ActivityListVC::didSelectRow(platform::TableView& table, const platform::In
     pushPage(*this, photos);
     return;
   }
-  // TODO(ActivityDetailVC): push a new ActivityDetailVC with dataDic = the item and actType 1,
-  // bottom bar hidden.
+  auto detail = platform::make<ActivityDetailVC>();
+  detail->setDataDic(item);
+  detail->setActType(kDetailActType);
+  pushPage(*this, detail);
 }
 
 }  // namespace varsk
