@@ -365,6 +365,31 @@ TEST_F(ActivityDetail, ChecksInOnlyWithinAThousandMetresOfTheVenue) {
   EXPECT_NE(varsk::FMDBTool::instance().queryActivityWithAcId(kRunningJoined), 0);
 }
 
+TEST_F(ActivityDetail, ARefusedOrFailedCheckInIsNotRecorded) {
+  struct Case {
+    sim::ScriptedReply answer;
+    const char* toast;
+    bool buttonStays;
+  };
+  const Case cases[] = {
+      {envelope(0, reply(3, nullptr, "活动未在进行中，无法签到")), "活动未在进行中，无法签到",
+       false},
+      {welfaretest::dropped(), ActivityDetailVC::kCheckInFailedText, true},
+  };
+  const Json item = activity(kRunningJoined);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toast);
+    auto page = openDetail(item);
+    service().script("actsign", c.answer);
+    checkIn();
+    EXPECT_TRUE(platform::expectOnScreen(std::string("\"") + c.toast + "\""));
+    EXPECT_EQ(buttonTitle(*page), c.buttonStays ? ActivityDetailVC::kCheckInTitle : "");
+    EXPECT_EQ(varsk::FMDBTool::instance().queryActivityWithAcId(kRunningJoined), 0);
+    back();
+    advance(2.5);
+  }
+}
+
 TEST_F(ActivityDetail, ThePageGoneBeforeTheToastEndsSendsNothing) {
   std::weak_ptr<ActivityDetailVC> page = openDetail(kRunningJoined);
   checkIn();
