@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/security/AccountOperationVC.h"
+#include "activities/activity/MyActivityListVC.h"
 #include "activities/welfare/WelfareListVC.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/AppState.h"
@@ -155,7 +156,7 @@ void HomeVC_fourth::didSelectRow(platform::TableView& table, const platform::Ind
       pushPage(*this, platform::make<MySkinVC>());
       break;
     case 2:
-      // TODO(MyActivityListVC): push a new MyActivityListVC, bottom bar hidden, animated.
+      pushPage(*this, platform::make<MyActivityListVC>());
       break;
     case kAccountEntry:
       pushPage(*this, platform::make<AccountOperationVC>());

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "activities/activity/MyActivityListVC.h"
 #include "app/login/LoginVC.h"
 #include "app/toolbox/Base64.h"
 #include "app/widgets/HomeCell_fourth.h"
@@ -197,6 +198,18 @@ TEST_F(MineTab, TheRecordButtonAndTheHomeTileOpenTheSameRecordPage) {
   auto fromHome = top<varsk::RecordDetailVC>(0);
   ASSERT_TRUE(fromHome);
   EXPECT_EQ(fromHome->webView()->request().url, varsk::RecordDetailVC::recordURL());
+}
+
+TEST_F(MineTab, TheActivitiesEntryOpensThePlayersJoinedActivities) {
+  storeLogin("0");
+  startOnMine();
+  ASSERT_TRUE(platform::pickRow(2, 0));
+  arrive();
+  auto page = top<varsk::MyActivityListVC>();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+  EXPECT_TRUE(platform::expectOnScreen("navigation: [back.png] \"我的活动\" [more.png]"));
+  EXPECT_EQ(page->dataAry().size(), 3u) << "the demo player joined three";
 }
 
 class HeadImage : public MineTab {
