@@ -15,6 +15,7 @@
 #include "tests/account/account_fixture.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST_F(MineAccountRow, OpensTheMenuForALoggedInPlayerAndTheLoginOtherwise) {
   launchAndSettle();
   ASSERT_TRUE(platform::expectOnScreen("tabs:"));
   ASSERT_TRUE(platform::switchTab("我的"));
-  advance(1);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   ASSERT_TRUE(platform::pickRow(0, 1));
   EXPECT_TRUE(platform::expectOnScreen("alert \"提示\": \"请您先登录\""));
   ASSERT_TRUE(platform::answerAlert("取消"));

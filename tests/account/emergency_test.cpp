@@ -18,6 +18,7 @@
 #include "platform/ui/TabBarController.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ class EmergencyTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     Json user = shelltest::userRecord();
     user["UserImage"] = sim().baseUrl() + "/img/head/10001.png";
     storeLogin("0", user);
@@ -58,7 +58,7 @@ class EmergencyTest : public shelltest::ShellTest {
   // The poll's announcement, answered by the home tab.
   std::shared_ptr<EmergencyVC> announce(const Json& operation) {
     platform::NotificationCenter::defaultCenter().post(varsk::notifications::kEmergency, operation);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     return sheet();
   }
 
@@ -66,7 +66,7 @@ class EmergencyTest : public shelltest::ShellTest {
   // time-out; then the sheet's presentation.
   void nextPoll() {
     for (int second = 0; second < 15; ++second) advance(1);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
   }
 
   std::shared_ptr<EmergencyVC> sheet() {
@@ -187,7 +187,7 @@ TEST_F(EmergencyTest, TheFirstTwoOptionsBecomeButtonsAndTheirValuesTheAnswer) {
     EXPECT_FALSE(recorded(7100));
     loop().advance(2.5);
     ASSERT_TRUE(platform::tap("关闭"));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     EXPECT_FALSE(sheet());
     EXPECT_FALSE(AppState::shared().isOpenNotification);
   }
@@ -231,7 +231,7 @@ TEST_F(EmergencyTest, ClosingRecordsNothingAndTheNextPollAsksAgain) {
   nextPoll();
   ASSERT_TRUE(sheet());
   ASSERT_TRUE(platform::tap("关闭"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_FALSE(sheet());
   EXPECT_FALSE(recorded(queued["optid"]));
   EXPECT_TRUE(service().requests("appchkret").empty());
@@ -274,7 +274,7 @@ TEST_F(EmergencyTest, AnAnswerTheServiceDidNotTakeLeavesTheSheetAndRecordsNothin
     EXPECT_FALSE(recorded(7100));
     service().clearScripts();
     ASSERT_TRUE(platform::tap("关闭"));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 

@@ -22,6 +22,7 @@
 #include "sim/service/PcClientPage.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -40,11 +41,12 @@ class QRCodeTest : public shelltest::ShellTest {
     // A city kept from an earlier start: the home tab does not locate and toast over its tiles.
     defaults().set("UserLocation", "上海市");
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
+    // The home tab's spinner covers its tiles until the list has loaded.
+    ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     storeLogin();
     ASSERT_TRUE(platform::tap("fun_1.png"));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     page_ = std::dynamic_pointer_cast<QRCodeVC>(navigation()->topViewController());
     ASSERT_TRUE(page_);
     ASSERT_TRUE(page_->session());
@@ -337,7 +339,7 @@ TEST_F(QRCodeTest, TheTorchButtonSwitchesTheTorchAndLeavingSwitchesItOff) {
   std::weak_ptr<QRCodeVC> weak = page_;
   page_.reset();
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_FALSE(device->isTorchOn());
   EXPECT_EQ(device->flashMode(), platform::FlashMode::Off);
   EXPECT_TRUE(preview.expired()) << "the camera picture left the page and was released";
@@ -349,7 +351,7 @@ TEST_F(QRCodeTest, TheTorchButtonSwitchesTheTorchAndLeavingSwitchesItOff) {
 }
 
 TEST_F(QRCodeTest, EachAppearanceStartsAFreshSessionAndResetsTheLine) {
-  loop().advance(0.3);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return scanning(); }));
   auto first = std::weak_ptr<platform::CaptureSession>(page_->session());
   // Another page over this one, then back.
   navigation()->pushViewController(platform::make<platform::ViewController>(), false);
@@ -382,12 +384,13 @@ class QRCodeCameraTest : public shelltest::ShellTest {};
 
 TEST_F(QRCodeCameraTest, WithoutTheCameraThePageAsksForPermissionAndOnlyTheLineMoves) {
   launchAndSettle();
-  loop().advance(0.1);
-  loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::expectArrived("tabs:"));
+  // The home tab's spinner covers its tiles until the list has loaded.
+  ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
   storeLogin();
   platform::ServiceSettings::shared().set(platform::CaptureDeviceInput::kPermittedSetting, false);
   ASSERT_TRUE(platform::tap("fun_1.png"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::expectArrived("设置->隐私->打开相机权限"));
   EXPECT_THAT(platform::describeScreen(),
               HasSubstr("alert \"提示\": \"设置->隐私->打开相机权限\" [知道了]"));
   auto nav = static_cast<platform::NavigationController*>(

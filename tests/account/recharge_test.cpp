@@ -27,6 +27,7 @@
 #include "tests/account/account_fixture.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -556,8 +557,9 @@ class RechargeRoads : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
+    // The home tab's spinner covers its tiles until the list has loaded.
+    ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     storeLogin();
     saveDemoCredentials();
     // Without vouchers, orders that stay unpaid hold none for the next one.
@@ -573,7 +575,7 @@ class RechargeRoads : public shelltest::ShellTest {
     return dynamic_cast<Page*>(navigation()->topViewController().get());
   }
   void step() {
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
     loop().drain();
   }

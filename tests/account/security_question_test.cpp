@@ -8,6 +8,7 @@
 #include "account/password/GetPwdVC.h"
 #include "tests/account/account_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(SecurityQuestion, TheSheetOffersCancelThenTheSixQuestionsAndEveryAnswerEm
                                   "[你母亲的生日是？] [你的念的大学是？] [你的高中学校是？] "
                                   "[你的出生地是？]"));
   ASSERT_TRUE(platform::answerAlert(6));
-  loop().advance(1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return page->questionStr() == "你的出生地是？"; }));
   EXPECT_EQ(page->questionStr(), "你的出生地是？");
   EXPECT_THAT(screen(), HasSubstr("你的出生地是？"));
 

@@ -17,6 +17,7 @@
 #include "tests/account/account_fixture.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -192,8 +193,9 @@ TEST_F(MallTile, TheHomeTabsMallTileFlipsTheMallIn) {
   storeLogin();
   launchAndSettle();
   // The splash goes and the tab shell comes.
-  loop().advance(0.1);
-  loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::expectArrived("tabs:"));
+  // The home tab's spinner covers its tiles until the list has loaded.
+  ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
   auto tabs = delegate_->window()->topPresentedViewController();
   ASSERT_TRUE(platform::tap("fun_3.png"));
   auto store =
@@ -202,7 +204,10 @@ TEST_F(MallTile, TheHomeTabsMallTileFlipsTheMallIn) {
   EXPECT_EQ(store->modalTransitionStyle(), platform::ModalTransitionStyle::FlipHorizontal);
   ASSERT_TRUE(platform::expectOnScreen("web \"积分商城\""));
   ASSERT_TRUE(platform::followLink("/Account/JSCallBackToAppCommand"));
-  loop().advance(1);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return delegate_->window()->topPresentedViewController() == tabs &&
+           !testsupport::screensInTransition();
+  }));
   EXPECT_EQ(delegate_->window()->topPresentedViewController(), tabs);
 }
 

@@ -17,6 +17,7 @@
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace encyclopediatest {
 
@@ -46,8 +47,7 @@ class EncyclopediaTest : public shelltest::ShellTest {
     const std::string base = sim().baseUrl();
     varsk::Config::shared().set(varsk::kActivityWebHost, base.substr(base.find("//") + 2));
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_TRUE(platform::switchTab("百科"));
   }
 
@@ -65,7 +65,7 @@ class EncyclopediaTest : public shelltest::ShellTest {
   template <class Page>
   std::shared_ptr<Page> openRow(int row, int section) {
     EXPECT_TRUE(platform::pickRow(row, section));
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     auto page = top<Page>();
     EXPECT_TRUE(page) << platform::describeScreen();
     return page;

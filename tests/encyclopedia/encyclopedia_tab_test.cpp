@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ class EncyclopediaTabTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_TRUE(platform::switchTab("百科"));
     auto nav = std::static_pointer_cast<platform::NavigationController>(
         delegate_->tabBarVC()->viewControllers().at(2));
@@ -88,7 +88,7 @@ TEST_F(EncyclopediaTabTest, NoBadgeOrDetailShowsEvenOnAReusedCell) {
 
 TEST_F(EncyclopediaTabTest, ATappedRowIsNoLongerSelected) {
   ASSERT_TRUE(platform::pickRow(1, 1));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
 }
 
@@ -105,7 +105,7 @@ TEST_F(EncyclopediaTabTest, TheHeroItemAndRankingRowsPushAFreshPageWithoutTheTab
     std::shared_ptr<platform::ViewController> earlier;
     for (int time = 0; time < 2; ++time) {
       ASSERT_TRUE(platform::pickRow(c.row, c.section));
-      loop().advance(platform::kScreenTransitionDuration);
+      ASSERT_TRUE(testsupport::waitForTransitions());
       auto page = nav->topViewController();
       EXPECT_EQ(page->className(), c.page);
       EXPECT_NE(page, earlier) << "each choice makes a new page";
@@ -113,9 +113,9 @@ TEST_F(EncyclopediaTabTest, TheHeroItemAndRankingRowsPushAFreshPageWithoutTheTab
       EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("tabs:")));
       earlier = page;
       settle();
-      loop().advance(1);
+      ASSERT_TRUE(platform::expectGoneFromScreen("hud:"));
       ASSERT_TRUE(platform::goBack());
-      loop().advance(platform::kScreenTransitionDuration);
+      ASSERT_TRUE(testsupport::waitForTransitions());
       EXPECT_THAT(platform::describeScreen(), HasSubstr("tabs:"));
     }
   }

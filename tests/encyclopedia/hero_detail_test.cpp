@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class HeroDetail : public encyclopediatest::EncyclopediaTest {
     auto detail = platform::make<HeroDetailVC>();
     detail->setHeroDic(std::move(record));
     varsk::pushPage(*navigation().topViewController(), detail);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
     loop().drain();
     return detail;
@@ -215,7 +216,7 @@ TEST_F(HeroDetail, ARecommendedItemOpensItsDetailPage) {
   auto detail = openHero(hero(1, "烈风骑"));
   ASSERT_TRUE(platform::tap("基本攻略"));
   ASSERT_TRUE(platform::tap("#item1302"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   auto item = top<varsk::PropDetailVC>();
   ASSERT_TRUE(item);
@@ -316,7 +317,7 @@ TEST_F(HeroDetail, FiguresThatAreNoJsonObjectShowTheirCaptionsAlone) {
          {"冷却：", "耗魔：", "释放距离：", "生效范围：", "主动：\n", "被动：\n"})
       EXPECT_TRUE(labelWithText(caption, third.get())) << caption;
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 
@@ -368,7 +369,7 @@ TEST_F(HeroDetail, FailuresLeaveThePageViewEmpty) {
     EXPECT_EQ(detail->navigationItem()->title(), "烈风骑");
     loop().advance(2.5);
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 
@@ -376,7 +377,7 @@ TEST_F(HeroDetail, TheScreenIsFreedOnceGone) {
   std::weak_ptr<HeroDetailVC> detail = openHero(hero(1, "烈风骑"));
   ASSERT_FALSE(detail.expired());
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   loop().drain();
   EXPECT_TRUE(detail.expired());

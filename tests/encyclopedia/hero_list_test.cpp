@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(HeroList, ATappedHeroOpensItsDetail) {
   ASSERT_TRUE(platform::page(1));
   loop().advance(1);
   ASSERT_TRUE(platform::tap("#hero7"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto detail = top<varsk::HeroDetailVC>();
   ASSERT_TRUE(detail);
   EXPECT_EQ(platform::jsonText(detail->heroDic(), "hName"), "幽影刺客");
@@ -114,7 +115,7 @@ TEST_F(HeroList, ATappedHeroOpensItsDetail) {
   // The name under the picture takes no taps.
   settle();
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   ASSERT_EQ(top<HomeVC_hero>(), screen);
   platform::tap("幽影刺客");
   loop().advance(platform::kScreenTransitionDuration);
@@ -132,7 +133,7 @@ TEST_F(HeroList, TwoHeroesWithOneIdOpenTheFirstOfThem) {
       [](const platform::View& v) { return v.accessibilityIdentifier() == "hero9"; });
   ASSERT_EQ(pictures.size(), 2u);
   ASSERT_TRUE(platform::tapView(*pictures[1]));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto detail = top<varsk::HeroDetailVC>();
   ASSERT_TRUE(detail);
   EXPECT_EQ(platform::jsonText(detail->heroDic(), "hName"), "先");
@@ -183,7 +184,7 @@ TEST_F(HeroList, ContentThatIsNoListShowsCampsWithoutHeroes) {
       EXPECT_EQ(titles[2]->superview()->frame(), (platform::Rect{0, 70, 320, 35}));
     }
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 
@@ -202,7 +203,7 @@ TEST_F(HeroList, ACachedListIsShownWithoutARequest) {
 TEST_F(HeroList, ACampSwipedToBeforeTheReplyShowsOnlyItsHeroes) {
   sim().server().delayReplies(sim::ServiceInterface::kPath, 1);
   EXPECT_TRUE(platform::pickRow(1, 0));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto screen = top<HomeVC_hero>();
   ASSERT_TRUE(screen);
   ASSERT_TRUE(platform::page(1));
@@ -228,7 +229,7 @@ TEST_F(HeroList, TheScreenIsFreedOnceGone) {
   std::weak_ptr<HomeVC_hero> screen = openList();
   ASSERT_FALSE(screen.expired());
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   loop().drain();
   EXPECT_TRUE(screen.expired());

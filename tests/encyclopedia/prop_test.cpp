@@ -20,6 +20,7 @@
 #include "platform/ui/Toast.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class ItemPages : public encyclopediatest::EncyclopediaTest {
     auto detail = platform::make<PropDetailVC>();
     detail->setItemId(itemId);
     varsk::pushPage(*navigation().topViewController(), detail);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
     loop().drain();
     return detail;
@@ -147,8 +148,9 @@ TEST_F(ItemPages, FiltersKeepItemsMatchingBothChoicesExactly) {
     EXPECT_THAT(shown(grid), ElementsAreArray(c.names));
     EXPECT_EQ(grid.leftBtn()->currentTitle(), c.typeTitle);
     EXPECT_EQ(grid.rightBtn()->currentTitle(), c.shopTitle);
-    loop().advance(1);
-    EXPECT_EQ(grid.collectionView()->contentOffset().y, 0) << "a refresh goes back to the top";
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+      return grid.collectionView()->contentOffset().y == 0;
+    })) << "a refresh goes back to the top";
   }
 }
 
@@ -223,7 +225,7 @@ TEST_F(ItemPages, ATappedItemOpensItsDetailWithTheIntegerId) {
   auto page = openItems();
   ASSERT_TRUE(page && page->propView());
   ASSERT_TRUE(platform::pickItem(*page->propView()->collectionView(), 0));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   auto detail = top<PropDetailVC>();
   ASSERT_TRUE(detail);
@@ -363,7 +365,7 @@ TEST_F(ItemPages, AFailedDetailToastsAndStaysEmpty) {
 TEST_F(ItemPages, CombinationIconsOpenTheirItemsAndHomeReturnsToTheRoot) {
   auto first = openDetail(1102);
   ASSERT_TRUE(platform::tap("#item1103"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   auto second = top<PropDetailVC>();
   ASSERT_TRUE(second && second != first);
@@ -372,13 +374,13 @@ TEST_F(ItemPages, CombinationIconsOpenTheirItemsAndHomeReturnsToTheRoot) {
   EXPECT_EQ(second->navigationItem()->title(), "龙纹刀");
   loop().drain();
   ASSERT_TRUE(platform::tap("#item1701")) << "a needed item opens too";
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   EXPECT_EQ(top<PropDetailVC>()->itemId(), 1701);
   EXPECT_EQ(navigation().viewControllers().size(), 4u);
 
   ASSERT_TRUE(platform::tap("backToRoot2.png"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_EQ(navigation().viewControllers().size(), 1u);
   EXPECT_TRUE(top<varsk::HomeVC_fifth>());
   EXPECT_EQ(eventIds().back(), "event_PropDetailHome");

@@ -18,6 +18,7 @@
 #include "platform/ui/WebView.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class RankPage : public encyclopediatest::EncyclopediaTest {
   void waitForPage(SortPageVC& page) {
     EXPECT_TRUE(loop().runUntil([&] { return !page.webView()->isLoading(); }, 10));
     settle();
-    loop().advance(platform::ProgressHUD::kAnimationDuration);
+    EXPECT_TRUE(platform::expectGoneFromScreen("hud:"));
   }
   static bool hasShareButton(SortPageVC& page) {
     return page.navigationItem()->rightBarButtonItem() != nullptr;
@@ -52,7 +53,7 @@ class RankPage : public encyclopediatest::EncyclopediaTest {
 TEST_F(RankPage, LoadsItsPageWithASpinnerAndThenOffersTheShare) {
   sim().server().delayReplies(kFirstPath, 1);
   ASSERT_TRUE(platform::pickRow(0, 1));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = top<varsk::Sort_first>();
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->hidesBottomBarWhenPushed());
@@ -112,7 +113,7 @@ TEST_F(RankPage, ThePageIsStretchedToItsHeightButNeverBelowTheScreen) {
     EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, c.shown}));
     EXPECT_FALSE(page->webView()->scrollView()->isScrollEnabled());
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 
@@ -195,7 +196,7 @@ TEST_F(RankPage, TheScreenIsFreedOnceGone) {
   ASSERT_TRUE(platform::tap(SortPageVC::kShareImage));
   platform::ShareSheet::shared().dismiss();
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   loop().drain();
   EXPECT_TRUE(page.expired());

@@ -26,6 +26,7 @@
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ class SkinPages : public shelltest::ShellTest {
     ShellTest::SetUp();
     storeLogin();
     launchAndSettle();
-    loop().advance(0.1);
-    // The advert splash of a logged-in launch stays three seconds longer.
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_TRUE(platform::switchTab("我的")) << platform::describeScreen();
     settle();
   }
@@ -84,7 +83,7 @@ class SkinPages : public shelltest::ShellTest {
     return std::dynamic_pointer_cast<Page>(mineStack().topViewController());
   }
   void arrive() {
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
     loop().drain();
     // The thumbnails asked for once the rows were laid out.
@@ -101,7 +100,7 @@ class SkinPages : public shelltest::ShellTest {
   }
   void backToMine() {
     mineStack().popToRootViewController(false);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
   }
   static std::vector<std::string> heroNames(MySkinVC& page) {
     std::vector<std::string> names;
@@ -300,7 +299,7 @@ TEST_F(SkinPages, AThumbnailOpensTheDeckAtThatSkinAndRowsOpenNothing) {
   EXPECT_EQ(top<MySkinVC>(), page) << "a row opens nothing";
 
   ASSERT_TRUE(platform::tap("#skin5002"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settleDeck();
   auto deck = top<SkinDetailVC>();
   ASSERT_TRUE(deck);
@@ -337,7 +336,7 @@ TEST_F(SkinPages, SharedPicturesAreCutToTheirPartOfThePage) {
   platform::ShareSheet::shared().dismiss();
 
   auto deck = openDeck(fiveSkinRow(), 0);
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settleDeck();
   ASSERT_TRUE(platform::tap("nav_share.png"));
   request = platform::ShareSheet::shared().current();
@@ -352,7 +351,7 @@ TEST_F(SkinPages, TheDeckOpensOnItsFirstCardWithTheOthersTurned) {
   // The first skin not owned: the background stays in colour all the same.
   row["skin"][0]["disabletime"] = 0;
   auto deck = openDeck(row, 0);
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settleDeck();
   auto cards = deck->cardScrollView();
   ASSERT_EQ(cards->cardsAry().size(), 5u);
@@ -391,7 +390,7 @@ TEST_F(SkinPages, AJumpToTheFourthCardKeepsIndexNameDotsAndBackgroundTogether) {
   for (bool animated : {true, false}) {
     SCOPED_TRACE(animated ? "animated" : "at once");
     auto deck = openDeck(fiveSkinRow(), 0);
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     settleDeck();
     auto cards = deck->cardScrollView();
     cards->scrollToIndex(3, animated);
@@ -419,7 +418,7 @@ TEST_F(SkinPages, AJumpToTheFourthCardKeepsIndexNameDotsAndBackgroundTogether) {
 
 TEST_F(SkinPages, DraggingPastMostOfAPitchMovesOneCard) {
   auto deck = openDeck(fiveSkinRow(), 0);
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settleDeck();
   auto cards = deck->cardScrollView();
   const double p = cards->pitch();

@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "tests/encyclopedia/soul_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_F(SoulExchangeTest, QAndAOpensTheQuestionsWithTheTabBarHidden) {
 TEST_F(SoulExchangeTest, AClosedScreenIsFreedWithItsPages) {
   auto screen = openSoulScreen();
   ASSERT_TRUE(tapSwitch(1));
-  loop().advance(varsk::HunYuVC::kTransitionSeconds);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return screen->currentVC() == screen->secondVC(); }));
   std::weak_ptr<varsk::HunYuVC> weakScreen = screen;
   std::weak_ptr<varsk::HunYu_vc> weakFirst = screen->firstVC();
   std::weak_ptr<varsk::CaiLiao_vc> weakSecond = screen->secondVC();

@@ -23,6 +23,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/service/ServiceData.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace soultest {
 
@@ -35,8 +36,7 @@ class SoulTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_TRUE(platform::switchTab("百科"));
   }
 
@@ -48,7 +48,7 @@ class SoulTest : public shelltest::ShellTest {
   // The first row of the tab, the push, and the exchange answered.
   std::shared_ptr<varsk::HunYuVC> openSoulScreen() {
     EXPECT_TRUE(platform::pickRow(0, 0));
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
     loop().drain();
     // The grid's pictures, asked for when its cells were first laid out.
@@ -59,12 +59,12 @@ class SoulTest : public shelltest::ShellTest {
   // Back to the tab, the screen gone.
   void closeSoulScreen() {
     nav().popToRootViewController(true);
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
   }
 
   // A push or pop of the navigation stack, finished.
-  void transition() { loop().advance(platform::kScreenTransitionDuration); }
+  void transition() { EXPECT_TRUE(testsupport::waitForTransitions()); }
 
   // The title switch's half for a page: 0 soul items, 1 materials.
   static platform::ActionResult tapSwitch(int side) {

@@ -16,6 +16,7 @@
 #include "encyclopedia/soul/HunYu_vc.h"
 #include "platform/ui/Window.h"
 #include "tests/encyclopedia/soul_fixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ TEST_F(SoulListTest, SearchFindsNamesIgnoringCaseAndDiacriticsOverEveryItem) {
   ASSERT_TRUE(platform::type("搜索", "魂1\n"));
   EXPECT_FALSE(page_->searchBar()->isFirstResponder());
   EXPECT_EQ(shown().size(), 11u);
-  loop().advance(1);
-  EXPECT_EQ(collection.contentOffset().y, 0) << "every refresh goes back to the top";
+  EXPECT_TRUE(testsupport::waitUntil([&] { return collection.contentOffset().y == 0; }))
+      << "every refresh goes back to the top";
   choose(true, "武魂");
   EXPECT_THAT(shown(), ElementsAre("Lion之魂", "Café之魂", "狼牙武魂"));
 }
@@ -244,7 +245,7 @@ TEST_F(SoulListTest, ATappedItemOpensItsDetailAndTheSearchBarLetsGo) {
 TEST_F(SoulListTest, TheMaterialPageListsMaterialsButHunLiAndTheBag) {
   openList();
   ASSERT_TRUE(tapSwitch(1));
-  loop().advance(varsk::HunYuVC::kTransitionSeconds);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return screen_->currentVC() == screen_->secondVC(); }));
   auto materials = screen_->secondVC();
   ASSERT_EQ(screen_->currentVC(), materials);
   auto& collection = *materials->collectionView();
@@ -270,9 +271,9 @@ TEST_F(SoulListTest, TheMaterialPageListsMaterialsButHunLiAndTheBag) {
   transition();
   varsk::FMDBTool::instance().clearItemsTable();
   ASSERT_TRUE(tapSwitch(0));
-  loop().advance(varsk::HunYuVC::kTransitionSeconds);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return screen_->currentVC() == screen_->firstVC(); }));
   ASSERT_TRUE(tapSwitch(1));
-  loop().advance(varsk::HunYuVC::kTransitionSeconds);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return screen_->currentVC() == screen_->secondVC(); }));
   EXPECT_THAT(gridNames(collection), ElementsAre("碎魂石", "精魂石", "灵玉", "星砂", "玄铁"));
 }
 

@@ -25,6 +25,7 @@
 #include "sim/HttpServer.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ class HomeTabTest : public shelltest::ShellTest {
   void start(bool storeCity = true) {
     phoneHasCity = storeCity;
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_EQ(delegate_->window()->topPresentedViewController(), delegate_->tabBarVC());
     home_ = std::dynamic_pointer_cast<HomeVC_first>(navigation()->viewControllers().front());
     ASSERT_TRUE(home_);
@@ -73,9 +73,15 @@ class HomeTabTest : public shelltest::ShellTest {
     return std::dynamic_pointer_cast<varsk::HomeCell_first>(
         home_->tableView()->buildCell({0, row}));
   }
+  void SetUp() override {
+    ShellTest::SetUp();
+    // The analytics service keeps every event of the process; this test counts its own.
+    firstEvent_ = platform::FirstAnalytics::shared().events().size();
+  }
   std::size_t eventCount(const std::string& id) {
+    const auto& events = platform::FirstAnalytics::shared().events();
     std::size_t n = 0;
-    for (const auto& e : platform::FirstAnalytics::shared().events()) n += e.id == id;
+    for (std::size_t i = firstEvent_; i < events.size(); ++i) n += events[i].id == id;
     return n;
   }
   static sim::ScriptedReply reply(Json content, int code = 0) {
@@ -87,6 +93,7 @@ class HomeTabTest : public shelltest::ShellTest {
   std::string topClass() { return navigation()->topViewController()->className(); }
 
   std::shared_ptr<HomeVC_first> home_;
+  std::size_t firstEvent_ = 0;
 };
 
 TEST_F(HomeTabTest, ShowsTheRecommendedNewsThenVideos) {
@@ -181,7 +188,7 @@ TEST_F(HomeTabTest, ARowOpensItsPageWithTheTabBarHidden) {
   start();
   const std::string title = column("News_Title").at(1);
   ASSERT_TRUE(platform::pickRow(1));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page =
       std::dynamic_pointer_cast<varsk::NewsAndVideoDetailVC>(navigation()->topViewController());
   ASSERT_TRUE(page);
@@ -190,10 +197,10 @@ TEST_F(HomeTabTest, ARowOpensItsPageWithTheTabBarHidden) {
   EXPECT_TRUE(delegate_->tabBarVC()->isTabBarHidden());
   EXPECT_EQ(eventCount("dravNews"), 1u);
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
 
   ASSERT_TRUE(platform::pickRow(4));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   page = std::dynamic_pointer_cast<varsk::NewsAndVideoDetailVC>(navigation()->topViewController());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->urlStr(), column("videoUrl").at(4));
@@ -309,7 +316,7 @@ TEST_F(HomeTabTest, TilesOpenTheirPagesOnlyForALoggedInPlayer) {
     ASSERT_TRUE(platform::tapView(*home_->functionView()->viewWithTag(tag)));
     EXPECT_THAT(platform::describeScreen(), HasSubstr("请您先登录")) << tag;
     ASSERT_TRUE(platform::answerAlert("取消"));
-    loop().advance(1);
+    ASSERT_TRUE(platform::expectGoneFromScreen("请您先登录"));
   }
   EXPECT_EQ(navigation()->viewControllers().size(), 1u);
 
@@ -321,7 +328,7 @@ TEST_F(HomeTabTest, TilesOpenTheirPagesOnlyForALoggedInPlayer) {
   const Case cases[] = {{8600, "QRCodeVC"}, {8602, "RecordDetailVC"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(platform::tapView(*home_->functionView()->viewWithTag(c.tag)));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     EXPECT_EQ(topClass(), c.page);
     EXPECT_TRUE(delegate_->tabBarVC()->isTabBarHidden());
     navigation()->popToRootViewController(false);
@@ -338,7 +345,7 @@ TEST_F(HomeTabTest, TheUserBarShowsTheLoginOrTheHeadImage) {
   EXPECT_EQ(bar->cityLabel()->text(), "上海市");
 
   ASSERT_TRUE(platform::tap("登录"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_EQ(topClass(), "LoginVC");
   navigation()->popToRootViewController(false);
   settle();
@@ -366,7 +373,7 @@ TEST_F(HomeTabTest, AChosenCityIsStoredAndShownAtOnce) {
   start();
   for (const char* city : {"广州市", "深圳市"}) {
     ASSERT_TRUE(platform::tap(std::string("#") + varsk::HomeView_User::kCityButtonId));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     auto picker =
         std::dynamic_pointer_cast<varsk::CityViewController>(navigation()->topViewController());
     ASSERT_TRUE(picker);
@@ -375,7 +382,7 @@ TEST_F(HomeTabTest, AChosenCityIsStoredAndShownAtOnce) {
     int row = 0;
     while (platform::jsonText(provinces[static_cast<std::size_t>(row)], "name") != "广东省") ++row;
     ASSERT_TRUE(platform::pickRow(row));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     auto cities =
         std::dynamic_pointer_cast<varsk::CityViewController>(navigation()->topViewController());
     ASSERT_TRUE(cities && cities->isSecond());
@@ -383,7 +390,7 @@ TEST_F(HomeTabTest, AChosenCityIsStoredAndShownAtOnce) {
     while (platform::jsonText(cities->dataAry()[static_cast<std::size_t>(row)], "name") != city)
       ++row;
     ASSERT_TRUE(platform::pickRow(row));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     EXPECT_EQ(navigation()->topViewController(), home_);
     EXPECT_EQ(home_->userView()->cityLabel()->text(), city);
     EXPECT_EQ(varsk::UserLocation::stored(), city);
@@ -412,7 +419,7 @@ TEST_F(HomeTabTest, WithoutAStoredCityTheBarLocatesTheDevice) {
     auto bar = varsk::HomeView_User::create(platform::Rect(0, 0, 320, 64), "HomeView_User");
     auto recorder = std::make_shared<CodeRecorder>();
     bar->setDelegate(recorder);
-    loop().advance(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !recorder->codes.empty(); }));
     EXPECT_EQ(bar->cityLabel()->text(), c.city);
     EXPECT_EQ(varsk::UserLocation::stored(), c.city);
     EXPECT_THAT(recorder->codes, ElementsAre(c.code));

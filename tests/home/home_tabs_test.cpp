@@ -20,6 +20,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -34,13 +35,12 @@ class HomeTabsTest : public shelltest::ShellTest {
     // A city kept from an earlier start: no locating, whose toast would cover the tab a while.
     defaults().set("UserLocation", "上海市");
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_EQ(delegate_->window()->topPresentedViewController(), delegate_->tabBarVC());
     // The recommended list's spinner covers the tiles until it has loaded.
     ASSERT_TRUE(loop().runUntil(
         [this] { return !root<varsk::HomeVC_first>(0)->tableView()->header()->isRefreshing(); }));
-    loop().advance(0.5);
+    ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
   }
   template <class T>
   std::shared_ptr<T> root(int tab) {
@@ -99,7 +99,7 @@ TEST_F(HomeTabsTest, EveryTileAsksALoggedOutPlayerToLogInFirst) {
                 HasSubstr("alert \"提示\": \"请您先登录\" [取消] [确定]"))
         << tile;
     ASSERT_TRUE(platform::answerAlert("取消"));
-    loop().advance(1);
+    ASSERT_TRUE(platform::expectGoneFromScreen("请您先登录"));
     EXPECT_THAT(platform::describeScreen(), ::testing::Not(HasSubstr("请您先登录")));
   }
   storeLogin();
@@ -111,7 +111,7 @@ TEST_F(HomeTabsTest, TheActivityTileOpensTheCitysActivitiesWithoutTheTabBar) {
   storeLogin();
   start();
   ASSERT_TRUE(platform::tap("fun_4.png"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto nav = std::static_pointer_cast<platform::NavigationController>(
       delegate_->tabBarVC()->selectedViewController());
   EXPECT_EQ(nav->topViewController()->className(), "ActivityListVC");
@@ -128,7 +128,7 @@ TEST_F(HomeTabsTest, TheLoginPromptsConfirmOpensTheLoginScreenWithoutTheTabBar) 
     else
       ASSERT_TRUE(platform::pickRow(0, 1));
     ASSERT_TRUE(platform::answerAlert("确定"));
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("账号登录"));
     auto nav = std::static_pointer_cast<platform::NavigationController>(
         delegate_->tabBarVC()->selectedViewController());
     ASSERT_EQ(nav->viewControllers().size(), 2u) << tab;
@@ -136,7 +136,7 @@ TEST_F(HomeTabsTest, TheLoginPromptsConfirmOpensTheLoginScreenWithoutTheTabBar) 
     EXPECT_TRUE(delegate_->tabBarVC()->isTabBarHidden());
     EXPECT_THAT(platform::describeScreen(), HasSubstr("账号登录"));
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     EXPECT_FALSE(delegate_->tabBarVC()->isTabBarHidden());
   }
 }
@@ -162,7 +162,8 @@ TEST_F(HomeTabsTest, TheHomeTabAnswersNewsPushesFromAnyTabOncePerPosting) {
   center.post("NewsNotification", {{"aps", {{"alert", "版本更新"}}},
                                    {"push_type", "newsnotification"},
                                    {"newsurl", articleUrl()}});
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(
+      testsupport::waitUntil([&] { return newsPage() && !testsupport::screensInTransition(); }));
   auto page = newsPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->titleStr(), "版本更新");
@@ -199,7 +200,7 @@ TEST_F(HomeTabsTest, EveryEntryButSettingsAsksALoggedOutPlayerToLogIn) {
   EXPECT_THAT(platform::describeScreen(),
               HasSubstr("alert \"提示\": \"请您先登录\" [取消] [确定]"));
   ASSERT_TRUE(platform::answerAlert("取消"));
-  loop().advance(1);
+  ASSERT_TRUE(platform::expectGoneFromScreen("请您先登录"));
   ASSERT_TRUE(platform::pickRow(0, 2));
   EXPECT_THAT(platform::describeScreen(), ::testing::Not(HasSubstr("请您先登录")));
   EXPECT_FALSE(root<varsk::HomeVC_fourth>(3)->tableView()->indexPathForSelectedRow());

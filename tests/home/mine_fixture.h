@@ -21,6 +21,7 @@
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace minetest {
 
@@ -61,8 +62,7 @@ class MineTest : public shelltest::ShellTest {
     // A city kept from an earlier start: no locating, whose toast would cover the home tab.
     defaults().set("UserLocation", "上海市");
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_EQ(delegate_->window()->topPresentedViewController(), delegate_->tabBarVC());
     ASSERT_TRUE(platform::switchTab("我的"));
     settle();
@@ -87,7 +87,7 @@ class MineTest : public shelltest::ShellTest {
 
   // Lets a pushed or popped page finish arriving, and its requests be answered.
   void arrive() {
-    loop().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     settle();
   }
 

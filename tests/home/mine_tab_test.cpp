@@ -19,6 +19,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "tests/home/mine_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -228,12 +229,15 @@ class HeadImage : public MineTab {
     return std::dynamic_pointer_cast<platform::ImagePickerController>(
         delegate_->window()->topPresentedViewController());
   }
+  ::testing::AssertionResult pickerArrives() {
+    return testsupport::waitUntil(
+        [this] { return picker() && !testsupport::screensInTransition(); });
+  }
   // Picks the picture the picker shows.
   void pickFrom(const char* source) {
     openSheet();
     ASSERT_TRUE(platform::answerAlert(source));
-    loop().advance(platform::kScreenTransitionDuration);
-    ASSERT_TRUE(picker());
+    ASSERT_TRUE(pickerArrives());
     ASSERT_TRUE(platform::tap(platform::ImagePickerController::kChooseTitle));
   }
 };
@@ -248,22 +252,20 @@ TEST_F(HeadImage, OnlyTheTwoSourcesOpenThePicker) {
   }
   openSheet();
   ASSERT_TRUE(platform::answerAlert("照相机"));
-  loop().advance(platform::kScreenTransitionDuration);
-  ASSERT_TRUE(picker());
+  ASSERT_TRUE(pickerArrives());
   EXPECT_EQ(picker()->sourceType(), platform::ImagePickerSourceType::Camera);
   EXPECT_TRUE(picker()->allowsEditing());
   EXPECT_THAT(picker()->mediaTypes(), ElementsAre("public.image"));
   EXPECT_EQ(platform::Application::shared().statusBarStyle(),
             platform::StatusBarStyle::LightContent);
   ASSERT_TRUE(platform::tap("取消"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_FALSE(picker());
 
   platform::ServiceSettings::shared().set("camera.present", false);
   openSheet();
   ASSERT_TRUE(platform::answerAlert("照相机"));
-  loop().advance(platform::kScreenTransitionDuration);
-  ASSERT_TRUE(picker());
+  ASSERT_TRUE(pickerArrives());
   EXPECT_FALSE(mine()->useCamera());
   EXPECT_EQ(picker()->sourceType(), platform::ImagePickerSourceType::PhotoLibrary)
       << "without a camera the library opens";
@@ -291,7 +293,7 @@ TEST_F(HeadImage, APickedPictureIsUploadedAsA300PixelPng) {
   EXPECT_EQ(header()->headImg()->image()->pixels().width, 300);
   EXPECT_THAT(eventIds(),
               ::testing::IsSupersetOf({"dravChangeHeadImg", "dravChangeHeadImgSuccess"}));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_FALSE(picker()) << "the picker has gone";
   loop().advance(2.5);
   EXPECT_EQ(mineNavigation().viewControllers().size(), 1u);

@@ -14,6 +14,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/ShellTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class NewsShowTest : public testsupport::SandboxTest {
     page->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
     opener_->presentViewController(page, true);
     if (whileOpening) whileOpening(*page);
-    platform::RunLoop::main().advance(platform::kScreenTransitionDuration);
+    EXPECT_TRUE(testsupport::waitForTransitions());
     window_->settleLayout();
     return page;
   }
@@ -108,8 +109,7 @@ TEST_F(NewsShowTest, ASpinnerShowsWhileThePageLoadsAndReloadStartsAfresh) {
     EXPECT_TRUE(huds[0]->isSquare());
   });
   ASSERT_TRUE(loaded(*page));
-  platform::RunLoop::main().advance(1);
-  EXPECT_TRUE(shownHuds(*page).empty());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds(*page).empty(); }));
   EXPECT_FALSE(page->webView()->pageHTML().empty());
 
   ASSERT_TRUE(platform::tap("navRefresh.png"));
@@ -117,24 +117,22 @@ TEST_F(NewsShowTest, ASpinnerShowsWhileThePageLoadsAndReloadStartsAfresh) {
   ASSERT_EQ(huds.size(), 1u);
   EXPECT_EQ(huds[0]->labelText(), "加载中...");
   ASSERT_TRUE(loaded(*page));
-  platform::RunLoop::main().advance(1);
-  EXPECT_TRUE(shownHuds(*page).empty());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds(*page).empty(); }));
 }
 
 TEST_F(NewsShowTest, AnUnreachablePageOnlyHidesTheSpinner) {
   auto page = present("公告", "http://127.0.0.1:1/news");
   ASSERT_TRUE(loaded(*page));
-  platform::RunLoop::main().advance(1);
-  EXPECT_TRUE(shownHuds(*page).empty());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds(*page).empty(); }));
   EXPECT_EQ(window_->topPresentedViewController(), page);
 }
 
 TEST_F(NewsShowTest, ClosingGoesBackOrIntoTheShell) {
   auto page = present("公告", "/news/article.html");
   ASSERT_TRUE(loaded(*page));
-  platform::RunLoop::main().advance(1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return shownHuds(*page).empty(); }));
   ASSERT_TRUE(platform::tap("back2.png"));
-  platform::RunLoop::main().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_EQ(window_->topPresentedViewController(), opener_);
 
   auto shell = platform::make<platform::TabBarController>();
@@ -143,9 +141,9 @@ TEST_F(NewsShowTest, ClosingGoesBackOrIntoTheShell) {
   page->setTabBarVC(shell);
   page->setIsAds(true);
   ASSERT_TRUE(loaded(*page));
-  platform::RunLoop::main().advance(1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return shownHuds(*page).empty(); }));
   ASSERT_TRUE(platform::tap("back2.png"));
-  platform::RunLoop::main().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   EXPECT_EQ(window_->topPresentedViewController(), shell);
   EXPECT_EQ(page->presentedViewController(), shell);
   EXPECT_EQ(shell->modalTransitionStyle(), platform::ModalTransitionStyle::CrossDissolve);

@@ -25,6 +25,7 @@
 #include "sim/HttpServer.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ class NewsTabTest : public shelltest::ShellTest {
   // Opens the tab once the shell is up; with `waitForNews` until the first news page shows.
   void openTab(bool waitForNews = true) {
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::expectArrived("tabs:"));
     ASSERT_TRUE(platform::switchTab("资讯"));
     if (waitForNews) {
       ASSERT_TRUE(platform::expectOnScreen("版本前瞻：1项新内容抢先看"));
@@ -253,7 +253,7 @@ TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
     return tab()->newsV() && tab()->videoV() && videos().dataAry().size() == 10 &&
            !varsk::AFNetWorkTool::windowHasSpinner();
   }));
-  loop().advance(platform::ProgressHUD::kAnimationDuration);
+  ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
   ASSERT_TRUE(news().tableView()->header()->isRefreshing());
   ASSERT_TRUE(platform::pickItem(3));
   ASSERT_TRUE(platform::expectOnScreen("春季联赛第1轮战报"));
@@ -362,7 +362,7 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
   ASSERT_TRUE(settled(news()));
   const std::size_t newsEvents = eventCount("dravNews");
   ASSERT_TRUE(platform::pickRow(2));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = detailPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->titleStr(), "Varsk周报第1期");
@@ -378,7 +378,7 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
   EXPECT_TRUE(page->webView()->scalesPageToFit());
   EXPECT_EQ(page->webView()->request().timeoutSeconds, 60);
   ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
-  loop().advance(1);
+  ASSERT_TRUE(platform::expectGoneFromScreen("hud:"));
   EXPECT_TEXT_SNAPSHOT(
       "NewsAndVideoDetailVC_loaded",
       platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "http://{host}"));
@@ -387,7 +387,7 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
   std::weak_ptr<varsk::NewsAndVideoDetailVC> gone = page;
   page.reset();
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   settle();
   EXPECT_TRUE(gone.expired());
   EXPECT_FALSE(delegate_->tabBarVC()->isTabBarHidden());
@@ -400,7 +400,7 @@ TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   sim().server().delayReplies("/news/article.html", 0.3);
   platform::NotificationCenter::defaultCenter().post(
       "MediaNotification", Json{{"News_Title", "公告"}, {"News_URL", url("/news/article.html")}});
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = detailPage();
   ASSERT_TRUE(page);
   auto shownHuds = [&] {
@@ -419,8 +419,7 @@ TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_NE(fresh[0], first[0]);
   ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
-  loop().advance(1);
-  EXPECT_TRUE(shownHuds().empty());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds().empty(); }));
   EXPECT_EQ(sim().server().requestsTo("/news/article.html").size(), 2u);
 }
 
@@ -429,7 +428,7 @@ TEST_F(NewsTabTest, ATappedVideoOpensTheVideoOfItsHalf) {
   showVideos();
   const std::size_t videoEvents = eventCount("dravVideo");
   ASSERT_TRUE(platform::tap("宣传片第4部"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = detailPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->titleStr(), "宣传片第4部");
@@ -437,10 +436,10 @@ TEST_F(NewsTabTest, ATappedVideoOpensTheVideoOfItsHalf) {
   EXPECT_EQ(eventCount("dravVideo") - videoEvents, 2u);
   ASSERT_TRUE(platform::expectOnScreen("web \"视频播放\""));
   ASSERT_TRUE(platform::goBack());
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
 
   ASSERT_TRUE(platform::tap("宣传片第3部"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   ASSERT_TRUE(detailPage());
   EXPECT_EQ(detailPage()->titleStr(), "宣传片第3部");
 }
@@ -477,7 +476,7 @@ TEST_F(NewsTabTest, TheDetailPageTakesWhateverTitleAndAddressTheItemHas) {
     SCOPED_TRACE(c.name);
     const std::size_t news = eventCount("dravNews"), videos = eventCount("dravVideo");
     platform::NotificationCenter::defaultCenter().post("MediaNotification", c.item);
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
     auto page = detailPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->titleStr(), c.title);
@@ -485,9 +484,9 @@ TEST_F(NewsTabTest, TheDetailPageTakesWhateverTitleAndAddressTheItemHas) {
     EXPECT_EQ(eventCount("dravNews") - news, c.newsEvents);
     EXPECT_EQ(eventCount("dravVideo") - videos, c.videoEvents);
     loop().runUntil([&] { return !page->webView()->isLoading(); });
-    loop().advance(1);
+    ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     ASSERT_TRUE(platform::goBack());
-    loop().advance(platform::kScreenTransitionDuration);
+    ASSERT_TRUE(testsupport::waitForTransitions());
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "tests/home/mine_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class RecordPages : public minetest::MineTest {
     EXPECT_TRUE(loop().runUntil([&] { return !page.webView()->isLoading(); }, 10));
     settle();
     loop().drain();
-    loop().advance(platform::ProgressHUD::kAnimationDuration);
+    EXPECT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
   }
   static bool hasShareButton(SharePageVC& page) {
     return page.navigationItem()->rightBarButtonItem() != nullptr;
@@ -96,7 +97,7 @@ class RecordPages : public minetest::MineTest {
 TEST_F(RecordPages, TheRecordPageLoadsWithASpinnerAndThenOffersTheShare) {
   sim().server().delayReplies(kRecordPath, 1);
   ASSERT_TRUE(platform::tap("btn_next.png"));
-  loop().advance(platform::kScreenTransitionDuration);
+  ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = top<varsk::RecordDetailVC>();
   ASSERT_TRUE(page);
   const std::string address = url(kRecordPath) + "?key=" + kDemoKey;

@@ -15,6 +15,7 @@
 #include "platform/ui/TextView.h"
 #include "tests/im/im_screens_fixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ class ChatScreen : public ImScreensTest {
   }
   void pull(ChatMsgVC& chat) {
     ASSERT_TRUE(platform::pullToRefresh());
-    loop().drain();
-    loop().advance(0.5);
-    EXPECT_FALSE(chat.tableView()->header()->isRefreshing());
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return !chat.tableView()->header()->isRefreshing(); }));
   }
 };
 
@@ -217,12 +217,12 @@ TEST_F(ChatScreen, TheInputBarRisesWithTheKeyboard) {
   auto chat = openChat();
   EXPECT_EQ(chat->bgView()->frame(), (platform::Rect{0, 0, 320, 504}));
   ASSERT_TRUE(platform::typeInto(*chat->msgField(), "在"));
-  loop().advance(1);
-  EXPECT_EQ(chat->bgView()->transform(), platform::AffineTransform::translation(0, -216));
+  const auto raised = platform::AffineTransform::translation(0, -216);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return chat->bgView()->transform() == raised; }));
   // Dragging the table puts the keyboard away.
   ASSERT_TRUE(platform::scroll(*chat->tableView(), 0, 50));
-  loop().advance(1);
-  EXPECT_EQ(chat->bgView()->transform(), platform::AffineTransform::identity());
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] { return chat->bgView()->transform() == platform::AffineTransform::identity(); }));
   EXPECT_FALSE(chat->msgField()->isFirstResponder());
 }
 

@@ -8,10 +8,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/sound/SystemSounds.h"
 #include "platform/testing/DescribeScreen.h"
+#include "platform/testing/PlayerActions.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WaitUntil.h"
 
 using varsk::IMHelperTool;
 
@@ -54,16 +56,13 @@ TEST_F(IMHelperScreenTest, WindowSpinnerComesOnALaterTurnAndReplacesTheLastOne) 
   // From another thread too; a fresh spinner takes the old one's place.
   auto first = window_->subviews().back();
   std::thread([] { IMHelperTool::showProgressWithStatus(true); }).join();
-  loop().drain();
-  loop().advance(platform::ProgressHUD::kAnimationDuration);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return first->superview() == nullptr; }));
   EXPECT_EQ(spinners(*window_), 1);
-  EXPECT_EQ(first->superview(), nullptr);
 
   IMHelperTool::showProgressWithStatus(false);
   loop().drain();
   EXPECT_EQ(spinners(*window_), 0);
-  loop().advance(platform::ProgressHUD::kAnimationDuration);
-  EXPECT_EQ(platform::describeScreen().find("hud:"), std::string::npos);
+  EXPECT_TRUE(platform::expectGoneFromScreen("hud:"));
 }
 
 TEST_F(IMHelperScreenTest, ScreenSpinnerShowsAtOnceAndHidesOnRequest) {
@@ -72,8 +71,7 @@ TEST_F(IMHelperScreenTest, ScreenSpinnerShowsAtOnceAndHidesOnRequest) {
   EXPECT_EQ(spinners(view), 1);
   IMHelperTool::hideFromView(view);
   EXPECT_EQ(spinners(view), 0);
-  loop().advance(platform::ProgressHUD::kAnimationDuration);
-  EXPECT_TRUE(view.subviews().empty());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return view.subviews().empty(); }));
   // Nothing to hide: nothing happens.
   IMHelperTool::hideFromView(view);
 }

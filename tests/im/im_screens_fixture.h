@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/im/im_session_fixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace imscreens {
 
@@ -78,7 +79,7 @@ class ImScreensTest : public ImSessionTest {
     return std::dynamic_pointer_cast<Page>(navigation_->topViewController());
   }
   // Lets a pushed or popped page finish arriving.
-  void arrive() { loop().advance(platform::kScreenTransitionDuration + 0.05); }
+  void arrive() { EXPECT_TRUE(testsupport::waitForTransitions()); }
   std::size_t depth() const { return navigation_->viewControllers().size(); }
 
   static std::string screen() { return platform::describeScreen(); }
