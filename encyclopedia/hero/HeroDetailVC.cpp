@@ -1,18 +1,15 @@
 #include "encyclopedia/hero/HeroDetailVC.h"
 
-#include <cmath>
 #include <vector>
 
 #include "app/kit/Analytics.h"
 #include "app/kit/Navigation.h"
-#include "app/kit/Skin.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/hero/HeroDetail_first.h"
 #include "encyclopedia/hero/HeroDetail_third.h"
+#include "encyclopedia/hero/HeroPager.h"
 #include "encyclopedia/prop/PropDetailVC.h"
-#include "platform/foundation/Device.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace varsk {
@@ -22,8 +19,6 @@ namespace {
 using platform::Json;
 
 constexpr const char* kBackImage = "back.png";
-constexpr const char* kStripName = "HomeView_MeansView_collection";
-constexpr double kStripHeight = 40;
 constexpr float kStripItemWidth = 296.0f / 3;
 constexpr float kStripInset = 12;
 const std::vector<std::string> kPageTitles = {"英雄简介", "基本攻略", "灵技能"};
@@ -33,14 +28,6 @@ constexpr const char* kDetailLabel = "英雄详情";
 constexpr const char* kDetailSuccessEvent = "event_HeroDetailSuccess";
 constexpr const char* kDetailSuccessLabel = "英雄详情成功";
 constexpr const char* kRequestFailedText = "请求失败，请稍后重试!";
-
-double screenWidth() { return platform::Device::screenWidth(); }
-
-// The screen under the navigation bar (the view's height once pushed) less the strip.
-double pageHeight() {
-  return platform::Device::screenHeight() - platform::NavigationBar::kStatusBarHeight -
-         platform::NavigationBar::kHeight - kStripHeight;
-}
 
 }  // namespace
 
@@ -58,27 +45,12 @@ void HeroDetailVC::didReceiveMemoryWarning() {
 }
 
 void HeroDetailVC::createCollectionView() {
-  collectionView_ = platform::make<HomeView_MeansView>(
-      platform::Rect(0, 0, screenWidth(), kStripHeight), kStripName, kStripItemWidth, kStripInset);
-  collectionView_->refreshCollectionViewWithAry(kPageTitles);
-  collectionView_->setBackgroundColor(Skin::background());
-  collectionView_->setDelegate(sharedAs<HeroDetailVC>());
-  view()->addSubview(collectionView_);
+  collectionView_ =
+      addHeroStrip(*view(), kPageTitles, kStripItemWidth, kStripInset, sharedAs<HeroDetailVC>());
 }
 
 void HeroDetailVC::createScrollView() {
-  const double w = screenWidth(), h = pageHeight();
-  scrollView_ = platform::make<platform::ScrollView>(platform::Rect(0, kStripHeight, w, h));
-  scrollView_->setBackgroundColor(platform::Color::clear());
-  scrollView_->setShowsHorizontalScrollIndicator(false);
-  scrollView_->setShowsVerticalScrollIndicator(false);
-  scrollView_->setBounces(false);
-  scrollView_->setClipsToBounds(true);
-  scrollView_->setScrollEnabled(true);
-  scrollView_->setPagingEnabled(true);
-  scrollView_->setContentSize({kPageTitles.size() * w, h});
-  scrollView_->setDelegate(sharedAs<HeroDetailVC>());
-  view()->addSubview(scrollView_);
+  scrollView_ = addHeroPager(*view(), kPageTitles.size(), sharedAs<HeroDetailVC>());
 }
 
 void HeroDetailVC::getHeroDetailFromServer() {
@@ -102,9 +74,7 @@ void HeroDetailVC::heroDetailArrived(const Json& content, bool ok) {
   createHeroSkillWithDic(content);
 }
 
-platform::Rect HeroDetailVC::pageFrame(int page) const {
-  return {page * screenWidth(), 0, screenWidth(), pageHeight()};
-}
+platform::Rect HeroDetailVC::pageFrame(int page) const { return heroPageFrame(page); }
 
 void HeroDetailVC::createHeroViewsWithDic(const Json& dic) {
   auto page = platform::make<HeroDetail_first>(pageFrame(0), dic);
@@ -125,13 +95,10 @@ void HeroDetailVC::createHeroSkillWithDic(const Json& dic) {
   scrollView_->addSubview(page);
 }
 
-void HeroDetailVC::collectionCellSwitch(std::int64_t index) {
-  scrollView_->setContentOffset({static_cast<double>(index) * screenWidth(), 0}, false);
-}
+void HeroDetailVC::collectionCellSwitch(std::int64_t index) { showHeroPage(*scrollView_, index); }
 
 void HeroDetailVC::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) {
-  collectionView_->selectCollectionWithNum(
-      static_cast<std::int64_t>(std::trunc(scrollView.contentOffset().x / screenWidth())));
+  markHeroPage(*collectionView_, scrollView);
 }
 
 void HeroDetailVC::propRecommendTap(std::int32_t itemId) {

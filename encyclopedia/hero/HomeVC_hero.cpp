@@ -1,17 +1,14 @@
 #include "encyclopedia/hero/HomeVC_hero.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/kit/Analytics.h"
 #include "app/kit/Navigation.h"
-#include "app/kit/Skin.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/hero/HeroDetailVC.h"
-#include "platform/foundation/Device.h"
-#include "platform/ui/NavigationBar.h"
+#include "encyclopedia/hero/HeroPager.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace varsk {
@@ -22,8 +19,6 @@ using platform::Json;
 
 constexpr const char* kTitle = "英雄";
 constexpr const char* kBackImage = "back.png";
-constexpr const char* kStripName = "HomeView_MeansView_collection";
-constexpr double kStripHeight = 40;
 constexpr float kStripItemWidth = 200.0f / 3;
 constexpr float kStripInset = 60;
 const std::vector<std::string> kCampTitles = {"蜀国", "魏国", "中立"};
@@ -36,15 +31,6 @@ constexpr const char* kListLabel = "英雄列表";
 constexpr const char* kListSuccessEvent = "event_HeroListSuccess";
 constexpr const char* kListSuccessLabel = "英雄列表成功";
 constexpr const char* kRequestFailedText = "请求失败，请稍后重试!";
-
-double screenWidth() { return platform::Device::screenWidth(); }
-
-// The pages' height: the screen under the navigation bar (the view's height once pushed; it is
-// still the whole screen while it loads) less the strip.
-double pageHeight() {
-  return platform::Device::screenHeight() - platform::NavigationBar::kStatusBarHeight -
-         platform::NavigationBar::kHeight - kStripHeight;
-}
 
 }  // namespace
 
@@ -65,27 +51,12 @@ void HomeVC_hero::didReceiveMemoryWarning() {
 }
 
 void HomeVC_hero::createCollectionView() {
-  collectionView_ = platform::make<HomeView_MeansView>(
-      platform::Rect(0, 0, screenWidth(), kStripHeight), kStripName, kStripItemWidth, kStripInset);
-  collectionView_->refreshCollectionViewWithAry(kCampTitles);
-  collectionView_->setBackgroundColor(Skin::background());
-  collectionView_->setDelegate(sharedAs<HomeVC_hero>());
-  view()->addSubview(collectionView_);
+  collectionView_ =
+      addHeroStrip(*view(), kCampTitles, kStripItemWidth, kStripInset, sharedAs<HomeVC_hero>());
 }
 
 void HomeVC_hero::createScrollView() {
-  const double w = screenWidth(), h = pageHeight();
-  scrollView_ = platform::make<platform::ScrollView>(platform::Rect(0, kStripHeight, w, h));
-  scrollView_->setBackgroundColor(platform::Color::clear());
-  scrollView_->setShowsHorizontalScrollIndicator(false);
-  scrollView_->setShowsVerticalScrollIndicator(false);
-  scrollView_->setBounces(false);
-  scrollView_->setClipsToBounds(true);
-  scrollView_->setScrollEnabled(true);
-  scrollView_->setPagingEnabled(true);
-  scrollView_->setContentSize({kCampTitles.size() * w, h});
-  scrollView_->setDelegate(sharedAs<HomeVC_hero>());
-  view()->addSubview(scrollView_);
+  scrollView_ = addHeroPager(*view(), kCampTitles.size(), sharedAs<HomeVC_hero>());
 }
 
 void HomeVC_hero::getHeroListFromServer() {
@@ -127,20 +98,16 @@ void HomeVC_hero::heroListArrived(const Json& content, bool ok) {
 }
 
 void HomeVC_hero::createCountryViewWithAry(const Json& ary, int colType) {
-  const double w = screenWidth();
-  auto page = platform::make<HeroView>(platform::Rect(colType * w, 0, w, pageHeight()), ary);
+  auto page = platform::make<HeroView>(heroPageFrame(colType), ary);
   page->setBackgroundColor(platform::Color::whiteColor());
   page->setDelegate(sharedAs<HomeVC_hero>());
   scrollView_->addSubview(page);
 }
 
-void HomeVC_hero::collectionCellSwitch(std::int64_t index) {
-  scrollView_->setContentOffset({static_cast<double>(index) * screenWidth(), 0}, false);
-}
+void HomeVC_hero::collectionCellSwitch(std::int64_t index) { showHeroPage(*scrollView_, index); }
 
 void HomeVC_hero::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) {
-  collectionView_->selectCollectionWithNum(
-      static_cast<std::int64_t>(std::trunc(scrollView.contentOffset().x / screenWidth())));
+  markHeroPage(*collectionView_, scrollView);
 }
 
 void HomeVC_hero::imgTapWithDic(const Json& hero) {

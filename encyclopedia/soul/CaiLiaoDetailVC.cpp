@@ -48,22 +48,7 @@ void addBlock(platform::View& into, double top, const std::string& title, const 
 
 void CaiLiaoDetailVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::Color::whiteColor());
-  setTitle(platform::jsonText(tmpDic_, "name"));
-  setLeftBtnWithImgName("back.png");
-  setRightBtnWithImgName("backToRoot2.png");
-
-  const double width = platform::Device::screenWidth();
-  const double visible = platform::Device::screenHeight() - 64;
-  scrollView_ = platform::make<platform::ScrollView>(platform::Rect(0, 0, width, visible));
-  scrollView_->setBackgroundColor(platform::Color::clear());
-  scrollView_->setShowsHorizontalScrollIndicator(false);
-  scrollView_->setShowsVerticalScrollIndicator(true);
-  scrollView_->setClipsToBounds(true);
-  scrollView_->setScrollEnabled(true);
-  scrollView_->setPagingEnabled(false);
-  scrollView_->setContentSize({width, visible});
-  view()->addSubview(scrollView_);
+  scrollView_ = setUpSoulDetailPage(*this, tmpDic_);
 
   auto explain = ToolForCoding::jsonStrToObject(platform::jsonText(tmpDic_, "explain"));
   showAry1_ = linesUnder(explain, kDescriptionKey);

@@ -3,6 +3,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Skin.h"
+#include "encyclopedia/ItemGrid.h"
 #include "encyclopedia/ListSearch.h"
 #include "encyclopedia/PropView_CollectionViewCell.h"
 #include "encyclopedia/soul/CaiLiaoDetailVC.h"
@@ -42,19 +43,9 @@ void CaiLiao_vc::createSearchBar() {
 }
 
 void CaiLiao_vc::createCollectionView() {
-  auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
-  layout->setScrollDirection(platform::ScrollDirection::Vertical);
-  layout->setItemSize({static_cast<float>(platform::Device::screenWidth() * 0.25), kCellHeight});
-  layout->setSectionInset({});
-  layout->setMinimumInteritemSpacing(0);
-  layout->setMinimumLineSpacing(0);
-  collectionView_ = platform::make<platform::CollectionView>(
-      platform::Rect(0, 44, 320, platform::Device::screenHeight() - 108), layout);
-  collectionView_->setBackgroundColor(platform::Color::whiteColor());
-  collectionView_->setShowsHorizontalScrollIndicator(false);
-  collectionView_->setShowsVerticalScrollIndicator(true);
-  collectionView_->setPagingEnabled(false);
-  collectionView_->registerCell<PropView_CollectionViewCell>(kCellIdentifier);
+  collectionView_ = makeItemGrid(
+      platform::Rect(0, 44, 320, platform::Device::screenHeight() - 108),
+      {static_cast<float>(platform::Device::screenWidth() * 0.25), kCellHeight}, kCellIdentifier);
   collectionView_->setDataSource(sharedAs<CaiLiao_vc>());
   collectionView_->setDelegate(sharedAs<CaiLiao_vc>());
   view()->addSubview(collectionView_);

@@ -84,22 +84,7 @@ std::shared_ptr<platform::Label> rowLabel(const platform::Rect& frame, const std
 
 void HunQiDetailVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::Color::whiteColor());
-  setTitle(platform::jsonText(tmpDic_, "name"));
-  setLeftBtnWithImgName("back.png");
-  setRightBtnWithImgName("backToRoot2.png");
-
-  const double width = platform::Device::screenWidth();
-  const double visible = platform::Device::screenHeight() - 64;
-  scrollView_ = platform::make<platform::ScrollView>(platform::Rect(0, 0, width, visible));
-  scrollView_->setBackgroundColor(platform::Color::clear());
-  scrollView_->setShowsHorizontalScrollIndicator(false);
-  scrollView_->setShowsVerticalScrollIndicator(true);
-  scrollView_->setClipsToBounds(true);
-  scrollView_->setScrollEnabled(true);
-  scrollView_->setPagingEnabled(false);
-  scrollView_->setContentSize({width, visible});
-  view()->addSubview(scrollView_);
+  scrollView_ = setUpSoulDetailPage(*this, tmpDic_);
 
   dataAry_ = FMDBTool::instance().queryHunQiOrCaiLiaoDetailWithItemId(
       platform::jsonInteger(tmpDic_, "itemid").value_or(0));

@@ -30,6 +30,27 @@ std::shared_ptr<platform::Label> qualityLabel(const platform::Rect& frame,
 
 }  // namespace
 
+std::shared_ptr<platform::ScrollView> setUpSoulDetailPage(BaseNavigationViewController& page,
+                                                          const platform::Json& record) {
+  page.view()->setBackgroundColor(platform::Color::whiteColor());
+  page.setTitle(platform::jsonText(record, "name"));
+  page.setLeftBtnWithImgName("back.png");
+  page.setRightBtnWithImgName("backToRoot2.png");
+
+  const double width = platform::Device::screenWidth();
+  const double visible = platform::Device::screenHeight() - 64;
+  auto scrollView = platform::make<platform::ScrollView>(platform::Rect(0, 0, width, visible));
+  scrollView->setBackgroundColor(platform::Color::clear());
+  scrollView->setShowsHorizontalScrollIndicator(false);
+  scrollView->setShowsVerticalScrollIndicator(true);
+  scrollView->setClipsToBounds(true);
+  scrollView->setScrollEnabled(true);
+  scrollView->setPagingEnabled(false);
+  scrollView->setContentSize({width, visible});
+  page.view()->addSubview(scrollView);
+  return scrollView;
+}
+
 platform::Color qualityColor(const std::string& qualname) {
   auto has = [&](const char* word) { return platform::contains(qualname, word); };
   if (has("普通")) return platform::Color::whiteColor();

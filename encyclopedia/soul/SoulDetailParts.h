@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "app/kit/BaseNavigationViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace varsk {
@@ -16,6 +18,11 @@ namespace varsk {
 
 // Height of the header at the top of a detail page.
 inline constexpr double kSoulHeaderHeight = 106;
+
+// How both detail pages open: a white page titled with the record's `name`, the back and
+// back-to-root buttons, and a vertical scroll view over the visible page, returned.
+std::shared_ptr<platform::ScrollView> setUpSoulDetailPage(BaseNavigationViewController& page,
+                                                          const platform::Json& record);
 
 // The colour of a quality name: the first of "普通", "精良", "珍稀"/"优秀", "传世"/"传说" that
 // it contains decides; white for none.
