@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "account/security/AccountOperationVC_mob.h"
+#include "activities/activity/ActivityAdminVC.h"
 #include "activities/activity/ActivityRecords.h"
 #include "activities/location/UserLocation.h"
 #include "app/database/FMDBTool.h"
@@ -434,7 +435,9 @@ void ActivityDetailVC::qiandaoFromServer() {
 }
 
 void ActivityDetailVC::lookRegClickTap(platform::TapGestureRecognizer&) {
-  // TODO(ActivityAdminVC): push ActivityAdminVC with setActInfo(ActInfo), bottom bar hidden.
+  auto space = platform::make<ActivityAdminVC>();
+  space->setActInfo(actInfo_);
+  pushPage(*this, space);
 }
 
 }  // namespace varsk

@@ -1,5 +1,6 @@
 #include "activities/activity/ActivityStatusListVC.h"
 
+#include "activities/activity/ActivityDetailVC.h"
 #include "activities/activity/ActivityEndVC.h"
 #include "activities/activity/ActivityListCell.h"
 #include "activities/activity/ActivityRecords.h"
@@ -225,8 +226,10 @@ void ActivityStatusListVC::didSelectRow(platform::TableView& table,
     pushPage(*this, photos);
     return;
   }
-  // TODO(ActivityDetailVC): push ActivityDetailVC with dataDic = item, actType 3 (or 2), bottom
-  // bar hidden. (actType is detailActType(): 3 from my activities, 2 from a creator's space.)
+  auto detail = platform::make<ActivityDetailVC>();
+  detail->setDataDic(item);
+  detail->setActType(detailActType());
+  pushPage(*this, detail);
 }
 
 }  // namespace varsk

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "account/security/AccountOperationVC_mob.h"
+#include "activities/activity/ActivityAdminVC.h"
 #include "activities/activity/ActivityDetailVC.h"
 #include "activities/activity/ActivityListVC.h"
 #include "activities/activity/ActivityRecords.h"
@@ -484,6 +485,22 @@ TEST_F(ActivityDetail, TheCityListOpensTheDetailOfATappedActivity) {
   EXPECT_EQ(page->actType(), 1);
   EXPECT_TRUE(page->hidesBottomBarWhenPushed());
   EXPECT_EQ(buttonTitle(*page), ActivityDetailVC::kSignUpTitle);
+}
+
+TEST_F(ActivityDetail, TheCreatorsHeadOpensTheirSpace) {
+  Json item = activity(kOpenNotJoined);
+  item["ActInfo"]["CreateUserPic"] = nullptr;  // the placeholder stays, so the head can be named
+  auto page = openDetail(item);
+  ASSERT_TRUE(platform::tap("userHead.png"));
+  transition();
+  settle();
+  loop().drain();
+  auto space = topAs<varsk::ActivityAdminVC>();
+  ASSERT_TRUE(space);
+  EXPECT_TRUE(space->hidesBottomBarWhenPushed());
+  EXPECT_EQ(space->ActInfo(), page->ActInfo());
+  EXPECT_EQ(lastFields("actgetcreate").at("uid"),
+            std::to_string(item["ActInfo"]["UserId"].get<long long>()));
 }
 
 }  // namespace

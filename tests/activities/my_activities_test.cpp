@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "activities/activity/ActivityAdminVC.h"
+#include "activities/activity/ActivityDetailVC.h"
 #include "activities/activity/ActivityEndVC.h"
 #include "activities/activity/ActivityListVC.h"
 #include "activities/activity/ActivityRecords.h"
@@ -297,6 +298,34 @@ TEST_F(MyActivities, AReplyForAFilterOrPageNoLongerShownIsDropped) {
   settle();
   loop().drain();
   EXPECT_THAT(ids(*mine), ElementsAre(1002, 1003, 1005));
+}
+
+TEST_F(MyActivities, ARunningRowOpensItsDetailTellingWhichListOpenedIt) {
+  struct Case {
+    const char* list;
+    int actType;
+  };
+  for (const Case c : {Case{"mine", 3}, Case{"creator", 2}}) {
+    SCOPED_TRACE(c.list);
+    std::shared_ptr<ActivityStatusListVC> list;
+    if (c.actType == 3)
+      list = openMine();
+    else
+      list = openCreator({{"UserId", 10003}, {"DisplayName", "沪上战队"}});
+    ASSERT_FALSE(list->dataAry().empty());
+    ASSERT_NE(ActivityRecords::status(list->dataAry()[0]), ActivityRecords::kEnded);
+    ASSERT_TRUE(platform::pickRow(0));
+    transition();
+    settle();
+    loop().drain();
+    auto detail = topAs<varsk::ActivityDetailVC>();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+    EXPECT_EQ(detail->dataDic(), list->dataAry()[0]);
+    EXPECT_EQ(detail->actType(), c.actType);
+    back();
+    back();
+  }
 }
 
 }  // namespace
