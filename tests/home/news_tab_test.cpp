@@ -65,6 +65,8 @@ class NewsTabTest : public shelltest::ShellTest {
   varsk::HomeView_video& videos() { return *tab()->videoV(); }
   // Turns the title switch to videos and waits for their first page.
   void showVideos(const std::string& firstTitle = "宣传片第1部") {
+    // The spinner of a list still loading covers the switch.
+    ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     ASSERT_TRUE(platform::tap(std::string("#") + varsk::HomeView_NavigationTop::kLeftHalfId));
     ASSERT_TRUE(platform::expectOnScreen(firstTitle));
   }
@@ -248,12 +250,16 @@ TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
   slow.delaySeconds = 2;
   slow.times = 1;
   service().script("GetNewsListByPage", slow);
-  openTab(false);
+  // The splash runs out on the clock alone, so that no real time goes before the race.
+  launchAndSettle();
+  loop().advance(0.1);
+  loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+  ASSERT_TRUE(platform::switchTab("资讯"));
   ASSERT_TRUE(loop().runUntil([&] {
     return tab()->newsV() && tab()->videoV() && videos().dataAry().size() == 10 &&
            !varsk::AFNetWorkTool::windowHasSpinner();
   }));
-  ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
+  loop().advance(platform::ProgressHUD::kAnimationDuration);
   ASSERT_TRUE(news().tableView()->header()->isRefreshing());
   ASSERT_TRUE(platform::pickItem(3));
   ASSERT_TRUE(platform::expectOnScreen("春季联赛第1轮战报"));
