@@ -7,15 +7,16 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/payment/PaymentApp.h"
+#include "sim/service/OrderBook.h"
 #include "tests/activities/welfare_fixture.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
+using platform::Json;
 using ::testing::ElementsAre;
+using testsupport::envelope;
 using varsk::WelfareOneYuanVC;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 const platform::Color kGreyed = platform::Color::rgb(170, 170, 170);
 
@@ -31,7 +32,7 @@ class OneYuanGift : public welfaretest::WelfareTest {
     auto page = platform::make<WelfareOneYuanVC>();
     page->setTypeStr("dailyhb");
     page->setMyIdStr(welfaretest::kUserId);
-    return open(page);
+    return openLoaded(page);
   }
   void tapAndSettle(const std::string& title) {
     ASSERT_TRUE(platform::tap(title));
@@ -59,7 +60,7 @@ TEST_F(OneYuanGift, TheFreeGiftIsClaimedOnceAndTheButtonGreys) {
 }
 
 TEST_F(OneYuanGift, AFreeGiftClaimedOnAnotherDeviceIsMarkedHere) {
-  service().script("dailyhb", envelope(0, Json{{"code", 0}, {"data", Json::array()}}));
+  service().script("dailyhb", envelope(0, "", Json{{"code", 0}, {"data", Json::array()}}));
   auto page = openGift();
   tapAndSettle("免费领取");
   EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
@@ -76,7 +77,7 @@ TEST_F(OneYuanGift, InReviewModeOnlyTheFreeGiftIsOffered) {
 }
 
 TEST_F(OneYuanGift, AGiftBoughtTodayIsMarkedWithoutAnOrder) {
-  service().script("chkdailyoneyuan", envelope(2612, nullptr, "已购买"));
+  service().script("chkdailyoneyuan", envelope(2612, "已购买"));
   auto page = openGift();
   tapAndSettle("支付1元3倍领取");
   EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
