@@ -95,12 +95,17 @@ std::string CommandContext::today() const {
   return platform::formatString("%04d-%02d-%02d", date.year, date.month, date.day);
 }
 
+std::string CommandContext::claimKey(const std::string& user, const std::string& kind,
+                                     const std::string& day) {
+  return user + "|" + kind + "|" + day;
+}
+
 bool CommandContext::claimedToday(const std::string& user, const std::string& kind) const {
-  return data_.claims.count(user + "|" + kind + "|" + today()) > 0;
+  return data_.claims.count(claimKey(user, kind, today())) > 0;
 }
 
 void CommandContext::claimToday(const std::string& user, const std::string& kind) {
-  data_.claims.insert(user + "|" + kind + "|" + today());
+  data_.claims.insert(claimKey(user, kind, today()));
 }
 
 std::string CommandContext::randomDigits(int count) {

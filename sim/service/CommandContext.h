@@ -89,6 +89,9 @@ class CommandContext {
   std::string today() const;
   bool claimedToday(const std::string& userId, const std::string& kind) const;
   void claimToday(const std::string& userId, const std::string& kind);
+  // The entry of ServiceData::claims for a user's claim on a day ("yyyy-MM-dd").
+  static std::string claimKey(const std::string& userId, const std::string& kind,
+                              const std::string& day);
 
   // Random decimal digits (the first never 0) and lower-case hexadecimal digits.
   std::string randomDigits(int count);

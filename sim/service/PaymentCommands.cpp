@@ -128,9 +128,7 @@ Envelope rechargeOrder(CommandContext& ctx) {
                    {"voucherTypeId", typeId.value_or(0)},
                    {"voucherItemId", itemId.value_or(0)}};
   order.credit = creditRecharge;
-  OrderBook::Order* opened = ctx.data().orders.open(std::move(order));
-  if (!opened) throw CommandError(codes::kServerFault, "订单号重复");
-  return okReply(ctx.data().orders.orderString(*opened, member(ctx.data().recharge, "merchant")));
+  return okReply(PaymentCommands::openOrder(ctx, std::move(order)));
 }
 
 // What the order brought so far: the currency only once it is credited.
@@ -181,19 +179,11 @@ Envelope voucherDiscount(CommandContext& ctx) {
 
 }  // namespace
 
-std::string PaymentCommands::orderString(CommandContext& ctx, const std::string& orderId,
-                                         double fee, const std::string& subject) {
+std::string PaymentCommands::openOrder(CommandContext& ctx, OrderBook::Order order) {
   auto& book = ctx.data().orders;
-  OrderBook::Order* order = book.find(orderId);
-  if (!order) {
-    OrderBook::Order opened;
-    opened.id = orderId;
-    opened.fee = fee;
-    opened.subject = subject;
-    opened.openedAt = ctx.now();
-    order = book.open(std::move(opened));
-  }
-  return book.orderString(*order, member(ctx.data().recharge, "merchant"));
+  OrderBook::Order* opened = book.open(std::move(order));
+  if (!opened) throw CommandError(codes::kServerFault, "订单号重复");
+  return book.orderString(*opened, member(ctx.data().recharge, "merchant"));
 }
 
 void PaymentCommands::addTo(CommandTable& table) {

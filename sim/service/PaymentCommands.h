@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sim/service/CommandContext.h"
+#include "sim/service/OrderBook.h"
 
 namespace sim {
 
@@ -12,10 +13,9 @@ namespace sim {
 class PaymentCommands {
  public:
   static void addTo(CommandTable& table);
-  // The server-signed order string the payment app takes; its third field names the order. An
-  // order the book does not hold yet is opened there, with nothing to credit.
-  static std::string orderString(CommandContext& ctx, const std::string& orderId, double fee,
-                                 const std::string& subject);
+  // Opens an unpaid order in the book and answers the server-signed order string the payment
+  // app takes (its third field names the order). A number the book holds already is refused.
+  static std::string openOrder(CommandContext& ctx, OrderBook::Order order);
 };
 
 }  // namespace sim

@@ -10,6 +10,8 @@ namespace {
 using Json = platform::Json;
 
 constexpr const char* kOneYuanClaim = "oneyuan";
+constexpr double kOneYuanFee = 1.0;
+constexpr const char* kOneYuanSubject = "App专属礼包";
 // A red packet asks for this many games played.
 constexpr long long kGamesForRedPacket = 10;
 
@@ -95,6 +97,14 @@ Envelope oneYuanCheck(CommandContext& ctx) {
   return okReply(Json{{"bought", 0}});
 }
 
+// A paid gift order: the gift counts as bought on the day it was ordered.
+void creditOneYuan(ServiceData& data, OrderBook::Order& order) {
+  data.claims.insert(CommandContext::claimKey(order.userId, kOneYuanClaim,
+                                              platform::jsonText(order.details, "day")));
+}
+
+// The order only opens the payment: the gift is bought once the payment app reports the order
+// paid, so a cancelled or failed payment leaves it to be bought again.
 Envelope oneYuanOrder(CommandContext& ctx) {
   Json& account = ctx.accountOf(ctx.text("uid"));
   std::string user = platform::jsonText(account, "UserId");
@@ -104,10 +114,19 @@ Envelope oneYuanOrder(CommandContext& ctx) {
   if (orderId.empty()) throw CommandError(codes::kBadField, "参数错误：orderId");
   if (ctx.claimedToday(user, kOneYuanClaim))
     throw CommandError(codes::kOneYuanBoughtToday, "该礼包今日已购买");
-  ctx.claimToday(user, kOneYuanClaim);
-  if (account.value("oneYuanWithoutPayment", false))
+  if (account.value("oneYuanWithoutPayment", false)) {
+    ctx.claimToday(user, kOneYuanClaim);
     return Envelope{codes::kOneYuanGranted, "礼包已发放", nullptr};
-  return okReply(PaymentCommands::orderString(ctx, orderId, 1.0, "App专属礼包"));
+  }
+  OrderBook::Order order;
+  order.id = orderId;
+  order.userId = user;
+  order.fee = kOneYuanFee;
+  order.subject = kOneYuanSubject;
+  order.openedAt = ctx.now();
+  order.details = {{"day", ctx.today()}};
+  order.credit = creditOneYuan;
+  return okReply(PaymentCommands::openOrder(ctx, std::move(order)));
 }
 
 Envelope tenYearGift(CommandContext& ctx) {

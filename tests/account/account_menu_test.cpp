@@ -12,22 +12,22 @@
 #include "account/security/AccountOperationVC_query.h"
 #include "account/security/SecurityForAccountVC.h"
 #include "platform/ui/Switch.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
 
-using accounttest::envelope;
-using accounttest::Json;
+using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::AccountCell;
 using varsk::AccountOperationVC;
 
-class AccountMenu : public accounttest::AccountTest {
+class AccountMenu : public testsupport::PageTest {
  protected:
   std::shared_ptr<AccountOperationVC> openMenu() {
     auto menu = open<AccountOperationVC>();
@@ -199,7 +199,7 @@ TEST_F(AccountMenu, TheReminderSwitchAsksTheServiceAndConfirmsATurnOff) {
   EXPECT_EQ(lastFields("appsafercfg").at("to"), "1");
   EXPECT_TRUE(platform::expectOnScreen("hud: \"设置成功\""));
   EXPECT_TRUE(reminder(*menu)->isOn());
-  EXPECT_EQ(service().account(accounttest::kUserId)["SaferFlag"], 512);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["SaferFlag"], 512);
 
   // Off asks first; "取消" puts the switch back and sends nothing.
   toastEnds();
@@ -219,7 +219,7 @@ TEST_F(AccountMenu, TheReminderSwitchAsksTheServiceAndConfirmsATurnOff) {
   loop().drain();
   EXPECT_EQ(lastFields("appsafercfg").at("to"), "0");
   EXPECT_FALSE(reminder(*menu)->isOn());
-  EXPECT_EQ(service().account(accounttest::kUserId)["SaferFlag"], 0);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["SaferFlag"], 0);
   EXPECT_THAT(eventIds(), ElementsAre("event_LoginRemindOpen", "event_LoginRemindOpenSuccess",
                                       "event_LoginRemindClose", "event_LoginRemindCloseSuccess"));
 }
@@ -236,7 +236,7 @@ TEST_F(AccountMenu, ARefusedOrFailedSwitchGoesBackWithoutATextOfTheMenu) {
 
   patchAccount({{"SaferFlag", 512}});
   coverAndUncover();
-  service().script("appsafercfg", accounttest::dropped());
+  service().script("appsafercfg", testsupport::dropped());
   flip(*menu);
   ASSERT_TRUE(platform::answerAlert("确认关闭"));
   settle();

@@ -13,7 +13,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 // The pages of the activities and welfare that open a binding: the binding only finds them on
@@ -40,12 +40,12 @@ class ActivityDetailVC : public varsk::BaseNavigationViewController {
 
 namespace {
 
-using accounttest::envelope;
-using accounttest::Json;
+using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::AccountOperationVC_mob;
 using varsk::AccountOperationVC_mob_success;
 
@@ -54,7 +54,7 @@ constexpr const char* kCodeField = "短信验证码";
 constexpr const char* kCodeButton = "获取短信验证码";
 constexpr const char* kNewNumber = "13700137001";
 
-class MobileBinding : public accounttest::AccountTest {
+class MobileBinding : public testsupport::PageTest {
  protected:
   // A first binding opened over the page on top, as the menu, an activity or the welfare list
   // opens it.
@@ -94,7 +94,7 @@ TEST_F(MobileBinding, BindsTheNumberWithTheCodeTheServiceSent) {
 
   requestCode(kNewNumber);
   EXPECT_EQ(lastFields("BindMobile").at("mobile"), kNewNumber);
-  EXPECT_EQ(lastFields("BindMobile").at("userId"), accounttest::kUserId);
+  EXPECT_EQ(lastFields("BindMobile").at("userId"), testsupport::demo::kUserId);
   EXPECT_THAT(screen(), HasSubstr("[60秒]"));
   EXPECT_NE(page->bid(), 0);
   EXPECT_FALSE(platform::type(kNumberField, "9")) << "the number is locked once a code went to it";
@@ -121,7 +121,7 @@ TEST_F(MobileBinding, BindsTheNumberWithTheCodeTheServiceSent) {
   EXPECT_EQ(baseInfo["IsBindMobile"], 1);
   EXPECT_EQ(baseInfo["Mobile"], kNewNumber);
   EXPECT_EQ(baseInfo["NickName"], "演示玩家") << "the rest of the record stays";
-  Json account = service().account(accounttest::kUserId);
+  Json account = service().account(testsupport::demo::kUserId);
   EXPECT_EQ(account["IsBindMobile"], 1);
   EXPECT_EQ(account["Mobile"], kNewNumber);
   EXPECT_THAT(eventIds(), ElementsAre("dravBandMobMessage", "dravBandMob", "dravBandMobSuccess"));
@@ -166,7 +166,7 @@ TEST_F(MobileBinding, ACodeRequestTheServiceRefusesSaysWhyAndStartsNoCountdown) 
   EXPECT_THAT(screen(), HasSubstr("hud: \"获取短信验证码失败！\""));
   toastEnds();
 
-  service().script("BindMobile", accounttest::dropped());
+  service().script("BindMobile", testsupport::dropped());
   ASSERT_TRUE(platform::tap(kCodeButton));
   settle();
   loop().drain();
@@ -257,9 +257,9 @@ TEST_F(MobileBinding, TheServiceDecidesAboutACodeWithoutARequestOrWithLeadingZer
   EXPECT_THAT(screen(), Not(HasSubstr("spinner")));
   toastEnds();
   EXPECT_EQ(top(), page.get());
-  EXPECT_EQ(service().account(accounttest::kUserId)["IsBindMobile"], 0);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["IsBindMobile"], 0);
 
-  service().script("CheckBindVerificationCode", accounttest::dropped());
+  service().script("CheckBindVerificationCode", testsupport::dropped());
   ASSERT_TRUE(platform::tap("提交"));
   settle();
   loop().drain();

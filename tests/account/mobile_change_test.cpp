@@ -9,15 +9,15 @@
 #include "account/security/AccountOperationVC_mob_change.h"
 #include "account/security/AccountOperationVC_mob_old.h"
 #include "account/security/AccountOperationVC_mob_success.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
-using accounttest::envelope;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using testsupport::envelope;
 using varsk::AccountOperationVC;
 using varsk::AccountOperationVC_mob;
 using varsk::AccountOperationVC_mob_old;
@@ -26,10 +26,10 @@ constexpr const char* kBound = "13700137000";
 constexpr const char* kNext = "13700137555";
 constexpr const char* kOldNumberField = "请输入完整的手机号";
 
-class MobileChange : public accounttest::AccountTest {
+class MobileChange : public testsupport::PageTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    PageTest::SetUp();
     patchAccount({{"IsBindMobile", 1}, {"Mobile", kBound}});
   }
   // The menu, then its binding row, which opens the change for a bound account.
@@ -86,7 +86,7 @@ TEST_F(MobileChange, ProvesTheOldNumberThenBindsTheNewOneAndReturnsToTheMenu) {
   loop().drain();
   toastEnds();
   ASSERT_TRUE(topAs<varsk::AccountOperationVC_mob_success>());
-  EXPECT_EQ(service().account(accounttest::kUserId)["Mobile"], kNext);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["Mobile"], kNext);
   EXPECT_THAT(eventIds(), ElementsAre("dravChangeMobMessage", "dravChangeMob",
                                       "dravChangeMobSuccess", "dravChangeMobMessageForNew",
                                       "dravChangeMobForNew", "dravChangeMobForNewSuccess"));
@@ -160,7 +160,7 @@ TEST_F(MobileChange, RefusalsOfTheOldNumberStepKeepThePage) {
   EXPECT_THAT(screen(), EndsWith("hud: \"验证码错误！\"\n"));
   toastEnds();
   EXPECT_EQ(top(), old.get());
-  EXPECT_EQ(service().account(accounttest::kUserId)["Mobile"], kBound);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["Mobile"], kBound);
 }
 
 TEST_F(MobileChange, BackFromTheNewNumberGoesToTheMenu) {

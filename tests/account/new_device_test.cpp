@@ -6,24 +6,25 @@
 #include <gtest/gtest.h>
 
 #include "account/security/SMSVerVC.h"
-#include "tests/account/account_fixture.h"
+#include "app/service/AFNetWorkTool.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
-using accounttest::envelope;
-using accounttest::Json;
+using platform::Json;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::SMSVerVC;
 
 constexpr const char* kMobile = "13700137000";
 
-class NewDevice : public accounttest::AccountTest {
+class NewDevice : public testsupport::PageTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    PageTest::SetUp();
     patchAccount({{"IsBindMobile", 1}, {"Mobile", kMobile}, {"verifyNewDevices", true}});
   }
   // The user information of the login, as the login screen asks for it: 7007 on this phone.
@@ -77,7 +78,7 @@ TEST_F(NewDevice, TheCodeSentToTheAccountsMobileVerifiesThisPhone) {
   EXPECT_EQ(top(), root().get());
 
   // The login can now finish on this phone.
-  EXPECT_EQ(userInfo().value_or(Json())["baseInfo"]["UserId"], accounttest::kUserId);
+  EXPECT_EQ(userInfo().value_or(Json())["baseInfo"]["UserId"], testsupport::demo::kUserId);
   std::weak_ptr<SMSVerVC> gone = page;
   page.reset();
   EXPECT_TRUE(gone.expired());
@@ -114,7 +115,7 @@ TEST_F(NewDevice, WithoutACodeRequestTheCheckGoesWithNothingAndThePageStays) {
   EXPECT_EQ(top(), page.get());
   EXPECT_EQ(page->smsField()->text(), "012345");
 
-  service().script("chkndvc", accounttest::dropped());
+  service().script("chkndvc", testsupport::dropped());
   ASSERT_TRUE(platform::tap("开始验证"));
   settle();
   loop().drain();
@@ -138,7 +139,7 @@ TEST_F(NewDevice, ARefusedCodeRequestSaysWhyOnlyForTooOften) {
   EXPECT_THAT(screen(), EndsWith("toast info: \"验证已失效，请重新登录\"\n"));
   loop().advance(5);
 
-  service().script("ndvc", accounttest::dropped());
+  service().script("ndvc", testsupport::dropped());
   ASSERT_TRUE(platform::tap("获取短信验证码"));
   settle();
   loop().drain();

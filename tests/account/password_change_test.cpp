@@ -9,19 +9,20 @@
 #include "app/Config.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
+#include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/AES.h"
 #include "platform/testing/ViewQuery.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginHost.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
-using accounttest::envelope;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::envelope;
 using varsk::AccountOperationVC_pwd;
 using varsk::SessionRecords;
 
@@ -32,10 +33,10 @@ std::string aes(const std::string& text) {
   return varsk::AES::AES128ParmEncrypt(text).value_or("(no cipher)");
 }
 
-class PasswordChange : public accounttest::AccountTest {
+class PasswordChange : public testsupport::PageTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    PageTest::SetUp();
     // The demo player's last logins, as the login screen left them.
     SessionRecords::saveCredentials(SessionRecords::kAppCredentials, "demo", 1, kOld);
     SessionRecords::saveCredentials(SessionRecords::kImCredentials, "demo", 1, kOld);
@@ -122,7 +123,7 @@ TEST_F(PasswordChange, RefusalsAndFailuresShowTheirTextAndKeepThePage) {
            Case{"bad new password", envelope(1702, "新密码格式错误"), kOld, "新密码格式错误！"},
            Case{"wrong old password", none, "wrong999", "原密码错误！"},
            Case{"other code", envelope(1001, "参数错误"), kOld, "密码修改失败！"},
-           Case{"no reply", accounttest::dropped(), kOld, "请求失败，请稍后重试!"},
+           Case{"no reply", testsupport::dropped(), kOld, "请求失败，请稍后重试!"},
        }) {
     SCOPED_TRACE(c.name);
     service().clearScripts();
@@ -155,7 +156,7 @@ TEST_F(PasswordChange, AGoodChangeSendsEncryptedPasswordsKeepsTheNewOneAndReturn
   EXPECT_EQ(fields.at("NewPwd"), aes(kNew));
   EXPECT_EQ(fields.at("SecPwd"), aes(""));
   EXPECT_EQ(fields.count("ST"), 0u);
-  EXPECT_EQ(service().account(accounttest::kUserId)["password"], kNew);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["password"], kNew);
   EXPECT_THAT(eventIds(), ::testing::IsSupersetOf({"dravUpdatePwd", "dravUpdatePwdSuccess"}));
 
   // The renewals log in with what the server now knows, at their usual time.

@@ -24,20 +24,20 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/TabBarController.h"
 #include "sim/service/OrderBook.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
 
-using accounttest::envelope;
-using accounttest::Json;
+using platform::Json;
 using platform::PaymentApp;
 using platform::ServiceSettings;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::RechargeVC_first;
 using varsk::RechargeVC_money;
 using varsk::RechargeVC_second;
@@ -52,17 +52,17 @@ void saveDemoCredentials() {
                                          "demo1234");
 }
 
-class Recharge : public accounttest::AccountTest {
+class Recharge : public testsupport::PageTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    PageTest::SetUp();
     ServiceSettings::shared().reset();
     platform::ServiceRecorder::shared().clear();
     saveDemoCredentials();
   }
   void TearDown() override {
     varsk::Config::shared().clear(varsk::kReviewAccount);
-    AccountTest::TearDown();
+    PageTest::TearDown();
   }
 
   void settleAll() {
@@ -120,7 +120,7 @@ TEST_F(Recharge, TheReviewAccountNameIsASetting) {
 }
 
 TEST_F(Recharge, WithoutRechargeTypesThereIsNoPaymentRow) {
-  for (auto reply : {envelope(1001, "参数错误"), accounttest::dropped()}) {
+  for (auto reply : {envelope(1001, "参数错误"), testsupport::dropped()}) {
     service().script("GetAllRechargeType", reply);
     auto entry = openEntry();
     EXPECT_TRUE(platform::expectOnScreen(hud("请求失败，请稍后重试!")));
@@ -184,7 +184,7 @@ TEST_F(Recharge, AFailedVoucherQueryOrCalculationKeepsThePreviousState) {
   EXPECT_THAT(rows(*order), ElementsAre("demo", "100元", "未使用", "100.00元"));
   toastEnds();
 
-  service().script("calcvoucher", accounttest::dropped());
+  service().script("calcvoucher", testsupport::dropped());
   coverAndUncover();
   EXPECT_TRUE(platform::expectOnScreen(hud("代金券选择失败，请重新选择")));
   EXPECT_EQ(order->voucherStr(), "未使用");
@@ -208,7 +208,7 @@ TEST_F(Recharge, PayingWithAVoucherCreditsTheSimAndShowsTheResult) {
   EXPECT_EQ(order->orderId(), *PaymentApp::orderField(orderString, "out_trade_no"));
   // The payment app reported the payment to the sim before it returned.
   EXPECT_EQ(service().orderState(order->orderId()), sim::OrderBook::State::kCredited);
-  EXPECT_EQ(service().account(accounttest::kUserId)["tongBao"], 1280 + 10000);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["tongBao"], 1280 + 10000);
 
   toastEnds();
   settleAll();
@@ -235,7 +235,7 @@ TEST_F(Recharge, OrderRefusalsShowTheirToastsAndOpenNoPayment) {
   const auto handedOver = PaymentApp::shared().orders().size();
   for (const auto& c : {Case{envelope(2616, "不符合"), "金额不符合代金券使用条件"},
                         Case{envelope(2602, "充值金额错误"), "支付失败，请稍后重试!"},
-                        Case{accounttest::dropped(), "请求失败，请稍后重试!"}}) {
+                        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.toast);
     service().script("RechargeAlipay_Srv", c.reply);
     pay();
@@ -521,7 +521,7 @@ TEST_F(Recharge, AnOrderTheServiceHasNotSeenPaidIsNoSuccess) {
        {Case{envelope(0, "", {{"OrderStatus", 0}, {"Total_fee", 90}, {"DepositQty", 0}}),
              "查询失败，请稍后重试!"},
         Case{envelope(2601, "订单不存在"), "查询失败，请稍后重试!"},
-        Case{accounttest::dropped(), "请求失败，请稍后重试!"}}) {
+        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.toast);
     service().script("CheckRechargeOrderByOrderId", c.reply);
     auto page = open<RechargeVC_third>();

@@ -6,22 +6,22 @@
 
 #include "account/security/AccountOperationVC.h"
 #include "account/security/SecurityForAccountVC.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
-using accounttest::envelope;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::AccountOperationVC;
 using varsk::SecurityForAccountVC;
 
 constexpr const char* kBound = "13700137000";
 constexpr const char* kNumberField = "请输入完整的手机号";
 
-class SecureLogin : public accounttest::AccountTest {
+class SecureLogin : public testsupport::PageTest {
  protected:
   // The menu of an account with a bound mobile and the flags given, then its secure-login row.
   std::shared_ptr<AccountOperationVC> openFromMenu(int saferFlag) {
@@ -76,7 +76,7 @@ TEST_F(SecureLogin, TurnsOnWithTheCodeSentToTheBoundMobileAndReturnsToTheMenu) {
   EXPECT_EQ(sent.at("vid"), std::to_string(page->vid()));
   EXPECT_EQ(sent.at("sign"), page->signStr());
   EXPECT_THAT(screen(), EndsWith("hud: \"安全登录开启成功\"\n"));
-  EXPECT_EQ(service().account(accounttest::kUserId)["SaferFlag"], 1536);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["SaferFlag"], 1536);
 
   toastEnds();
   settle();
@@ -100,7 +100,7 @@ TEST_F(SecureLogin, OpenedWhileOnItOffersToTurnItOff) {
   loop().drain();
   EXPECT_EQ(lastFields("appsafercfg").at("to"), "0");
   EXPECT_THAT(screen(), EndsWith("hud: \"安全登录关闭成功\"\n"));
-  EXPECT_EQ(service().account(accounttest::kUserId)["SaferFlag"], 512);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["SaferFlag"], 512);
 }
 
 TEST_F(SecureLogin, OnlyTheBoundNumberAndARequestedCodeGetThrough) {
@@ -169,12 +169,12 @@ TEST_F(SecureLogin, RefusalsKeepThePageAndTheLastGoodCode) {
   loop().advance(5);
   EXPECT_EQ(top(), page.get());
 
-  service().script("appsafercfg", accounttest::dropped());
+  service().script("appsafercfg", testsupport::dropped());
   ASSERT_TRUE(platform::tap("开启安全登录"));
   settle();
   loop().drain();
   EXPECT_THAT(screen(), EndsWith("hud: \"请求失败，请稍后重试!\"\n"));
-  EXPECT_EQ(service().account(accounttest::kUserId)["SaferFlag"], 512);
+  EXPECT_EQ(service().account(testsupport::demo::kUserId)["SaferFlag"], 512);
 }
 
 TEST_F(SecureLogin, TheMenuRefusesItWithoutABoundMobileAndOpensItWhileNotKnown) {

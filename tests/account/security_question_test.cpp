@@ -6,19 +6,19 @@
 
 #include "account/password/AccountOperationVC_setQuestion.h"
 #include "account/password/GetPwdVC.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
 
-using accounttest::envelope;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::AccountOperationVC_setQuestion;
 using varsk::GetPwdVC;
 
-class SecurityQuestion : public accounttest::AccountTest {
+class SecurityQuestion : public testsupport::PageTest {
  protected:
   std::shared_ptr<AccountOperationVC_setQuestion> openPage() {
     return open<AccountOperationVC_setQuestion>();
@@ -94,7 +94,7 @@ TEST_F(SecurityQuestion, AnswersOfSixToSixteenCharactersAreStored) {
     EXPECT_EQ(fields.at("question"), "你的高中学校是？");
     EXPECT_EQ(fields.at("answer"), c.answer);
     EXPECT_EQ(fields.at("ST"), testsupport::demo::kTicket) << "the whole session goes along";
-    EXPECT_EQ(service().account(accounttest::kUserId)["securityAnswer"], c.answer);
+    EXPECT_EQ(service().account(testsupport::demo::kUserId)["securityAnswer"], c.answer);
     toastEnds();
     EXPECT_EQ(top(), root().get()) << "the page pops itself";
     page = openPage();
@@ -111,7 +111,7 @@ TEST_F(SecurityQuestion, ARefusalOrFailureShowsItsToastAndThePageStays) {
     const char* toast;
   };
   for (const Case& c : {Case{envelope(1706, "答案错误"), "密保设置失败，请稍后重试!"},
-                        Case{accounttest::dropped(), "请求失败，请稍后重试!"}}) {
+                        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.toast);
     service().clearScripts();
     service().script("SetSecurityQuestionByUserId", c.reply);

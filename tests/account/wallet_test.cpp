@@ -6,18 +6,18 @@
 
 #include "account/security/AccountCell.h"
 #include "account/security/AccountOperationVC_query.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
-using accounttest::envelope;
-using accounttest::Json;
+using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::envelope;
 using varsk::AccountOperationVC_query;
 
-class Wallet : public accounttest::AccountTest {
+class Wallet : public testsupport::PageTest {
  protected:
   std::shared_ptr<AccountOperationVC_query> openWallet() {
     auto wallet = open<AccountOperationVC_query>();
@@ -57,7 +57,7 @@ TEST_F(Wallet, ARefusedOrFailedQueryLeavesAnEmptyPage) {
     const char* toast;
   };
   for (const auto& c : {Case{envelope(1001, "参数错误"), "hud: \"查询失败，请稍后重试!\""},
-                        Case{accounttest::dropped(), "hud: \"请求失败，请稍后重试!\""}}) {
+                        Case{testsupport::dropped(), "hud: \"请求失败，请稍后重试!\""}}) {
     SCOPED_TRACE(c.toast);
     service().script("GetUserLoginInfo", c.reply);
     auto wallet = openWallet();

@@ -14,7 +14,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/testing/ViewQuery.h"
-#include "tests/account/account_fixture.h"
+#include "tests/support/PageTest.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -29,10 +29,10 @@ using varsk::StoreVC;
 constexpr const char* kClosedHost = "127.0.0.1:1";
 
 // The modal web pages over the account pages, their sites on the sim's host.
-class WebPages : public accounttest::AccountTest {
+class WebPages : public testsupport::PageTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    PageTest::SetUp();
     host_ =
         platform::replaceAll(varsk::Config::shared().string(varsk::kServiceBaseUrl), "http://", "");
     auto& config = varsk::Config::shared();

@@ -12,14 +12,14 @@
 
 namespace {
 
+using platform::Json;
 using varsk::ActivityEndShowVC;
 using varsk::ActivityEndVC;
-using welfaretest::Json;
 
 class ActivityEnd : public welfaretest::WelfareTest {};
 
 TEST_F(ActivityEnd, AnEndedRowOpensItsPhotoGridAndATappedPhotoOpensThePagerAtIt) {
-  auto list = open(platform::make<varsk::ActivityListVC>());
+  auto list = openLoaded(platform::make<varsk::ActivityListVC>());
   // Row 3 of Shanghai's first page is 1005, ended with six photos.
   ASSERT_TRUE(platform::pickRow(3));
   transition();
@@ -48,7 +48,7 @@ TEST_F(ActivityEnd, AnEndedRowOpensItsPhotoGridAndATappedPhotoOpensThePagerAtIt)
 TEST_F(ActivityEnd, WithoutPhotosTheGridSaysTheyAreNotUploadedYet) {
   auto grid = platform::make<ActivityEndVC>();
   grid->setEndPicAry(Json::array());
-  open(grid);
+  openLoaded(grid);
   EXPECT_TRUE(shows(ActivityEndVC::kNoPhotosText));
   EXPECT_FALSE(grid->view()->viewWithTag(ActivityEndVC::kFirstPhotoTag));
 }

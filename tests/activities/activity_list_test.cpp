@@ -16,18 +16,22 @@
 
 namespace {
 
+using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testsupport::envelope;
 using varsk::ActivityListVC;
 using varsk::ActivityRecords;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 Json item(long long id, long long status, Json endPictures = Json::array()) {
-  return Json{{"ActInfo", {{"ActId", id}, {"ActName", "活动" + std::to_string(id)},
-                           {"ActStatus", status}, {"Address", "某路1号"},
-                           {"StartTime", "/Date(0)/"}, {"LocalEntryCount", 1},
-                           {"PeopleCount", 5}}},
+  return Json{{"ActInfo",
+               {{"ActId", id},
+                {"ActName", "活动" + std::to_string(id)},
+                {"ActStatus", status},
+                {"Address", "某路1号"},
+                {"StartTime", "/Date(0)/"},
+                {"LocalEntryCount", 1},
+                {"PeopleCount", 5}}},
               {"ActivePicList", Json::array()},
               {"ActEndPicList", std::move(endPictures)}};
 }
@@ -38,7 +42,9 @@ Json reply(int code, Json data) {
 
 class ActivityList : public welfaretest::WelfareTest {
  protected:
-  std::shared_ptr<ActivityListVC> openList() { return open(platform::make<ActivityListVC>()); }
+  std::shared_ptr<ActivityListVC> openList() {
+    return openLoaded(platform::make<ActivityListVC>());
+  }
 
   static std::vector<long long> ids(const ActivityListVC& list) {
     std::vector<long long> out;
@@ -76,10 +82,12 @@ TEST_F(ActivityList, PagesTheCitysActivitiesLeavingOutUnformedOnes) {
 }
 
 TEST_F(ActivityList, RowsAndHeightsByStatus) {
-  service().script("actgetall",
-                   envelope(0, reply(0, Json::array({item(1, 2), item(2, 5),
-                                                     item(3, 5, Json::array({{{"PicUrl", "a"}},
-                                                                              {{"PicUrl", "b"}}}))}))));
+  service().script(
+      "actgetall",
+      envelope(0, "",
+               reply(0, Json::array(
+                            {item(1, 2), item(2, 5),
+                             item(3, 5, Json::array({{{"PicUrl", "a"}}, {{"PicUrl", "b"}}}))}))));
   auto list = openList();
   auto& table = *list->tableView();
   EXPECT_EQ(list->heightForRow(table, {0, 0}), 160);
@@ -110,8 +118,9 @@ TEST_F(ActivityList, HeaderTextWhenTheServiceSendsOtherOrEarlierActivities) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    service().script("actgetall", envelope(0, reply(c.code, Json::array({item(1, 1), item(2, 2),
-                                                                         item(3, 5)}))));
+    service().script(
+        "actgetall",
+        envelope(0, "", reply(c.code, Json::array({item(1, 1), item(2, 2), item(3, 5)}))));
     auto list = openList();
     EXPECT_THAT(ids(*list), ElementsAreArray(c.listed));
     if (c.header) {
@@ -130,7 +139,7 @@ TEST_F(ActivityList, AStoredCityIsAskedForAndAFailedPageKeepsTheList) {
   auto list = openList();
   EXPECT_EQ(lastFields("actgetall").at("city"), "北京市");
   EXPECT_THAT(ids(*list), ElementsAre(1101, 1102));
-  service().script("actgetall", envelope(1, nullptr, "服务繁忙"));
+  service().script("actgetall", envelope(1, "服务繁忙"));
   list->tableView()->header()->beginRefreshing();
   settle();
   EXPECT_THAT(ids(*list), ElementsAre(1101, 1102));

@@ -21,9 +21,9 @@
 
 namespace {
 
+using platform::Json;
 using ::testing::HasSubstr;
-using welfaretest::envelope;
-using welfaretest::Json;
+using testsupport::envelope;
 
 class WelfareGifts : public welfaretest::WelfareTest {
  protected:
@@ -50,7 +50,7 @@ TEST_F(WelfareGifts, TheTigerTallyCardClaimsWhenScratchedOpen) {
   auto page = platform::make<varsk::WelfareVC>();
   page->setTmpDic({{"type", "hufu"}, {"name", "每日虎符"}});
   page->setNum(5);
-  open(page);
+  openLoaded(page);
   advance(1.3);
   EXPECT_EQ(page->img_bottom()->frame(), (platform::Rect{60, 568 - 64 - 200, 200, 178}));
   EXPECT_SCREEN_SNAPSHOT("WelfareVC");
@@ -71,11 +71,11 @@ TEST_F(WelfareGifts, TheTigerTallyCardClaimsWhenScratchedOpen) {
 TEST_F(WelfareGifts, ARefusedTallyClaimLeavesTheRowAndTheReviewCardThanksOnly) {
   login(testsupport::demo::userRecord("lanternfox58"));
   addRow("hufu", false);
-  service().script("AwardGet", envelope(0, Json{{"rst", 1}}));
+  service().script("AwardGet", envelope(0, "", Json{{"rst", 1}}));
   auto page = platform::make<varsk::WelfareVC>();
   page->setTmpDic({{"type", "hufu"}});
   page->setNum(0);
-  open(page);
+  openLoaded(page);
   EXPECT_EQ(cardOn(*page)->mesageStr(), "谢谢惠顾!");
   scratch(*page);
   EXPECT_TRUE(platform::expectOnScreen("\"今日福利领取失败\""));
@@ -96,11 +96,12 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
     const std::string type = "tenyear" + std::to_string(c.code);
     addRow(type, false);
     service().script(
-        "tygift", envelope(0, Json{{"ResponseCode", c.code}, {"ResponseMessage", "活动未开始"}}));
+        "tygift",
+        envelope(0, "", Json{{"ResponseCode", c.code}, {"ResponseMessage", "活动未开始"}}));
     auto page = platform::make<varsk::Welfare10Gifts>();
     page->setTypeStr(type);
     page->setMyIdStr(welfaretest::kUserId);
-    open(page);
+    openLoaded(page);
     if (c.code == 0) {
       EXPECT_SCREEN_SNAPSHOT("Welfare10Gifts");
     }
@@ -122,7 +123,7 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
   auto again = platform::make<varsk::Welfare10Gifts>();
   again->setTypeStr("tenyear0");
   again->setMyIdStr(welfaretest::kUserId);
-  open(again);
+  openLoaded(again);
   EXPECT_FALSE(again->pressBtn()->isEnabled());
   EXPECT_EQ(again->pressBtn()->currentBackgroundImage()->name(), "tenGiftbtn2.png");
 }
@@ -152,7 +153,7 @@ TEST_F(WelfareGifts, TheWebGiftPageLoadsTheGiftWithTheSessionAndMarksNothing) {
   auto page = platform::make<varsk::WelfareH5VC>();
   page->setTitleName("网页礼包");
   page->setUrlStr(base);
-  open(page);
+  openLoaded(page);
   ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
   loop().drain();
   const std::string url = page->webView()->request().url;
@@ -170,7 +171,7 @@ TEST_F(WelfareGifts, TheAppGiftCardShowsTheTwoAwardsSecondOnTheLeft) {
   addRow("dailyhb", false);
   auto page = platform::make<varsk::WelfareAppVC>();
   page->setTypeStr("dailyhb");
-  open(page);
+  openLoaded(page);
   EXPECT_EQ(page->scratchView()->lab_mesg1()->text(), "加载中...");
   EXPECT_SCREEN_SNAPSHOT("WelfareAppVC");
   scratch(*page);
@@ -184,12 +185,13 @@ TEST_F(WelfareGifts, TheAppGiftCardShowsTheTwoAwardsSecondOnTheLeft) {
 TEST_F(WelfareGifts, AnAppGiftAnswerWithOtherThanTwoAwardsKeepsTheLabels) {
   addRow("dailyhb", false);
   service().script("dailyhb",
-                   envelope(0, Json{{"code", 1},
-                                    {"data", Json::array({{{"AwardName", "金币"}, {"Amount", 1}}})},
-                                    {"message", ""}}));
+                   envelope(0, "",
+                            Json{{"code", 1},
+                                 {"data", Json::array({{{"AwardName", "金币"}, {"Amount", 1}}})},
+                                 {"message", ""}}));
   auto page = platform::make<varsk::WelfareAppVC>();
   page->setTypeStr("dailyhb");
-  open(page);
+  openLoaded(page);
   scratch(*page);
   EXPECT_EQ(page->scratchView()->lab_mesg1()->text(), "加载中...");
   EXPECT_EQ(row("dailyhb"), 1);
@@ -202,7 +204,7 @@ class RedPackets : public WelfareGifts {
     addRow(type, false);
     auto page = platform::make<Page>();
     page->setTmpDic({{"type", type}});
-    return open(page);
+    return openLoaded(page);
   }
 };
 
@@ -221,7 +223,7 @@ TEST_F(RedPackets, TheNewYearPacketWritesBothAmounts) {
 }
 
 TEST_F(RedPackets, TheMobilePacketWritesTheWholeMessage) {
-  service().script("2016hongbao", envelope(0, Json{{"code", 1}, {"message", "20,5"}}));
+  service().script("2016hongbao", envelope(0, "", Json{{"code", 1}, {"message", "20,5"}}));
   auto page = openPacket<varsk::MobYearVC>();
   EXPECT_SCREEN_SNAPSHOT("MobYearVC");
   scratch(*page);
@@ -239,7 +241,7 @@ TEST_F(RedPackets, RefusalsAnswerAndOnlyAClaimedPacketMarksTheRow) {
                         Case{-3, "\"至少玩10局游戏才能领取红包\"", 0}, Case{0, "", 0}}) {
     SCOPED_TRACE(c.code);
     const std::string type = "hongbao" + std::to_string(c.code);
-    service().script("2016hongbao", envelope(0, Json{{"code", c.code}, {"message", "1,2"}}));
+    service().script("2016hongbao", envelope(0, "", Json{{"code", c.code}, {"message", "1,2"}}));
     auto page = openPacket<varsk::NewYearVC>(type);
     scratch(*page);
     if (*c.shown) {

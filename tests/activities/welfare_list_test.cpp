@@ -20,17 +20,17 @@
 
 namespace {
 
+using platform::Json;
 using ::testing::ElementsAre;
+using testsupport::envelope;
 using varsk::WelfareListVC;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 // 2026-03-11 00:00 in Shanghai, the midnight after the tests' start.
 constexpr double kMidnight = testsupport::kTestEpoch + 14 * 3600;
 
 class WelfareList : public welfaretest::WelfareTest {
  protected:
-  std::shared_ptr<WelfareListVC> openList() { return open(platform::make<WelfareListVC>()); }
+  std::shared_ptr<WelfareListVC> openList() { return openLoaded(platform::make<WelfareListVC>()); }
 
   std::vector<std::string> names(WelfareListVC& list) {
     std::vector<std::string> out;
@@ -115,7 +115,7 @@ TEST_F(WelfareList, TheTigerTallyIsScratchedClaimedAndShownClaimedUntilMidnight)
 
 TEST_F(WelfareList, ATallyClaimedElsewhereIsMarkedByTheCheck) {
   auto list = openList();
-  service().script("AwardCheck", envelope(0, Json{{"rst", 1}, {"num", 5}}));
+  service().script("AwardCheck", envelope(0, "", Json{{"rst", 1}, {"num", 5}}));
   ASSERT_TRUE(platform::pickRow(3));
   EXPECT_TRUE(platform::expectOnScreen("\"今日福利已领取过\""));
   EXPECT_EQ(row("hufu"), 1);
@@ -124,7 +124,7 @@ TEST_F(WelfareList, ATallyClaimedElsewhereIsMarkedByTheCheck) {
 }
 
 TEST_F(WelfareList, AFailedListLoadShowsTheFailureAndNoPicture) {
-  service().script("AwardType", welfaretest::dropped());
+  service().script("AwardType", testsupport::dropped());
   auto list = openList();
   EXPECT_TRUE(platform::expectOnScreen("\"请求失败，请稍后重试!\""));
   EXPECT_TRUE(list->dataAry().empty());
@@ -193,7 +193,7 @@ TEST_F(WelfareList, TheRedPacketCheckOpensItsPageOrAnswers) {
         Case{-3, 1, "\"至少玩10局游戏才能领取红包\"", false, false, 0},
         Case{-2, 1, "\"今日红包已领取过\"", false, false, 1}}) {
     SCOPED_TRACE(c.code);
-    service().script("2016hbchk", envelope(0, Json{{"code", c.code}}));
+    service().script("2016hbchk", envelope(0, "", Json{{"code", c.code}}));
     list->toGetYearWelfareWithDic(item, c.type);
     settle();
     transition();
@@ -217,7 +217,7 @@ TEST_F(WelfareList, TheAppGiftCheckOpensItsPageOnlyWhileTheGiftIsFree) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->typeStr(), "dailyhb");
   back();
-  service().script("chkdailyhb", envelope(0, Json{{"code", 1}, {"data", 1}}));
+  service().script("chkdailyhb", envelope(0, "", Json{{"code", 1}, {"data", 1}}));
   list->toGetAppWelfareWithDic(item);
   EXPECT_TRUE(platform::expectOnScreen("\"App专属礼包已领取过\""));
   EXPECT_EQ(row("dailyhb"), 1);

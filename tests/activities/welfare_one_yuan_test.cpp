@@ -7,15 +7,16 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/payment/PaymentApp.h"
+#include "sim/service/OrderBook.h"
 #include "tests/activities/welfare_fixture.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
 
+using platform::Json;
 using ::testing::ElementsAre;
+using testsupport::envelope;
 using varsk::WelfareOneYuanVC;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 const platform::Color kGreyed = platform::Color::rgb(170, 170, 170);
 
@@ -31,7 +32,7 @@ class OneYuanGift : public welfaretest::WelfareTest {
     auto page = platform::make<WelfareOneYuanVC>();
     page->setTypeStr("dailyhb");
     page->setMyIdStr(welfaretest::kUserId);
-    return open(page);
+    return openLoaded(page);
   }
   void tapAndSettle(const std::string& title) {
     ASSERT_TRUE(platform::tap(title));
@@ -59,7 +60,7 @@ TEST_F(OneYuanGift, TheFreeGiftIsClaimedOnceAndTheButtonGreys) {
 }
 
 TEST_F(OneYuanGift, AFreeGiftClaimedOnAnotherDeviceIsMarkedHere) {
-  service().script("dailyhb", envelope(0, Json{{"code", 0}, {"data", Json::array()}}));
+  service().script("dailyhb", envelope(0, "", Json{{"code", 0}, {"data", Json::array()}}));
   auto page = openGift();
   tapAndSettle("免费领取");
   EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
@@ -76,7 +77,7 @@ TEST_F(OneYuanGift, InReviewModeOnlyTheFreeGiftIsOffered) {
 }
 
 TEST_F(OneYuanGift, AGiftBoughtTodayIsMarkedWithoutAnOrder) {
-  service().script("chkdailyoneyuan", envelope(2612, nullptr, "已购买"));
+  service().script("chkdailyoneyuan", envelope(2612, "已购买"));
   auto page = openGift();
   tapAndSettle("支付1元3倍领取");
   EXPECT_TRUE(platform::expectOnScreen("\"该礼包今日已领取过\""));
@@ -105,7 +106,12 @@ TEST_F(OneYuanGift, ThePaidGiftGoesThroughThePaymentAppAndIsMarkedAfterTheToast)
   EXPECT_EQ(fields.count("money"), 0u);
   EXPECT_EQ(fields.at("orderId"), page->orderId());
   ASSERT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore + 1);
+  EXPECT_EQ(platform::PaymentApp::orderField(platform::PaymentApp::shared().orders().back(),
+                                             "out_trade_no"),
+            page->orderId());
   ASSERT_TRUE(platform::expectOnScreen("\"支付成功\""));
+  // The payment app reported the payment to the sim before it returned.
+  EXPECT_EQ(service().orderState(page->orderId()), sim::OrderBook::State::kCredited);
   EXPECT_EQ(row("OneYuanApp"), 0) << "only once the toast has gone";
   advance(2.1);
   settle();
@@ -115,6 +121,30 @@ TEST_F(OneYuanGift, ThePaidGiftGoesThroughThePaymentAppAndIsMarkedAfterTheToast)
   EXPECT_EQ(toastText(), "1元礼包购买成功\n充值满100还有抽奖机会，百万通宝等你领！");
   EXPECT_THAT(eventIds(),
               ElementsAre("OnedravAddOrder", "OnedravOrderStart", "OnedravOrderStatus1"));
+}
+
+// The sim counts the gift bought only once its order is paid: after a cancelled payment the
+// player orders it again, and the second order's payment buys it.
+TEST_F(OneYuanGift, ACancelledPaymentLeavesTheGiftToBeBoughtAgain) {
+  auto page = openGift();
+  platform::ServiceSettings::shared().set(platform::PaymentApp::kResultStatusSetting, "6001");
+  tapAndSettle("支付1元3倍领取");
+  ASSERT_TRUE(platform::expectOnScreen("\"支付取消\""));
+  const std::string cancelled = page->orderId();
+  EXPECT_EQ(service().orderState(cancelled), sim::OrderBook::State::kUnpaid);
+  advance(2.1);
+  EXPECT_EQ(row("OneYuanApp"), 0);
+  EXPECT_TRUE(page->btn_second()->isEnabled());
+
+  platform::ServiceSettings::shared().set(platform::PaymentApp::kResultStatusSetting, "9000");
+  tapAndSettle("支付1元3倍领取");
+  EXPECT_EQ(requestCount("dailyoneyuan_Srv"), 2u) << "the sim did not answer 2612";
+  ASSERT_TRUE(platform::expectOnScreen("\"支付成功\""));
+  EXPECT_NE(page->orderId(), cancelled);
+  EXPECT_EQ(service().orderState(page->orderId()), sim::OrderBook::State::kCredited);
+  EXPECT_EQ(service().orderState(cancelled), sim::OrderBook::State::kUnpaid);
+  advance(2.1);
+  EXPECT_EQ(row("OneYuanApp"), 1);
 }
 
 TEST_F(OneYuanGift, EachPaymentResultHasItsAnswerAndOnlySuccessMarks) {

@@ -250,22 +250,6 @@ TEST_F(ServiceStateTest, WelfareGiftsAreClaimedOncePerDay) {
   EXPECT_EQ(content("dailyhb", demoUid())["code"], 1);
 }
 
-TEST_F(ServiceStateTest, OneYuanGiftIsOrderedOnceADay) {
-  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
-  Fields order = {{"userName", "demo"}, {"uid", "10001"}, {"orderId", "TELK20260310100000123"}};
-  Json signed_ = content("dailyoneyuan_Srv", order);
-  EXPECT_EQ(orderIdOf(signed_), "TELK20260310100000123");
-  EXPECT_TRUE(platform::contains(signed_.get<std::string>(), "total_fee=\"1.00\""));
-  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 2612);
-  EXPECT_EQ(code("dailyoneyuan_Srv", order), 2612);
-  EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"userName", "mailfan"}})), 1003);
-  // An account the service grants the gift to without a payment.
-  EXPECT_EQ(
-      code("dailyoneyuan_Srv", {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", "T1"}}),
-      2613);
-  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 2612);
-}
-
 // The payment app's report of a paid order, as it posts it to the order's notify address.
 Fields paidReport(const std::string& orderString) {
   using platform::PaymentApp;
@@ -274,6 +258,41 @@ Fields paidReport(const std::string& orderString) {
           {"total_fee", *PaymentApp::orderField(orderString, "total_fee")},
           {"trade_status", "TRADE_SUCCESS"},
           {"sign", *PaymentApp::orderField(orderString, "sign")}};
+}
+
+TEST_F(ServiceStateTest, TheOneYuanGiftIsBoughtWhenItsOrderIsPaidNotWhenItIsPlaced) {
+  using Result = sim::OrderBook::NotifyResult;
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
+  Fields order = {{"userName", "demo"}, {"uid", "10001"}, {"orderId", "TELK20260310100000123"}};
+  std::string cancelled = content("dailyoneyuan_Srv", order).get<std::string>();
+  EXPECT_EQ(orderIdOf(cancelled), "TELK20260310100000123");
+  EXPECT_TRUE(platform::contains(cancelled, "total_fee=\"1.00\""));
+  EXPECT_TRUE(platform::contains(cancelled, "notify_url=\"http://sim.test:8380/pay/notify\""));
+  // The player cancelled in the payment app: no report came, the gift can still be bought.
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
+  EXPECT_EQ(service_->orderState("TELK20260310100000123"), sim::OrderBook::State::kUnpaid);
+  // A number the book holds already is no new order.
+  EXPECT_EQ(code("dailyoneyuan_Srv", order), 9999);
+  EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"userName", "mailfan"}})), 1003);
+
+  std::string paid =
+      content("dailyoneyuan_Srv", with(order, {{"orderId", "TELK20260310100000456"}}))
+          .get<std::string>();
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
+  EXPECT_EQ(service_->paymentNotify(with(paidReport(paid), {{"sign", "0123"}})), Result::kRefused);
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
+  EXPECT_EQ(service_->paymentNotify(paidReport(paid)), Result::kCredited);
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 2612);
+  EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"orderId", "TELK20260310100000789"}})), 2612);
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 0) << "another player's gift";
+  now_ = now_ + kDay;
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
+
+  // An account the service grants the gift to without a payment.
+  EXPECT_EQ(
+      code("dailyoneyuan_Srv", {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", "T1"}}),
+      2613);
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 2612);
 }
 
 TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsThemPaid) {

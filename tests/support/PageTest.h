@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/Navigation.h"
-#include "app/service/AFNetWorkTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,6 +17,7 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "sim/service/ServiceInterface.h"
@@ -24,19 +25,16 @@
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
 
-namespace accounttest {
+namespace testsupport {
 
-using platform::Json;
-
-inline constexpr const char* kUserId = testsupport::demo::kUserId;
-
-// A scripted envelope for a command, once.
-inline sim::ScriptedReply envelope(int code, std::string msg = {}, Json content = nullptr) {
+// A scripted envelope of the service interface for a command, `times` times (-1: every time).
+inline sim::ScriptedReply envelope(int code, std::string msg = {}, platform::Json content = nullptr,
+                                   int times = 1) {
   sim::ScriptedReply reply;
   reply.code = code;
   reply.msg = std::move(msg);
   reply.content = std::move(content);
-  reply.times = 1;
+  reply.times = times;
   return reply;
 }
 
@@ -47,20 +45,25 @@ inline sim::ScriptedReply dropped() {
   return reply;
 }
 
-// The demo player logged in, a page of the Mine tab at the bottom of a navigation stack on the
-// key window, and the service sim on loopback. The sim's clock is the test's to move: codes
-// and their intervals follow it, not the wall clock.
-class AccountTest : public testsupport::SandboxTest {
+// The demo player logged in, a plain page ("我的") at the bottom of a navigation stack on the
+// key window, and the service sim on loopback, for tests of pages without the app's shell.
+class PageTest : public SandboxTest {
  protected:
+  // Whose clock the sim reads: its own, moved only by simTimePasses (codes and their intervals
+  // age only when the test says so), or the app's, so that its day follows the test's clock.
+  enum class SimClock { kOwn, kApp };
+
+  explicit PageTest(SimClock clock = SimClock::kOwn) : simClock_(clock) {}
+
   void SetUp() override {
     SandboxTest::SetUp();
-    sim_ = std::make_unique<testsupport::ServiceSim>();
-    service().setClock([this] { return simNow_.load(); });
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.set("sso_verify", testsupport::demo::session());
-    defaults.set("baseInfo", testsupport::demo::userRecord());
-    defaults.synchronize();
-    service().tickets().add(kUserId, testsupport::demo::kSessionName, testsupport::demo::kTicket);
+    sim_ = std::make_unique<ServiceSim>();
+    if (simClock_ == SimClock::kApp)
+      service().setClock([] { return platform::RunLoop::main().now(); });
+    else
+      service().setClock([this] { return simNow_.load(); });
+    login(demo::userRecord());
+    service().tickets().add(demo::kUserId, demo::kSessionName, demo::kTicket);
 
     root_ = platform::make<platform::ViewController>();
     root_->setTitle("我的");
@@ -81,15 +84,24 @@ class AccountTest : public testsupport::SandboxTest {
     SandboxTest::TearDown();
   }
 
+  // The session records of a login with that user record.
+  static void login(const platform::Json& user) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set("sso_verify", demo::session());
+    defaults.set("baseInfo", user);
+    defaults.synchronize();
+  }
+
   sim::ServiceInterface& service() { return sim_->service(); }
+  ServiceSim& sim() { return *sim_; }
   platform::RunLoop& loop() { return platform::RunLoop::main(); }
   platform::NavigationController& nav() { return *nav_; }
   const std::shared_ptr<platform::ViewController>& root() const { return root_; }
   platform::ViewController* top() { return nav_->topViewController().get(); }
 
   // The demo account's record in the sim, changed.
-  void patchAccount(const Json& fields) { service().patchAccount(kUserId, fields); }
-  // Time passes for the sim (codes age, intervals end), not for the app.
+  void patchAccount(const platform::Json& fields) { service().patchAccount(demo::kUserId, fields); }
+  // Time passes for a sim on its own clock (codes age, intervals end), not for the app.
   void simTimePasses(double seconds) { simNow_ = simNow_.load() + seconds; }
 
   // Pushes a page over the top one, as its opener does, and lets the transition end.
@@ -102,6 +114,14 @@ class AccountTest : public testsupport::SandboxTest {
   template <class Page>
   std::shared_ptr<Page> open() {
     return open(platform::make<Page>());
+  }
+  // As open, and what the page asked for on its way in has been answered and handled.
+  template <class Page>
+  std::shared_ptr<Page> openLoaded(std::shared_ptr<Page> page) {
+    open(page);
+    settle();
+    loop().drain();
+    return page;
   }
   // The page on top, as the class the test expects.
   template <class Page>
@@ -116,11 +136,22 @@ class AccountTest : public testsupport::SandboxTest {
     settle();
     loop().drain();
   }
+  void back() {
+    ASSERT_TRUE(platform::goBack());
+    transition();
+    settle();
+  }
   // An animated push or pop ends.
   void transition() { loop().advance(1); }
   // Turns the loop until every request has been answered and the answers handled.
   bool settle(double seconds = 10) {
     return loop().runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, seconds);
+  }
+  // Time passes; what it starts (toasts ending, animations, requests) runs.
+  void advance(double seconds) {
+    loop().advance(seconds);
+    settle();
+    loop().drain();
   }
   // A toast's two seconds and what its end starts (a push, a pop).
   void toastEnds() {
@@ -150,12 +181,13 @@ class AccountTest : public testsupport::SandboxTest {
   }
 
  private:
-  std::unique_ptr<testsupport::ServiceSim> sim_;
-  std::atomic<double> simNow_{testsupport::kTestEpoch};
+  SimClock simClock_;
+  std::unique_ptr<ServiceSim> sim_;
+  std::atomic<double> simNow_{kTestEpoch};
   std::shared_ptr<platform::ViewController> root_;
   std::shared_ptr<platform::NavigationController> nav_;
   std::shared_ptr<platform::Window> window_;
   std::size_t eventsBefore_ = 0;
 };
 
-}  // namespace accounttest
+}  // namespace testsupport
