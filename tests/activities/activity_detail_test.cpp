@@ -23,12 +23,12 @@
 
 namespace {
 
+using platform::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
 using varsk::ActivityDetailVC;
 using varsk::LBSTool;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 // Activities of the sim's Shanghai list and the demo player's part in them.
 constexpr long long kOpenNotJoined = 1001;  // sign-up open, not signed up
@@ -179,7 +179,7 @@ TEST_F(ActivityDetail, TheButtonFollowsTheSignUpAndTheStatus) {
                    {"ActStatus", c.status},
                    {"StartTime", dateText(now - c.startedAgo)},
                    {"EndTime", dateText(now)}}}};
-    service().script("actgetsignupinfo", envelope(0, reply(0, c.data)));
+    service().script("actgetsignupinfo", envelope(0, {}, reply(0, c.data)));
     auto page = openDetail(item);
     EXPECT_EQ(buttonTitle(*page), c.title);
     const std::string title = c.title;
@@ -200,9 +200,9 @@ TEST_F(ActivityDetail, AnUnansweredSignUpStateGivesNoButton) {
     const char* toast;
   };
   const Case cases[] = {
-      {envelope(0, reply(-1, nullptr, "活动不存在")), "活动不存在"},
-      {envelope(1, nullptr, "服务繁忙"), ActivityDetailVC::kRequestFailedText},
-      {welfaretest::dropped(), ActivityDetailVC::kRequestFailedText},
+      {envelope(0, {}, reply(-1, nullptr, "活动不存在")), "活动不存在"},
+      {envelope(1, "服务繁忙"), ActivityDetailVC::kRequestFailedText},
+      {testsupport::dropped(), ActivityDetailVC::kRequestFailedText},
   };
   const Json item = activity(kOpenNotJoined);
   for (const auto& c : cases) {
@@ -271,9 +271,9 @@ TEST_F(ActivityDetail, ARefusedOrFailedSignUp) {
     bool buttonStays;
   };
   const Case cases[] = {
-      {envelope(0, reply(2, nullptr, "报名人数已满")), "报名人数已满", false},
-      {envelope(1, nullptr, "服务繁忙"), ActivityDetailVC::kSignUpFailedText, true},
-      {welfaretest::dropped(), ActivityDetailVC::kSignUpFailedText, true},
+      {envelope(0, {}, reply(2, nullptr, "报名人数已满")), "报名人数已满", false},
+      {envelope(1, "服务繁忙"), ActivityDetailVC::kSignUpFailedText, true},
+      {testsupport::dropped(), ActivityDetailVC::kSignUpFailedText, true},
   };
   const Json item = activity(kOpenNotJoined);
   for (const auto& c : cases) {
@@ -322,8 +322,8 @@ TEST_F(ActivityDetail, CancelAnswers) {
   };
   const Case cases[] = {
       {{}, ActivityDetailVC::kCancelRefusedText},  // the sim's own -2 for a formed activity
-      {envelope(0, reply(-1, nullptr, "未知")), nullptr},
-      {welfaretest::dropped(), ActivityDetailVC::kCancelFailedText},
+      {envelope(0, {}, reply(-1, nullptr, "未知")), nullptr},
+      {testsupport::dropped(), ActivityDetailVC::kCancelFailedText},
   };
   const Json formed = activity(kFormedJoined);
   for (const auto& c : cases) {
@@ -373,9 +373,9 @@ TEST_F(ActivityDetail, ARefusedOrFailedCheckInIsNotRecorded) {
     bool buttonStays;
   };
   const Case cases[] = {
-      {envelope(0, reply(3, nullptr, "活动未在进行中，无法签到")), "活动未在进行中，无法签到",
+      {envelope(0, {}, reply(3, nullptr, "活动未在进行中，无法签到")), "活动未在进行中，无法签到",
        false},
-      {welfaretest::dropped(), ActivityDetailVC::kCheckInFailedText, true},
+      {testsupport::dropped(), ActivityDetailVC::kCheckInFailedText, true},
   };
   const Json item = activity(kRunningJoined);
   for (const auto& c : cases) {
@@ -474,7 +474,7 @@ TEST_F(ActivityDetail, ALocatingFailureEndsTheAttempt) {
 }
 
 TEST_F(ActivityDetail, TheCityListOpensTheDetailOfATappedActivity) {
-  auto list = open(platform::make<varsk::ActivityListVC>());
+  auto list = openLoaded(platform::make<varsk::ActivityListVC>());
   ASSERT_TRUE(platform::pickRow(0));
   transition();
   settle();

@@ -19,13 +19,13 @@
 
 namespace {
 
+using platform::Json;
 using ::testing::ElementsAre;
+using testsupport::envelope;
 using varsk::ActivityAdminVC;
 using varsk::ActivityRecords;
 using varsk::ActivityStatusListVC;
 using varsk::MyActivityListVC;
-using welfaretest::envelope;
-using welfaretest::Json;
 
 // `count` activities open for sign-up, ids from `firstId` on.
 Json rows(int count, long long firstId) {
@@ -38,16 +38,19 @@ Json rows(int count, long long firstId) {
 }
 
 sim::ScriptedReply page(Json data) {
-  return envelope(0, Json{{"ResponseCode", 0}, {"ResponseMessage", ""}, {"ResponseData", data}});
+  return envelope(0, {},
+                  Json{{"ResponseCode", 0}, {"ResponseMessage", ""}, {"ResponseData", data}});
 }
 
 class MyActivities : public welfaretest::WelfareTest {
  protected:
-  std::shared_ptr<MyActivityListVC> openMine() { return open(platform::make<MyActivityListVC>()); }
+  std::shared_ptr<MyActivityListVC> openMine() {
+    return openLoaded(platform::make<MyActivityListVC>());
+  }
   std::shared_ptr<ActivityAdminVC> openCreator(const Json& actInfo) {
     auto page = platform::make<ActivityAdminVC>();
     page->setActInfo(actInfo);
-    return open(page);
+    return openLoaded(page);
   }
 
   static std::vector<long long> ids(const ActivityStatusListVC& list) {
@@ -199,7 +202,7 @@ TEST_F(MyActivities, AFullPageKeepsLoadMoreAndAShortOneEndsIt) {
 
 TEST_F(MyActivities, ARefusedOrFailedPageKeepsTheRowsAndEndsLoadMore) {
   auto mine = openMine();
-  for (const auto& reply : {envelope(4001, nullptr, "服务器繁忙"), welfaretest::dropped()}) {
+  for (const auto& reply : {envelope(4001, "服务器繁忙"), testsupport::dropped()}) {
     SCOPED_TRACE(reply.dropConnection ? "dropped" : "refused");
     service().script("actgetjoin", reply);
     ASSERT_TRUE(platform::pullToRefresh());
