@@ -315,7 +315,10 @@ void AFNetWorkTool::forcedLogout() {
   // one pair of notifications.
   if (forcedLogoutUnderWay_) return;
   forcedLogoutUnderWay_ = true;
-  showTimedToast(kLoginExpiredText, [this] {
+  // Under way for as long as the toast may still end: a toast thrown away unfinished (its window
+  // or its run loop gone) must not leave every later expiry ignored.
+  std::shared_ptr<void> underWay(nullptr, [this](void*) { forcedLogoutUnderWay_ = false; });
+  showTimedToast(kLoginExpiredText, [this, underWay] {
     removeSessionRecords();
     IMDravTool::sharedInstance().loginOutAction();
     forcedLogoutUnderWay_ = false;

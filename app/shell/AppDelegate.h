@@ -71,7 +71,7 @@ class AppDelegate : public platform::Responder,
   bool isBuildHomeFourth() const { return AppState::shared().isBuildHomeFourth; }
   void setIsBuildHomeFourth(bool built) { AppState::shared().isBuildHomeFourth = built; }
   // The last push payload handled (null when none).
-  const platform::Json& userInfoDic() const { return userInfoDic_; }
+  const platform::Json& userInfoDic() const override { return userInfoDic_; }
   platform::Timer* connectTimer() const { return connectTimer_.get(); }
 
   // Launch.
@@ -92,7 +92,7 @@ class AppDelegate : public platform::Responder,
   void networkDidReceiveMessage(const platform::Notification& notification);
 
   // Message poll and life cycle.
-  void emergencyNotification();
+  void emergencyNotification() override;
   void QueryPersonMsgID();
   void GetPersonMsgListWithMaxId(long long maxId);
   void checkSysMsgID();
@@ -136,7 +136,7 @@ class AppDelegate : public platform::Responder,
                                                     std::function<void()> completion) override;
   void didReceiveLocalNotification(platform::Application& app,
                                    const platform::LocalNotification& notification) override;
-  void scheduleAlarm();
+  void scheduleAlarm() override;
 
   // URLs from the payment app and the share targets.
   bool handleOpenURL(platform::Application& app, const std::string& url) override;

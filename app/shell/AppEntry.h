@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/foundation/Json.h"
+
 namespace platform {
 class ApplicationDelegate;
 class TabBarController;
@@ -17,6 +19,12 @@ class AppShell {
   virtual ~AppShell() = default;
   virtual const std::shared_ptr<platform::Window>& window() const = 0;
   virtual const std::shared_ptr<platform::TabBarController>& tabBarVC() const = 0;
+  // The last push payload handled (null when none).
+  virtual const platform::Json& userInfoDic() const = 0;
+  // The personal-message poll, now (its timer runs it every 15 s).
+  virtual void emergencyNotification() = 0;
+  // The local alarm notification, ten seconds ahead.
+  virtual void scheduleAlarm() = 0;
 
   // The launched application's shell, or null when its delegate is not the app's.
   static std::shared_ptr<AppShell> launched();

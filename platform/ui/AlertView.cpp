@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 
@@ -55,6 +56,9 @@ void AlertView::show() {
                                 [self](int index) { self->tapButton(index); });
   panel->setFrame(window->bounds());
   panel_ = panel;
+  NotificationCenter::defaultCenter().post(
+      kWillPresentNotification, nullptr,
+      {{"tag", tag_}, {"title", title_}, {"message", message_}, {"buttons", buttons_}});
   if (auto d = delegate_.lock()) d->willPresentAlertView(*this);
   window->addOverlay(Window::OverlayKind::Alert, panel);
   if (auto d = delegate_.lock()) d->didPresentAlertView(*this);

@@ -28,6 +28,10 @@ class AlertViewDelegate {
 class AlertView : public std::enable_shared_from_this<AlertView> {
  public:
   static constexpr double kDismissDuration = 0.2;
+  // Posted as an alert comes up, before its delegate hears of it, with "tag", "title",
+  // "message" and "buttons" (titles by index) as the user info: tests and the console see every
+  // alert without being its delegate.
+  static constexpr const char* kWillPresentNotification = "AlertViewWillPresentNotification";
 
   AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
             std::optional<std::string> cancelButtonTitle,

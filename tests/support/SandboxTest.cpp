@@ -10,8 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/Network.h"
-#include "platform/services/ServiceRecorder.h"
-#include "platform/services/ServiceSettings.h"
+#include "platform/services/ServiceState.h"
 #include "platform/ui/UserInterfaceState.h"
 
 namespace testsupport {
@@ -48,8 +47,7 @@ void SandboxTest::SetUp() {
   platform::Device::setScreen(320, 568, 2);
   platform::Device::setSystemVersion("9.3.5");
   platform::Network::setType(platform::Network::kWifi);
-  platform::ServiceSettings::shared().reset();
-  platform::ServiceRecorder::shared().clear();
+  platform::resetServiceState();
 }
 
 void SandboxTest::TearDown() {

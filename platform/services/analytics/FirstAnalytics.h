@@ -17,6 +17,8 @@ class FirstAnalytics {
   };
 
   static FirstAnalytics& shared();
+  // Back to a fresh process's service: not started, no events.
+  void reset() { *this = FirstAnalytics(); }
 
   void startWithAppKey(const std::string& appKey, int reportPolicy, const std::string& channelId);
   void setAppVersion(const std::string& version);

@@ -12,6 +12,8 @@ class SecondAnalytics {
   static constexpr const char* kService = "secondAnalytics";
 
   static SecondAnalytics& shared();
+  // Back to a fresh process's service: default properties, no events.
+  void reset() { *this = SecondAnalytics(); }
 
   void setToken(const std::string& token);
   void setDeviceModelEnabled(bool enabled);

@@ -14,13 +14,19 @@ const char* name(TorchMode mode) {
 const char* name(FlashMode mode) {
   return mode == FlashMode::On ? "on" : mode == FlashMode::Auto ? "auto" : "off";
 }
+
+const std::shared_ptr<CaptureDevice>& theDevice() {
+  static auto device = std::make_shared<CaptureDevice>();
+  return device;
+}
 }  // namespace
 
 std::shared_ptr<CaptureDevice> CaptureDevice::defaultVideoDevice() {
-  static auto device = std::make_shared<CaptureDevice>();
   if (!ServiceSettings::shared().flag(kPresentSetting, true)) return nullptr;
-  return device;
+  return theDevice();
 }
+
+void CaptureDevice::resetDefaultVideoDevice() { *theDevice() = CaptureDevice(); }
 
 bool CaptureDevice::hasTorch() const {
   return ServiceSettings::shared().flag(kHasTorchSetting, true);

@@ -22,6 +22,8 @@ class CaptureDevice {
 
   // Nothing when the phone has no camera.
   static std::shared_ptr<CaptureDevice> defaultVideoDevice();
+  // The camera as a fresh process finds it: torch and flash off, not locked.
+  static void resetDefaultVideoDevice();
 
   bool hasTorch() const;
   bool hasFlash() const { return hasTorch(); }

@@ -37,6 +37,11 @@ ImageDownloader::Token ImageDownloader::download(const std::string& url, Complet
   return token;
 }
 
+void ImageDownloader::reset() {
+  waiting_.clear();
+  fetchCount_ = 0;
+}
+
 void ImageDownloader::cancel(Token token) {
   for (auto& [url, waiting] : waiting_) {
     for (auto& [waitingToken, completion] : waiting)

@@ -39,6 +39,10 @@ class ImageDownloader {
   // The completion of a cancelled download never runs.
   void cancel(Token token);
 
+  // Forgets the downloads under way and the count, as a fresh process: a transfer whose run
+  // loop was thrown away never finishes, and its address would wait behind it for ever.
+  void reset();
+
   // Transfers started, for tests and the console.
   std::size_t fetchCount() const { return fetchCount_; }
   // Whether the text can be fetched at all: an http or https address of URL characters only.

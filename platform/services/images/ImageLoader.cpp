@@ -7,6 +7,12 @@ namespace platform {
 ImageLoader::ImageLoader(ImageCache& cache, ImageDownloader& downloader)
     : cache_(cache), downloader_(downloader) {}
 
+void ImageLoader::reset() {
+  live_.clear();
+  downloads_.clear();
+  targets_.clear();
+}
+
 ImageLoader::Token ImageLoader::load(const std::string& url, Completion completion) {
   Token token = nextToken_++;
   live_[token] = std::move(completion);

@@ -39,6 +39,9 @@ class ImageLoader {
                 ImagePtr placeholder, Completion completion = {});
   void cancelImageLoad(const ImageTarget* target);
 
+  // Forgets the loads under way and their targets, as a fresh process.
+  void reset();
+
   ImageCache& cache() { return cache_; }
   ImageDownloader& downloader() { return downloader_; }
 

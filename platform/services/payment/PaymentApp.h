@@ -38,6 +38,8 @@ class PaymentApp {
   using Callback = std::function<void(const nlohmann::json& result)>;
 
   static PaymentApp& shared();
+  // Back to a fresh process's payment app: no order waiting or handed over, no return scheme.
+  void reset() { *this = PaymentApp(); }
 
   void payOrder(const std::string& orderString, const std::string& fromScheme, Callback callback);
   // Reads the result out of a URL the payment app opened this application with and calls back

@@ -24,6 +24,8 @@ class FirstPushService {
   using AliasCompletion = std::function<void(bool ok, const std::string& alias)>;
 
   static FirstPushService& shared();
+  // Back to a fresh process's service: not started, no aliases, pushes or click reports.
+  void reset() { *this = FirstPushService(); }
 
   void startWithAppKey(const std::string& appKey, const nlohmann::json& launchOptions);
   void registerForRemoteNotificationTypes(int types);

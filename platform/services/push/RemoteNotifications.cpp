@@ -42,6 +42,11 @@ RemoteNotifications& RemoteNotifications::shared() {
   return system;
 }
 
+void RemoteNotifications::reset() {
+  for (auto& [id, entry] : scheduled_) entry.timer->invalidate();
+  *this = RemoteNotifications();
+}
+
 void RemoteNotifications::registerUserNotificationSettings(
     const UserNotificationSettings& settings) {
   registered_ = settings;

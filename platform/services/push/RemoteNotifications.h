@@ -28,6 +28,9 @@ class RemoteNotifications {
   static constexpr std::size_t kDeviceTokenLength = 32;
 
   static RemoteNotifications& shared();
+  // Back to a fresh process's system side: nothing registered, no local notification
+  // scheduled. The device token stays with its sandbox.
+  void reset();
 
   void registerUserNotificationSettings(const UserNotificationSettings& settings);
   // The types are none while the player does not allow notifications.

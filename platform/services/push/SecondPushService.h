@@ -19,6 +19,8 @@ class SecondPushService {
   static constexpr const char* kDidReceiveMessageNotification = "SecondPushDidReceiveMessage";
 
   static SecondPushService& shared();
+  // Back to a fresh process's service: not set up, nothing handled.
+  void reset() { *this = SecondPushService(); }
 
   void setupWithOption(const nlohmann::json& launchOptions, const std::string& appKey,
                        const std::string& channel, bool apsForProduction);

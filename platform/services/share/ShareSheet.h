@@ -28,6 +28,8 @@ class ShareSheet {
   static constexpr const char* kQQSource = "com.tencent.mqq";
 
   static ShareSheet& shared();
+  // Back to a fresh process's sheet: no keys, nothing shown or away in a target application.
+  void reset() { *this = ShareSheet(); }
 
   void setAppKey(const std::string& appKey);
   void setQQData(const std::string& appId, const std::string& appKey, const std::string& url);

@@ -38,4 +38,6 @@ bool PhoneDialer::openURL(const std::string& url, bool askFirst) {
 
 const std::vector<PhoneDialer::Call>& PhoneDialer::calls() { return callList(); }
 
+void PhoneDialer::reset() { callList().clear(); }
+
 }  // namespace platform

@@ -26,6 +26,8 @@ class PhoneDialer {
   static bool openURL(const std::string& url, bool askFirst);
 
   static const std::vector<Call>& calls();
+  // Forgets the calls, as a fresh process has made none.
+  static void reset();
 };
 
 }  // namespace platform

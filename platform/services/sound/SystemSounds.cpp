@@ -65,4 +65,6 @@ void SystemSounds::play(SystemSoundID id) {
 
 const std::vector<SystemSounds::Played>& SystemSounds::played() { return state().played; }
 
+void SystemSounds::forgetPlayed() { state().played.clear(); }
+
 }  // namespace platform

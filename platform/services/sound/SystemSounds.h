@@ -32,6 +32,8 @@ class SystemSounds {
   static void play(SystemSoundID id);
 
   static const std::vector<Played>& played();
+  // Forgets what was played. Sounds made stay made: their ids may be kept for the process.
+  static void forgetPlayed();
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/login/WQUserDataManager.h"
+#include "app/service/AFNetWorkTool.h"
 #include "app/service/ServiceSettings.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -44,6 +45,8 @@ class LoginTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
+    // The client's window record lasts for the process: an earlier test's toast is not this one's.
+    varsk::AFNetWorkTool::clearWindowEvents();
     loginHost_ = sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir(), tickets_);
     ASSERT_TRUE(loginHost_);
     std::string error;

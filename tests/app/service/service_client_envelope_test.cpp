@@ -253,6 +253,26 @@ TEST_F(ForcedLogoutTest, RepliesThatExpireWhileItsToastShowsJoinTheLogoutUnderWa
   EXPECT_EQ(posted_.size(), 4u);
 }
 
+TEST_F(ForcedLogoutTest, ALogoutWhoseToastWasThrownAwayHoldsUpNoLaterOne) {
+  service().tickets().revoke(kUserId);
+  client().GetPersonMsgWithId(0, nullptr, nullptr, false);
+  ASSERT_TRUE(waitForToast());
+  settle();
+  // The run loop the toast's end waited on goes before it, as when a run ends.
+  platform::RunLoop::resetMain();
+  platform::RunLoop::main().useManualClock(testsupport::kTestEpoch);
+  EXPECT_TRUE(posted_.empty());
+
+  AFNetWorkTool::clearWindowEvents();
+  client().GetPersonMsgWithId(0, nullptr, nullptr, false);
+  ASSERT_TRUE(waitForToast()) << "the next expiry logs out again";
+  settle();
+  loop().advance(2.1 + platform::ProgressHUD::kAnimationDuration);
+  EXPECT_EQ(posted_, (std::vector<std::string>{"loginOutNotification_first",
+                                               "loginOutNotification_fourth"}));
+  EXPECT_FALSE(platform::UserDefaults::standard().has("sso_verify"));
+}
+
 TEST_F(ForcedLogoutTest, CommandsAfterTheLogoutGoWithoutSession) {
   scriptBody(R"({"code":1100})");
   Outcome outcome;

@@ -65,7 +65,7 @@ class PollTest : public ShellTest {
   long long now() const { return static_cast<long long>(platform::RunLoop::main().now()); }
 
   void poll() {
-    observed()->emergencyNotification();
+    delegate_->emergencyNotification();
     settle();
   }
 
@@ -94,7 +94,7 @@ TEST_P(PollBadgeTest, TheMineTabsBadgeAndTheCountTheMineTabIsTold) {
   const BadgeCase& c = GetParam();
   storeLogin(c.storedId);
   delegate_->tabBarVC()->tabBar()->items().at(3)->setBadgeValue("7");
-  observed()->setIsBuildHomeFourth(true);
+  varsk::AppState::shared().isBuildHomeFourth = true;
   answerIdQuery(125, c.replyCount);
   NotificationLog log({"PersionMsgNotification"});
   poll();
@@ -129,17 +129,17 @@ TEST_F(PollTest, NothingIsAskedWithoutALoginOrWhileTheConfirmationSheetIsUp) {
   poll();
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 0u) << "no user record";
   storeLogin("120");
-  observed()->setIsOpenNotification(true);
+  varsk::AppState::shared().isOpenNotification = true;
   advance(15);
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 0u);
-  observed()->setIsOpenNotification(false);
+  varsk::AppState::shared().isOpenNotification = false;
   advance(15);
   EXPECT_EQ(requestCount("QueryPersonMsgID"), 1u);
 }
 
 TEST_F(PollTest, AFailedIdQueryChangesNothingAndTheNextTickTriesAgain) {
   storeLogin("120");
-  observed()->setIsBuildHomeFourth(true);
+  varsk::AppState::shared().isBuildHomeFourth = true;
   sim::ScriptedReply broken;
   broken.status = 500;
   broken.body = "oops";
@@ -210,11 +210,11 @@ TEST_F(PollTest, NoOperationIsAnnouncedWhileTheConfirmationSheetIsUp) {
   answerIdQuery(125, 1);
   answerMessages(Json::array({message(13, now(), operation(42, 120))}));
   NotificationLog log({"EmergencyNotification"});
-  observed()->setIsOpenNotification(true);
+  varsk::AppState::shared().isOpenNotification = true;
   advance(15);
   advance(15);
   EXPECT_TRUE(log.posted.empty());
-  observed()->setIsOpenNotification(false);
+  varsk::AppState::shared().isOpenNotification = false;
   advance(15);
   EXPECT_EQ(log.posted.size(), 1u);
 }

@@ -12,7 +12,7 @@
 #include "im/SocketGCDUDPClient.h"
 #include "platform/testing/DescribeScreen.h"
 #include "tests/app/login/login_fixture.h"
-#include "tests/app/shell/delegate_fixture.h"
+#include "tests/support/ShellTest.h"
 
 namespace {
 
@@ -66,13 +66,12 @@ class RenewalTest : public logintest::LoginTest {
     return out;
   }
 
-  std::shared_ptr<shelltest::delegate::ObservedAppDelegate> launch() {
-    delegate_ = std::make_shared<shelltest::delegate::ObservedAppDelegate>();
+  void launch() {
+    delegate_ = varsk::makeAppDelegate();
     platform::Application::shared().launch(delegate_);
-    return delegate_;
   }
 
-  std::shared_ptr<shelltest::delegate::ObservedAppDelegate> delegate_;
+  std::shared_ptr<platform::ApplicationDelegate> delegate_;
 };
 
 TEST_F(RenewalTest, AnAppLoginOlderThanADayIsRenewedQuietly) {
@@ -104,7 +103,7 @@ TEST_F(RenewalTest, AFailedRenewalLogsOutAfterItsToast) {
   SessionRecords::saveCredentials(SessionRecords::kAppCredentials, "demo", 1, "changed99");
   age("userSavedPwd", kDay + 1);
   shelltest::NotificationLog log({"loginOutNotification_first", "loginOutNotification_fourth"});
-  auto delegate = launch();
+  launch();
   EXPECT_FALSE(defaults().has("sso_verify")) << "the failed login cleared the session";
   EXPECT_FALSE(defaults().has("userSavedPwd"));
   EXPECT_THAT(platform::describeScreen(), HasSubstr("登录超时，请重新登录"));

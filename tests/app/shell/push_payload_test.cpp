@@ -66,14 +66,14 @@ class PushAlertTest : public PushPayloadTest, public ::testing::WithParamInterfa
 
 TEST_P(PushAlertTest, APushInFrontShowsTheAlertOfItsKind) {
   const AlertCase& c = GetParam();
-  auto delegate = launchAndSettle();
+  launchAndSettle();
   EXPECT_EQ(deliver(c.payload), platform::BackgroundFetchResult::NewData);
-  ASSERT_EQ(delegate->alerts.size(), 1u);
-  EXPECT_EQ(delegate->alerts[0].tag, c.tag);
-  EXPECT_EQ(delegate->alerts[0].title, c.title);
-  EXPECT_EQ(delegate->alerts[0].message, c.message);
-  EXPECT_EQ(delegate->alerts[0].buttons, c.buttons);
-  EXPECT_EQ(delegate->userInfoDic(), c.payload);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].tag, c.tag);
+  EXPECT_EQ(alerts[0].title, c.title);
+  EXPECT_EQ(alerts[0].message, c.message);
+  EXPECT_EQ(alerts[0].buttons, c.buttons);
+  EXPECT_EQ(delegate_->userInfoDic(), c.payload);
   EXPECT_THAT(platform::FirstPushService::shared().receivedPayloads(), ElementsAre(c.payload));
   EXPECT_THAT(platform::SecondPushService::shared().handledPayloads(), ElementsAre(c.payload));
   EXPECT_EQ(clickReports(), 0u);
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PushPayloadTest, ANoticeInFrontPollsBeforeItsAlertShows) {
   storeLogin("120");
-  auto delegate = launchAndSettle();
+  launchAndSettle();
   std::size_t before = requestCount("QueryPersonMsgID");
   deliver({{"push_type", "notification"}, {"body", {{"title", "t"}, {"text", "m"}}}});
-  EXPECT_EQ(delegate->inFlightAtAlert, 1u) << "the poll's request was already under way";
+  EXPECT_EQ(inFlightAtAlert, 1u) << "the poll's request was already under way";
   settle();
   EXPECT_EQ(requestCount("QueryPersonMsgID"), before + 1);
   ASSERT_TRUE(platform::answerAlert("知道了"));
@@ -165,7 +165,7 @@ TEST_F(PushPayloadTest, ATappedPushIsReportedAndPostedWhateverItsKind) {
   NotificationLog log({"NewsNotification"});
   Json notice = {{"aps", {{"alert", "账号提醒"}}}, {"push_type", "notification"}};
   EXPECT_EQ(deliver(notice, true), platform::BackgroundFetchResult::NewData);
-  EXPECT_TRUE(observed()->alerts.empty());
+  EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(clickReports(), 1u);
   ASSERT_EQ(log.posted.size(), 1u);
   EXPECT_EQ(log.posted[0].object, notice);
@@ -226,13 +226,13 @@ TEST_F(PushPayloadTest, NotificationActionsClearTheBadgeAndTheLocalNotifications
         app().handleRemoteNotificationAction("action1_identifier", {}, done);
       },
       [&](std::function<void()> done) {
-        delegate->handleActionForRemoteNotification(app(), "action2_identifier", {}, done);
+        appDelegate().handleActionForRemoteNotification(app(), "action2_identifier", {}, done);
       },
       [&](std::function<void()> done) {
         app().handleLocalNotificationAction("action1_identifier", {}, done);
       },
       [&](std::function<void()> done) {
-        delegate->handleActionForLocalNotification(app(), "action2_identifier", {}, done);
+        appDelegate().handleActionForLocalNotification(app(), "action2_identifier", {}, done);
       },
       [&](std::function<void()> done) {
         app().receiveLocalNotification({});
@@ -283,13 +283,13 @@ TEST_F(PushPayloadTest, APaymentReturnPostsBothPaymentNotificationsOnceInOrder) 
 }
 
 TEST_F(PushPayloadTest, AnyOtherURLIsAcceptedWithoutPaymentNotifications) {
-  auto delegate = launchAndSettle();
+  launchAndSettle();
   NotificationLog log({"AlipayNotification", "AlipayNotification2"});
   EXPECT_TRUE(app().openURLFromApplication("dravLarnek://elsewhere", "com.example"));
-  EXPECT_TRUE(delegate->openURLWithOptions(app(), "wx3e0a7d6b2c41e9f5://oauth", {}));
+  EXPECT_TRUE(appDelegate().openURLWithOptions(app(), "wx3e0a7d6b2c41e9f5://oauth", {}));
   loop().drain();
   EXPECT_TRUE(log.posted.empty());
-  EXPECT_FALSE(delegate->handleOpenURL(app(), "unknown://x")) << "the share sheet's answer";
+  EXPECT_FALSE(appDelegate().handleOpenURL(app(), "unknown://x")) << "the share sheet's answer";
 }
 
 TEST_F(PushPayloadTest, AShareTargetReturnsThroughTheURLEntry) {

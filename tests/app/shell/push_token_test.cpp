@@ -27,8 +27,8 @@ class PushTokenTest : public ShellTest {
 
 TEST_F(PushTokenTest, ALoggedInPlayerRegistersTheTokenOnceTheServiceHasIt) {
   storeLogin("120");
-  auto delegate = launchAndSettle();
-  EXPECT_EQ(delegate->device_token(), hexToken());
+  launchAndSettle();
+  EXPECT_EQ(varsk::AppState::shared().device_token, hexToken());
   EXPECT_EQ(platform::FirstPushService::shared().deviceToken(),
             platform::RemoteNotifications::shared().deviceToken());
   EXPECT_EQ(platform::SecondPushService::shared().deviceToken(),
@@ -111,8 +111,8 @@ TEST_F(PushTokenTest, OnOlderSystemsTheEnabledTypesDecide) {
 }
 
 TEST_F(PushTokenTest, WithoutALoginTheTokenIsOnlyKept) {
-  auto delegate = launchAndSettle();
-  EXPECT_EQ(delegate->device_token(), hexToken());
+  launchAndSettle();
+  EXPECT_EQ(varsk::AppState::shared().device_token, hexToken());
   EXPECT_EQ(requestCount("UpdateDevice"), 0u);
   EXPECT_EQ(requestCount("RemoveDevice"), 0u);
   EXPECT_FALSE(defaults().has("token_save"));

@@ -255,7 +255,7 @@ TEST_F(ShellTest, PasswordItemsThatNoRecordNamesAreRemovedAtLaunch) {
 
 TEST_F(ShellTest, TheFirstPollRunsDuringTheLaunch) {
   storeLogin("120");
-  auto delegate = std::make_shared<ObservedAppDelegate>();
+  auto delegate = varsk::makeAppDelegate();
   // Launching only, without becoming active, which polls again.
   delegate->didFinishLaunching(app(), nullptr);
   EXPECT_GT(platform::HttpClient::shared().inFlight(), 0u) << "sent before the launch returned";
