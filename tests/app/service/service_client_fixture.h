@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/support/DemoSession.h"
 #include "tests/support/DeviceToken.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
@@ -31,18 +32,12 @@ using Fields = std::map<std::string, std::string>;
 
 // The session a login leaves behind: the ticket has plus signs and slashes, the stored account
 // name is the login reply's Base64 text, unlike the user record's plain name.
-inline constexpr const char* kUserId = "10001";
-inline constexpr const char* kTicket = "U1QrdGlj/2V0K2Zvcj1kZW1v+/8AAQ==";
-inline constexpr const char* kSessionName = "ZGVtbwAAAAAAAAAAAAAAAA==";
-inline constexpr const char* kDeviceToken = "9f86d081884c7d65";
+using testsupport::demo::kDeviceToken;
+using testsupport::demo::kSessionName;
+using testsupport::demo::kTicket;
+using testsupport::demo::kUserId;
 
-inline Json defaultSession() {
-  return {{"id", kUserId},
-          {"ST", kTicket},
-          {"platform", 2},
-          {"srv_id", 30010},
-          {"userName", kSessionName}};
-}
+inline Json defaultSession() { return testsupport::demo::session(); }
 
 inline Json defaultUserRecord() {
   return {{"UserId", kUserId}, {"UserName", "demo"},      {"NickName", "演示玩家"},

@@ -23,6 +23,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/support/DemoSession.h"
 #include "tests/support/DeviceToken.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
@@ -31,11 +32,12 @@ namespace settingstest {
 
 using platform::Json;
 
-inline constexpr const char* kUserId = "10001";
-inline constexpr const char* kAccount = "demo";
-inline constexpr const char* kTicket = "U1QrdGlj/2V0K2Zvcj1kZW1v+/8AAQ==";
-inline constexpr const char* kSessionName = "ZGVtbwAAAAAAAAAAAAAAAA==";
-inline constexpr const char* kDeviceToken = "9f86d081884c7d65";
+using testsupport::demo::kAccount;
+using testsupport::demo::kDeviceToken;
+using testsupport::demo::kSessionName;
+using testsupport::demo::kTicket;
+using testsupport::demo::kUserId;
+// The settings pages' own saved password, apart from the demo login's.
 inline constexpr const char* kPassword = "pa55word";
 inline constexpr const char* kDeviceId = "1773108000ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 
@@ -97,11 +99,7 @@ class SettingsTest : public testsupport::SandboxTest {
   // the push aliases.
   void logIn() {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.set("sso_verify", Json{{"id", kUserId},
-                                    {"ST", kTicket},
-                                    {"platform", 2},
-                                    {"srv_id", 30010},
-                                    {"userName", kSessionName}});
+    defaults.set("sso_verify", testsupport::demo::session());
     defaults.set("baseInfo", Json{{"UserId", kUserId}, {"UserName", kAccount}});
     defaults.set("PersonMsgID", "0");
     defaults.set("imIP", "127.0.0.1");
