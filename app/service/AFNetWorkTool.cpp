@@ -298,8 +298,9 @@ void AFNetWorkTool::readEnvelope(Transport transport, const Json& reply,
     return code == kCodeOk ? handOver(reply, true) : handOver(nullptr, false);
 
   if (code == kCodeOk) {
-    const Json* content = member(reply, "content");
-    return handOver(content ? *content : Json(nullptr), true);
+    // Handed over in place: the reply lives until the handler returns.
+    if (const Json* content = member(reply, "content")) return handOver(*content, true);
+    return handOver(Json(nullptr), true);
   }
   if (code == kCodeLoginExpired) return forcedLogout();
   if (transport == Transport::JsonPost) {

@@ -41,9 +41,10 @@ constexpr long kMaxConnectionsPerHost = 6;
 constexpr long kMaxRedirects = 16;
 // What a phone's HTTP stack offers.
 constexpr const char* kAcceptEncoding = "gzip, deflate";
-// Finished easy handles kept for the next requests: setting one up again costs less than a
-// new one.
-constexpr std::size_t kIdleHandles = 64;
+// Finished easy handles kept for the next requests, as many as a burst of requests in flight
+// takes: a new handle costs its allocations and its set-up, a kept one only the options of
+// the next request.
+constexpr std::size_t kIdleHandles = 256;
 
 using Steady = std::chrono::steady_clock;
 
@@ -236,7 +237,9 @@ struct HttpClient::Impl {
     // answers its requests in the order they were sent.
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
-    std::string userAgent = "VarskBox/" + Device::appShortVersion();
+    // Sent as a header of the request's list: curl would format its own line anew on every
+    // request.
+    std::string userAgentHeader = "User-Agent: VarskBox/" + Device::appShortVersion();
     bool closed = false;
 
     // The loop the client is attached to, from its first request until it goes.
@@ -340,18 +343,36 @@ struct HttpClient::Impl {
       transfers.erase(it);
       release(*transfer);
       if (transfer->easy && idleHandles.size() < kIdleHandles && !closed) {
-        // Reset now, so that an idle handle points at nothing the transfer owned.
-        curl_easy_reset(transfer->easy.get());
+        // The handle keeps the options every request shares; the next request sets each of
+        // its own again (prepare), so nothing of this one carries over.
         idleHandles.push_back(std::move(transfer->easy));
       }
       return transfer;
     }
 
     EasyPtr newHandle() {
-      if (idleHandles.empty()) return EasyPtr(curl_easy_init());
+      if (idleHandles.empty()) {
+        EasyPtr easy(curl_easy_init());
+        if (easy) setShared(easy.get());
+        return easy;
+      }
       auto easy = std::move(idleHandles.back());
       idleHandles.pop_back();
       return easy;
+    }
+
+    // What every request sets alike, once per handle.
+    void setShared(CURL* easy) {
+      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+      curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onClose);
+      curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     }
 
     void failLater(std::uint64_t id, std::string error) {
@@ -525,6 +546,8 @@ struct HttpClient::Impl {
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    if (!hasHeader(request, "User-Agent"))
+      headers = curl_slist_append(headers, state->userAgentHeader.c_str());
 
     switch (request.method) {
       case HttpRequest::Method::Get:
@@ -568,28 +591,20 @@ struct HttpClient::Impl {
     }
     transfer.headers.reset(headers);
 
+    // Every option a request sets is set on each request, also to its default, since the
+    // handle may come from an earlier request.
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, state->userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
     // The platform clock times requests out; libcurl holds the same limit in real time so
     // that a transfer never outlives it when that clock stands still.
-    if (request.timeoutSeconds > 0)
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                       static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     request.timeoutSeconds > 0
+                         ? static_cast<long>(std::ceil(request.timeoutSeconds * 1000))
+                         : 0L);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, State::onClose);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, state.get());
     return true;
   }
 };

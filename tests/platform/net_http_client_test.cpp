@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
@@ -149,6 +150,53 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheFinalReply) {
   EXPECT_EQ(result->response->header("X-Old"), "");
 }
 
+// Finished handles serve later requests: nothing of one request (method, body, headers,
+// time-out) may reach the next.
+TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
+  server_.route("GET", "/slow",
+                [](const sim::HttpRequestView&) { return sim::HttpReply::text("fine"); });
+  server_.delayReplies("/slow", 0.5);
+  struct Step {
+    HttpRequest::Method method;
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    double timeoutSeconds;
+    const char* seenMethod;
+  };
+  const std::vector<Step> steps{
+      {HttpRequest::Method::Multipart, "/ok", {{"X-Once", "1"}}, 10, "POST"},
+      {HttpRequest::Method::Get, "/ok", {}, 10, "GET"},
+      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
+      {HttpRequest::Method::Get, "/slow", {}, 0, "GET"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.seenMethod + std::string(" ") + step.path);
+    server_.clearRequests();
+    auto r = request(step.method, step.path);
+    r.headers = step.headers;
+    r.timeoutSeconds = step.timeoutSeconds;
+    if (step.method != HttpRequest::Method::Get) r.params = {{"command", "Sent"}};
+    if (step.method == HttpRequest::Method::Multipart)
+      r.files = {{"uploadFile", "a.png", "image/png", "png"}};
+    auto result = sendAndWait(client_, r);
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error : "no callback");
+    EXPECT_EQ(result->response->body, "fine");
+    auto seen = server_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, step.seenMethod);
+    EXPECT_EQ(seen[0].header("X-Once"), step.headers.empty() ? "" : step.headers[0].second);
+    if (step.method == HttpRequest::Method::Get) {
+      EXPECT_TRUE(seen[0].body.empty());
+      EXPECT_TRUE(seen[0].form.empty());
+      EXPECT_TRUE(seen[0].files.empty());
+      EXPECT_EQ(seen[0].header("Content-Type"), "");
+    } else if (step.method == HttpRequest::Method::Post) {
+      EXPECT_TRUE(seen[0].files.empty());
+      EXPECT_EQ(seen[0].body, "command=Sent");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, MultipartSendsFieldsAndFilePartsAsTheServerReceivesThem) {
   const std::string binary("\x89PNG\r\n\x1a\n\0\xff--boundary--\r\n", 23);
   auto r = request(HttpRequest::Method::Multipart, "/ok");
@@ -193,6 +241,20 @@ TEST_F(HttpClientTest, OffersWhatAPhoneOffersAndHandsAGzipReplyOverDecoded) {
   EXPECT_EQ(result->response->contentType, "application/json");
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0].header("Accept-Encoding"), "gzip, deflate");
+  EXPECT_EQ(server_.requests()[0].header("User-Agent"),
+            "VarskBox/" + platform::Device::appShortVersion());
+
+  // A request that names its own agent sends that one only.
+  server_.clearRequests();
+  auto own = request(HttpRequest::Method::Get, "/ok");
+  own.headers = {{"user-agent", "Probe/1"}};
+  ASSERT_TRUE(sendAndWait(client_, own));
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  std::vector<std::string> agents;
+  for (const auto& [name, value] : seen[0].headers)
+    if (name == "User-Agent" || name == "user-agent") agents.push_back(value);
+  EXPECT_EQ(agents, std::vector<std::string>{"Probe/1"});
 }
 
 TEST_F(HttpClientTest, TheTimeOutRunsOnThePlatformClock) {
