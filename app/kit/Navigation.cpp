@@ -13,28 +13,26 @@ namespace {
 constexpr const char* kPromptTitle = "提示";
 constexpr const char* kPromptText = "请您先登录";
 
-// Answers one prompt, and lives as long as its alert shows.
-class LoginPrompt : public platform::AlertViewDelegate,
-                    public std::enable_shared_from_this<LoginPrompt> {
+// The prompt is its own alert's delegate: the window keeps the alert while it shows, so the
+// prompt goes with it however the alert ends, even when it is never answered.
+class LoginPrompt : public platform::AlertView, public platform::AlertViewDelegate {
  public:
-  explicit LoginPrompt(std::weak_ptr<platform::ViewController> from) : from_(std::move(from)) {}
+  explicit LoginPrompt(std::weak_ptr<platform::ViewController> from)
+      : AlertView(kPromptTitle, kPromptText, {}, "取消", std::vector<std::string>{"确定"}),
+        from_(std::move(from)) {}
 
-  void show(int tag) {
-    self_ = shared_from_this();
-    auto alert = std::make_shared<platform::AlertView>(kPromptTitle, kPromptText, self_, "取消",
-                                                       std::vector<std::string>{"确定"});
-    alert->setTag(tag);
-    alert->show();
+  void present(int tag) {
+    setDelegate(std::static_pointer_cast<LoginPrompt>(shared_from_this()));
+    setTag(tag);
+    AlertView::show();
   }
   void alertViewClickedButton(platform::AlertView&, int index) override {
     auto from = from_.lock();
     if (index == 1 && from) pushLogin(*from);
   }
-  void alertViewDidDismiss(platform::AlertView&, int) override { self_.reset(); }
 
  private:
   std::weak_ptr<platform::ViewController> from_;
-  std::shared_ptr<LoginPrompt> self_;
 };
 
 }  // namespace
@@ -48,7 +46,7 @@ void pushPage(platform::ViewController& from, std::shared_ptr<platform::ViewCont
 }
 
 void promptLogin(platform::ViewController& from, int tag) {
-  std::make_shared<LoginPrompt>(from.sharedAs<platform::ViewController>())->show(tag);
+  std::make_shared<LoginPrompt>(from.sharedAs<platform::ViewController>())->present(tag);
 }
 
 void pushLogin(platform::ViewController& from) { pushPage(from, platform::make<LoginVC>()); }

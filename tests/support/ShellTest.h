@@ -11,6 +11,7 @@
 #include "app/kit/AppState.h"
 #include "app/shell/AppEntry.h"
 #include "im/SocketGCDTCPClient.h"
+#include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -79,7 +80,9 @@ class ShellTest : public testsupport::SandboxTest {
 
   void TearDown() override {
     settle();
+    // The IM links live in a process-wide client: none may outlast the loop the next test resets.
     varsk::SocketGCDTCPClient::sharedInstance().cutOffSocket();
+    varsk::SocketGCDUDPClient::sharedInstance().cutOffSocket();
     sim_.reset();
     platform::Device::setTimeZone("Asia/Shanghai");
     platform::Device::setScreen(320, 568, 2);

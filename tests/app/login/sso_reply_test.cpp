@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +82,8 @@ class SsoReplyTest : public ::testing::Test {
 
   int read(int (varsk::SsoExchange::*reader)(const std::uint8_t*, std::size_t), const Bytes& b) {
     // An exact-size copy, so that a read past the end lands outside the allocation.
-    auto copy = std::make_unique<std::uint8_t[]>(b.size() + 1);
-    std::memcpy(copy.get(), b.data(), b.size());
+    auto copy = std::make_unique<std::uint8_t[]>(b.size());
+    std::copy(b.begin(), b.end(), copy.get());
     return (exchange_.*reader)(copy.get(), b.size());
   }
 

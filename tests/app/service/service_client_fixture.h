@@ -10,6 +10,7 @@
 
 #include "app/service/AFNetWorkTool.h"
 #include "im/SocketGCDTCPClient.h"
+#include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -71,7 +72,9 @@ class ServiceClientTest : public testsupport::SandboxTest {
   void TearDown() override {
     // Nothing of this test may answer into the next one's loop.
     loop().runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 10);
+    // The IM links live in a process-wide client: none may outlast the loop the next test resets.
     varsk::SocketGCDTCPClient::sharedInstance().cutOffSocket();
+    varsk::SocketGCDUDPClient::sharedInstance().cutOffSocket();
     sim_.reset();
     AFNetWorkTool::clearWindowEvents();
     SandboxTest::TearDown();

@@ -12,6 +12,7 @@
 #include "app/settings/SettingVC.h"
 #include "home/HomeVC_fourth.h"
 #include "im/SocketGCDTCPClient.h"
+#include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -58,7 +59,9 @@ class SettingsTest : public testsupport::SandboxTest {
 
   void TearDown() override {
     settle();
+    // The IM links live in a process-wide client: none may outlast the loop the next test resets.
     varsk::SocketGCDTCPClient::sharedInstance().cutOffSocket();
+    varsk::SocketGCDUDPClient::sharedInstance().cutOffSocket();
     sim_.reset();
     SandboxTest::TearDown();
   }
