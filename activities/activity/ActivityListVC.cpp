@@ -1,10 +1,8 @@
 #include "activities/activity/ActivityListVC.h"
 
-#include "activities/activity/ActivityDetailVC.h"
-#include "activities/activity/ActivityEndVC.h"
 #include "activities/activity/ActivityListCell.h"
 #include "activities/activity/ActivityRecords.h"
-#include "activities/activity/EndActivityListCell.h"
+#include "activities/activity/ActivityRows.h"
 #include "activities/location/UserLocation.h"
 #include "app/kit/Navigation.h"
 #include "app/service/AFNetWorkTool.h"
@@ -76,9 +74,8 @@ void ActivityListVC::loadNextPage() {
 void ActivityListVC::getServerDataWithPageIndex(int page) {
   if (page == 1) ++generation_;
   const std::uint64_t generation = generation_;
-  const std::string city = platform::UserDefaults::standard()
-                               .string(UserLocation::kKey)
-                               .value_or(kDefaultCity);
+  const std::string city =
+      platform::UserDefaults::standard().string(UserLocation::kKey).value_or(kDefaultCity);
   auto self = sharedAs<ActivityListVC>();
   AFNetWorkTool::sharedClient().allActivityWithCity(
       city, page, kPageSize,
@@ -147,52 +144,21 @@ int ActivityListVC::numberOfRows(platform::TableView&, int) {
 
 std::shared_ptr<platform::TableViewCell> ActivityListVC::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  const Json& item = dataAry_[static_cast<std::size_t>(path.row)];
-  if (ActivityRecords::status(item) == ActivityRecords::kEnded) {
-    auto cell = std::dynamic_pointer_cast<EndActivityListCell>(
-        table.dequeueReusableCell(EndActivityListCell::kReuseIdentifier));
-    if (!cell)
-      cell = platform::make<EndActivityListCell>(platform::TableViewCellStyle::Default,
-                                                 EndActivityListCell::kReuseIdentifier);
-    cell->refreshCellWithDic(ActivityRecords::endCellDic(item));
-    return cell;
-  }
-  auto cell = std::dynamic_pointer_cast<ActivityListCell>(
-      table.dequeueReusableCell(ActivityListCell::kReuseIdentifier));
-  if (!cell)
-    cell = platform::make<ActivityListCell>(platform::TableViewCellStyle::Default,
-                                            ActivityListCell::kReuseIdentifier);
-  cell->refreshCellWithDic(ActivityRecords::listCellDic(item));
-  return cell;
+  return ActivityRows::cell(table, dataAry_[static_cast<std::size_t>(path.row)]);
 }
 
 double ActivityListVC::heightForRow(platform::TableView&, const platform::IndexPath& path) {
-  const Json& item = dataAry_[static_cast<std::size_t>(path.row)];
-  if (ActivityRecords::status(item) == ActivityRecords::kEnded)
-    return EndActivityListCell::rowHeight(item);
-  return ActivityListCell::kRowHeight;
+  return ActivityRows::height(dataAry_[static_cast<std::size_t>(path.row)]);
 }
 
 void ActivityListVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
                                      const platform::IndexPath&) {
-  cell.setAccessoryType(platform::TableViewCellAccessoryType::None);
-  cell.setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-  cell.setBackgroundColor(kGrey);
+  ActivityRows::style(cell);
 }
 
 void ActivityListVC::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {
   table.deselectRow(path, true);
-  const Json& item = dataAry_[static_cast<std::size_t>(path.row)];
-  if (ActivityRecords::status(item) == ActivityRecords::kEnded) {
-    auto photos = platform::make<ActivityEndVC>();
-    photos->setEndPicAry(ActivityRecords::list(item, "ActEndPicList"));
-    pushPage(*this, photos);
-    return;
-  }
-  auto detail = platform::make<ActivityDetailVC>();
-  detail->setDataDic(item);
-  detail->setActType(kDetailActType);
-  pushPage(*this, detail);
+  ActivityRows::open(*this, dataAry_[static_cast<std::size_t>(path.row)], kDetailActType);
 }
 
 }  // namespace varsk
