@@ -1,9 +1,5 @@
 #include "account/recharge/RechargeVC_second.h"
 
-#include <openssl/rand.h>
-
-#include <stdexcept>
-
 #include "account/recharge/RechargeVC_Vouchers.h"
 #include "account/recharge/RechargeVC_money.h"
 #include "account/recharge/RechargeVC_third.h"
@@ -11,6 +7,7 @@
 #include "app/kit/Analytics.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
+#include "app/kit/SecureDigits.h"
 #include "app/kit/Skin.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
@@ -76,20 +73,6 @@ std::shared_ptr<platform::Button> clearButton(const Rect& frame, platform::Contr
   button->setBackgroundColor(Color::clear());
   button->addTarget(platform::kControlEventTouchUpInside, std::move(action));
   return button;
-}
-
-// Uniform decimal digits from the system's cryptographic generator.
-std::string secureDigits(int count) {
-  std::string digits;
-  while (static_cast<int>(digits.size()) < count) {
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-      throw std::runtime_error("no cryptographic random bytes");
-    for (unsigned char byte : bytes)
-      if (byte < 250 && static_cast<int>(digits.size()) < count)
-        digits.push_back(static_cast<char>('0' + byte % 10));
-  }
-  return digits;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "activities/welfare/WelfareOneYuanVC.h"
 
-#include <openssl/rand.h>
-
 #include "activities/welfare/WelfareRecords.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Notifications.h"
+#include "app/kit/SecureDigits.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Dates.h"
@@ -49,22 +48,12 @@ constexpr PaymentOutcome kOutcomes[] = {
     {"6002", "OnedravOrderStatus5", "1元礼包支付宝支付网络出错", "网络连接出错"},
 };
 
-// One decimal digit, uniform, from the cryptographic generator (bytes of 250 and above are
-// drawn again so that no digit is favoured).
-char secureDigit() {
-  for (;;) {
-    unsigned char byte = 0;
-    if (RAND_bytes(&byte, 1) != 1) throw std::runtime_error("no random bytes");
-    if (byte < 250) return static_cast<char>('0' + byte % 10);
-  }
-}
-
 }  // namespace
 
 std::string WelfareOneYuanVC::orderIdStr() {
   std::string id = kOrderPrefix;
   id += platform::DateFormatter("yyyyMMddHHmmss").format(platform::RunLoop::main().now());
-  for (int i = 0; i < kOrderRandomDigits; ++i) id += secureDigit();
+  id += secureDigits(kOrderRandomDigits);
   return id;
 }
 
