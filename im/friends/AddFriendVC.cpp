@@ -4,7 +4,7 @@
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/ListSearch.h"
 #include "im/IMDravTool.h"
-#include "platform/foundation/Device.h"
+#include "im/friends/FriendSearchPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakCall.h"
 #include "platform/ui/Button.h"
@@ -16,7 +16,6 @@ namespace varsk {
 namespace {
 
 constexpr const char* kBackImage = "back.png";
-constexpr double kTopBars = 64;
 
 }  // namespace
 
@@ -26,22 +25,11 @@ void AddFriendVC::viewDidLoad() {
   setLeftBtnWithImgName(kBackImage);
   clearResults();
 
-  searchBar_ = makeListSearchBar(
-      std::static_pointer_cast<platform::SearchBarDelegate>(sharedAs<AddFriendVC>()));
-  searchBar_->setFrame(platform::Rect(0, 0, platform::Device::screenWidth(), 44));
-  searchBar_->setPlaceholder(kPlaceholder);
-  // The IM pages keep their green whatever the skin.
-  searchBar_->setTintColor(Skin::accent(true));
+  searchBar_ = makeFriendSearchBar(
+      std::static_pointer_cast<platform::SearchBarDelegate>(sharedAs<AddFriendVC>()), kPlaceholder);
   view()->addSubview(searchBar_);
 
-  const platform::Rect bounds = view()->bounds();
-  tableView_ = platform::make<platform::TableView>(
-      platform::Rect(0, 44, bounds.size.width, bounds.size.height - kTopBars - 44));
-  tableView_->setBackgroundColor(platform::Color::clear());
-  tableView_->setSeparatorInset({0, 15, 0, 0});
-  tableView_->setShowsHorizontalScrollIndicator(true);
-  tableView_->setShowsVerticalScrollIndicator(false);
-  tableView_->setRowHeight(kRowHeight);
+  tableView_ = makeFriendTable(view()->bounds(), kRowHeight);
   tableView_->setDataSource(sharedAs<AddFriendVC>());
   tableView_->setDelegate(sharedAs<AddFriendVC>());
   view()->addSubview(tableView_);

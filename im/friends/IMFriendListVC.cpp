@@ -16,7 +16,7 @@
 #include "im/IMFMDBTool.h"
 #include "im/chat/ChatMsgVC.h"
 #include "im/friends/FriendListCell.h"
-#include "platform/foundation/Device.h"
+#include "im/friends/FriendSearchPage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -30,7 +30,6 @@ constexpr const char* kBackImage = "back.png";
 // Names that fall outside the letters.
 constexpr const char* kOtherTitle = "#";
 constexpr const char* kCollationLocale = "zh_CN";
-constexpr double kTopBars = 64;
 
 std::string utf8(const icu::UnicodeString& text) {
   std::string out;
@@ -103,22 +102,12 @@ void IMFriendListVC::viewDidLoad() {
   dataAry_.clear();
   accountDic_ = platform::UserDefaults::standard().dictionary(SessionRecords::kImSession);
 
-  searchBar_ = makeListSearchBar(
-      std::static_pointer_cast<platform::SearchBarDelegate>(sharedAs<IMFriendListVC>()));
-  searchBar_->setFrame(platform::Rect(0, 0, platform::Device::screenWidth(), 44));
-  searchBar_->setPlaceholder(kPlaceholder);
-  // The IM pages keep their green whatever the skin.
-  searchBar_->setTintColor(Skin::accent(true));
+  searchBar_ = makeFriendSearchBar(
+      std::static_pointer_cast<platform::SearchBarDelegate>(sharedAs<IMFriendListVC>()),
+      kPlaceholder);
   view()->addSubview(searchBar_);
 
-  const platform::Rect bounds = view()->bounds();
-  tableView_ = platform::make<platform::TableView>(
-      platform::Rect(0, 44, bounds.size.width, bounds.size.height - kTopBars - 44));
-  tableView_->setBackgroundColor(platform::Color::clear());
-  tableView_->setSeparatorInset({0, 15, 0, 0});
-  tableView_->setShowsHorizontalScrollIndicator(true);
-  tableView_->setShowsVerticalScrollIndicator(false);
-  tableView_->setRowHeight(kRowHeight);
+  tableView_ = makeFriendTable(view()->bounds(), kRowHeight);
   tableView_->setSectionIndexColor(platform::Color::black());
   tableView_->setSectionIndexBackgroundColor(platform::Color::clear());
   tableView_->setDataSource(sharedAs<IMFriendListVC>());
