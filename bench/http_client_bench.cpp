@@ -113,7 +113,8 @@ class PlainMulti {
   PlainMulti(const PlainMulti&) = delete;
   PlainMulti& operator=(const PlainMulti&) = delete;
 
-  bool runBatch() {
+  // Out of line, so that a profile tells it apart from the client's side.
+  [[gnu::noinline]] bool runBatch() {
     for (CURL* easy : easies_) curl_multi_add_handle(multi_, easy);
     std::size_t done = 0;
     bool ok = true;

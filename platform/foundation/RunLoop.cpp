@@ -124,12 +124,10 @@ void RunLoop::pollIo() {
 
 void RunLoop::waitIo(double seconds) {
   if (io_.stopped()) io_.restart();
-  if (seconds <= 0) {
-    io_.poll();
-    return;
-  }
+  if (seconds <= 0) return;
   auto wait = std::chrono::duration<double>(std::min(seconds, 3600.0));
-  if (io_.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(wait)) > 0) io_.poll();
+  // What else is ready runs in the drain() that follows every wait.
+  io_.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(wait));
 }
 
 void RunLoop::drain() {

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <sys/epoll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +48,7 @@ constexpr const char* kAcceptEncoding = "gzip, deflate";
 // takes: a new handle costs its allocations and its set-up, a kept one only the options of
 // the next request.
 constexpr std::size_t kIdleHandles = 256;
+constexpr int kMaxKicksInPlace = 4;
 
 using Steady = std::chrono::steady_clock;
 
@@ -194,41 +198,14 @@ asio::execution_context::id LoopTeardown::id;
 struct HttpClient::Impl {
   struct State;
 
-  // One of curl's sockets as the loop watches it, from curl's first word about it until curl
-  // closes it through onClose. The descriptor never closes the socket itself. It stays
-  // registered while curl keeps the connection idle (CURL_POLL_REMOVE), so a reused connection
-  // costs no registration.
-  struct Watch {
-    Watch(asio::io_context& io, curl_socket_t fd) : descriptor(io), fd(fd) { open(); }
-    ~Watch() { stop(); }
-    void open() {
-      std::error_code ignored;
-      descriptor.assign(fd, ignored);
-    }
-    // Asio keeps a socket that was once waited on for writing registered for it, and every
-    // later wait for reading then wakes the loop at once; a connection curl has finished
-    // writing to is registered afresh. Waits under way are aborted and ignored.
-    void forgetWriting() {
-      descriptor.release();
-      ++epoch;
-      readPending = writePending = writeRegistered = false;
-      open();
-    }
-    // Stops watching before the socket number can be reused; pending waits are aborted.
-    void stop() {
-      what = CURL_POLL_NONE;
-      if (descriptor.is_open()) descriptor.release();
-    }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-
-    asio::posix::stream_descriptor descriptor;
-    curl_socket_t fd;
-    int what = CURL_POLL_NONE;
-    std::uint64_t epoch = 0;
-    bool readPending = false;
-    bool writePending = false;
-    bool writeRegistered = false;
+  // One of curl's sockets in the client's epoll set. A socket stays in the set, with what it
+  // was last watched for, after curl stops watching it (CURL_POLL_REMOVE), so that a kept
+  // connection taken up again costs no system call; it leaves the set when it wakes the
+  // client unwanted (the server closed an idle connection) or when curl closes it.
+  struct Socket {
+    int what = CURL_POLL_NONE;  // what curl wants now
+    std::uint32_t events = 0;   // what the set watches it for
+    bool inSet = false;
   };
 
   struct State : std::enable_shared_from_this<State> {
@@ -250,13 +227,25 @@ struct HttpClient::Impl {
     std::optional<Steady::time_point> timerWanted;
     std::optional<Steady::time_point> timerArmed;
     bool kickPosted = false;
+    bool kickWanted = false;
+    bool driving = false;
+    bool deliverPosted = false;
+    std::vector<std::pair<std::uint64_t, HttpResult>> finished;
     bool detaching = false;
-    std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches;
+    // curl's sockets are watched through one level-triggered epoll set of the client's own,
+    // which the loop watches as one descriptor: a socket is registered once, not on every
+    // wait, and one wake-up serves every socket that is ready.
+    int epollFd = -1;
+    std::optional<asio::posix::stream_descriptor> epollWatch;
+    bool epollArmed = false;
+    std::unordered_map<curl_socket_t, Socket> sockets;
+    std::size_t inSet = 0;  // sockets in the set
     std::vector<EasyPtr> idleHandles;
 
     State() {
       static std::once_flag once;
       std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+      epollFd = epoll_create1(EPOLL_CLOEXEC);
       multi.reset(curl_multi_init());
       curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
       curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
@@ -266,16 +255,21 @@ struct HttpClient::Impl {
       onTeardown = [this] { detach(); };
     }
 
-    ~State() { close(); }
+    ~State() {
+      close();
+      if (epollFd >= 0) ::close(epollFd);
+    }
 
     void attach() {
       if (io) return;
       io = &RunLoop::main().io();
       curlTimer.emplace(*io);
-      {
-        // The context's descriptor service must exist before the teardown service, which is
-        // then shut down first, while descriptors can still be released.
-        asio::posix::stream_descriptor probe(*io);
+      // Made before the teardown service, so that the context's descriptor service exists
+      // first and is shut down after it, while the set's descriptor can still be released.
+      epollWatch.emplace(*io);
+      if (epollFd >= 0) {
+        std::error_code ignored;
+        epollWatch->assign(epollFd, ignored);
       }
       teardown = &asio::use_service<LoopTeardown>(static_cast<asio::execution_context&>(*io));
       teardown->add(&onTeardown);
@@ -294,12 +288,16 @@ struct HttpClient::Impl {
     }
 
     void letGoOfLoop() {
-      for (auto& [fd, watch] : watches) watch->stop();
-      watches.clear();
+      // The set and its sockets stay with curl's kept connections; only the loop's watch on
+      // it goes, and the pending wait with it.
+      if (epollWatch && epollWatch->is_open()) epollWatch->release();
+      epollWatch.reset();
+      epollArmed = false;
       curlTimer.reset();
       timerWanted.reset();
       timerArmed.reset();
-      kickPosted = false;
+      kickPosted = kickWanted = driving = deliverPosted = false;
+      finished.clear();
       if (teardown) teardown->remove(&onTeardown);
       teardown = nullptr;
       io = nullptr;
@@ -402,78 +400,147 @@ struct HttpClient::Impl {
     }
 
     void watch(curl_socket_t fd, int what) {
-      auto it = watches.find(fd);
       if (what == CURL_POLL_REMOVE) {
-        if (it != watches.end()) it->second->what = CURL_POLL_NONE;
+        if (auto it = sockets.find(fd); it != sockets.end()) it->second.what = CURL_POLL_NONE;
         return;
       }
-      if (!io || detaching) return;
-      if (it == watches.end()) it = watches.emplace(fd, std::make_shared<Watch>(*io, fd)).first;
-      it->second->what = what;
-      arm(fd, it->second);
+      Socket& socket = sockets[fd];
+      socket.what = what;
+      const std::uint32_t events =
+          ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+      if (!socket.inSet || socket.events != events) enter(fd, socket, events);
+      armEpoll();
+    }
+
+    // Puts the socket in the set, or changes what it is watched for. A socket curl closed
+    // without telling (it leaves the set by itself) may come back under its number, and a
+    // number the set still holds may come as new: each is taken as it finds the set.
+    void enter(curl_socket_t fd, Socket& socket, std::uint32_t events) {
+      epoll_event event{};
+      event.events = events;
+      event.data.fd = fd;
+      int op = socket.inSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+      int result = epoll_ctl(epollFd, op, fd, &event);
+      if (result != 0 && (errno == ENOENT || errno == EEXIST)) {
+        op = errno == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        result = epoll_ctl(epollFd, op, fd, &event);
+      }
+      if (socket.inSet != (result == 0)) result == 0 ? ++inSet : --inSet;
+      socket.inSet = result == 0;
+      socket.events = result == 0 ? events : 0;
+    }
+
+    void leave(curl_socket_t fd, Socket& socket) {
+      if (socket.inSet) {
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+        --inSet;
+      }
+      socket.inSet = false;
+      socket.events = 0;
     }
 
     void forget(curl_socket_t fd) {
-      auto it = watches.find(fd);
-      if (it == watches.end()) return;
-      it->second->stop();
-      watches.erase(it);
+      auto it = sockets.find(fd);
+      if (it == sockets.end()) return;
+      leave(fd, it->second);
+      sockets.erase(it);
     }
 
-    auto ready(curl_socket_t fd, const std::shared_ptr<Watch>& watch, int direction) {
-      return [self = weak_from_this(), weak = std::weak_ptr<Watch>(watch), fd, direction,
-              epoch = watch->epoch](const std::error_code& error) {
-        auto watch = weak.lock();
-        auto state = self.lock();
-        if (!watch || !state || state->closed || watch->epoch != epoch) return;
-        (direction == CURL_CSELECT_IN ? watch->readPending : watch->writePending) = false;
-        if (error == asio::error::operation_aborted || !(watch->what & direction)) return;
-        state->act(fd, error ? CURL_CSELECT_ERR : direction);
-        // Still the same socket and still wanted: wait for the next readiness.
-        auto it = state->watches.find(fd);
-        if (!state->closed && it != state->watches.end() && it->second == watch)
-          state->arm(fd, watch);
-        state->deliver();
-      };
+    // One wait on the set at a time, renewed after each wake-up; Asio re-reads the set's
+    // readiness when the wait starts, so a socket still ready is not missed.
+    void armEpoll() {
+      if (!io || detaching || closed || epollArmed || !epollWatch || !epollWatch->is_open()) return;
+      epollArmed = true;
+      epollWatch->async_wait(asio::posix::stream_descriptor::wait_read,
+                             [self = weak_from_this()](const std::error_code& error) {
+                               auto state = self.lock();
+                               if (error || !state || state->closed) return;
+                               state->epollArmed = false;
+                               state->onReady();
+                             });
     }
 
-    void arm(curl_socket_t fd, const std::shared_ptr<Watch>& watch) {
-      if (!(watch->what & CURL_POLL_OUT) && watch->writeRegistered && !watch->writePending)
-        watch->forgetWriting();
-      if ((watch->what & CURL_POLL_IN) && !watch->readPending) {
-        watch->readPending = true;
-        watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                     ready(fd, watch, CURL_CSELECT_IN));
+    void onReady() {
+      // With one socket in the set the wake-up is its own, for what it is watched for: one
+      // system call fewer on the common path of one connection. (Were it an error or a
+      // hang-up, curl meets it on reading or writing.)
+      if (inSet == 1) {
+        auto it = std::find_if(sockets.begin(), sockets.end(), [](const auto& entry) {
+          return entry.second.inSet && entry.second.what != CURL_POLL_NONE;
+        });
+        if (it != sockets.end()) {
+          const curl_socket_t fd = it->first;
+          const int flags = ((it->second.what & CURL_POLL_IN) ? CURL_CSELECT_IN : 0) |
+                            ((it->second.what & CURL_POLL_OUT) ? CURL_CSELECT_OUT : 0);
+          drive([&] { act(fd, flags); });
+          deliver();
+          armEpoll();
+          return;
+        }
       }
-      if ((watch->what & CURL_POLL_OUT) && !watch->writePending) {
-        watch->writePending = watch->writeRegistered = true;
-        watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     ready(fd, watch, CURL_CSELECT_OUT));
+      constexpr int kBatch = 64;
+      epoll_event ready[kBatch];
+      const int count = epoll_wait(epollFd, ready, kBatch, 0);
+      drive([&] { actOn(ready, count); });
+      deliver();
+      armEpoll();
+    }
+
+    void actOn(const epoll_event* ready, int count) {
+      for (int i = 0; i < count && !closed; ++i) {
+        const curl_socket_t fd = ready[i].data.fd;
+        const std::uint32_t events = ready[i].events;
+        auto it = sockets.find(fd);
+        if (it == sockets.end() || it->second.what == CURL_POLL_NONE) {
+          // Nobody waits on it: stop it waking the loop again and again.
+          if (it != sockets.end())
+            leave(fd, it->second);
+          else
+            epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+          continue;
+        }
+        const int what = it->second.what;
+        int flags = 0;
+        if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && (what & CURL_POLL_IN))
+          flags |= CURL_CSELECT_IN;
+        if ((events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) && (what & CURL_POLL_OUT))
+          flags |= CURL_CSELECT_OUT;
+        if (events & EPOLLERR) flags |= CURL_CSELECT_ERR;
+        if (flags) act(fd, flags);
       }
     }
 
     // curl's one timer. Curl says when it wants to be called; the loop's timer is moved only
     // when that comes sooner than it is set for: going off early costs curl nothing, since the
     // call then waits on, while moving it costs a system call on every finished transfer.
+    // "At once" (a transfer added, or a connection freed for a queued one) is answered before
+    // the client leaves curl's hands when it is in them (drive), else on the loop's next turn.
     void setTimer(long timeoutMs) {
       if (!io || detaching) return;
+      kickWanted = timeoutMs == 0;
       if (timeoutMs < 0) {
         timerWanted.reset();
         return;
       }
       timerWanted = Steady::now() + std::chrono::milliseconds(timeoutMs);
       if (timeoutMs == 0) {
-        if (kickPosted) return;
-        kickPosted = true;
-        asio::post(*io, [self = weak_from_this()] {
-          auto state = self.lock();
-          if (!state || state->closed) return;
-          state->kickPosted = false;
-          state->timeUp();
-        });
+        if (!driving) postKick();
         return;
       }
       if (!timerArmed || *timerArmed > *timerWanted) armTimer(*timerWanted);
+    }
+
+    void postKick() {
+      if (kickPosted || !io) return;
+      kickPosted = true;
+      asio::post(*io, [self = weak_from_this()] {
+        auto state = self.lock();
+        if (!state || state->closed) return;
+        state->kickPosted = false;
+        if (!state->kickWanted) return;
+        state->drive([&] { state->timeOut(); });
+        state->deliver();
+      });
     }
 
     void armTimer(Steady::time_point at) {
@@ -493,11 +560,31 @@ struct HttpClient::Impl {
         if (!timerArmed || *timerArmed > *timerWanted) armTimer(*timerWanted);
         return;
       }
-      const auto due = *timerWanted;
+      drive([this] { timeOut(); });
+      deliver();
+    }
+
+    // Tells curl its time is up.
+    void timeOut() {
+      kickWanted = false;
+      const auto due = timerWanted;
       act(CURL_SOCKET_TIMEOUT, 0);
       // A new time came through onTimer; the one curl left alone has been dealt with.
       if (timerWanted == due) timerWanted.reset();
-      deliver();
+    }
+
+    // Runs `work`, which calls into curl, then answers curl's "at once" in place, a few times
+    // at most before leaving the rest to the loop: a turn of the loop each would cost a
+    // handler and a system call per request.
+    template <class Work>
+    void drive(Work&& work) {
+      const bool outer = !driving;
+      driving = true;
+      work();
+      for (int round = 0; kickWanted && round < kMaxKicksInPlace; ++round) timeOut();
+      if (!outer) return;
+      driving = false;
+      if (kickWanted) postKick();
     }
 
     void act(curl_socket_t fd, int events) {
@@ -505,11 +592,9 @@ struct HttpClient::Impl {
       curl_multi_socket_action(multi.get(), fd, events, &running);
     }
 
-    // Runs the callbacks of the transfers curl has finished. A callback may send, cancel or
-    // destroy the client; what is left of the batch is then answered by close().
-    void deliver() {
-      if (closed) return;
-      std::vector<std::pair<std::uint64_t, HttpResult>> done;
+    // Takes the transfers curl has finished off its queue, each with its reply read, for
+    // deliver() to answer.
+    void collect() {
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
         if (message->msg != CURLMSG_DONE) continue;
@@ -522,9 +607,32 @@ struct HttpClient::Impl {
           curl_multi_remove_handle(multi.get(), easy);
           continue;
         }
-        done.emplace_back(it->first, resultOf(easy, code, *it->second));
+        finished.emplace_back(it->first, resultOf(easy, code, *it->second));
         release(*it->second);
       }
+    }
+
+    // Answers what finished outside the loop's handlers (in send) on a later turn.
+    void deliverLater() {
+      collect();
+      if (finished.empty() || deliverPosted || !io) return;
+      deliverPosted = true;
+      asio::post(*io, [self = weak_from_this()] {
+        auto state = self.lock();
+        if (!state || state->closed) return;
+        state->deliverPosted = false;
+        state->deliver();
+      });
+    }
+
+    // Runs the callbacks of the transfers curl has finished. A callback may send, cancel or
+    // destroy the client; what is left of the batch is then answered by close().
+    void deliver() {
+      if (closed) return;
+      collect();
+      if (finished.empty()) return;
+      auto done = std::move(finished);
+      finished.clear();
       for (auto& [id, result] : done) {
         if (closed) return;
         if (auto transfer = take(id))
@@ -654,12 +762,18 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
                                             timedOut->callback(HttpResult{std::nullopt, kTimedOut});
                                       });
   }
-  // curl answers with a zero timer: the transfer starts on the loop's next turn.
-  if (curl_multi_add_handle(state.multi.get(), transfer.easy.get()) != CURLM_OK) {
+  // curl answers with "at once", which drive() gives it here: the request is on its way
+  // when send returns, and a transfer that fails at once is answered on a later turn.
+  bool added = false;
+  state.drive([&] {
+    added = curl_multi_add_handle(state.multi.get(), transfer.easy.get()) == CURLM_OK;
+    transfer.added = added;
+  });
+  if (!added) {
     state.failLater(id, kCouldNotStart);
     return id;
   }
-  transfer.added = true;
+  state.deliverLater();
   return id;
 }
 

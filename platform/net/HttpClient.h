@@ -51,8 +51,9 @@ struct HttpResult {
   bool ok() const { return response.has_value(); }
 };
 
-// HTTP on libcurl's multi socket interface, driven by the main run loop: the loop's Asio
-// context watches curl's sockets and runs its timer, and replies are read on the loop's thread.
+// HTTP on libcurl's multi socket interface, driven by the main run loop: curl's sockets sit in
+// an epoll set of the client's own, which the loop's Asio context watches as one descriptor;
+// the context runs curl's timer, and replies are read on the loop's thread.
 // The client starts no thread (only a host name, never an address, has libcurl's resolver look
 // it up on one of its own). Every callback runs on the main run loop, never inline, exactly once
 // per request: with the reply, or with an error when the transfer fails, times out, is

@@ -20,8 +20,9 @@ class WelfareInShell : public shelltest::ShellTest {
   void start() {
     storeLogin();
     launchAndSettle();
-    loop().advance(0.1);
-    loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
+    advance(0.1);
+    // The home tab asks for its pages once the launch screens are gone.
+    advance(3 + 1.5 + platform::kScreenTransitionDuration);
     ASSERT_EQ(delegate_->window()->topPresentedViewController(), delegate_->tabBarVC());
   }
   platform::NavigationController& tab(int index) {

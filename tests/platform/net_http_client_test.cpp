@@ -1,6 +1,13 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -383,6 +390,72 @@ TEST_F(HttpClientTest, ACallbackMayDestroyItsClient) {
   });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls == 2; }));
   EXPECT_EQ(client, nullptr);
+}
+
+// A server that answers each connection once, keeping it alive, and hangs up right after: the
+// connection the client keeps is closed under it while idle.
+class HangUpServer {
+ public:
+  HangUpServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~HangUpServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int answered() const { return answered_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string received;
+      char buffer[1024];
+      while (received.find("\r\n\r\n") == std::string::npos) {
+        const auto n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+      ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ++answered_;
+      ::close(connection);
+    }
+  }
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
+
+TEST_F(HttpClientTest, AKeptConnectionClosedWhileIdleNeitherWakesTheLoopNorFailsTheNextRequest) {
+  HangUpServer server;
+  HttpRequest r;
+  r.url = server.url();
+  auto first = sendAndWait(client_, r);
+  ASSERT_TRUE(first && first->ok()) << (first ? first->error : "no callback");
+
+  // The hang-up reaches the idle connection; the loop hears of it once at most.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto handlers = RunLoop::main().io().run_for(std::chrono::milliseconds(100));
+  ASSERT_LE(handlers, 2u);
+
+  auto second = sendAndWait(client_, r);
+  ASSERT_TRUE(second && second->ok()) << (second ? second->error : "no callback");
+  EXPECT_EQ(second->response->body, "ok");
+  EXPECT_EQ(server.answered(), 2);
 }
 
 // The shared client outlives the loops tests throw away: what was in flight goes with its
