@@ -98,27 +98,27 @@ std::string describe(CURLcode code, const std::string& detail) {
   }
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool hasHeader(const HttpRequest& request, std::string_view name) {
   for (const auto& header : request.headers)
-    if (sameName(header.first, name)) return true;
+    if (sameIgnoringCase(header.first, name)) return true;
   return false;
 }
 
-// One request from send() until its callback runs. The easy handle is declared last so that
-// it goes first, before the header list and the multipart body it points at.
+// One request from send() until its callback runs, with its easy handle, which points back at
+// it. A finished one is kept with its handle for a later request (see recycle). The easy
+// handle is declared last so that it goes first, before the header list and the multipart
+// body it points at.
 struct Transfer {
   std::uint64_t id = 0;
   HttpClient::Callback callback;
   std::shared_ptr<Timer> timer;  // the time-out on the platform clock
   bool added = false;            // to the multi handle
+  // The header list set on the handle, and what it was made of: the next request with the
+  // same headers sends it again as it stands.
   SlistPtr headers;
+  std::optional<HttpRequest::Method> headersMethod;
+  std::vector<std::pair<std::string, std::string>> headersMadeOf;
+  long timeoutMs = -1;  // as set on the handle
   MimePtr mime;
   std::string body;
   std::vector<std::pair<std::string, std::string>> responseHeaders;
@@ -240,7 +240,7 @@ struct HttpClient::Impl {
     bool epollArmed = false;
     std::unordered_map<curl_socket_t, Socket> sockets;
     std::size_t inSet = 0;  // sockets in the set
-    std::vector<EasyPtr> idleHandles;
+    std::vector<std::unique_ptr<Transfer>> idleTransfers;
 
     State() {
       static std::once_flag once;
@@ -317,7 +317,7 @@ struct HttpClient::Impl {
         });
       }
       pending.clear();
-      idleHandles.clear();
+      idleTransfers.clear();
       letGoOfLoop();
       curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
       curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, nullptr);
@@ -332,31 +332,49 @@ struct HttpClient::Impl {
       transfer.added = false;
     }
 
-    // Whoever comes first (reply, failure, time-out, cancel) takes the transfer and its
-    // callback; later comers find nothing.
-    std::unique_ptr<Transfer> take(std::uint64_t id) {
+    // Whoever comes first (reply, failure, time-out, cancel) takes the transfer's callback;
+    // later comers find nothing (an empty callback).
+    HttpClient::Callback take(std::uint64_t id) {
       auto it = transfers.find(id);
       if (it == transfers.end()) return nullptr;
       auto transfer = std::move(it->second);
       transfers.erase(it);
       release(*transfer);
-      if (transfer->easy && idleHandles.size() < kIdleHandles && !closed) {
-        // The handle keeps the options every request shares; the next request sets each of
-        // its own again (prepare), so nothing of this one carries over.
-        idleHandles.push_back(std::move(transfer->easy));
-      }
-      return transfer;
+      auto callback = std::move(transfer->callback);
+      recycle(std::move(transfer));
+      return callback;
     }
 
-    EasyPtr newHandle() {
-      if (idleHandles.empty()) {
-        EasyPtr easy(curl_easy_init());
-        if (easy) setShared(easy.get());
-        return easy;
+    // Keeps a finished transfer's handle, with the options every request shares and those
+    // bound to the transfer, for the next request, which sets each of its own again
+    // (prepare): nothing of this one carries over.
+    void recycle(std::unique_ptr<Transfer> transfer) {
+      if (!transfer->easy || idleTransfers.size() >= kIdleHandles || closed) return;
+      transfer->id = 0;
+      transfer->callback = nullptr;
+      transfer->mime.reset();
+      transfer->body.clear();
+      transfer->responseHeaders.clear();
+      transfer->error[0] = '\0';
+      idleTransfers.push_back(std::move(transfer));
+    }
+
+    std::unique_ptr<Transfer> newTransfer() {
+      if (!idleTransfers.empty()) {
+        auto transfer = std::move(idleTransfers.back());
+        idleTransfers.pop_back();
+        return transfer;
       }
-      auto easy = std::move(idleHandles.back());
-      idleHandles.pop_back();
-      return easy;
+      auto transfer = std::make_unique<Transfer>();
+      transfer->easy.reset(curl_easy_init());
+      if (CURL* easy = transfer->easy.get()) {
+        setShared(easy);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+      }
+      return transfer;
     }
 
     // What every request sets alike, once per handle.
@@ -377,8 +395,7 @@ struct HttpClient::Impl {
       dispatchMain([weak = weak_from_this(), id, error = std::move(error)] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto transfer = self->take(id))
-          if (transfer->callback) transfer->callback(HttpResult{std::nullopt, error});
+        if (auto callback = self->take(id)) callback(HttpResult{std::nullopt, error});
       });
     }
 
@@ -631,12 +648,16 @@ struct HttpClient::Impl {
       if (closed) return;
       collect();
       if (finished.empty()) return;
-      auto done = std::move(finished);
-      finished.clear();
+      std::vector<std::pair<std::uint64_t, HttpResult>> done;
+      done.swap(finished);
       for (auto& [id, result] : done) {
         if (closed) return;
-        if (auto transfer = take(id))
-          if (transfer->callback) transfer->callback(result);
+        if (auto callback = take(id)) callback(result);
+      }
+      // Nothing came in meanwhile: the next batch reuses the room.
+      if (finished.empty()) {
+        done.clear();
+        finished.swap(done);
       }
     }
   };
@@ -647,15 +668,9 @@ struct HttpClient::Impl {
 
   // Sets the easy handle up for `request`; false when curl refuses it.
   bool prepare(Transfer& transfer, const HttpRequest& request) {
-    transfer.easy = state->newHandle();
     CURL* easy = transfer.easy.get();
     if (!easy) return false;
     std::string url = request.url;
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers)
-      headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    if (!hasHeader(request, "User-Agent"))
-      headers = curl_slist_append(headers, state->userAgentHeader.c_str());
 
     switch (request.method) {
       case HttpRequest::Method::Get:
@@ -670,10 +685,6 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
-        if (!hasHeader(request, "Content-Type"))
-          headers = curl_slist_append(
-              headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        headers = curl_slist_append(headers, "Expect:");
         break;
       }
       case HttpRequest::Method::Multipart: {
@@ -693,33 +704,50 @@ struct HttpClient::Impl {
           curl_mime_data(part, file.bytes.data(), file.bytes.size());
         }
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
-        headers = curl_slist_append(headers, "Expect:");
         break;
       }
     }
-    transfer.headers.reset(headers);
 
     // Every option a request sets is set on each request, also to its default, since the
-    // handle may come from an earlier request.
+    // handle may come from an earlier request; those that already hold the request's value
+    // are left as they are.
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (transfer.headersMethod != request.method || transfer.headersMadeOf != request.headers) {
+      SlistPtr headers(headerList(request));
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+      transfer.headers = std::move(headers);
+      transfer.headersMethod = request.method;
+      transfer.headersMadeOf = request.headers;
+    }
     // The platform clock times requests out; libcurl holds the same limit in real time so
     // that a transfer never outlives it when that clock stands still.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     request.timeoutSeconds > 0
-                         ? static_cast<long>(std::ceil(request.timeoutSeconds * 1000))
-                         : 0L);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    const long timeoutMs = request.timeoutSeconds > 0
+                               ? static_cast<long>(std::ceil(request.timeoutSeconds * 1000))
+                               : 0L;
+    if (transfer.timeoutMs != timeoutMs) {
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+      transfer.timeoutMs = timeoutMs;
+    }
     return true;
+  }
+
+  curl_slist* headerList(const HttpRequest& request) const {
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    if (!hasHeader(request, "User-Agent"))
+      headers = curl_slist_append(headers, state->userAgentHeader.c_str());
+    if (request.method == HttpRequest::Method::Post && !hasHeader(request, "Content-Type"))
+      headers = curl_slist_append(headers,
+                                  "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    if (request.method != HttpRequest::Method::Get) headers = curl_slist_append(headers, "Expect:");
+    return headers;
   }
 };
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (sameName(key, name)) return value;
+    if (sameIgnoringCase(key, name)) return value;
   return "";
 }
 
@@ -740,7 +768,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   auto& state = *impl_->state;
   state.attach();
   const std::uint64_t id = ++state.nextId;
-  auto it = state.transfers.emplace(id, std::make_unique<Transfer>()).first;
+  auto it = state.transfers.emplace(id, state.newTransfer()).first;
   Transfer& transfer = *it->second;
   transfer.id = id;
   transfer.callback = std::move(callback);
@@ -757,9 +785,8 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
                                       [weak = std::weak_ptr(impl_->state), id](Timer&) {
                                         auto shared = weak.lock();
                                         if (!shared) return;
-                                        if (auto timedOut = shared->take(id))
-                                          if (timedOut->callback)
-                                            timedOut->callback(HttpResult{std::nullopt, kTimedOut});
+                                        if (auto callback = shared->take(id))
+                                          callback(HttpResult{std::nullopt, kTimedOut});
                                       });
   }
   // curl answers with "at once", which drive() gives it here: the request is on its way
@@ -778,9 +805,9 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
 }
 
 void HttpClient::cancel(std::uint64_t id) {
-  auto transfer = impl_->state->take(id);
-  if (!transfer || !transfer->callback) return;
-  dispatchMain([callback = std::move(transfer->callback)] {
+  auto callback = impl_->state->take(id);
+  if (!callback) return;
+  dispatchMain([callback = std::move(callback)] {
     callback(HttpResult{std::nullopt, kCancelled});
   });
 }

@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::string_view kSpace = " \t\r\n";
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
   return out;
 }
 
@@ -24,13 +25,6 @@ std::string_view trimmed(std::string_view text, std::string_view characters = kS
   if (begin == std::string_view::npos) return {};
   auto end = text.find_last_not_of(characters);
   return text.substr(begin, end - begin + 1);
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 std::string formDecodeComponent(std::string_view text) {
@@ -101,6 +95,12 @@ HttpParams formDecode(std::string_view text) {
     }
   }
   return out;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
 }
 
 ContentType parseContentType(std::string_view value) {

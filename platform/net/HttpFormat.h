@@ -15,6 +15,9 @@ std::string formEncode(const HttpParams& params);
 // The reverse; "+" reads as a space. A pair whose escapes are malformed keeps its raw text.
 HttpParams formDecode(std::string_view text);
 
+// Header names, media types and charsets compared without case: they are ASCII.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
 // A Content-Type value split into its media type and charset, both lower case and without
 // surrounding space or quotes ("Text/HTML; Charset=\"UTF-8\"" -> "text/html", "utf-8").
 struct ContentType {
