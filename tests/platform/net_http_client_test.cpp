@@ -174,6 +174,8 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
       {HttpRequest::Method::Multipart, "/ok", {{"X-Once", "1"}}, 10, "POST"},
       {HttpRequest::Method::Get, "/ok", {}, 10, "GET"},
       {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
+      // The same headers again: the handle sends the list it holds.
+      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
       {HttpRequest::Method::Get, "/slow", {}, 0, "GET"},
   };
   for (const auto& step : steps) {
@@ -200,6 +202,8 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     } else if (step.method == HttpRequest::Method::Post) {
       EXPECT_TRUE(seen[0].files.empty());
       EXPECT_EQ(seen[0].body, "command=Sent");
+      EXPECT_EQ(seen[0].header("Content-Type"),
+                "application/x-www-form-urlencoded; charset=utf-8");
     }
   }
 }
