@@ -16,9 +16,11 @@ namespace varsk {
 
 namespace {
 
+// Rounded up: a wait of this length never ends before the deadline, so a step that waited
+// until its time ran out finds its whole budget spent and ends as a time-out.
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                           std::chrono::steady_clock::now());
   return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
@@ -186,7 +188,9 @@ bool CSsoClient::sendRequest(std::size_t (SsoExchange::*build)(std::uint8_t*) co
   while (sent < total) {
     int left = remainingMs(deadline);
     if (left <= 0) break;
-    if (!(socket_.wait(left, CKKSock::kWritable) & CKKSock::kWritable)) break;
+    int ready = socket_.wait(left, CKKSock::kWritable);
+    if (ready == 0) continue;  // timed out: the deadline check above ends the loop
+    if (!(ready & CKKSock::kWritable)) break;
     ssize_t n = socket_.send(packet + sent, total - sent);
     if (n < 1) break;
     sent += static_cast<std::size_t>(n);
@@ -203,6 +207,7 @@ bool CSsoClient::receiveReply(std::uint8_t* packet, std::size_t& bodyAt, std::si
     int left = remainingMs(deadline);
     if (left <= 0) break;
     int ready = socket_.wait(left, CKKSock::kReadable);
+    if (ready == 0) continue;  // timed out: the deadline check above ends the loop
     if (!(ready & CKKSock::kReadable)) break;
     ssize_t n = socket_.receive(packet + received, SsoFrame::kPacketSize - 1 - received);
     if (n <= 0) break;

@@ -245,7 +245,8 @@ TEST_F(SsoFailure, AStalledHostUsesUpTheBudgetRaisedTo5000Ms) {
   EXPECT_EQ(login("demo", "demo1234", 1, 30010, 3000), 5);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(errorText(), "系统超时!");
-  // The budget given was 3000 ms; the run still waited out the minimum of 5000.
-  EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
+  // The budget given was 3000 ms; the run still waited out the minimum of 5000, all of it: a
+  // wait that woke a fraction of a millisecond early ended as a network error.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(5000));
   EXPECT_LT(elapsed, std::chrono::milliseconds(30000));
 }
