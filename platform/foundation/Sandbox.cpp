@@ -17,6 +17,10 @@ fs::path& homeSlot() {
   static fs::path home;
   return home;
 }
+unsigned& generationSlot() {
+  static unsigned generation = 0;
+  return generation;
+}
 fs::path& resourcesSlot() {
   static fs::path dir;
   return dir;
@@ -39,12 +43,15 @@ fs::path Sandbox::home() {
 
 void Sandbox::setHome(const fs::path& home) {
   homeSlot() = fs::absolute(home);
+  ++generationSlot();
   // The home may be given and already there: its folders are made private all the same.
   for (const auto& dir : {homeSlot(), documents(), tmp(), library(), caches(), preferences()}) {
     createPrivateFolders(dir);
     ::chmod(dir.c_str(), kPrivateFolderMode);
   }
 }
+
+unsigned Sandbox::homeGeneration() { return generationSlot(); }
 
 void Sandbox::setUpFromArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

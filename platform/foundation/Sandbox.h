@@ -12,6 +12,9 @@ class Sandbox {
   // Makes the folders. Stores opened on the old home (user defaults, keychain) reopen on the
   // new one the next time they are asked for.
   static void setHome(const std::filesystem::path& home);
+  // Changes with every setHome (0 before the first): a store asked for on every request
+  // checks this instead of building its path again.
+  static unsigned homeGeneration();
   // Reads --home DIR (or --home=DIR) from the arguments; falls back as above.
   static void setUpFromArguments(int argc, char** argv);
   static std::filesystem::path defaultHome();

@@ -18,7 +18,11 @@ constexpr const char* kStoreName = "app.varsk.box.json";
 
 UserDefaults& UserDefaults::standard() {
   static std::unique_ptr<UserDefaults> store;
+  static unsigned checkedHome = 0;
+  // Building the path costs more than most callers' own work; it can change only with the home.
+  if (store && checkedHome != 0 && checkedHome == Sandbox::homeGeneration()) return *store;
   auto file = Sandbox::preferences() / kStoreName;
+  checkedHome = Sandbox::homeGeneration();
   if (!store || store->file() != file) store = std::make_unique<UserDefaults>(file);
   return *store;
 }
@@ -94,8 +98,6 @@ std::vector<std::string> UserDefaults::keys() const {
   return out;
 }
 
-bool UserDefaults::synchronize() {
-  return writeFileAtomically(file_, store_.dump(2), 0600);
-}
+bool UserDefaults::synchronize() { return writeFileAtomically(file_, store_.dump(2), 0600); }
 
 }  // namespace platform
