@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -204,8 +203,8 @@ struct HttpClient::Impl {
   // client unwanted (the server closed an idle connection) or when curl closes it.
   struct Socket {
     int what = CURL_POLL_NONE;  // what curl wants now
-    std::uint32_t events = 0;   // what the set watches it for
-    bool inSet = false;
+    std::uint32_t events = 0;   // what the set watches it for; 0: not in the set
+    bool inSet() const { return events != 0; }
   };
 
   struct State : std::enable_shared_from_this<State> {
@@ -425,7 +424,7 @@ struct HttpClient::Impl {
       socket.what = what;
       const std::uint32_t events =
           ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
-      if (!socket.inSet || socket.events != events) enter(fd, socket, events);
+      if (socket.events != events) enter(fd, socket, events);
       armEpoll();
     }
 
@@ -436,23 +435,21 @@ struct HttpClient::Impl {
       epoll_event event{};
       event.events = events;
       event.data.fd = fd;
-      int op = socket.inSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+      int op = socket.inSet() ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
       int result = epoll_ctl(epollFd, op, fd, &event);
       if (result != 0 && (errno == ENOENT || errno == EEXIST)) {
         op = errno == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
         result = epoll_ctl(epollFd, op, fd, &event);
       }
-      if (socket.inSet != (result == 0)) result == 0 ? ++inSet : --inSet;
-      socket.inSet = result == 0;
+      if (socket.inSet() != (result == 0)) result == 0 ? ++inSet : --inSet;
       socket.events = result == 0 ? events : 0;
     }
 
     void leave(curl_socket_t fd, Socket& socket) {
-      if (socket.inSet) {
+      if (socket.inSet()) {
         epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
         --inSet;
       }
-      socket.inSet = false;
       socket.events = 0;
     }
 
@@ -483,7 +480,7 @@ struct HttpClient::Impl {
       // hang-up, curl meets it on reading or writing.)
       if (inSet == 1) {
         auto it = std::find_if(sockets.begin(), sockets.end(), [](const auto& entry) {
-          return entry.second.inSet && entry.second.what != CURL_POLL_NONE;
+          return entry.second.inSet() && entry.second.what != CURL_POLL_NONE;
         });
         if (it != sockets.end()) {
           const curl_socket_t fd = it->first;
