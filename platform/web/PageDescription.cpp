@@ -1,5 +1,6 @@
 #include "platform/web/PageDescription.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/web/PageDocument.h"
@@ -91,7 +92,7 @@ class Describer {
     const std::string outerPrefix = prefix_;
     const Rect outerBox = box_;
     prefix_ = prefix;
-    box_ = PageDocument::borderBox(e);
+    box_ = boxOf(e);
     children(e);
     endLine();
     prefix_ = outerPrefix;
@@ -126,6 +127,19 @@ class Describer {
   void piece(const std::string& text) {
     endRun();
     if (!text.empty()) pieces_.push_back(text);
+  }
+  // Where a block lies; a table row has no box of its own but its cells'.
+  static Rect boxOf(const litehtml::element& e) {
+    if (e.get_display() != litehtml::display_table_row) return PageDocument::borderBox(e);
+    double top = 1e18, bottom = -1e18, left = 1e18, right = -1e18;
+    for (std::size_t i = 0; i < e.get_children_count(); ++i) {
+      Rect cell = PageDocument::borderBox(*e.get_child(static_cast<int>(i)));
+      top = std::min(top, cell.minY());
+      bottom = std::max(bottom, cell.maxY());
+      left = std::min(left, cell.minX());
+      right = std::max(right, cell.maxX());
+    }
+    return bottom < top ? Rect() : Rect(left, top, right - left, bottom - top);
   }
   std::string marker(const litehtml::element& e) {
     if (counters_.empty()) return "• ";

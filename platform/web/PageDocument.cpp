@@ -201,17 +201,9 @@ std::string PageDocument::textOf(const litehtml::element& e) {
 }
 
 void PageDocument::appendText(litehtml::element& e, const std::string& text) {
-  // As markup: the text's own "<" and "&" must stay text.
-  std::string escaped;
-  for (char c : text) {
-    if (c == '<')
-      escaped += "&lt;";
-    else if (c == '&')
-      escaped += "&amp;";
-    else
-      escaped += c;
-  }
-  document_->append_children_from_utf8(e, escaped.c_str());
+  auto node = std::make_shared<litehtml::el_text>(text.c_str(), document_);
+  e.appendChild(node);
+  node->parse_styles(false);
 }
 
 }  // namespace platform
