@@ -17,6 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebPageView.h"
+#include "platform/ui/Window.h"
 #include "platform/web/PageDescription.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
@@ -302,7 +303,8 @@ void WebView::buildFields() {
   // What the player put in survives the page being built again (its style sheets came).
   std::vector<Field> before = std::move(fields_);
   fields_.clear();
-  for (const auto& v : pageView_->subviews()) v->removeFromSuperview();
+  const auto shown = pageView_->subviews();
+  for (const auto& v : shown) v->removeFromSuperview();
   for (const auto& element : document_->formControls()) {
     Field f;
     f.element = element;
@@ -321,7 +323,7 @@ void WebView::buildFields() {
       while (element->get_children_count() > 0) element->removeChild(element->get_child(0));
     }
     if (tag == "select") {
-      for (const auto& option : element->select_all("option")) {
+      for (const auto& option : PageDocument::descendants(*element, "option")) {
         std::string text = PageDocument::textOf(*option);
         std::string value = PageDocument::hasAttribute(*option, "value")
                                 ? PageDocument::attribute(*option, "value")
@@ -520,6 +522,8 @@ void WebView::fieldTapped(std::size_t index) {
     f.checked = !f.checked;
     static_cast<Button&>(*f.view).setSelected(f.checked);
   } else if (f.kind == "select") {
+    // The choice takes the keyboard's place.
+    if (auto* w = window()) w->endEditing(true);
     std::vector<std::string> titles;
     for (const auto& option : f.options) titles.push_back(option.first);
     auto sheet = std::make_shared<ActionSheet>(std::nullopt, fieldEvents_, std::nullopt,

@@ -311,9 +311,9 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
   if (!bg.image.empty()) {
     if (auto picture = resources_.picture(resolve(bg.image.c_str(), bg.baseurl.c_str()));
         picture && *picture) {
-      paintPicture(cr, **picture, bg.origin_box.x + bg.position_x,
-                   bg.origin_box.y + bg.position_y, bg.image_size.width, bg.image_size.height,
-                   bg.repeat, bg.clip_box);
+      // The position is the picture's top left on the page.
+      paintPicture(cr, **picture, bg.position_x, bg.position_y, bg.image_size.width,
+                   bg.image_size.height, bg.repeat, bg.clip_box);
     }
   }
   cairo_restore(cr);

@@ -81,6 +81,16 @@ void collectShownText(const litehtml::element& e, std::string& out) {
   if (block && !out.empty() && out.back() != ' ') out += ' ';
 }
 
+void collectControls(const litehtml::element::ptr& e, std::vector<litehtml::element::ptr>& out) {
+  const std::string tag = PageDocument::tagName(*e);
+  if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
+    out.push_back(e);
+    return;
+  }
+  for (std::size_t i = 0; i < e->get_children_count(); ++i)
+    collectControls(e->get_child(static_cast<int>(i)), out);
+}
+
 }  // namespace
 
 PageDocument::PageDocument(const std::string& html, const std::string& url,
@@ -150,12 +160,26 @@ std::vector<PageDocument::Link> PageDocument::links() const {
 }
 
 std::vector<litehtml::element::ptr> PageDocument::formControls() const {
-  return select("input, textarea, select, button");
+  std::vector<litehtml::element::ptr> out;
+  if (document_ && document_->root()) collectControls(document_->root(), out);
+  return out;
 }
 
 std::vector<litehtml::element::ptr> PageDocument::select(const std::string& selector) const {
   if (!document_ || !document_->root()) return {};
   return document_->root()->select_all(selector);
+}
+
+std::vector<litehtml::element::ptr> PageDocument::descendants(const litehtml::element& e,
+                                                             const std::string& tag) {
+  std::vector<litehtml::element::ptr> out;
+  for (std::size_t i = 0; i < e.get_children_count(); ++i) {
+    auto child = e.get_child(static_cast<int>(i));
+    if (tagName(*child) == tag) out.push_back(child);
+    auto inner = descendants(*child, tag);
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  return out;
 }
 
 std::string PageDocument::text() const {
@@ -196,7 +220,12 @@ bool PageDocument::hasAttribute(const litehtml::element& e, const char* name) {
 
 std::string PageDocument::textOf(const litehtml::element& e) {
   std::string out;
-  collectText(e, out);
+  // The element's own display does not count: an <option>'s text is read while it is hidden.
+  if (isText(e))
+    collectText(e, out);
+  else
+    for (std::size_t i = 0; i < e.get_children_count(); ++i)
+      collectText(*e.get_child(static_cast<int>(i)), out);
   return trimmed(out);
 }
 

@@ -54,6 +54,9 @@ class PageDocument {
   // Every <input>, <textarea>, <select> and <button>, in page order, shown or not.
   std::vector<litehtml::element::ptr> formControls() const;
   std::vector<litehtml::element::ptr> select(const std::string& selector) const;
+  // The elements with a tag name under an element, in page order.
+  static std::vector<litehtml::element::ptr> descendants(const litehtml::element& e,
+                                                         const std::string& tag);
   // The text the player can read, blocks apart by a space.
   std::string text() const;
 

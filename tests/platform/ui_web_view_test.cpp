@@ -53,6 +53,13 @@ class Pages : public WebViewDelegate {
   }
 };
 
+// An action the player takes, with why it could not be done.
+#define ASSERT_DONE(action)                     \
+  do {                                        \
+    ActionResult result_ = (action);          \
+    ASSERT_TRUE(result_.ok()) << result_.error << "\n" << describeScreen(); \
+  } while (false)
+
 sim::HttpReply html(std::string body) {
   sim::HttpReply r = sim::HttpReply::text(std::move(body));
   r.contentType = "text/html; charset=utf-8";
@@ -268,9 +275,9 @@ TEST_F(WebViewTest, ATapOnALinkFollowsIt) {
                 "style=\"display:block;height:40px\">on</a></p></body></html>");
   load("/tap");
   showInWindow();
-  ASSERT_TRUE(touchPath(*web, {Point(100, 20)}));
+  ASSERT_DONE(touchPath(*web, {Point(100, 20)}));
   EXPECT_THAT(pages->log, ElementsAre("should javascript:go() (link)"));
-  ASSERT_TRUE(touchPath(*web, {Point(100, 60)}));
+  ASSERT_DONE(touchPath(*web, {Point(100, 60)}));
   ASSERT_TRUE(waitFor(4));
   EXPECT_EQ(pages->log[1], "should /page (link)");
   EXPECT_EQ(pages->log[3], "finish 积分商城");
@@ -370,16 +377,16 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
     load("/form-" + method);
     showInWindow();
 
-    ASSERT_TRUE(type("手机号/邮箱", "a b+c"));  // by placeholder
-    ASSERT_TRUE(type("账号", "中"));            // by its label, after what is there
-    ASSERT_TRUE(type("pwd", "secret"));          // by name
-    ASSERT_TRUE(type("age", "7"));
-    ASSERT_TRUE(tap("记住我"));                  // a checkbox by its label
-    ASSERT_TRUE(tap("news"));                    // and by name: unchecked
-    ASSERT_TRUE(tap("上海"));                    // the select's sheet
-    ASSERT_TRUE(answerAlert("北京"));
-    ASSERT_TRUE(type("note", "!"));
-    ASSERT_TRUE(tap("提交"));
+    ASSERT_DONE(type("手机号/邮箱", "a b+c"));  // by placeholder
+    ASSERT_DONE(type("账号", "中"));            // by its label, after what is there
+    ASSERT_DONE(type("pwd", "secret"));          // by name
+    ASSERT_DONE(type("age", "7"));
+    ASSERT_DONE(tap("记住我"));                  // a checkbox by its label
+    ASSERT_DONE(tap("news"));                    // and by name: unchecked
+    ASSERT_DONE(tap("上海"));                    // the select's sheet
+    ASSERT_DONE(answerAlert("北京"));
+    ASSERT_DONE(type("note", "!"));
+    ASSERT_DONE(tap("提交"));
 
     ASSERT_EQ(pages->asked.size(), 1u);
     const URLRequest& sent = pages->asked.front();
@@ -412,7 +419,7 @@ TEST_F(WebViewTest, ReturnInAFieldSendsItsForm) {
   route("/find", "<p>found</p>");
   load("/search");
   showInWindow();
-  ASSERT_TRUE(type("搜索", "hero\n"));
+  ASSERT_DONE(type("搜索", "hero\n"));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "found"; }, 10));
   EXPECT_EQ(server.requestsTo("/find").back().queryParam("q").value_or(""), "hero");
   EXPECT_EQ(pages->asked.front().url, server.baseUrl() + "/find?q=hero");
