@@ -116,7 +116,8 @@ class WebView::FieldEvents : public TextFieldDelegate, public ActionSheetDelegat
     auto& field = web_.fields_[at];
     if (static_cast<std::size_t>(index) >= field.options.size()) return;
     field.selected = index;
-    static_cast<Button&>(*field.view).setTitle(field.options[static_cast<std::size_t>(index)].first);
+    static_cast<Button&>(*field.view)
+        .setTitle(field.options[static_cast<std::size_t>(index)].first);
   }
 
  private:
@@ -163,7 +164,9 @@ void WebView::reload() {
 
 void WebView::followLink(const std::string& url, WebViewNavigationType type) {
   URLRequest r;
-  r.url = resolveURL(document_ ? document_->baseURL() : pageURL_.empty() ? request_.url : pageURL_,
+  r.url = resolveURL(document_          ? document_->baseURL()
+                     : pageURL_.empty() ? request_.url
+                                        : pageURL_,
                      url);
   r.timeoutSeconds = request_.timeoutSeconds;
   start(r, type);
@@ -348,10 +351,10 @@ void WebView::buildFields() {
       if (PageDocument::tagName(*p) == "label") f.label = PageDocument::textOf(*p);
     if (f.label.empty()) f.label = PageDocument::attribute(*element, "title");
     const std::size_t index = fields_.size();
-    const Field* old = index < before.size() && before[index].kind == f.kind &&
-                               before[index].name == f.name
-                           ? &before[index]
-                           : nullptr;
+    const Field* old =
+        index < before.size() && before[index].kind == f.kind && before[index].name == f.name
+            ? &before[index]
+            : nullptr;
     const bool disabled = PageDocument::hasAttribute(*element, "disabled");
     const Font font = Font::system(std::max(1, element->get_font_size()));
     if (f.isTextField()) {
@@ -378,7 +381,8 @@ void WebView::buildFields() {
     } else if (f.kind == "select") {
       if (old) f.selected = old->selected;
       auto button = make<Button>();
-      if (!f.options.empty()) button->setTitle(f.options[static_cast<std::size_t>(f.selected)].first);
+      if (!f.options.empty())
+        button->setTitle(f.options[static_cast<std::size_t>(f.selected)].first);
       button->setTitleColor(colorOf(*element));
       button->titleLabel()->setFont(font);
       button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
@@ -395,8 +399,7 @@ void WebView::buildFields() {
       box->titleLabel()->setFont(font);
       box->setSelected(f.checked);
       box->setEnabled(!disabled);
-      box->addTarget(kControlEventTouchUpInside,
-                     [this, index](Control&) { fieldTapped(index); });
+      box->addTarget(kControlEventTouchUpInside, [this, index](Control&) { fieldTapped(index); });
       f.view = box;
     } else if (f.isButton()) {
       // The page draws the button; this takes its taps and carries its text.
@@ -441,8 +444,7 @@ void WebView::layoutPage() {
 
 void WebView::fetchResource(const std::string& url, bool styleSheet) {
   const std::string scheme = urlScheme(url);
-  if ((scheme != "http" && scheme != "https") || fetching_.count(url) || failed_.count(url))
-    return;
+  if ((scheme != "http" && scheme != "https") || fetching_.count(url) || failed_.count(url)) return;
   URLRequest r;
   r.url = url;
   r.timeoutSeconds = request_.timeoutSeconds;
@@ -613,9 +615,8 @@ std::vector<std::string> WebView::describePage(const Rect& visible) const {
   if (!document_) return {};
   Point origin = pageView_->convertPointFromWindow(visible.origin);
   Rect inPage(origin.x, origin.y, visible.width(), visible.height());
-  return platform::describePage(*document_, inPage, [this](const litehtml::element& e) {
-    return describeField(e);
-  });
+  return platform::describePage(*document_, inPage,
+                                [this](const litehtml::element& e) { return describeField(e); });
 }
 
 void WebView::setContentHeight(const std::string& url, double height) {

@@ -29,7 +29,8 @@ const char* familyFor(const std::string& faces) {
   for (char c : faces) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (std::size_t at = 0; at <= lower.size();) {
     auto comma = lower.find(',', at);
-    std::string face = lower.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    std::string face =
+        lower.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     face.erase(std::remove_if(face.begin(), face.end(),
                               [](char c) { return c == '"' || c == '\'' || c == ' '; }),
                face.end());
@@ -110,7 +111,9 @@ void paintPicture(cairo_t* cr, const Image& image, double ox, double oy, double 
 }  // namespace
 
 PageContainer::PageContainer(std::string pageURL, PageResources& resources, Hooks hooks)
-    : pageURL_(std::move(pageURL)), baseURL_(pageURL_), resources_(resources),
+    : pageURL_(std::move(pageURL)),
+      baseURL_(pageURL_),
+      resources_(resources),
       hooks_(std::move(hooks)) {
   context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
   // Unhinted, unrounded: a text measures as it draws, at any scale.
@@ -137,8 +140,7 @@ std::string PageContainer::resolve(const char* src, const char* baseurl) const {
 
 litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName, int size,
                                               int weight, litehtml::font_style italic,
-                                              unsigned int decoration,
-                                              litehtml::font_metrics* fm) {
+                                              unsigned int decoration, litehtml::font_metrics* fm) {
   auto* face = new Face;
   face->description = pango_font_description_new();
   pango_font_description_set_family(face->description, familyFor(faceName ? faceName : ""));
@@ -146,8 +148,8 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
   pango_font_description_set_weight(face->description,
                                     static_cast<PangoWeight>(std::clamp(weight, 100, 900)));
   pango_font_description_set_style(face->description, italic == litehtml::fontStyleItalic
-                                                           ? PANGO_STYLE_ITALIC
-                                                           : PANGO_STYLE_NORMAL);
+                                                          ? PANGO_STYLE_ITALIC
+                                                          : PANGO_STYLE_NORMAL);
   face->decoration = decoration;
   PangoFontMetrics* metrics = pango_context_get_metrics(context_, face->description, nullptr);
   face->metrics.ascent =
@@ -332,8 +334,8 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
   };
   beginDrawing(cr);
   const auto& r = borders.radius;
-  const bool rounded = r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 ||
-                       r.bottom_right_x > 0;
+  const bool rounded =
+      r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
   const auto& t = borders.top;
   const bool uniform = drawn(t) && t.width == borders.left.width &&
                        t.width == borders.right.width && t.width == borders.bottom.width &&
@@ -376,8 +378,7 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     cairo_fill(cr);
   };
   side(borders.top, box.x, box.y, box.width, t.width);
-  side(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width,
-       borders.bottom.width);
+  side(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width, borders.bottom.width);
   side(borders.left, box.x, box.y + t.width, borders.left.width,
        box.height - t.width - borders.bottom.width);
   side(borders.right, box.right() - borders.right.width, box.y + t.width, borders.right.width,

@@ -75,10 +75,9 @@ class Describer {
       endRun();
       return;
     }
-    const bool block = display != litehtml::display_inline &&
-                       display != litehtml::display_inline_text &&
-                       display != litehtml::display_inline_block &&
-                       display != litehtml::display_inline_table;
+    const bool block =
+        display != litehtml::display_inline && display != litehtml::display_inline_text &&
+        display != litehtml::display_inline_block && display != litehtml::display_inline_table;
     if (!block) {
       children(e);
       return;
@@ -121,7 +120,8 @@ class Describer {
   }
   void endRun() {
     auto b = run_.find_first_not_of(' ');
-    if (b != std::string::npos) pieces_.push_back(quoted(run_.substr(b, run_.find_last_not_of(' ') - b + 1)));
+    if (b != std::string::npos)
+      pieces_.push_back(quoted(run_.substr(b, run_.find_last_not_of(' ') - b + 1)));
     run_.clear();
   }
   void piece(const std::string& text) {

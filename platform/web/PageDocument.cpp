@@ -146,8 +146,9 @@ std::optional<PageDocument::Refresh> PageDocument::refresh() const {
     auto a = rest.find_first_not_of(" \t'\"");
     auto b = rest.find_last_not_of(" \t'\"");
     std::string target = a == std::string::npos ? "" : rest.substr(a, b - a + 1);
-    return Refresh{std::max(0.0, delay), target.empty() ? container_.resolve("", nullptr)
-                                                        : container_.resolve(target.c_str(), nullptr)};
+    return Refresh{std::max(0.0, delay), target.empty()
+                                             ? container_.resolve("", nullptr)
+                                             : container_.resolve(target.c_str(), nullptr)};
   }
   return std::nullopt;
 }
@@ -171,7 +172,7 @@ std::vector<litehtml::element::ptr> PageDocument::select(const std::string& sele
 }
 
 std::vector<litehtml::element::ptr> PageDocument::descendants(const litehtml::element& e,
-                                                             const std::string& tag) {
+                                                              const std::string& tag) {
   std::vector<litehtml::element::ptr> out;
   for (std::size_t i = 0; i < e.get_children_count(); ++i) {
     auto child = e.get_child(static_cast<int>(i));
@@ -192,8 +193,7 @@ Rect PageDocument::borderBox(const litehtml::element& e) {
   auto p = e.get_placement();
   return Rect(p.x - e.padding_left() - e.border_left(), p.y - e.padding_top() - e.border_top(),
               p.width + e.padding_left() + e.padding_right() + e.border_left() + e.border_right(),
-              p.height + e.padding_top() + e.padding_bottom() + e.border_top() +
-                  e.border_bottom());
+              p.height + e.padding_top() + e.padding_bottom() + e.border_top() + e.border_bottom());
 }
 
 bool PageDocument::isShown(const litehtml::element& e) {

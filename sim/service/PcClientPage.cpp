@@ -88,8 +88,8 @@ HttpReply loginPage(const HttpRequestView& request, ServiceInterface& service) {
   std::string body =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"refresh\" content=\"" +
-      std::to_string(kReloadSeconds) +
-      "\"><title>Tolven平台 扫码登录</title>" + kPageStyle + "</head>\n<body>\n<h1>扫码登录</h1>\n"
+      std::to_string(kReloadSeconds) + "\"><title>Tolven平台 扫码登录</title>" + kPageStyle +
+      "</head>\n<body>\n<h1>扫码登录</h1>\n"
       "<img id=\"code\" src=\"" +
       std::string(PcClientPage::kCodePath) + "?key=" + key +
       "\" alt=\"登录二维码\">\n<p id=\"text\">" + escapeHtml(platform::jsonText(state, "text")) +
@@ -109,9 +109,9 @@ HttpReply codePicture(const HttpRequestView& request, ServiceInterface& service)
 }
 
 HttpReply confirmPage() {
-  return {.contentType = "text/html; charset=utf-8",
-          .body =
-              std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>扫码登录"
+  return {
+      .contentType = "text/html; charset=utf-8",
+      .body = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>扫码登录"
                           "</title>") +
               kPageStyle +
               "</head>\n<body><p>请使用手机应用扫描电脑上的二维码完成登录。</p></body></html>\n"};

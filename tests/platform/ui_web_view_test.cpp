@@ -37,9 +37,9 @@ class Pages : public WebViewDelegate {
   bool webViewShouldStartLoad(WebView&, const URLRequest& r, WebViewNavigationType type) override {
     asked.push_back(r);
     auto slash = r.url.find('/', r.url.find("//") + 2);
-    std::string path =
-        r.url.find("//") == std::string::npos || slash == std::string::npos ? r.url
-                                                                            : r.url.substr(slash);
+    std::string path = r.url.find("//") == std::string::npos || slash == std::string::npos
+                           ? r.url
+                           : r.url.substr(slash);
     std::string how = type == WebViewNavigationType::LinkClicked     ? " (link)"
                       : type == WebViewNavigationType::FormSubmitted ? " (form)"
                                                                      : "";
@@ -54,9 +54,9 @@ class Pages : public WebViewDelegate {
 };
 
 // An action the player takes, with why it could not be done.
-#define ASSERT_DONE(action)                     \
-  do {                                        \
-    ActionResult result_ = (action);          \
+#define ASSERT_DONE(action)                                                 \
+  do {                                                                      \
+    ActionResult result_ = (action);                                        \
     ASSERT_TRUE(result_.ok()) << result_.error << "\n" << describeScreen(); \
   } while (false)
 
@@ -78,8 +78,9 @@ class WebViewTest : public testsupport::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     ASSERT_TRUE(server.start(0));
-    route("/page",
-          "<html><head><title>积分商城</title></head><body><a href=\"/next\">next</a></body></html>");
+    route(
+        "/page",
+        "<html><head><title>积分商城</title></head><body><a href=\"/next\">next</a></body></html>");
     server.route("GET", "/moved", [](const sim::HttpRequestView&) {
       sim::HttpReply r = sim::HttpReply::text("", 302);
       r.headers.push_back({"Location", "/Home/JSCallBackToAppCommand"});
@@ -264,15 +265,16 @@ TEST_F(WebViewTest, OtherSchemesGoToTheDelegateAndAreNeverFetched) {
   ASSERT_FALSE(PhoneDialer::calls().empty());
   EXPECT_EQ(PhoneDialer::calls().back().number, "4000000000");
   EXPECT_TRUE(PhoneDialer::calls().back().asked) << "a page's link asks the player first";
-  EXPECT_THAT(Application::shared().openedURLs(), ElementsAre("sms:10086", "telk://back",
-                                                              "data:text/html,hi"));
+  EXPECT_THAT(Application::shared().openedURLs(),
+              ElementsAre("sms:10086", "telk://back", "data:text/html,hi"));
   for (const auto& r : server.requests()) EXPECT_THAT(r.path, Not(HasSubstr(":")));
 }
 
 TEST_F(WebViewTest, ATapOnALinkFollowsIt) {
-  route("/tap", "<html><body style=\"margin:0\"><p style=\"margin:0\"><a href=\"javascript:go()\" "
-                "style=\"display:block;height:40px\">go</a><a href=\"/page\" "
-                "style=\"display:block;height:40px\">on</a></p></body></html>");
+  route("/tap",
+        "<html><body style=\"margin:0\"><p style=\"margin:0\"><a href=\"javascript:go()\" "
+        "style=\"display:block;height:40px\">go</a><a href=\"/page\" "
+        "style=\"display:block;height:40px\">on</a></p></body></html>");
   load("/tap");
   showInWindow();
   ASSERT_DONE(touchPath(*web, {Point(100, 20)}));
@@ -379,22 +381,23 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
 
     ASSERT_DONE(type("手机号/邮箱", "a b+c"));  // by placeholder
     ASSERT_DONE(type("账号", "中"));            // by its label, after what is there
-    ASSERT_DONE(type("pwd", "secret"));          // by name
+    ASSERT_DONE(type("pwd", "secret"));         // by name
     ASSERT_DONE(type("age", "7"));
-    ASSERT_DONE(tap("记住我"));                  // a checkbox by its label
-    ASSERT_DONE(tap("news"));                    // and by name: unchecked
-    ASSERT_DONE(tap("上海"));                    // the select's sheet
+    ASSERT_DONE(tap("记住我"));  // a checkbox by its label
+    ASSERT_DONE(tap("news"));    // and by name: unchecked
+    ASSERT_DONE(tap("上海"));    // the select's sheet
     ASSERT_DONE(answerAlert("北京"));
     ASSERT_DONE(type("note", "!"));
     ASSERT_DONE(tap("提交"));
 
     ASSERT_EQ(pages->asked.size(), 1u);
     const URLRequest& sent = pages->asked.front();
-    EXPECT_EQ(pages->log.front(), method == "get" ? "should /sent?account=a+b%2Bc%E4%B8%AD&pwd="
-                                                    "secret&age=7&from=app%26web&keep=on&city=%E5%"
-                                                    "8C%97%E4%BA%AC&note=%E5%88%9D%E5%A7%8B%21&go=1 "
-                                                    "(form)"
-                                                  : "should /sent?old=1 (form)");
+    EXPECT_EQ(pages->log.front(), method == "get"
+                                      ? "should /sent?account=a+b%2Bc%E4%B8%AD&pwd="
+                                        "secret&age=7&from=app%26web&keep=on&city=%E5%"
+                                        "8C%97%E4%BA%AC&note=%E5%88%9D%E5%A7%8B%21&go=1 "
+                                        "(form)"
+                                      : "should /sent?old=1 (form)");
     if (method == "post") {
       EXPECT_EQ(sent.httpMethod, "POST");
       using F = std::pair<std::string, std::string>;
@@ -407,8 +410,8 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
     auto got = server.requestsTo("/sent");
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().method, method == "get" ? "GET" : "POST");
-    auto account = method == "get" ? got.back().queryParam("account")
-                                   : got.back().formParam("account");
+    auto account =
+        method == "get" ? got.back().queryParam("account") : got.back().formParam("account");
     EXPECT_EQ(account.value_or(""), "a b+c中");
     EXPECT_EQ(web->pageText(), "ok");
   }
@@ -447,20 +450,19 @@ TEST_F(WebViewTest, TheScreenShowsThePagesStructure) {
         "</body></html>");
   load("/structure");
   showInWindow();
-  EXPECT_EQ(describeScreen(),
-            "web \"榜\" " + server.baseUrl() +
-                "/structure\n"
-                "  h1 \"绝世名将榜\"\n"
-                "  \"本赛季 名将，\" link 0 \"详情\" \"。\"\n"
-                "  1. \"烈风骑\"\n"
-                "  2. \"碧水谋士\"\n"
-                "  • \"一\"\n"
-                "  row: \"排名\" | \"名将\"\n"
-                "  row: \"1\" | picture hero.png \"烈风骑\"\n"
-                "  \"问：\"\n"
-                "  \"答：好\"\n"
-                "  field (placeholder \"搜索\") field \"有值\" [搜]\n"
-                "  link 1 picture hero.png\n");
+  EXPECT_EQ(describeScreen(), "web \"榜\" " + server.baseUrl() +
+                                  "/structure\n"
+                                  "  h1 \"绝世名将榜\"\n"
+                                  "  \"本赛季 名将，\" link 0 \"详情\" \"。\"\n"
+                                  "  1. \"烈风骑\"\n"
+                                  "  2. \"碧水谋士\"\n"
+                                  "  • \"一\"\n"
+                                  "  row: \"排名\" | \"名将\"\n"
+                                  "  row: \"1\" | picture hero.png \"烈风骑\"\n"
+                                  "  \"问：\"\n"
+                                  "  \"答：好\"\n"
+                                  "  field (placeholder \"搜索\") field \"有值\" [搜]\n"
+                                  "  link 1 picture hero.png\n");
   EXPECT_THAT(web->pageLinks(), ElementsAre(server.baseUrl() + "/a", server.baseUrl() + "/b"));
 }
 
