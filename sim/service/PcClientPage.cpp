@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "sim/HtmlText.h"
 #include "sim/HttpServer.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/ServiceCodec.h"
@@ -33,29 +34,6 @@ const char* stateName(State state) {
       break;
   }
   return "unknown";
-}
-
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
 }
 
 // The key a request names, else the client's current one.
