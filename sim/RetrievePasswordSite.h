@@ -21,7 +21,8 @@ namespace sim {
 //                             and digits, typed twice alike, is stored and the done page
 //                             leads back to the app ("telk://back"); else the form again
 //
-// Pages are the templates under static/h5/retrieve/ ("{message}", "{account}" filled in).
+// Pages are the templates under static/h5/retrieve/ ("{message}", "{account}" filled in); a
+// data set without them has no such site.
 class RetrievePasswordSite {
  public:
   static constexpr const char* kPath = "/h5/retrieve";
