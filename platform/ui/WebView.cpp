@@ -430,10 +430,12 @@ void WebView::layoutPage() {
     if (!f.view) continue;
     const auto& e = *f.element;
     Rect box = PageDocument::borderBox(e);
-    if (f.kind != "checkbox")
-      box = box.inset({static_cast<double>(e.border_top()), static_cast<double>(e.border_left()),
-                       static_cast<double>(e.border_bottom()),
-                       static_cast<double>(e.border_right())});
+    // A field writes inside the page's padding, a button takes taps on its whole box.
+    if (f.isTextField() || f.kind == "textarea" || f.kind == "select")
+      box = box.inset({static_cast<double>(e.border_top() + e.padding_top()),
+                       static_cast<double>(e.border_left() + e.padding_left()),
+                       static_cast<double>(e.border_bottom() + e.padding_bottom()),
+                       static_cast<double>(e.border_right() + e.padding_right())});
     f.view->setFrame(box);
     f.view->setHidden(!PageDocument::isShown(e) || box.isEmpty());
   }
