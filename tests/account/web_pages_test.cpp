@@ -144,6 +144,8 @@ TEST_F(WebPages, TheMallStartsWithTheSessionInItsAddress) {
   EXPECT_THAT(screen(), HasSubstr("hud: spinner \"加载中...\""));
   transition();
   ASSERT_TRUE(platform::expectOnScreen("web \"积分商城\""));
+  // The page's pictures come before the load ends.
+  ASSERT_TRUE(platform::expectGoneFromScreen("(loading)"));
   EXPECT_THAT(screen(), ::testing::Not(HasSubstr("加载中...")));
   EXPECT_TEXT_SNAPSHOT("StoreVC_loaded", screenWithSim());
   stripIs(*page, platform::Color::black());
