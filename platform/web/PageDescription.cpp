@@ -142,8 +142,10 @@ class Describer {
     return bottom < top ? Rect() : Rect(left, top, right - left, bottom - top);
   }
   std::string marker(const litehtml::element& e) {
+    if (!counters_.empty()) ++counters_.back();
+    const char* style = e.get_style_property("list-style-type", true, "disc");
+    if (style && std::string(style) == "none") return "";
     if (counters_.empty()) return "• ";
-    ++counters_.back();
     auto parent = e.parent();
     if (parent && PageDocument::tagName(*parent) == "ol")
       return std::to_string(counters_.back()) + ". ";
