@@ -35,6 +35,7 @@ bool StaticHost::open(const std::filesystem::path& dataDir, std::string* error) 
     return false;
   }
   root_ = std::move(root);
+  retrieve_.open(dataDir, root_);
   return true;
 }
 
@@ -101,6 +102,7 @@ std::filesystem::path StaticHost::resolve(const std::string& path) const {
 }
 
 HttpReply StaticHost::serve(const HttpRequestView& request) const {
+  if (auto reply = retrieve_.serve(request)) return std::move(*reply);
   if (request.method != "GET" && request.method != "HEAD")
     return HttpReply::text("Method Not Allowed", 405);
   auto file = resolve(request.path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/HttpServer.h"
+#include "sim/RetrievePasswordSite.h"
 #include "sim/Service.h"
 
 namespace sim {
@@ -33,6 +34,8 @@ class StaticHost final : public Service {
   // The reply for a request; may run on any thread once open.
   HttpReply serve(const HttpRequestView& request) const;
 
+  RetrievePasswordSite& retrievePassword() { return retrieve_; }
+
   // The Content-Type a file is served with, from its extension.
   static std::string contentTypeFor(const std::filesystem::path& file);
 
@@ -42,6 +45,7 @@ class StaticHost final : public Service {
 
   HttpServer server_;
   std::filesystem::path root_;
+  RetrievePasswordSite retrieve_;
 };
 
 }  // namespace sim

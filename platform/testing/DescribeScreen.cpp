@@ -15,6 +15,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -219,6 +220,9 @@ std::string describeScreen(Window& window) {
     if (e.kind == Kind::Table) describeTable(static_cast<TableView&>(*e.view), e.frame, lines);
     if (e.kind == Kind::Collection)
       describeCollection(static_cast<CollectionView&>(*e.view), e.frame, lines);
+    if (e.kind == Kind::Web)
+      for (const auto& line : static_cast<WebView&>(*e.view).describePage(e.frame))
+        lines.push_back("  " + line);
   }
   if (auto bar = scan.tabBar()) lines.push_back(tabsLine(*bar));
   for (const auto& o : window.overlays()) lines.push_back(overlayLine(o));

@@ -121,6 +121,8 @@ std::vector<std::shared_ptr<View>> tapCandidates(Window& w) {
         out.push_back(cell);
       }
       if (auto f = cv->footer()) out.push_back(f);
+    } else if (e.kind == ScreenElement::Kind::Web) {
+      addInside(*e.view);
     }
   }
   if (auto bar = scan.tabBar())
@@ -182,8 +184,12 @@ ActionResult tap(const std::string& target) {
     if (!v) return ActionResult::fail("nothing with the id " + target + " on screen");
     return tapView(*v);
   }
-  for (auto& v : tapCandidates(*w))
+  auto candidates = tapCandidates(*w);
+  for (auto& v : candidates)
     if (ScreenScan::textOf(*v) == target) return tapView(*v);
+  // Then by what it is labelled for the player (a web page's field by its <label> or name).
+  for (auto& v : candidates)
+    if (v->accessibilityLabel() == target) return tapView(*v);
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
@@ -223,6 +229,8 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
   } else if (startsWith(fieldName, "#")) {
     field = findViewWithAccessibilityId(fieldName.substr(1));
   } else {
+    // A field labelled so (a web page's by its <label> or name) if none shows the text.
+    std::shared_ptr<View> labelled;
     for (auto& v : findViews([](const View& v) {
            return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v) ||
                   dynamic_cast<const SearchBar*>(&v);
@@ -238,7 +246,9 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
         field = v;
         break;
       }
+      if (!labelled && v->accessibilityLabel() == fieldName) labelled = v;
     }
+    if (!field) field = labelled;
   }
   if (!field) return ActionResult::fail("no field \"" + fieldName + "\" on screen");
   return typeInto(*field, text);

@@ -8,8 +8,9 @@ HttpPageLoader::HttpPageLoader() : client_(&HttpClient::shared()) {}
 
 std::uint64_t HttpPageLoader::load(const URLRequest& request, Callback callback) {
   HttpRequest http;
-  http.method = HttpRequest::Method::Get;
+  http.method = request.httpMethod == "POST" ? HttpRequest::Method::Post : HttpRequest::Method::Get;
   http.url = request.url;
+  if (http.method == HttpRequest::Method::Post) http.params = request.formFields;
   http.headers = request.headers;
   http.timeoutSeconds = request.timeoutSeconds;
   return client_->send(std::move(http), [callback = std::move(callback)](const HttpResult& r) {

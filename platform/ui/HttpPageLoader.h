@@ -8,7 +8,7 @@ namespace platform {
 
 class HttpClient;
 
-// The shared loader: GET over an HTTP client (the platform's shared one unless given; a given
+// The shared loader: GET (or a form's POST) over an HTTP client (the platform's shared one unless given; a given
 // client must outlive the loader).
 class HttpPageLoader : public WebPageLoader {
  public:

@@ -18,6 +18,9 @@ struct URLRequest {
   };
 
   std::string url;
+  // "GET" or "POST"; a POST sends the form fields URL-encoded as its body.
+  std::string httpMethod = "GET";
+  std::vector<std::pair<std::string, std::string>> formFields;
   double timeoutSeconds = 60;
   CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
   std::vector<std::pair<std::string, std::string>> headers;

@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
+#include <litehtml/litehtml.h>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/services/sound/PhoneDialer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebPageView.h"
+#include "platform/ui/Window.h"
+#include "platform/web/PageDescription.h"
+#include "platform/web/PageDocument.h"
+#include "platform/web/PageResources.h"
 
 namespace platform {
 
@@ -33,110 +42,111 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The scheme an address starts with (a letter, then letters, digits, "+", "-" or "."), lower
-// case; empty when it starts with none, so "a?b=http://c" is relative.
-std::string schemeOf(const std::string& url) {
-  auto colon = url.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
-    return {};
-  for (std::size_t i = 1; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// application/x-www-form-urlencoded, as a browser sends a form.
+std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields) {
+  static const std::string kKept =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._* ";
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    out += replaceAll(percentEncode(name, kKept), " ", "+") + "=" +
+           replaceAll(percentEncode(value, kKept), " ", "+");
   }
-  return lower(url.substr(0, colon));
+  return out;
 }
 
-std::string unescapeEntities(std::string s) {
-  s = replaceAll(std::move(s), "&nbsp;", " ");
-  s = replaceAll(std::move(s), "&lt;", "<");
-  s = replaceAll(std::move(s), "&gt;", ">");
-  s = replaceAll(std::move(s), "&quot;", "\"");
-  return replaceAll(std::move(s), "&amp;", "&");
+const litehtml::element* formOf(const litehtml::element& e) {
+  for (auto p = e.parent(); p; p = p->parent())
+    if (PageDocument::tagName(*p) == "form") return p.get();
+  return nullptr;
 }
 
-// The tags of a page, scanned by hand: pages can be large, and what is read from them is
-// little (the title, links, a meta refresh, the text).
-struct Tag {
-  std::string name;   // lower case
-  std::string attrs;  // as written
-  std::size_t begin = 0, end = 0;
-};
-
-std::vector<Tag> scanTags(const std::string& html) {
-  std::vector<Tag> tags;
-  std::size_t i = 0;
-  while ((i = html.find('<', i)) != std::string::npos) {
-    if (html.compare(i, 4, "<!--") == 0) {
-      auto close = html.find("-->", i + 4);
-      i = close == std::string::npos ? html.size() : close + 3;
-      continue;
-    }
-    auto close = html.find('>', i);
-    if (close == std::string::npos) break;
-    std::string body = html.substr(i + 1, close - i - 1);
-    std::size_t n = 0;
-    while (n < body.size() && (std::isalnum(static_cast<unsigned char>(body[n])) || body[n] == '/'))
-      ++n;
-    tags.push_back({lower(body.substr(0, n)), body.substr(n), i, close + 1});
-    i = close + 1;
-  }
-  return tags;
-}
-
-// The value of an attribute of a tag, or nothing.
-std::optional<std::string> attribute(const std::string& attrs, const std::string& name) {
-  const std::string low = lower(attrs);
-  std::size_t at = 0;
-  while ((at = low.find(name, at)) != std::string::npos) {
-    bool startsWord = at == 0 || std::isspace(static_cast<unsigned char>(low[at - 1]));
-    std::size_t j = at + name.size();
-    while (j < low.size() && std::isspace(static_cast<unsigned char>(low[j]))) ++j;
-    if (!startsWord || j >= low.size() || low[j] != '=') {
-      at += name.size();
-      continue;
-    }
-    ++j;
-    while (j < low.size() && std::isspace(static_cast<unsigned char>(low[j]))) ++j;
-    if (j >= low.size()) return std::string();
-    char quote = attrs[j];
-    if (quote == '"' || quote == '\'') {
-      auto end = attrs.find(quote, j + 1);
-      return attrs.substr(j + 1, (end == std::string::npos ? attrs.size() : end) - j - 1);
-    }
-    auto end = attrs.find_first_of(" \t\r\n/>", j);
-    return attrs.substr(j, (end == std::string::npos ? attrs.size() : end) - j);
-  }
-  return std::nullopt;
+Color colorOf(litehtml::element& e) {
+  auto c = e.get_color("color", true, litehtml::web_color(0, 0, 0));
+  return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0);
 }
 
 }  // namespace
 
-std::string resolveURL(const std::string& base, const std::string& relative) {
-  if (relative.empty()) return base;
-  if (!schemeOf(relative).empty() && relative.find("://") != std::string::npos) return relative;
-  if (schemeOf(relative) == "tel" || schemeOf(relative) == "mailto") return relative;
-  auto schemeEnd = base.find("://");
-  if (schemeEnd == std::string::npos) return relative;
-  if (startsWith(relative, "//")) return base.substr(0, schemeEnd + 1) + relative;
-  auto hostEnd = base.find('/', schemeEnd + 3);
-  std::string origin = hostEnd == std::string::npos ? base : base.substr(0, hostEnd);
-  if (relative[0] == '/') return origin + relative;
-  std::string path = hostEnd == std::string::npos ? "/" : base.substr(hostEnd);
-  auto cut = path.find_first_of("?#");
-  if (cut != std::string::npos) path = path.substr(0, cut);
-  if (relative[0] == '?' || relative[0] == '#') return origin + path + relative;
-  path = path.substr(0, path.rfind('/') + 1);
-  return origin + path + relative;
-}
+// One form field of the page and the view the player uses for it.
+struct WebView::Field {
+  litehtml::element::ptr element;
+  // "text" (and the other typed inputs), "password", "hidden", "checkbox", "submit", "reset",
+  // "button", "select", "textarea".
+  std::string kind;
+  std::string name, value, label;
+  std::shared_ptr<View> view;
+  std::vector<std::pair<std::string, std::string>> options;  // a select's texts and values
+  int selected = 0;
+  bool checked = false;
+
+  bool isTextField() const {
+    return kind != "hidden" && kind != "checkbox" && kind != "submit" && kind != "reset" &&
+           kind != "button" && kind != "select" && kind != "textarea";
+  }
+  bool isButton() const { return kind == "submit" || kind == "reset" || kind == "button"; }
+  std::string currentValue() const {
+    if (isTextField()) return static_cast<const TextField&>(*view).text();
+    if (kind == "textarea") return static_cast<const TextView&>(*view).text();
+    if (kind == "select")
+      return options.empty() ? "" : options[static_cast<std::size_t>(selected)].second;
+    return value;
+  }
+};
+
+// The return key of the page's fields and the choice of a select's sheet.
+class WebView::FieldEvents : public TextFieldDelegate, public ActionSheetDelegate {
+ public:
+  explicit FieldEvents(WebView& web) : web_(web) {}
+  bool textFieldShouldReturn(TextField& field) override {
+    // A return in a field sends its form, as a browser's does.
+    for (const auto& f : web_.fields_)
+      if (f.view.get() == &field) {
+        field.resignFirstResponder();
+        if (auto* form = formOf(*f.element)) web_.submit(*form, nullptr);
+        break;
+      }
+    return true;
+  }
+  void actionSheetClickedButton(ActionSheet& sheet, int index) override {
+    const auto at = static_cast<std::size_t>(sheet.tag());
+    if (at >= web_.fields_.size() || index < 0) return;
+    auto& field = web_.fields_[at];
+    if (static_cast<std::size_t>(index) >= field.options.size()) return;
+    field.selected = index;
+    static_cast<Button&>(*field.view)
+        .setTitle(field.options[static_cast<std::size_t>(index)].first);
+  }
+
+ private:
+  WebView& web_;
+};
 
 WebView::WebView(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::whiteColor());
   scrollView_ = make<ScrollView>(bounds());
   addSubview(scrollView_);
+  pageView_ = make<WebPageView>(Rect(0, 0, bounds().width(), bounds().height()));
+  scrollView_->addSubview(pageView_);
+  fieldEvents_ = std::make_shared<FieldEvents>(*this);
+  pageView_->setTapHandler([this](Point p) {
+    if (!document_) return;
+    auto keep = weak_from_this().lock();
+    tappedLink_.reset();
+    document_->tap(p);
+    if (auto link = std::move(tappedLink_)) {
+      tappedLink_.reset();
+      followLink(*link);
+    }
+  });
 }
 
 WebView::~WebView() {
   if (loadId_ != 0 && loaderHandle_ != 0) loader()->cancel(loaderHandle_);
+  for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
+  pageView_->setDocument(nullptr);
 }
 
 std::shared_ptr<WebPageLoader> WebView::loader() const {
@@ -154,7 +164,10 @@ void WebView::reload() {
 
 void WebView::followLink(const std::string& url, WebViewNavigationType type) {
   URLRequest r;
-  r.url = resolveURL(pageURL_.empty() ? request_.url : pageURL_, url);
+  r.url = resolveURL(document_          ? document_->baseURL()
+                     : pageURL_.empty() ? request_.url
+                                        : pageURL_,
+                     url);
   r.timeoutSeconds = request_.timeoutSeconds;
   start(r, type);
 }
@@ -165,6 +178,9 @@ void WebView::goBack() {
 }
 
 void WebView::cancelCurrent() {
+  for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
+  fetching_.clear();
+  fetchIds_.clear();
   if (loadId_ == 0) return;
   auto keep = weak_from_this().lock();
   loadId_ = 0;
@@ -175,27 +191,27 @@ void WebView::cancelCurrent() {
 
 void WebView::stopLoading() { cancelCurrent(); }
 
-void WebView::start(const URLRequest& request, WebViewNavigationType type) {
+void WebView::start(const URLRequest& request, WebViewNavigationType type, bool refresh) {
   auto keep = weak_from_this().lock();
   if (auto d = delegate_.lock(); d && !d->webViewShouldStartLoad(*this, request, type)) return;
-  const std::string scheme = schemeOf(request.url);
-  if (PhoneDialer::isTelephoneURL(request.url)) {
-    // The system asks the player before it dials; the page stays.
-    PhoneDialer::openURL(request.url, true);
-    return;
-  }
-  if (scheme == "sms" || scheme == "mailto") {
-    Application::shared().openURL(request.url);
-    return;
-  }
+  const std::string scheme = urlScheme(request.url);
   if (scheme == "about") {
     cancelCurrent();
     request_ = request;
+    loadId_ = nextLoadId();
+    loadIsRefresh_ = false;
     showPage(request, type, 200, "");
-    if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
     return;
   }
   if (scheme != "http" && scheme != "https") {
+    // Never fetched: no script runs, and the phone hands any other scheme to what opens it
+    // (the system asks the player before it dials); the page stays.
+    if (scheme == "javascript") return;
+    if (PhoneDialer::isTelephoneURL(request.url)) {
+      PhoneDialer::openURL(request.url, true);
+      return;
+    }
+    if (Application::shared().openURL(request.url)) return;
     if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, kUnsupportedURLError);
     return;
   }
@@ -203,6 +219,7 @@ void WebView::start(const URLRequest& request, WebViewNavigationType type) {
   request_ = request;
   const std::uint64_t id = nextLoadId();
   loadId_ = id;
+  loadIsRefresh_ = refresh;
   if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
   if (loadId_ != id) return;
   std::weak_ptr<View> weak = weak_from_this();
@@ -217,10 +234,10 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
                        const WebPageLoader::Result& result) {
   if (id != loadId_) return;
   auto keep = weak_from_this().lock();
-  loadId_ = 0;
   loaderHandle_ = 0;
   auto d = delegate_.lock();
   if (!result.ok) {
+    loadId_ = 0;
     if (d) d->webViewDidFailLoad(*this, result.error);
     return;
   }
@@ -229,7 +246,10 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
   if (!result.url.empty() && result.url != request.url && d) {
     URLRequest redirected = request;
     redirected.url = result.url;
+    redirected.httpMethod = "GET";
+    redirected.formFields.clear();
     if (!d->webViewShouldStartLoad(*this, redirected, WebViewNavigationType::Other)) {
+      loadId_ = 0;
       d->webViewDidFailLoad(*this, kCancelledError);
       return;
     }
@@ -237,16 +257,16 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
   URLRequest shown = request;
   if (!result.url.empty()) shown.url = result.url;
   showPage(shown, type, result.status, result.body);
-  if (d) d->webViewDidFinishLoad(*this);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   cancelCurrent();
   request_ = URLRequest();
   request_.url = baseURL;
+  loadId_ = nextLoadId();
+  loadIsRefresh_ = false;
   if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
   showPage(request_, WebViewNavigationType::Other, 200, html);
-  if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
 }
 
 void WebView::showPage(const URLRequest& request, WebViewNavigationType type, long status,
@@ -256,133 +276,386 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
   } else if (type != WebViewNavigationType::Reload && shownRequest_) {
     backList_.push_back(*shownRequest_);
   }
+  selfRefreshes_ = loadIsRefresh_ && request.url == pageURL_ ? selfRefreshes_ + 1 : 0;
   shownRequest_ = request;
-  const std::uint64_t generation = ++pageGeneration_;
+  ++pageGeneration_;
   pageURL_ = request.url;
   pageStatus_ = status;
   pageHTML_ = html;
-  pageTitle_.clear();
-  statedHeight_.reset();
-  std::optional<std::pair<double, std::string>> refresh;
-  const auto tags = scanTags(pageHTML_);
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (tags[i].name == "title" && pageTitle_.empty()) {
-      for (std::size_t j = i + 1; j < tags.size(); ++j)
-        if (tags[j].name == "/title") {
-          pageTitle_ =
-              trim(unescapeEntities(pageHTML_.substr(tags[i].end, tags[j].begin - tags[i].end)));
-          break;
-        }
+  failed_.clear();
+  buildDocument();
+  layoutPage();
+  finishWhenComplete();
+}
+
+void WebView::buildDocument() {
+  PageContainer::Hooks hooks;
+  hooks.wantsPicture = [this](const std::string& url) { fetchResource(url, false); };
+  hooks.wantsStyleSheet = [this](const std::string& url) { fetchResource(url, true); };
+  hooks.anchorClicked = [this](const std::string& url) { tappedLink_ = url; };
+  pageView_->setDocument(nullptr);
+  document_ = std::make_unique<PageDocument>(pageHTML_, pageURL_, PageResources::shared(),
+                                             std::move(hooks));
+  pageView_->setDocument(document_.get());
+  styleSheetsChanged_ = false;
+  laidOutWidth_ = -1;
+  buildFields();
+}
+
+void WebView::buildFields() {
+  // What the player put in survives the page being built again (its style sheets came).
+  std::vector<Field> before = std::move(fields_);
+  fields_.clear();
+  const auto shown = pageView_->subviews();
+  for (const auto& v : shown) v->removeFromSuperview();
+  for (const auto& element : document_->formControls()) {
+    Field f;
+    f.element = element;
+    const std::string tag = PageDocument::tagName(*element);
+    f.kind = tag == "input" ? lower(PageDocument::attribute(*element, "type")) : tag;
+    if (tag == "input" && f.kind.empty()) f.kind = "text";
+    if (tag == "button") {
+      f.kind = lower(PageDocument::attribute(*element, "type"));
+      if (f.kind != "reset" && f.kind != "button") f.kind = "submit";
     }
-    if (tags[i].name == "meta" && !statedHeight_) {
-      auto name = attribute(tags[i].attrs, "name");
-      auto content = attribute(tags[i].attrs, "content");
-      if (name && lower(*name) == "content-height" && content) {
-        char* end = nullptr;
-        double height = std::strtod(content->c_str(), &end);
-        if (end != content->c_str() && std::isfinite(height) && height >= 0) statedHeight_ = height;
+    f.name = PageDocument::attribute(*element, "name");
+    f.value = PageDocument::attribute(*element, "value");
+    if (tag == "textarea") {
+      f.value = PageDocument::textOf(*element);
+      // The field shows the text; the page keeps only its box.
+      while (element->get_children_count() > 0) element->removeChild(element->get_child(0));
+    }
+    if (tag == "select") {
+      for (const auto& option : PageDocument::descendants(*element, "option")) {
+        std::string text = PageDocument::textOf(*option);
+        std::string value = PageDocument::hasAttribute(*option, "value")
+                                ? PageDocument::attribute(*option, "value")
+                                : text;
+        if (PageDocument::hasAttribute(*option, "selected"))
+          f.selected = static_cast<int>(f.options.size());
+        f.options.push_back({text, value});
       }
     }
-    // <meta http-equiv="refresh" content="N; url=...">: the page moves on by itself.
-    if (tags[i].name == "meta" && !refresh) {
-      auto equiv = attribute(tags[i].attrs, "http-equiv");
-      auto content = attribute(tags[i].attrs, "content");
-      if (equiv && lower(*equiv) == "refresh" && content) {
-        auto semicolon = content->find(';');
-        auto urlAt = lower(*content).find("url=");
-        if (semicolon != std::string::npos && urlAt != std::string::npos) {
-          char* end = nullptr;
-          double delay = std::strtod(content->c_str(), &end);
-          refresh =
-              std::make_pair(std::max(0.0, delay), trim(content->substr(urlAt + 4), " \t'\""));
-        }
-      }
+    if (f.kind == "checkbox") f.checked = PageDocument::hasAttribute(*element, "checked");
+    if (tag == "input" && (f.kind == "submit" || f.kind == "reset" || f.kind == "button")) {
+      if (f.value.empty() && f.kind != "button") f.value = f.kind == "reset" ? "重置" : "提交";
+      document_->appendText(*element, f.value);
     }
-  }
-  scrollView_->setContentSize({bounds().width(), contentHeight()});
-  setNeedsLayout();
-  if (refresh) {
-    double delay = refresh->first;
-    std::string target = refresh->second;
-    std::weak_ptr<View> weak = weak_from_this();
-    dispatchAfter(delay, [weak, target, generation] {
-      auto self = std::static_pointer_cast<WebView>(weak.lock());
-      if (self && self->pageGeneration_ == generation && !self->isLoading())
-        self->followLink(target, WebViewNavigationType::Other);
-    });
+    if (tag == "button") f.value = PageDocument::attribute(*element, "value");
+    // The label a player reads for it: its <label>, else its placeholder or title.
+    const std::string id = PageDocument::attribute(*element, "id");
+    if (!id.empty())
+      for (const auto& label : document_->select("label"))
+        if (PageDocument::attribute(*label, "for") == id) f.label = PageDocument::textOf(*label);
+    for (auto p = element->parent(); f.label.empty() && p; p = p->parent())
+      if (PageDocument::tagName(*p) == "label") f.label = PageDocument::textOf(*p);
+    if (f.label.empty()) f.label = PageDocument::attribute(*element, "title");
+    const std::size_t index = fields_.size();
+    const Field* old =
+        index < before.size() && before[index].kind == f.kind && before[index].name == f.name
+            ? &before[index]
+            : nullptr;
+    const bool disabled = PageDocument::hasAttribute(*element, "disabled");
+    const Font font = Font::system(std::max(1, element->get_font_size()));
+    if (f.isTextField()) {
+      auto field = make<TextField>();
+      field->setPlaceholder(PageDocument::attribute(*element, "placeholder"));
+      field->setText(old ? old->currentValue() : f.value);
+      field->setSecureTextEntry(f.kind == "password");
+      if (f.kind == "number") field->setKeyboardType(KeyboardType::NumberPad);
+      if (f.kind == "tel") field->setKeyboardType(KeyboardType::PhonePad);
+      if (f.kind == "email") field->setKeyboardType(KeyboardType::EmailAddress);
+      field->setFont(font);
+      field->setTextColor(colorOf(*element));
+      field->setDelegate(fieldEvents_);
+      field->setEnabled(!disabled);
+      f.view = field;
+    } else if (f.kind == "textarea") {
+      auto text = make<TextView>();
+      text->setText(old ? old->currentValue() : f.value);
+      text->setFont(font);
+      text->setTextColor(colorOf(*element));
+      text->setBackgroundColor(Color::clear());
+      text->setEditable(!disabled);
+      f.view = text;
+    } else if (f.kind == "select") {
+      if (old) f.selected = old->selected;
+      auto button = make<Button>();
+      if (!f.options.empty())
+        button->setTitle(f.options[static_cast<std::size_t>(f.selected)].first);
+      button->setTitleColor(colorOf(*element));
+      button->titleLabel()->setFont(font);
+      button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+      button->setEnabled(!disabled);
+      button->addTarget(kControlEventTouchUpInside,
+                        [this, index](Control&) { fieldTapped(index); });
+      f.view = button;
+    } else if (f.kind == "checkbox") {
+      if (old) f.checked = old->checked;
+      auto box = make<Button>();
+      box->setTitle("", kControlStateNormal);
+      box->setTitle("✓", kControlStateSelected);
+      box->setTitleColor(colorOf(*element));
+      box->titleLabel()->setFont(font);
+      box->setSelected(f.checked);
+      box->setEnabled(!disabled);
+      box->addTarget(kControlEventTouchUpInside, [this, index](Control&) { fieldTapped(index); });
+      f.view = box;
+    } else if (f.isButton()) {
+      // The page draws the button; this takes its taps and carries its text.
+      auto button = make<Button>();
+      button->setTitle(tag == "button" ? PageDocument::textOf(*element) : f.value);
+      button->setTitleColor(Color::clear());
+      button->setEnabled(!disabled);
+      button->addTarget(kControlEventTouchUpInside,
+                        [this, index](Control&) { fieldTapped(index); });
+      f.view = button;
+    }
+    if (f.view) {
+      f.view->setAccessibilityLabel(!f.label.empty() ? f.label : f.name);
+      f.view->setAccessibilityIdentifier(f.name);
+      pageView_->addSubview(f.view);
+    }
+    fields_.push_back(std::move(f));
   }
 }
 
-std::string WebView::pageText() const {
-  std::string text;
-  std::size_t from = 0;
-  std::string skipUntil;
-  for (const auto& tag : scanTags(pageHTML_)) {
-    if (skipUntil.empty()) text.append(pageHTML_, from, tag.begin - from);
-    from = tag.end;
-    if (skipUntil.empty() && (tag.name == "script" || tag.name == "style" || tag.name == "head"))
-      skipUntil = "/" + tag.name;
-    else if (!skipUntil.empty() && tag.name == skipUntil)
-      skipUntil.clear();
-    text += ' ';
+void WebView::layoutPage() {
+  if (!document_) return;
+  const double width = bounds().width();
+  document_->layout(static_cast<int>(std::lround(width)),
+                    static_cast<int>(std::lround(bounds().height())));
+  laidOutWidth_ = width;
+  for (auto& f : fields_) {
+    if (!f.view) continue;
+    const auto& e = *f.element;
+    Rect box = PageDocument::borderBox(e);
+    // A field writes inside the page's padding, a button takes taps on its whole box.
+    if (f.isTextField() || f.kind == "textarea" || f.kind == "select")
+      box = box.inset({static_cast<double>(e.border_top() + e.padding_top()),
+                       static_cast<double>(e.border_left() + e.padding_left()),
+                       static_cast<double>(e.border_bottom() + e.padding_bottom()),
+                       static_cast<double>(e.border_right() + e.padding_right())});
+    f.view->setFrame(box);
+    f.view->setHidden(!PageDocument::isShown(e) || box.isEmpty());
   }
-  if (skipUntil.empty() && from < pageHTML_.size()) text.append(pageHTML_, from);
-  text = unescapeEntities(text);
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
+  const double height = contentHeight();
+  pageView_->setFrame(Rect(0, 0, width, std::max(height, bounds().height())));
+  scrollView_->setContentSize({width, height});
 }
+
+void WebView::fetchResource(const std::string& url, bool styleSheet) {
+  const std::string scheme = urlScheme(url);
+  if ((scheme != "http" && scheme != "https") || fetching_.count(url) || failed_.count(url)) return;
+  URLRequest r;
+  r.url = url;
+  r.timeoutSeconds = request_.timeoutSeconds;
+  const std::uint64_t generation = pageGeneration_;
+  const std::uint64_t id = nextLoadId();
+  fetchIds_[url] = id;
+  std::weak_ptr<View> weak = weak_from_this();
+  fetching_[url] = 0;
+  const std::uint64_t handle =
+      loader()->load(r, [weak, generation, url, styleSheet, id](const WebPageLoader::Result& res) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self) return;
+        auto it = self->fetchIds_.find(url);
+        if (it == self->fetchIds_.end() || it->second != id) return;
+        self->resourceArrived(generation, url, styleSheet, res);
+      });
+  if (fetching_.count(url)) fetching_[url] = handle;
+}
+
+void WebView::resourceArrived(std::uint64_t generation, const std::string& url, bool styleSheet,
+                              const WebPageLoader::Result& result) {
+  fetching_.erase(url);
+  fetchIds_.erase(url);
+  if (generation != pageGeneration_) return;
+  auto keep = weak_from_this().lock();
+  const bool ok = result.ok && result.status >= 200 && result.status < 300;
+  if (!ok) {
+    failed_.insert(url);
+  } else if (styleSheet) {
+    PageResources::shared().storeStyleSheet(url, result.body);
+    styleSheetsChanged_ = true;
+  } else {
+    PageResources::shared().storePicture(url, result.body);
+    if (!PageResources::shared().picture(url).value_or(nullptr)) failed_.insert(url);
+  }
+  if (!fetching_.empty()) return;
+  // Everything asked for is here: the page is built again with its style sheets (which may ask
+  // for more), or laid out again with its pictures.
+  if (styleSheetsChanged_) buildDocument();
+  layoutPage();
+  finishWhenComplete();
+}
+
+void WebView::finishWhenComplete() {
+  if (!fetching_.empty() || loadId_ == 0) return;
+  auto keep = weak_from_this().lock();
+  loadId_ = 0;
+  if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
+  if (loadId_ == 0) scheduleRefresh();
+}
+
+void WebView::scheduleRefresh() {
+  if (!document_) return;
+  auto refresh = document_->refresh();
+  if (!refresh) return;
+  // A page that keeps refreshing to itself stops after a few times.
+  if (refresh->url == pageURL_ && selfRefreshes_ >= kMaxSelfRefreshes) return;
+  const double delay = std::max(refresh->delay, kMinimumRefreshDelay);
+  const std::string target = refresh->url;
+  const std::uint64_t generation = pageGeneration_;
+  std::weak_ptr<View> weak = weak_from_this();
+  dispatchAfter(delay, [weak, target, generation] {
+    auto self = std::static_pointer_cast<WebView>(weak.lock());
+    if (!self || self->pageGeneration_ != generation || self->isLoading()) return;
+    URLRequest r;
+    r.url = target;
+    r.timeoutSeconds = self->request_.timeoutSeconds;
+    self->start(r, WebViewNavigationType::Other, true);
+  });
+}
+
+void WebView::fieldTapped(std::size_t index) {
+  if (index >= fields_.size()) return;
+  auto keep = weak_from_this().lock();
+  Field& f = fields_[index];
+  if (f.kind == "checkbox") {
+    f.checked = !f.checked;
+    static_cast<Button&>(*f.view).setSelected(f.checked);
+  } else if (f.kind == "select") {
+    // The choice takes the keyboard's place.
+    if (auto* w = window()) w->endEditing(true);
+    std::vector<std::string> titles;
+    for (const auto& option : f.options) titles.push_back(option.first);
+    auto sheet = std::make_shared<ActionSheet>(std::nullopt, fieldEvents_, std::nullopt,
+                                               std::nullopt, titles);
+    sheet->setTag(static_cast<int>(index));
+    sheet->showInView(*this);
+  } else if (f.kind == "submit") {
+    if (auto* form = formOf(*f.element)) submit(*form, &f);
+  } else if (f.kind == "reset") {
+    for (auto& other : fields_) {
+      if (formOf(*other.element) != formOf(*f.element)) continue;
+      if (other.isTextField()) static_cast<TextField&>(*other.view).setText(other.value);
+      if (other.kind == "textarea") static_cast<TextView&>(*other.view).setText(other.value);
+    }
+  }
+}
+
+void WebView::submit(const litehtml::element& form, const Field* submitter) {
+  std::vector<std::pair<std::string, std::string>> data;
+  for (const auto& f : fields_) {
+    if (f.name.empty() || formOf(*f.element) != &form ||
+        PageDocument::hasAttribute(*f.element, "disabled"))
+      continue;
+    if (f.isButton() && &f != submitter) continue;
+    if (f.kind == "checkbox" && !f.checked) continue;
+    if (f.kind == "checkbox")
+      data.push_back({f.name, f.value.empty() ? "on" : f.value});
+    else
+      data.push_back({f.name, f.currentValue()});
+  }
+  URLRequest r;
+  std::string action = PageDocument::attribute(form, "action");
+  r.url = resolveURL(document_->baseURL(), action.empty() ? pageURL_ : action);
+  r.timeoutSeconds = request_.timeoutSeconds;
+  if (lower(PageDocument::attribute(form, "method")) == "post") {
+    r.httpMethod = "POST";
+    r.formFields = std::move(data);
+  } else {
+    r.url = r.url.substr(0, r.url.find_first_of("?#")) + "?" + formEncoded(data);
+  }
+  start(r, WebViewNavigationType::FormSubmitted);
+}
+
+std::string WebView::pageTitle() const { return document_ ? document_->title() : std::string(); }
+
+std::string WebView::pageText() const { return document_ ? document_->text() : std::string(); }
 
 std::vector<std::string> WebView::pageLinks() const {
   std::vector<std::string> links;
-  for (const auto& tag : scanTags(pageHTML_))
-    if (tag.name == "a")
-      if (auto href = attribute(tag.attrs, "href")) links.push_back(resolveURL(pageURL_, *href));
+  if (document_)
+    for (const auto& link : document_->links()) links.push_back(link.url);
   return links;
+}
+
+const WebView::Field* WebView::fieldFor(const litehtml::element& element) const {
+  for (const auto& f : fields_)
+    if (f.element.get() == &element) return &f;
+  return nullptr;
+}
+
+std::string WebView::describeField(const litehtml::element& element) const {
+  const Field* f = fieldFor(element);
+  if (!f || !f->view) return {};
+  std::string line;
+  if (f->isTextField()) {
+    const auto& field = static_cast<const TextField&>(*f->view);
+    line = field.text().empty() ? "field (placeholder " + quoted(field.placeholder()) + ")"
+                                : "field " + quoted(field.displayedText());
+    if (field.isEditing()) line += " (editing)";
+  } else if (f->kind == "textarea") {
+    const auto& text = static_cast<const TextView&>(*f->view);
+    line = "text " + quoted(text.text());
+    if (text.isEditing()) line += " (editing)";
+  } else if (f->kind == "select") {
+    line = "select " + quoted(static_cast<const Button&>(*f->view).currentTitle());
+  } else if (f->kind == "checkbox") {
+    line = std::string("checkbox ") + (f->checked ? "on" : "off");
+  } else {
+    line = "[" + static_cast<const Button&>(*f->view).currentTitle() + "]";
+  }
+  if (auto* control = dynamic_cast<const Control*>(f->view.get()); control && !control->isEnabled())
+    line += " (disabled)";
+  return line;
+}
+
+std::vector<std::string> WebView::describePage(const Rect& visible) const {
+  if (!document_) return {};
+  Point origin = pageView_->convertPointFromWindow(visible.origin);
+  Rect inPage(origin.x, origin.y, visible.width(), visible.height());
+  return platform::describePage(*document_, inPage,
+                                [this](const litehtml::element& e) { return describeField(e); });
 }
 
 void WebView::setContentHeight(const std::string& url, double height) {
   contentHeights()[url] = height;
 }
 
-void WebView::clearContentHeights() { contentHeights().clear(); }
+void WebView::clearContentHeights() {
+  contentHeights().clear();
+  PageResources::shared().clear();
+}
 
 double WebView::contentHeight() const {
   auto& heights = contentHeights();
   if (auto it = heights.find(pageURL_); it != heights.end()) return it->second;
   if (auto it = heights.find(request_.url); it != heights.end()) return it->second;
-  if (statedHeight_) return *statedHeight_;
-  return bounds().height();
+  return document_ ? document_->height() : 0;
 }
 
 std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
   std::string s = trim(script, " \t\r\n;");
-  if (s == "document.body.scrollHeight" || s == "document.documentElement.scrollHeight")
+  if (s == "document.body.scrollHeight" || s == "document.documentElement.scrollHeight") {
+    if (document_ && laidOutWidth_ != bounds().width()) layoutPage();
     return formatShortestDouble(contentHeight());
-  if (s == "document.title") return pageTitle_;
+  }
+  if (s == "document.title") return pageTitle();
   return {};
 }
 
 void WebView::layoutSubviews() {
   scrollView_->setFrame(bounds());
-  scrollView_->setContentSize({bounds().width(), contentHeight()});
-}
-
-void WebView::draw(BitmapContext& context) const {
-  std::string text = pageText();
-  if (text.empty()) return;
-  Rect box = bounds().inset({8, 8, 8, 8});
-  context.drawText(text, box, Font::system(scalesPageToFit_ ? 12 : 16), Color::black(),
-                   TextAlignment::Left, 0, LineBreakMode::WordWrap);
+  if (document_ && laidOutWidth_ != bounds().width()) {
+    layoutPage();
+    return;
+  }
+  const double height = contentHeight();
+  pageView_->setFrame(Rect(0, 0, bounds().width(), std::max(height, bounds().height())));
+  scrollView_->setContentSize({bounds().width(), height});
 }
 
 }  // namespace platform

@@ -1,17 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebPageLoader.h"
+#include "platform/web/PageAddress.h"
+
+namespace litehtml {
+class element;
+}
 
 namespace platform {
 
+class PageDocument;
+class WebPageView;
 class WebView;
 
 enum class WebViewNavigationType {
@@ -26,7 +35,8 @@ enum class WebViewNavigationType {
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
-  // Asked before every load: the first, reloads, links the page follows, redirects.
+  // Asked before every load: the first, reloads, links the page follows, forms it sends,
+  // redirects, and addresses of any other scheme (which are never fetched).
   virtual bool webViewShouldStartLoad(WebView&, const URLRequest&, WebViewNavigationType) {
     return true;
   }
@@ -35,14 +45,20 @@ class WebViewDelegate {
   virtual void webViewDidFailLoad(WebView&, const std::string& /*error*/) {}
 };
 
-// An embedded web page. Pages are fetched with the page loader (HTTP by default); there is no
-// script engine: the few scripts the app runs are answered from what the page is (see
-// stringByEvaluatingJavaScript). A page moves on by itself through a meta refresh; links are
-// followed with followLink(), as a tap on them would.
+// An embedded web page. Pages are fetched with the page loader (HTTP by default), laid out and
+// drawn by litehtml with the pictures and style sheets they ask for (fetched with the same
+// loader and cached); a load finishes once those have come or failed. No script runs: the few
+// scripts the app runs are answered from the laid-out page (see stringByEvaluatingJavaScript).
+// The page's form fields are real fields inside the page view; a tap on a link follows it, as
+// followLink() does; a page moves on by itself through a meta refresh.
 class WebView : public View {
  public:
   static constexpr const char* kCancelledError = "cancelled";
   static constexpr const char* kUnsupportedURLError = "unsupported URL";
+  // A meta refresh waits at least this long, and a page refreshing to its own address stops
+  // after this many refreshes in a row.
+  static constexpr double kMinimumRefreshDelay = 1;
+  static constexpr int kMaxSelfRefreshes = 3;
 
   explicit WebView(const Rect& frame = {});
   ~WebView() override;
@@ -63,12 +79,16 @@ class WebView : public View {
   bool isLoading() const { return loadId_ != 0; }
   const URLRequest& request() const { return request_; }
   const std::string& pageURL() const { return pageURL_; }
-  const std::string& pageTitle() const { return pageTitle_; }
+  std::string pageTitle() const;
   const std::string& pageHTML() const { return pageHTML_; }
   long pageStatus() const { return pageStatus_; }
-  // The page's text without its markup, and the addresses of its links.
+  // The text the player can read on the page, and the addresses of the links shown, in page
+  // order (as `link N` numbers them).
   std::string pageText() const;
   std::vector<std::string> pageLinks() const;
+  // The page's structure, one line a block, for what shows inside `visible` (window points):
+  // see describePage() in platform/web.
+  std::vector<std::string> describePage(const Rect& visible) const;
 
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
@@ -80,28 +100,48 @@ class WebView : public View {
   // "document.body.scrollHeight": the page's content height; "document.title": the page's
   // title; anything else: "".
   std::string stringByEvaluatingJavaScript(const std::string& script);
-  // The content height a page reports, by its address (a setting tests and the console change).
+  // A content height for a page's address that overrides its layout (a setting tests change).
   static void setContentHeight(const std::string& url, double height);
+  // Forgets the settings and the cached pictures and style sheets.
   static void clearContentHeights();
-  // The setting for the page's address; else the height the page states, since nothing lays
-  // pages out here (<meta name="content-height" content="1800">); else the view's height.
+  // The setting for the page's address; else the height of the page laid out at the view's
+  // width (0 with no page).
   double contentHeight() const;
 
   void layoutSubviews() override;
-  void draw(BitmapContext& context) const override;
 
  private:
-  void start(const URLRequest& request, WebViewNavigationType type);
+  struct Field;
+  class FieldEvents;
+
+  void start(const URLRequest& request, WebViewNavigationType type, bool refresh = false);
   void finished(std::uint64_t id, const URLRequest& request, WebViewNavigationType type,
                 const WebPageLoader::Result& result);
   // Shows a page and keeps the back list: a page reached by going back leaves it, a reload
   // keeps it, any other puts the page it replaces on it.
   void showPage(const URLRequest& request, WebViewNavigationType type, long status,
                 const std::string& html);
+  void buildDocument();
+  void layoutPage();
+  void buildFields();
+  void fetchResource(const std::string& url, bool styleSheet);
+  void resourceArrived(std::uint64_t generation, const std::string& url, bool styleSheet,
+                       const WebPageLoader::Result& result);
+  // Once the page and what it asked for are there: the delegate hears of it, and a refresh is
+  // set off.
+  void finishWhenComplete();
+  void scheduleRefresh();
   void cancelCurrent();
   std::shared_ptr<WebPageLoader> loader() const;
 
+  void submit(const litehtml::element& form, const Field* submitter);
+  void fieldTapped(std::size_t index);
+  std::string describeField(const litehtml::element& element) const;
+  const Field* fieldFor(const litehtml::element& element) const;
+
   std::shared_ptr<ScrollView> scrollView_;
+  std::shared_ptr<WebPageView> pageView_;
+  std::shared_ptr<FieldEvents> fieldEvents_;
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<WebPageLoader> loader_;
   URLRequest request_;
@@ -111,13 +151,24 @@ class WebView : public View {
   std::uint64_t loadId_ = 0;
   std::uint64_t loaderHandle_ = 0;
   std::uint64_t pageGeneration_ = 0;
-  std::string pageURL_, pageTitle_, pageHTML_;
+  std::string pageURL_, pageHTML_;
   long pageStatus_ = 0;
-  std::optional<double> statedHeight_;
   bool scalesPageToFit_ = false;
-};
 
-// An address resolved against a base address ("/a" keeps the base's host; "b" its folder).
-std::string resolveURL(const std::string& base, const std::string& relative);
+  std::unique_ptr<PageDocument> document_;
+  double laidOutWidth_ = -1;
+  std::vector<Field> fields_;
+  // Pictures and style sheets of the page being fetched (by address, with the loader's handle)
+  // and those that failed.
+  std::map<std::string, std::uint64_t> fetching_;
+  std::set<std::string> failed_;
+  bool styleSheetsChanged_ = false;
+  // Refreshes of a page to its own address in a row.
+  int selfRefreshes_ = 0;
+  bool loadIsRefresh_ = false;
+  // A link the page's tap reached, followed once the tap is over.
+  std::optional<std::string> tappedLink_;
+  std::map<std::string, std::uint64_t> fetchIds_;
+};
 
 }  // namespace platform

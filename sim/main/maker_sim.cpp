@@ -71,6 +71,7 @@ struct Slot {
 // The service host once made: the static host serves the PC client's pages over its state.
 struct Made {
   sim::ServiceHost* service = nullptr;
+  sim::StaticHost* statics = nullptr;
 };
 
 std::vector<Slot> slots(Made& made) {
@@ -86,6 +87,7 @@ std::vector<Slot> slots(Made& made) {
        "the static host, HTTP files under DATA/static and the PC client's pages \"/pc/...\"",
        [&made](const BoundPorts&) {
          auto host = std::make_unique<sim::StaticHost>();
+         made.statics = host.get();
          if (made.service) sim::PcClientPage::mount(host->server(), made.service->service());
          return host;
        }},
@@ -99,6 +101,13 @@ std::vector<Slot> slots(Made& made) {
                auto host = sim::LoginHost::start(port, data, sim::Tickets::shared());
                if (host && made.service)
                  sim::LoginAccounts::serve(host->loginAccounts(), made.service->service());
+               // A password retrieved on the user centre's site holds at the next login.
+               if (host && made.statics)
+                 made.statics->retrievePassword().setPasswordStore(
+                     [accounts = host->loginAccounts()](const sim::SimAccount& account,
+                                                        const std::string& password) {
+                       return accounts->changePassword(std::to_string(account.userId), password);
+                     });
                return host;
              });
        }},

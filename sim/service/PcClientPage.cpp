@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "sim/HtmlText.h"
 #include "sim/HttpServer.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/ServiceCodec.h"
@@ -35,29 +36,6 @@ const char* stateName(State state) {
   return "unknown";
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // The key a request names, else the client's current one.
 std::string keyOf(const HttpRequestView& request, ServiceInterface& service) {
   auto key = request.queryParam("key");
@@ -72,6 +50,14 @@ Json stateOf(ServiceInterface& service, const std::string& key, const std::strin
   return state;
 }
 
+// The client's pages look like the platform's other pages.
+constexpr const char* kPageStyle =
+    "<style>body{font-family:sans-serif;margin:0;padding:16px;background:#f4f4f4;color:#333}"
+    "h1{font-size:20px;color:#353a40}#code{display:block;width:180px;height:180px;"
+    "border:1px solid #ddd;background:#fff}p{font-size:14px}#state{color:#e84831}"
+    "button{font-size:15px;color:#fff;background-color:#353a40;border:none;border-radius:4px;"
+    "padding:6px 16px}</style>";
+
 HttpReply loginPage(const HttpRequestView& request, ServiceInterface& service) {
   std::string key = service.pcLoginKey();
   Json state = stateOf(service, key, hostOf(request));
@@ -80,8 +66,8 @@ HttpReply loginPage(const HttpRequestView& request, ServiceInterface& service) {
   std::string body =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"refresh\" content=\"" +
-      std::to_string(kReloadSeconds) +
-      "\"><title>Tolven平台 扫码登录</title></head>\n<body>\n<h1>扫码登录</h1>\n"
+      std::to_string(kReloadSeconds) + "\"><title>Tolven平台 扫码登录</title>" + kPageStyle +
+      "</head>\n<body>\n<h1>扫码登录</h1>\n"
       "<img id=\"code\" src=\"" +
       std::string(PcClientPage::kCodePath) + "?key=" + key +
       "\" alt=\"登录二维码\">\n<p id=\"text\">" + escapeHtml(platform::jsonText(state, "text")) +
@@ -101,9 +87,11 @@ HttpReply codePicture(const HttpRequestView& request, ServiceInterface& service)
 }
 
 HttpReply confirmPage() {
-  return {.contentType = "text/html; charset=utf-8",
-          .body =
-              "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>扫码登录</title>"
+  return {
+      .contentType = "text/html; charset=utf-8",
+      .body = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>扫码登录"
+                          "</title>") +
+              kPageStyle +
               "</head>\n<body><p>请使用手机应用扫描电脑上的二维码完成登录。</p></body></html>\n"};
 }
 

@@ -71,12 +71,14 @@ TEST_F(WebPages, TheRetrievalSiteRunsItsStepsAndClosesThePageAtTheEnd) {
   EXPECT_TEXT_SNAPSHOT("GetPwdWebVC_loaded", screenWithSim());
   stripIs(*page, platform::Color::rgb(53, 58, 64));
 
-  for (const char* step :
-       {"/h5/retrieve/verify?step=2", "/h5/retrieve/reset?step=3", "/h5/retrieve/done?step=4"}) {
-    ASSERT_TRUE(platform::followLink(step));
-    ASSERT_TRUE(platform::expectOnScreen(host_ + step));
-    EXPECT_EQ(presented(), page);
-  }
+  ASSERT_TRUE(platform::type("Tolven账号/手机号/邮箱", "demo"));
+  ASSERT_TRUE(platform::tap("下一步"));
+  ASSERT_TRUE(platform::expectOnScreen("第2步（共2步）：请为账号 demo 设置新密码"));
+  ASSERT_TRUE(platform::type("新密码", "newpass123"));
+  ASSERT_TRUE(platform::type("再次输入新密码", "newpass123"));
+  ASSERT_TRUE(platform::tap("确定"));
+  ASSERT_TRUE(platform::expectOnScreen("密码重置成功"));
+  EXPECT_EQ(presented(), page);
   // The last step moves on by itself to the address that closes the page.
   ASSERT_TRUE(platform::expectGoneFromScreen("web \"找回密码\""));
   transition();
@@ -142,6 +144,8 @@ TEST_F(WebPages, TheMallStartsWithTheSessionInItsAddress) {
   EXPECT_THAT(screen(), HasSubstr("hud: spinner \"加载中...\""));
   transition();
   ASSERT_TRUE(platform::expectOnScreen("web \"积分商城\""));
+  // The page's pictures come before the load ends.
+  ASSERT_TRUE(platform::expectGoneFromScreen("(loading)"));
   EXPECT_THAT(screen(), ::testing::Not(HasSubstr("加载中...")));
   EXPECT_TEXT_SNAPSHOT("StoreVC_loaded", screenWithSim());
   stripIs(*page, platform::Color::black());

@@ -75,9 +75,14 @@ TEST_F(RankPage, LoadsItsPageWithASpinnerAndThenOffersTheShare) {
   waitForPage(*page);
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("hud:")));
   EXPECT_TRUE(hasShareButton(*page));
-  // The sim's page states its height: the web view is stretched to it and never scrolls.
-  EXPECT_EQ(web.frame(), (platform::Rect{0, 0, 320, 1650}));
-  EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, 1650}));
+  // The page is laid out taller than the screen: the web view is stretched to it and never
+  // scrolls.
+  auto& laidOut = *page->webView();
+  const double height =
+      std::stod(laidOut.stringByEvaluatingJavaScript("document.body.scrollHeight"));
+  EXPECT_GT(height, 504);
+  EXPECT_EQ(web.frame(), (platform::Rect{0, 0, 320, height}));
+  EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, height}));
   EXPECT_TEXT_SNAPSHOT("Sort_first_loaded", screenWithoutPort());
 }
 
@@ -94,7 +99,7 @@ TEST_F(RankPage, TheSecondRankingIsItsTwin) {
   ASSERT_NE(event, events.end());
   EXPECT_EQ(event->args["label"], "武勋神将榜");
   EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, 504}))
-      << "its page states 420 points, less than the screen";
+      << "its page is shorter than the screen";
   EXPECT_TEXT_SNAPSHOT("Sort_second_loaded", screenWithoutPort());
 }
 

@@ -114,9 +114,12 @@ TEST_F(RecordPages, TheRecordPageLoadsWithASpinnerAndThenOffersTheShare) {
   waitForPage(*page);
   EXPECT_TRUE(hasShareButton(*page));
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("hud:")));
-  // The sim's page states 760 points: the web view takes them inside the scroll view.
-  EXPECT_EQ(page->webView()->frame(), (platform::Rect{0, 0, 320, 760}));
-  EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, 760}));
+  // The page is laid out taller than the screen: the web view takes it inside the scroll view.
+  const double height =
+      std::stod(page->webView()->stringByEvaluatingJavaScript("document.body.scrollHeight"));
+  EXPECT_GT(height, 504);
+  EXPECT_EQ(page->webView()->frame(), (platform::Rect{0, 0, 320, height}));
+  EXPECT_EQ(page->scrollView()->contentSize(), (platform::Size{320, height}));
   EXPECT_TEXT_SNAPSHOT("RecordDetailVC_loaded", screenWithoutHost());
 }
 
@@ -256,7 +259,9 @@ class ShareList : public RecordPages {
  protected:
   std::shared_ptr<varsk::HappyShareListVC> openList() {
     auto page = open(platform::make<varsk::HappyShareListVC>());
-    // The site's first page moves on to the list by itself.
+    // The site's first page moves on to the list by itself, a second later.
+    EXPECT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }, 10));
+    loop().advance(1);
     EXPECT_TRUE(
         loop().runUntil([&] { return page->isSecondH5() && !page->webView()->isLoading(); }, 10));
     settle();

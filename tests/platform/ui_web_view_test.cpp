@@ -7,8 +7,12 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/sound/PhoneDialer.h"
+#include "platform/testing/DescribeScreen.h"
+#include "platform/testing/PlayerActions.h"
+#include "platform/ui/AlertPanel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -19,6 +23,8 @@
 
 using namespace platform;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -26,11 +32,18 @@ namespace {
 class Pages : public WebViewDelegate {
  public:
   std::vector<std::string> log;
+  std::vector<URLRequest> asked;
   std::string refuseSuffix = "JSCallBackToAppCommand";
   bool webViewShouldStartLoad(WebView&, const URLRequest& r, WebViewNavigationType type) override {
+    asked.push_back(r);
     auto slash = r.url.find('/', r.url.find("//") + 2);
-    std::string path = slash == std::string::npos ? r.url : r.url.substr(slash);
-    log.push_back("should " + path + (type == WebViewNavigationType::LinkClicked ? " (link)" : ""));
+    std::string path = r.url.find("//") == std::string::npos || slash == std::string::npos
+                           ? r.url
+                           : r.url.substr(slash);
+    std::string how = type == WebViewNavigationType::LinkClicked     ? " (link)"
+                      : type == WebViewNavigationType::FormSubmitted ? " (form)"
+                                                                     : "";
+    log.push_back("should " + path + how);
     return !endsWith(*percentDecode(r.url), refuseSuffix);
   }
   void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
@@ -40,33 +53,48 @@ class Pages : public WebViewDelegate {
   }
 };
 
+// An action the player takes, with why it could not be done.
+#define ASSERT_DONE(action)                                                 \
+  do {                                                                      \
+    ActionResult result_ = (action);                                        \
+    ASSERT_TRUE(result_.ok()) << result_.error << "\n" << describeScreen(); \
+  } while (false)
+
+sim::HttpReply html(std::string body) {
+  sim::HttpReply r = sim::HttpReply::text(std::move(body));
+  r.contentType = "text/html; charset=utf-8";
+  return r;
+}
+
+// A picture of one colour, as PNG bytes.
+std::string png(double width, double height, const Color& color) {
+  BitmapContext context({width, height}, 1, true);
+  context.fillRect(Rect(0, 0, width, height), color);
+  return context.makeImage()->pngData();
+}
+
 class WebViewTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
     ASSERT_TRUE(server.start(0));
-    server.route("GET", "/page", [](const sim::HttpRequestView&) {
-      sim::HttpReply r = sim::HttpReply::text(
-          "<html><head><title>积分商城</title></head><body><a "
-          "href=\"/next\">next</a></body></html>");
-      r.contentType = "text/html; charset=utf-8";
-      return r;
-    });
+    route(
+        "/page",
+        "<html><head><title>积分商城</title></head><body><a href=\"/next\">next</a></body></html>");
     server.route("GET", "/moved", [](const sim::HttpRequestView&) {
       sim::HttpReply r = sim::HttpReply::text("", 302);
       r.headers.push_back({"Location", "/Home/JSCallBackToAppCommand"});
       return r;
     });
-    server.route("GET", "/refresh", [](const sim::HttpRequestView&) {
-      sim::HttpReply r = sim::HttpReply::text(
+    route("/refresh",
           "<html><head><meta http-equiv=\"refresh\" content=\"2; url=/page\"></head></html>");
-      r.contentType = "text/html";
-      return r;
-    });
     web = make<WebView>(Rect(0, 20, 320, 548));
     web->setPageLoader(std::make_shared<HttpPageLoader>(client));
     pages = std::make_shared<Pages>();
     web->setDelegate(pages);
+  }
+  void route(const std::string& path, const std::string& body) {
+    server.route("GET", path, [body](const sim::HttpRequestView&) { return html(body); });
   }
   URLRequest request(const std::string& path) {
     URLRequest r;
@@ -76,11 +104,27 @@ class WebViewTest : public testsupport::SandboxTest {
   bool waitFor(std::size_t events) {
     return RunLoop::main().runUntil([&] { return pages->log.size() >= events; }, 10);
   }
+  // Shows the web view alone in a key window, for the player's taps and typing.
+  void showInWindow() {
+    window = make<Window>();
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+  }
+  void load(const std::string& path) {
+    pages->log.clear();
+    web->loadRequest(request(path));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "finish"); }, 10))
+        << testing::PrintToString(pages->log);
+    pages->log.clear();
+    pages->asked.clear();
+  }
 
   sim::HttpServer server;
   HttpClient client;
   std::shared_ptr<WebView> web;
   std::shared_ptr<Pages> pages;
+  std::shared_ptr<Window> window;
 };
 
 TEST_F(WebViewTest, LoadsAPageAfterAskingTheDelegate) {
@@ -93,40 +137,69 @@ TEST_F(WebViewTest, LoadsAPageAfterAskingTheDelegate) {
   EXPECT_EQ(web->pageText(), "next");
   EXPECT_THAT(web->pageLinks(), ElementsAre(server.baseUrl() + "/next"));
   EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "积分商城");
-}
-
-TEST_F(WebViewTest, ContentHeightIsAPerPageSetting) {
-  web->loadRequest(request("/page"));
-  ASSERT_TRUE(waitFor(3));
-  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "548");
-  WebView::setContentHeight(server.baseUrl() + "/page", 1234.5);
-  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "1234.5");
   EXPECT_EQ(web->stringByEvaluatingJavaScript("window.alert(1)"), "");
 }
 
-TEST_F(WebViewTest, APageMayStateItsContentHeight) {
-  server.route("GET", "/tall", [](const sim::HttpRequestView&) {
-    sim::HttpReply r = sim::HttpReply::text(
-        "<html><head><meta name=\"Content-Height\" content=\"1800\"></head></html>");
-    r.contentType = "text/html";
+TEST_F(WebViewTest, TheScrollHeightIsTheLayoutsAtTheViewsWidth) {
+  route("/tall",
+        "<html><head><meta name=\"content-height\" content=\"1800\"><style>body{margin:0}"
+        "</style></head><body><div style=\"height:1234px\">a</div></body></html>");
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word ";
+  route("/text", "<html><body style=\"margin:0\"><p style=\"margin:0;font-size:16px\">" + words +
+                     "</p></body></html>");
+  load("/tall");
+  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "1234")
+      << "laid out, whatever a meta tag states";
+  EXPECT_EQ(web->scrollView()->contentSize().height, 1234);
+  WebView::setContentHeight(server.baseUrl() + "/tall", 900);
+  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "900")
+      << "the setting comes first";
+
+  load("/text");
+  const double wide = std::stod(web->stringByEvaluatingJavaScript("document.body.scrollHeight"));
+  web->setFrame(Rect(0, 20, 160, 548));
+  const double narrow = std::stod(web->stringByEvaluatingJavaScript("document.body.scrollHeight"));
+  EXPECT_GT(wide, 16);
+  EXPECT_GT(narrow, wide * 1.5) << "the text wraps into more lines at half the width";
+  EXPECT_LT(wide, 548) << "a short page is as high as its text, not as the view";
+}
+
+TEST_F(WebViewTest, PicturesAndStyleSheetsArriveBeforeTheLoadFinishesAndAreCached) {
+  const std::string red = png(40, 30, Color::red());
+  server.route("GET", "/p.png", [red](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text(red);
+    r.contentType = "image/png";
     return r;
   });
-  web->loadRequest(request("/tall"));
-  ASSERT_TRUE(waitFor(3));
-  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "1800");
-  EXPECT_EQ(web->scrollView()->contentSize().height, 1800);
-  WebView::setContentHeight(server.baseUrl() + "/tall", 900);
-  EXPECT_EQ(web->contentHeight(), 900) << "the setting comes first";
+  server.route("GET", "/s.css", [](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text("body{margin:0} .box{height:300px;background:#00f}");
+    r.contentType = "text/css";
+    return r;
+  });
+  route("/pictured",
+        "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body><div class=\"box\">"
+        "</div><img src=\"/p.png\" style=\"display:block\"><img src=\"/missing.png\" "
+        "style=\"display:block\"></body></html>");
+  load("/pictured");
+  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "330")
+      << "the style sheet's box and the picture's height";
+  EXPECT_EQ(server.requestsTo("/p.png").size(), 1u);
+  EXPECT_EQ(server.requestsTo("/s.css").size(), 1u);
 
-  web->loadRequest(request("/page"));
-  ASSERT_TRUE(waitFor(6));
-  EXPECT_EQ(web->contentHeight(), 548) << "a page that states nothing has the view's height";
+  auto shot = web->snapshot(1);
+  EXPECT_EQ(shot->pixels().colorAt(10, 10), Color::blue()) << "the style sheet's background";
+  EXPECT_EQ(shot->pixels().colorAt(10, 310), Color::red()) << "the picture";
+  EXPECT_EQ(shot->pixels().colorAt(60, 310), Color::whiteColor());
+
+  load("/pictured");
+  EXPECT_EQ(server.requestsTo("/p.png").size(), 1u) << "pictures are cached";
+  EXPECT_EQ(server.requestsTo("/s.css").size(), 1u) << "style sheets are cached";
+  EXPECT_EQ(server.requestsTo("/missing.png").size(), 2u) << "a failed picture is asked again";
 }
 
 TEST_F(WebViewTest, ARefusedLinkIsNotLoaded) {
-  web->loadRequest(request("/page"));
-  ASSERT_TRUE(waitFor(3));
-  pages->log.clear();
+  load("/page");
   web->followLink("/Account/Index?ret=%4ASCallBackToAppCommand");
   web->followLink("JSCallBack%54oAppCommand");
   EXPECT_THAT(pages->log, ElementsAre("should /Account/Index?ret=%4ASCallBackToAppCommand (link)",
@@ -157,18 +230,60 @@ TEST_F(WebViewTest, AFailedLoadAndANewLoadOverAPendingOneReportFailures) {
               ElementsAre("should /page", "start", "should /page", "fail cancelled", "start"));
 }
 
-TEST_F(WebViewTest, PhoneLinksGoToTheSystemAndOtherSchemesFail) {
-  web->loadRequest(request("/page"));
-  ASSERT_TRUE(waitFor(3));
-  pages->log.clear();
-  web->followLink("tel://4000000000");
+TEST_F(WebViewTest, OtherSchemesGoToTheDelegateAndAreNeverFetched) {
+  route("/links",
+        "<html><head><title>links</title></head><body><a href=\"javascript:void(0)\">js</a> "
+        "<a href=\"tel://4000000000\">call</a> <a href=\"sms:10086\">sms</a> "
+        "<a href=\"telk://back\">back</a> <a href=\"data:text/html,hi\">data</a> "
+        "<a href=\"about:blank\">blank</a></body></html>");
+  load("/links");
+  const auto links = web->pageLinks();
+  ASSERT_EQ(links.size(), 6u);
+  EXPECT_EQ(links[0], "javascript:void(0)") << "an address with a scheme is not a path";
+
+  struct Case {
+    std::size_t link;
+    std::vector<std::string> events;
+    std::string title;  // of the page shown after
+  };
+  const Case cases[] = {
+      {0, {"should javascript:void(0) (link)"}, "links"},
+      {1, {"should tel://4000000000 (link)"}, "links"},
+      {2, {"should sms:10086 (link)"}, "links"},
+      {3, {"should telk://back (link)", "fail unsupported URL"}, "links"},
+      {4, {"should data:text/html,hi (link)", "fail unsupported URL"}, "links"},
+      {5, {"should about:blank (link)", "finish "}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(links[c.link]);
+    pages->log.clear();
+    web->followLink(links[c.link]);
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(pages->log, c.events);
+    EXPECT_EQ(web->pageTitle(), c.title);
+  }
   ASSERT_FALSE(PhoneDialer::calls().empty());
   EXPECT_EQ(PhoneDialer::calls().back().number, "4000000000");
   EXPECT_TRUE(PhoneDialer::calls().back().asked) << "a page's link asks the player first";
-  web->followLink("telk://back");
-  ASSERT_EQ(pages->log.size(), 3u);
-  EXPECT_EQ(pages->log[2], "fail unsupported URL");
-  EXPECT_EQ(web->pageTitle(), "积分商城") << "the page stays";
+  EXPECT_THAT(Application::shared().openedURLs(),
+              ElementsAre("sms:10086", "telk://back", "data:text/html,hi"));
+  for (const auto& r : server.requests()) EXPECT_THAT(r.path, Not(HasSubstr(":")));
+}
+
+TEST_F(WebViewTest, ATapOnALinkFollowsIt) {
+  route("/tap",
+        "<html><body style=\"margin:0\"><p style=\"margin:0\"><a href=\"javascript:go()\" "
+        "style=\"display:block;height:40px\">go</a><a href=\"/page\" "
+        "style=\"display:block;height:40px\">on</a></p></body></html>");
+  load("/tap");
+  showInWindow();
+  ASSERT_DONE(touchPath(*web, {Point(100, 20)}));
+  EXPECT_THAT(pages->log, ElementsAre("should javascript:go() (link)"));
+  ASSERT_DONE(touchPath(*web, {Point(100, 60)}));
+  ASSERT_TRUE(waitFor(4));
+  EXPECT_EQ(pages->log[1], "should /page (link)");
+  EXPECT_EQ(pages->log[3], "finish 积分商城");
+  EXPECT_EQ(server.requestsTo("/go()").size(), 0u);
 }
 
 TEST_F(WebViewTest, AMetaRefreshMovesOnAfterItsDelay) {
@@ -182,12 +297,29 @@ TEST_F(WebViewTest, AMetaRefreshMovesOnAfterItsDelay) {
   EXPECT_THAT(pages->log, ElementsAre("should /page", "start", "finish 积分商城"));
 }
 
+TEST_F(WebViewTest, AZeroSecondSelfRefreshWaitsASecondAndStopsAfterAFewTimes) {
+  route("/again", "<html><head><meta http-equiv=\"refresh\" content=\"0\"></head></html>");
+  load("/again");
+  RunLoop::main().advance(0.9);
+  EXPECT_EQ(server.requestsTo("/again").size(), 1u) << "less than a second waits a second";
+  for (int i = 0; i < 20; ++i) {
+    RunLoop::main().advance(0.5);
+    RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+  }
+  EXPECT_EQ(server.requestsTo("/again").size(),
+            1u + static_cast<std::size_t>(WebView::kMaxSelfRefreshes));
+
+  // Another page in between starts the count again.
+  load("/page");
+  load("/again");
+  RunLoop::main().advance(1);
+  RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+  EXPECT_EQ(server.requestsTo("/again").size(),
+            3u + static_cast<std::size_t>(WebView::kMaxSelfRefreshes));
+}
+
 TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
-  server.route("GET", "/other", [](const sim::HttpRequestView&) {
-    sim::HttpReply r = sim::HttpReply::text("<html><head><title>other</title></head></html>");
-    r.contentType = "text/html";
-    return r;
-  });
+  route("/other", "<html><head><title>other</title></head></html>");
   EXPECT_FALSE(web->canGoBack());
   web->goBack();
   EXPECT_TRUE(pages->log.empty()) << "nothing to go back to";
@@ -219,6 +351,121 @@ TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
   EXPECT_EQ(web->pageURL(), server.baseUrl() + "/other");
 }
 
+constexpr const char* kForm =
+    "<html><head><title>form</title></head><body>"
+    "<form method=\"%s\" action=\"/sent?old=1\">"
+    "<p><label for=\"acc\">账号</label><input id=\"acc\" name=\"account\" "
+    "placeholder=\"手机号/邮箱\"></p>"
+    "<p><input name=\"pwd\" type=\"password\" placeholder=\"密码\"></p>"
+    "<p><input name=\"age\" type=\"number\"></p>"
+    "<input type=\"hidden\" name=\"from\" value=\"app&web\">"
+    "<p><label><input type=\"checkbox\" name=\"keep\">记住我</label>"
+    "<input type=\"checkbox\" name=\"news\" value=\"yes\" checked>"
+    "<input type=\"checkbox\" name=\"off\" disabled></p>"
+    "<p><select name=\"city\"><option value=\"sh\">上海</option><option>北京</option></select></p>"
+    "<p><textarea name=\"note\">初始</textarea></p>"
+    "<p><button name=\"go\" value=\"1\">提交</button> <input type=\"submit\" name=\"other\" "
+    "value=\"另一个\"></p>"
+    "</form></body></html>";
+
+TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
+  for (const std::string method : {"get", "post"}) {
+    SCOPED_TRACE(method);
+    char page[2048];
+    std::snprintf(page, sizeof page, kForm, method.c_str());
+    route("/form-" + method, page);
+    server.route("POST", "/sent", [](const sim::HttpRequestView&) { return html("<p>ok</p>"); });
+    server.route("GET", "/sent", [](const sim::HttpRequestView&) { return html("<p>ok</p>"); });
+    load("/form-" + method);
+    showInWindow();
+
+    ASSERT_DONE(type("手机号/邮箱", "a b+c"));  // by placeholder
+    ASSERT_DONE(type("账号", "中"));            // by its label, after what is there
+    ASSERT_DONE(type("pwd", "secret"));         // by name
+    ASSERT_DONE(type("age", "7"));
+    ASSERT_DONE(tap("记住我"));  // a checkbox by its label
+    ASSERT_DONE(tap("news"));    // and by name: unchecked
+    ASSERT_DONE(tap("上海"));    // the select's sheet
+    ASSERT_DONE(answerAlert("北京"));
+    ASSERT_DONE(type("note", "!"));
+    ASSERT_DONE(tap("提交"));
+
+    ASSERT_EQ(pages->asked.size(), 1u);
+    const URLRequest& sent = pages->asked.front();
+    EXPECT_EQ(pages->log.front(), method == "get"
+                                      ? "should /sent?account=a+b%2Bc%E4%B8%AD&pwd="
+                                        "secret&age=7&from=app%26web&keep=on&city=%E5%"
+                                        "8C%97%E4%BA%AC&note=%E5%88%9D%E5%A7%8B%21&go=1 "
+                                        "(form)"
+                                      : "should /sent?old=1 (form)");
+    if (method == "post") {
+      EXPECT_EQ(sent.httpMethod, "POST");
+      using F = std::pair<std::string, std::string>;
+      EXPECT_THAT(sent.formFields,
+                  ElementsAre(F{"account", "a b+c中"}, F{"pwd", "secret"}, F{"age", "7"},
+                              F{"from", "app&web"}, F{"keep", "on"}, F{"city", "北京"},
+                              F{"note", "初始!"}, F{"go", "1"}));
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    auto got = server.requestsTo("/sent");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().method, method == "get" ? "GET" : "POST");
+    auto account =
+        method == "get" ? got.back().queryParam("account") : got.back().formParam("account");
+    EXPECT_EQ(account.value_or(""), "a b+c中");
+    EXPECT_EQ(web->pageText(), "ok");
+  }
+}
+
+TEST_F(WebViewTest, ReturnInAFieldSendsItsForm) {
+  route("/search", "<form action=\"/find\"><input name=\"q\" placeholder=\"搜索\"></form>");
+  route("/find", "<p>found</p>");
+  load("/search");
+  showInWindow();
+  ASSERT_DONE(type("搜索", "hero\n"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "found"; }, 10));
+  EXPECT_EQ(server.requestsTo("/find").back().queryParam("q").value_or(""), "hero");
+  EXPECT_EQ(pages->asked.front().url, server.baseUrl() + "/find?q=hero");
+}
+
+TEST_F(WebViewTest, TheScreenShowsThePagesStructure) {
+  const std::string red = png(8, 8, Color::red());
+  server.route("GET", "/img/hero.png", [red](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text(red);
+    r.contentType = "image/png";
+    return r;
+  });
+  route("/structure",
+        "<html><head><title>榜</title><style>.gone{display:none} .ghost{visibility:hidden}"
+        "</style><script>var hidden = 1;</script></head><body>"
+        "<h1>绝世名将榜</h1><p>本赛季  <b>名将</b>，<a href=\"/a\">详情</a>。</p>"
+        "<p class=\"gone\">不显示</p><p class=\"ghost\">看不见</p>"
+        "<ol><li>烈风骑</li><li>碧水谋士</li></ol><ul><li>一</li></ul>"
+        "<table><tr><th>排名</th><th>名将</th></tr><tr><td>1</td><td><img "
+        "src=\"/img/hero.png?v=2\">烈风骑</td></tr></table>"
+        "<p>问：<br>答：好</p>"
+        "<form><input name=\"q\" placeholder=\"搜索\"> <input name=\"v\" value=\"有值\">"
+        "<button>搜</button></form>"
+        "<p><a href=\"/b\"><img src=\"/img/hero.png\"></a><a class=\"gone\" href=\"/c\">c</a></p>"
+        "</body></html>");
+  load("/structure");
+  showInWindow();
+  EXPECT_EQ(describeScreen(), "web \"榜\" " + server.baseUrl() +
+                                  "/structure\n"
+                                  "  h1 \"绝世名将榜\"\n"
+                                  "  \"本赛季 名将，\" link 0 \"详情\" \"。\"\n"
+                                  "  1. \"烈风骑\"\n"
+                                  "  2. \"碧水谋士\"\n"
+                                  "  • \"一\"\n"
+                                  "  row: \"排名\" | \"名将\"\n"
+                                  "  row: \"1\" | picture hero.png \"烈风骑\"\n"
+                                  "  \"问：\"\n"
+                                  "  \"答：好\"\n"
+                                  "  field (placeholder \"搜索\") field \"有值\" [搜]\n"
+                                  "  link 1 picture hero.png\n");
+  EXPECT_THAT(web->pageLinks(), ElementsAre(server.baseUrl() + "/a", server.baseUrl() + "/b"));
+}
+
 TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
   auto head = make<ImageView>(Rect(5, 25, 40, 40));
   std::string error;
@@ -235,12 +482,16 @@ TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
 }
 
 TEST(ResolveURLTest, RelativeAddressesTakeTheBasesParts) {
-  const std::string base = "http://h:8380/app/faq.html?x=1";
+  const std::string base = "http://h:8380/app/faq.html?x=1#top";
   EXPECT_EQ(resolveURL(base, "/a/b"), "http://h:8380/a/b");
   EXPECT_EQ(resolveURL(base, "c.html"), "http://h:8380/app/c.html");
   EXPECT_EQ(resolveURL(base, "?y=2"), "http://h:8380/app/faq.html?y=2");
+  EXPECT_EQ(resolveURL(base, "#f"), "http://h:8380/app/faq.html?x=1#f");
   EXPECT_EQ(resolveURL(base, "https://o/p"), "https://o/p");
   EXPECT_EQ(resolveURL(base, "//o/p"), "http://o/p");
+  EXPECT_EQ(resolveURL(base, "javascript:void(0)"), "javascript:void(0)");
+  EXPECT_EQ(resolveURL(base, "telk://back"), "telk://back");
+  EXPECT_EQ(resolveURL("http://h:1?q", "a"), "http://h:1/a");
   EXPECT_EQ(resolveURL(base, "share?to=http://o/p"), "http://h:8380/app/share?to=http://o/p")
       << "a colon after the first \"?\" or \"/\" starts no scheme";
 }

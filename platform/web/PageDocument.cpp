@@ -1,0 +1,238 @@
+#include "platform/web/PageDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include <litehtml/el_text.h>
+
+#include "platform/web/DefaultStyleSheet.h"
+#include "platform/web/PageAddress.h"
+
+namespace platform {
+
+namespace {
+
+litehtml::context& browserContext() {
+  static litehtml::context* context = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(kDefaultStyleSheet);
+    return c;
+  }();
+  return *context;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Text with runs of white space made one space (at the ends too).
+void appendCollapsed(std::string& out, const std::string& text) {
+  for (char c : text) {
+    if (isSpace(c)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string trimmed(const std::string& s) {
+  auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool isText(const litehtml::element& e) {
+  return dynamic_cast<const litehtml::el_text*>(&e) != nullptr;
+}
+
+void collectText(const litehtml::element& e, std::string& out) {
+  if (isText(e)) {
+    litehtml::tstring t;
+    const_cast<litehtml::element&>(e).get_text(t);
+    appendCollapsed(out, t);
+    return;
+  }
+  if (e.get_display() == litehtml::display_none) return;
+  for (std::size_t i = 0; i < e.get_children_count(); ++i)
+    collectText(*e.get_child(static_cast<int>(i)), out);
+}
+
+void collectShownText(const litehtml::element& e, std::string& out) {
+  if (isText(e)) {
+    litehtml::tstring t;
+    const_cast<litehtml::element&>(e).get_text(t);
+    appendCollapsed(out, t);
+    return;
+  }
+  if (e.get_display() == litehtml::display_none ||
+      e.get_visibility() != litehtml::visibility_visible)
+    return;
+  const bool block = e.get_display() != litehtml::display_inline &&
+                     e.get_display() != litehtml::display_inline_text;
+  if (block && !out.empty() && out.back() != ' ') out += ' ';
+  for (std::size_t i = 0; i < e.get_children_count(); ++i)
+    collectShownText(*e.get_child(static_cast<int>(i)), out);
+  if (block && !out.empty() && out.back() != ' ') out += ' ';
+}
+
+void collectControls(const litehtml::element::ptr& e, std::vector<litehtml::element::ptr>& out) {
+  const std::string tag = PageDocument::tagName(*e);
+  if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
+    out.push_back(e);
+    return;
+  }
+  for (std::size_t i = 0; i < e->get_children_count(); ++i)
+    collectControls(e->get_child(static_cast<int>(i)), out);
+}
+
+}  // namespace
+
+PageDocument::PageDocument(const std::string& html, const std::string& url,
+                           PageResources& resources, PageContainer::Hooks hooks)
+    : container_(url, resources, std::move(hooks)) {
+  document_ = litehtml::document::createFromUTF8(html.c_str(), &container_, &browserContext());
+}
+
+PageDocument::~PageDocument() { document_.reset(); }
+
+litehtml::element::ptr PageDocument::root() const { return document_->root(); }
+
+int PageDocument::layout(int width, int height) {
+  container_.setViewport(width, height);
+  document_->media_changed();
+  document_->render(std::max(1, width));
+  height_ = document_->height();
+  return height_;
+}
+
+void PageDocument::draw(cairo_t* cr, const Rect& clip) {
+  litehtml::position box(static_cast<int>(std::floor(clip.x())),
+                         static_cast<int>(std::floor(clip.y())),
+                         static_cast<int>(std::ceil(clip.width())) + 1,
+                         static_cast<int>(std::ceil(clip.height())) + 1);
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &box);
+}
+
+void PageDocument::tap(Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  litehtml::position::vector redraw;
+  document_->on_mouse_over(x, y, x, y, redraw);
+  document_->on_lbutton_down(x, y, x, y, redraw);
+  document_->on_lbutton_up(x, y, x, y, redraw);
+  document_->on_mouse_leave(redraw);
+}
+
+std::optional<PageDocument::Refresh> PageDocument::refresh() const {
+  for (const auto& meta : select("meta")) {
+    if (lower(attribute(*meta, "http-equiv")) != "refresh") continue;
+    const std::string content = attribute(*meta, "content");
+    char* end = nullptr;
+    const double delay = std::strtod(content.c_str(), &end);
+    if (end == content.c_str()) continue;
+    std::string rest = content.substr(static_cast<std::size_t>(end - content.c_str()));
+    // "5", "5; url=x", "5,URL='x'"
+    auto start = rest.find_first_not_of(" \t;,");
+    rest = start == std::string::npos ? "" : rest.substr(start);
+    if (lower(rest).rfind("url", 0) == 0) {
+      auto eq = rest.find_first_not_of(" \t", 3);
+      rest = eq != std::string::npos && rest[eq] == '=' ? rest.substr(eq + 1) : "";
+    }
+    auto a = rest.find_first_not_of(" \t'\"");
+    auto b = rest.find_last_not_of(" \t'\"");
+    std::string target = a == std::string::npos ? "" : rest.substr(a, b - a + 1);
+    return Refresh{std::max(0.0, delay), target.empty()
+                                             ? container_.resolve("", nullptr)
+                                             : container_.resolve(target.c_str(), nullptr)};
+  }
+  return std::nullopt;
+}
+
+std::vector<PageDocument::Link> PageDocument::links() const {
+  std::vector<Link> out;
+  for (const auto& a : select("a[href]"))
+    if (isShown(*a)) out.push_back({a, container_.resolve(attribute(*a, "href").c_str(), nullptr)});
+  return out;
+}
+
+std::vector<litehtml::element::ptr> PageDocument::formControls() const {
+  std::vector<litehtml::element::ptr> out;
+  if (document_ && document_->root()) collectControls(document_->root(), out);
+  return out;
+}
+
+std::vector<litehtml::element::ptr> PageDocument::select(const std::string& selector) const {
+  if (!document_ || !document_->root()) return {};
+  return document_->root()->select_all(selector);
+}
+
+std::vector<litehtml::element::ptr> PageDocument::descendants(const litehtml::element& e,
+                                                              const std::string& tag) {
+  std::vector<litehtml::element::ptr> out;
+  for (std::size_t i = 0; i < e.get_children_count(); ++i) {
+    auto child = e.get_child(static_cast<int>(i));
+    if (tagName(*child) == tag) out.push_back(child);
+    auto inner = descendants(*child, tag);
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  return out;
+}
+
+std::string PageDocument::text() const {
+  std::string out;
+  if (document_ && document_->root()) collectShownText(*document_->root(), out);
+  return trimmed(out);
+}
+
+Rect PageDocument::borderBox(const litehtml::element& e) {
+  auto p = e.get_placement();
+  return Rect(p.x - e.padding_left() - e.border_left(), p.y - e.padding_top() - e.border_top(),
+              p.width + e.padding_left() + e.padding_right() + e.border_left() + e.border_right(),
+              p.height + e.padding_top() + e.padding_bottom() + e.border_top() + e.border_bottom());
+}
+
+bool PageDocument::isShown(const litehtml::element& e) {
+  if (e.get_visibility() != litehtml::visibility_visible) return false;
+  for (auto* el = &e; el; el = el->parent().get())
+    if (el->get_display() == litehtml::display_none) return false;
+  return true;
+}
+
+std::string PageDocument::tagName(const litehtml::element& e) {
+  if (isText(e)) return {};
+  const char* name = e.get_tagName();
+  return name ? lower(name) : std::string();
+}
+
+std::string PageDocument::attribute(const litehtml::element& e, const char* name) {
+  const char* value = e.get_attr(name);
+  return value ? value : "";
+}
+
+bool PageDocument::hasAttribute(const litehtml::element& e, const char* name) {
+  return e.get_attr(name) != nullptr;
+}
+
+std::string PageDocument::textOf(const litehtml::element& e) {
+  std::string out;
+  // The element's own display does not count: an <option>'s text is read while it is hidden.
+  if (isText(e))
+    collectText(e, out);
+  else
+    for (std::size_t i = 0; i < e.get_children_count(); ++i)
+      collectText(*e.get_child(static_cast<int>(i)), out);
+  return trimmed(out);
+}
+
+void PageDocument::appendText(litehtml::element& e, const std::string& text) {
+  auto node = std::make_shared<litehtml::el_text>(text.c_str(), document_);
+  e.appendChild(node);
+  node->parse_styles(false);
+}
+
+}  // namespace platform

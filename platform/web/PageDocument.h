@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+#include <litehtml/litehtml.h>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/web/PageContainer.h"
+
+namespace platform {
+
+class PageResources;
+
+// A web page as litehtml builds it from its HTML over the default style sheet: laid out at a
+// width, drawn with Cairo, and read back (title, refresh, links, form fields, text). Points of
+// the page are CSS pixels.
+class PageDocument {
+ public:
+  struct Refresh {
+    double delay = 0;
+    std::string url;  // resolved
+  };
+  struct Link {
+    litehtml::element::ptr element;
+    std::string url;  // resolved
+  };
+
+  PageDocument(const std::string& html, const std::string& url, PageResources& resources,
+               PageContainer::Hooks hooks);
+  ~PageDocument();
+  PageDocument(const PageDocument&) = delete;
+  PageDocument& operator=(const PageDocument&) = delete;
+
+  // Lays the page out `width` points wide for a viewport `height` high; answers its height.
+  int layout(int width, int height);
+  int height() const { return height_; }
+  // Draws the part of the page inside `clip` (page points) with the page's origin at the
+  // context's.
+  void draw(cairo_t* cr, const Rect& clip);
+  // A finger lifts at a point of the page: a link there is followed through the hooks.
+  void tap(Point p);
+
+  const std::string& title() const { return container_.title(); }
+  const std::string& baseURL() const { return container_.baseURL(); }
+  // The first <meta http-equiv="refresh">: its delay and where it leads (the page itself when
+  // it names nowhere).
+  std::optional<Refresh> refresh() const;
+  // The links with an address the player can see, in page order.
+  std::vector<Link> links() const;
+  // Every <input>, <textarea>, <select> and <button>, in page order, shown or not.
+  std::vector<litehtml::element::ptr> formControls() const;
+  std::vector<litehtml::element::ptr> select(const std::string& selector) const;
+  // The elements with a tag name under an element, in page order.
+  static std::vector<litehtml::element::ptr> descendants(const litehtml::element& e,
+                                                         const std::string& tag);
+  // The text the player can read, blocks apart by a space.
+  std::string text() const;
+
+  litehtml::element::ptr root() const;
+  // An element's border box in page points.
+  static Rect borderBox(const litehtml::element& e);
+  // Whether an element and all around it are displayed and visible.
+  static bool isShown(const litehtml::element& e);
+  static std::string tagName(const litehtml::element& e);  // lower case; empty for text
+  static std::string attribute(const litehtml::element& e, const char* name);
+  static bool hasAttribute(const litehtml::element& e, const char* name);
+  // The text inside an element, white space collapsed and trimmed.
+  static std::string textOf(const litehtml::element& e);
+  // Appends text to an element as a child of its own (a submit input's label).
+  void appendText(litehtml::element& e, const std::string& text);
+
+ private:
+  PageContainer container_;
+  litehtml::document::ptr document_;
+  int height_ = 0;
+};
+
+}  // namespace platform
