@@ -150,10 +150,15 @@ void ShowMsgListVC::returnToUserReqWithName(const std::string& name) {
 }
 
 void ShowMsgListVC::alertViewClickedButton(platform::AlertView&, int index) {
-  IMFMDBTool::instance().updateAlertMsg(tmpBean_);
   // 0 agrees, 1 refuses: the reverse of the buttons' order.
-  IMDravTool::sharedInstance().addedFriendReturnWithData(tmpData_.value_or(Bytes()),
-                                                         index == 1 ? 0 : 1);
+  const IMSendResult sent = IMDravTool::sharedInstance().addedFriendReturnWithData(
+      tmpData_.value_or(Bytes()), index == 1 ? 0 : 1);
+  // An answer that could not go out leaves the request open for another try.
+  if (sent == IMSendResult::NotConnected) {
+    ToolForCoding::showHUD(kIMNotConnectedText, *view());
+    return;
+  }
+  IMFMDBTool::instance().updateAlertMsg(tmpBean_);
   refreshAlertMsgUIData();
 }
 
