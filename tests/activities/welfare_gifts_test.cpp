@@ -257,6 +257,27 @@ TEST_F(RedPackets, RefusalsAnswerAndOnlyAClaimedPacketMarksTheRow) {
   }
 }
 
+TEST_F(RedPackets, AFailedClaimSaysSoAndMarksNothing) {
+  struct Case {
+    sim::ScriptedReply answer;
+    const char* toast;
+  };
+  int round = 0;
+  for (const auto& c : {Case{envelope(4001, "服务繁忙"), "领取失败"},
+                        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
+    SCOPED_TRACE(c.toast);
+    const std::string type = "hongbao" + std::to_string(round++);
+    service().script("2016hongbao", c.answer);
+    auto page = openPacket<varsk::MobYearVC>(type);
+    scratch(*page);
+    EXPECT_TRUE(platform::expectOnScreen(std::string("\"") + c.toast + "\""));
+    EXPECT_EQ(page->scratchView()->lab_mesg3()->text(), "");
+    EXPECT_EQ(row(type), 0);
+    back();
+    advance(2.5);
+  }
+}
+
 TEST_F(RedPackets, TheShareOffersTheEventBeforeAndAfterScratching) {
   auto page = openPacket<varsk::MobYearVC>();
   for (int round = 0; round < 2; ++round) {
