@@ -55,7 +55,8 @@ double HomeVC_fifth::heightForHeader(platform::TableView&, int section) {
 
 std::shared_ptr<platform::TableViewCell> HomeVC_fifth::cellForRow(platform::TableView& table,
                                                                   const platform::IndexPath& path) {
-  return HomeCell_fourth::menuCell(table, dataAry_[static_cast<std::size_t>(entryIndex(path))]);
+  return HomeCell_fourth::menuCell(
+      table, platform::jsonElement(dataAry_, static_cast<std::size_t>(entryIndex(path))));
 }
 
 void HomeVC_fifth::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,

@@ -141,7 +141,7 @@ std::shared_ptr<platform::TableViewCell> HomeVC_first::cellForRow(platform::Tabl
   if (!cell)
     cell = platform::make<HomeCell_first>(platform::TableViewCellStyle::Default,
                                           HomeCell_first::kReuseIdentifier);
-  const Json& row = dataAry_[static_cast<std::size_t>(path.row)];
+  const Json& row = platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row));
   if (platform::jsonText(row, "type") == kVideoKind)
     cell->refreshCellWithArry({platform::jsonText(row, "videoPic"),
                                platform::jsonText(row, "videoTitle"), kVideoKind,
@@ -372,6 +372,8 @@ void HomeVC_first::getServerFavNewsWithAry(const Json& categories) {
       [self, categories](const Json& content, bool ok) {
         if (!ok) return self->feedFailed();
         self->dataAry_ = newsRows(content, categories);
+        // The table must not count the rows of the last load while the videos are awaited.
+        self->tableView_->reloadData();
         self->getVideoCategory();
       },
       [self](const std::string&) { self->feedFailed(); }, false);

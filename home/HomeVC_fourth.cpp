@@ -127,8 +127,8 @@ double HomeVC_fourth::heightForFooter(platform::TableView&, int section) {
 
 std::shared_ptr<platform::TableViewCell> HomeVC_fourth::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  auto cell =
-      HomeCell_fourth::menuCell(table, dataAry_[static_cast<std::size_t>(entryIndex(path))]);
+  auto cell = HomeCell_fourth::menuCell(
+      table, platform::jsonElement(dataAry_, static_cast<std::size_t>(entryIndex(path))));
   if (entryIndex(path) == kMessagesEntry && red_num_ != 0) {
     cell->lab_right_red()->setHidden(false);
     cell->lab_right_red()->setText(std::to_string(red_num_));

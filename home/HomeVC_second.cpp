@@ -52,6 +52,13 @@ void HomeVC_second::viewDidLoad() {
       platform::weakCall(sharedAs<HomeVC_second>(), &HomeVC_second::mediaNotificationCenter));
 }
 
+void HomeVC_second::viewWillAppear(bool animated) {
+  platform::ViewController::viewWillAppear(animated);
+  // A failed first load must not leave the tab empty for good.
+  if (!videoV_ && !askingVideos_) getVideoCategory();
+  if (!newsV_ && !askingNews_) getNewsCategory();
+}
+
 void HomeVC_second::createTopView() {
   topView_ = platform::make<HomeView_NavigationTop>(platform::Rect(0, 0, 192, 30), kVideoSideImage,
                                                     kNewsSideImage, kNewsSide);
@@ -74,27 +81,39 @@ platform::Rect HomeVC_second::listFrame() const {
 bool HomeVC_second::showsVideos() const { return topView_->nowSelect_num() == kVideoSide; }
 
 void HomeVC_second::getVideoCategory() {
+  askingVideos_ = true;
   auto self = sharedAs<HomeVC_second>();
   AFNetWorkTool::sharedClient().videoCategoryWithSuccess(
       [self](const Json& content, bool ok) {
+        self->askingVideos_ = false;
         if (ok)
           self->videoCategoriesArrived(content);
         else
           self->categoriesFailed();
       },
-      [self](const std::string&) { self->categoriesFailed(); }, true);
+      [self](const std::string&) {
+        self->askingVideos_ = false;
+        self->categoriesFailed();
+      },
+      true);
 }
 
 void HomeVC_second::getNewsCategory() {
+  askingNews_ = true;
   auto self = sharedAs<HomeVC_second>();
   AFNetWorkTool::sharedClient().newsCategoryWithSuccess(
       [self](const Json& content, bool ok) {
+        self->askingNews_ = false;
         if (ok)
           self->newsCategoriesArrived(content);
         else
           self->categoriesFailed();
       },
-      [self](const std::string&) { self->categoriesFailed(); }, true);
+      [self](const std::string&) {
+        self->askingNews_ = false;
+        self->categoriesFailed();
+      },
+      true);
 }
 
 void HomeVC_second::videoCategoriesArrived(const Json& content) {

@@ -18,8 +18,9 @@ struct Notification;
 namespace varsk {
 
 // The news tab's root: a title switch between videos (left) and news (right) and the two lists
-// under the bar, one shown at a time, each built once its categories have arrived. An item
-// either list announces with "MediaNotification" opens on its web page.
+// under the bar, one shown at a time, each built once its categories have arrived. A list whose
+// categories could not be had is asked for again when the tab next appears. An item either list
+// announces with "MediaNotification" opens on its web page.
 class HomeVC_second : public platform::ViewController, public HomeView_NavigationTopDelegate {
  public:
   static constexpr const char* kVideoSideImage = "TopBtn_left.png";
@@ -31,6 +32,7 @@ class HomeVC_second : public platform::ViewController, public HomeView_Navigatio
   const std::shared_ptr<HomeView_NavigationTop>& topView() const { return topView_; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void createTopView();
   void createSubViews();
   void getVideoCategory();
@@ -50,6 +52,9 @@ class HomeVC_second : public platform::ViewController, public HomeView_Navigatio
   std::shared_ptr<HomeView_NavigationTop> topView_;
   std::shared_ptr<HomeView_news> newsV_;
   std::shared_ptr<HomeView_video> videoV_;
+  // A category request is on its way.
+  bool askingVideos_ = false;
+  bool askingNews_ = false;
   platform::Subscription mediaObserver_;
 };
 

@@ -29,6 +29,9 @@ enum class IMSendResult {
   Invalid,         // an empty or too long text, or a reply or record too short to build from
 };
 
+// What a screen tells the player when a friend operation could not go out for want of a link.
+inline constexpr const char* kIMNotConnectedText = "网络错误";
+
 // The IM client: holds the IM account, finds the IM server, logs in, keeps the account's
 // friend list in the IM store, keeps the connection alive, follows the server's session
 // notices and logs out; finds players by nickname, asks, answers and deletes friends, and

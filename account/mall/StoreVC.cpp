@@ -12,21 +12,13 @@
 
 namespace varsk {
 
-namespace {
-
-// The mall reads "*" in a ticket as "+", so the star stays as it is.
-std::string queryValue(const std::string& text) {
-  return platform::percentEncode(text, std::string(platform::kUrlUnreserved) + "*");
-}
-
-}  // namespace
-
 std::string StoreVC::startURL() {
   const auto session = platform::UserDefaults::standard().dictionary(SessionRecords::kAppSession);
+  // The mall reads the ticket's "/" and "=" as they stand and "*" as "+".
   const std::string ticket = platform::replaceAll(platform::jsonText(session, "ST"), "+", "*");
   return "http://" + Config::shared().string(kPointsMallWebHost) + kLogOnPath +
-         "srvId=" + queryValue(platform::jsonText(session, "srv_id")) +
-         "&st=" + queryValue(ticket) + "&ver=" + queryValue(platform::Device::appShortVersion());
+         "srvId=" + platform::jsonText(session, "srv_id") + "&st=" + ticket +
+         "&ver=" + platform::Device::appShortVersion();
 }
 
 void StoreVC::viewDidLoad() {

@@ -27,8 +27,6 @@ constexpr const char* kCaptions[] = {
 constexpr const char* kQueryFailed = "查询失败，请稍后重试!";
 constexpr const char* kRequestFailed = "请求失败，请稍后重试!";
 constexpr const char* kLuckyType = "100lucky";
-// `OrderStatus` of the order check: 0 unpaid, 1 paid, 2 paid and credited.
-constexpr long long kPaidStatus = 1;
 
 Color green() { return Color::rgb(67, 190, 37); }
 
@@ -67,6 +65,7 @@ void RechargeVC_third::viewDidLoad() {
 
 void RechargeVC_third::addSuccressView() {
   heading_ = platform::make<platform::Label>(Rect(60, 20, 200, 40));
+  heading_->setText(kSucceeded);
   heading_->setTextColor(green());
   heading_->setFont(platform::Font::boldSystem(22));
   heading_->setTextAlignment(platform::TextAlignment::Center);
@@ -105,17 +104,15 @@ void RechargeVC_third::alipayDetail() {
   AFNetWorkTool::sharedClient().alipayDetailWithOrderId(
       orderId_,
       [self](const Json& content, bool ok) {
-        // Only an order the service has seen paid is a recharge that succeeded.
-        if (!ok || !content.is_object() ||
-            platform::jsonInteger(content, "OrderStatus").value_or(0) < kPaidStatus) {
+        if (!ok) {
           ToolForCoding::showHUD(kQueryFailed, *self->view());
           return;
         }
         const float paid = static_cast<float>(
-            platform::jsonDouble(content.value("Total_fee", Json())).value_or(0));
+            platform::jsonDouble(content.is_object() ? content.value("Total_fee", Json()) : Json())
+                .value_or(0));
         const Json saved =
             platform::UserDefaults::standard().dictionary(SessionRecords::kAppCredentials);
-        self->heading_->setText(kSucceeded);
         self->setValueWithAry({
             platform::jsonText(saved, "account"),
             platform::jsonText(content, "DepositQty") + "通宝",

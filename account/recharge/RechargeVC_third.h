@@ -27,7 +27,6 @@ class RechargeVC_third : public BaseNavigationViewController {
   float recharge() const { return recharge_; }
   float money_voucher() const { return money_voucher_; }
   const std::shared_ptr<platform::Label>& reslutLab() const { return reslutLab_; }
-  // Empty until the order check says the order was paid.
   const std::shared_ptr<platform::Label>& heading() const { return heading_; }
 
   void viewDidLoad() override;

@@ -74,7 +74,7 @@ void AccountOperationVC::viewDidLoad() {
 
   isShowSecurityFlag_ = 0;
   isBindMobile_ = kMobileUnknown;
-  isSaferFlag_.reset();
+  isSaferFlag_ = kSaferUnknown;
 }
 
 void AccountOperationVC::viewWillAppear(bool animated) {
@@ -106,7 +106,7 @@ void AccountOperationVC::checkIsBindMobile() {
   auto self = sharedAs<AccountOperationVC>();
   auto forget = [self] {
     self->isBindMobile_ = kMobileUnknown;
-    self->isSaferFlag_.reset();
+    self->isSaferFlag_ = kSaferUnknown;
     self->tableView_->reloadData();
   };
   AFNetWorkTool::sharedClient().getUserInfoSuccess(
@@ -155,10 +155,12 @@ std::shared_ptr<platform::TableViewCell> AccountOperationVC::cellForRow(
   if (title == kReminderRow) {
     status.setHidden(true);
     toggle.setHidden(false);
-    toggle.setOn(isSaferFlag_ && (*isSaferFlag_ & kReminderBit), true);
-    toggle.setEnabled(isSaferFlag_.has_value());
+    const bool known = isSaferFlag_ != kSaferUnknown;
+    toggle.setOn(known && (isSaferFlag_ & kReminderBit), true);
+    toggle.setEnabled(known);
   } else if (title == kSecureLoginRow) {
-    status.setText(isSaferFlag_ && (*isSaferFlag_ & kSecureLoginBit) ? kOnText : kOffText);
+    status.setText(isSaferFlag_ != kSaferUnknown && (isSaferFlag_ & kSecureLoginBit) ? kOnText
+                                                                                     : kOffText);
   } else if (title == kMobileRow) {
     if (isBindMobile_ == kMobileBound) status.setText(kBoundText);
     if (isBindMobile_ == kMobileUnbound) status.setText(kUnboundText);
@@ -213,7 +215,7 @@ void AccountOperationVC::didSelectRow(platform::TableView& table, const platform
       return;
     }
     auto page = platform::make<SecurityForAccountVC>();
-    page->setIsSaferFlag(isSaferFlag_.value_or(0));
+    page->setIsSaferFlag(isSaferFlag_);
     page->setMobNumStr(mobile_);
     pushPage(*this, page);
   } else if (title == kMobileRow) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,14 @@ class AccountOperationVC : public BaseNavigationViewController,
   static constexpr int kMobileUnbound = 0;
   static constexpr int kMobileBound = 1;
   static constexpr int kMobileUnknown = 2;
+  // `isSaferFlag` while the account's flag set is not yet known.
+  static constexpr int kSaferUnknown = 20;
 
   const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
   const std::vector<std::string>& dataAry() const { return dataAry_; }
   int isBindMobile() const { return isBindMobile_; }
-  // The account's `SaferFlag`; nothing while not yet known (every value is a real flag set).
-  std::optional<int> isSaferFlag() const { return isSaferFlag_; }
+  // The account's `SaferFlag`; kSaferUnknown while not yet known.
+  int isSaferFlag() const { return isSaferFlag_; }
   int isShowSecurityFlag() const { return isShowSecurityFlag_; }
   const std::string& mobile() const { return mobile_; }
 
@@ -76,7 +77,7 @@ class AccountOperationVC : public BaseNavigationViewController,
   std::shared_ptr<platform::TableView> tableView_;
   std::vector<std::string> dataAry_;
   int isBindMobile_ = kMobileUnknown;
-  std::optional<int> isSaferFlag_;
+  int isSaferFlag_ = kSaferUnknown;
   int isShowSecurityFlag_ = 0;
   std::string mobile_;
 };

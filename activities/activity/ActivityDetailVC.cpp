@@ -364,6 +364,7 @@ void ActivityDetailVC::qiandaoClickAction() {
   hud_ = platform::ProgressHUD::forView(*view());
   ToolForCoding::showHUDAndHUD(kLocatingText, *view(), hud_);
   checkingIn_ = true;
+  venueAsked_ = false;
   auto& locator = LBSTool::instance();
   locator.setDelegate(std::static_pointer_cast<LBSToolDelegate>(sharedAs<ActivityDetailVC>()));
   locator.startLocationAction();
@@ -379,8 +380,10 @@ void ActivityDetailVC::locationResult(int code, const std::string& msg) {
   switch (code) {
     case LBSTool::kCodePosition:
       code_str1_ = msg;
+      // A venue request refused at once reports before this returns.
       LBSTool::instance().startGeocoderWithCity(platform::jsonText(actInfo_, "Area"),
                                                 platform::jsonText(actInfo_, "Address"));
+      venueAsked_ = checkingIn_;
       break;
     case LBSTool::kCodeCoordinate: {
       endCheckIn();
@@ -396,8 +399,11 @@ void ActivityDetailVC::locationResult(int code, const std::string& msg) {
       break;
     }
     case LBSTool::kCodeRefused:
-    case LBSTool::kCodeLocateFailed:
     case LBSTool::kCodeCityFailed:
+      // The device's position is known: its city is not needed, the venue's answer follows.
+      if (venueAsked_) break;
+      [[fallthrough]];
+    case LBSTool::kCodeLocateFailed:
       endCheckIn();
       showToast(kLocateFailedText);
       break;

@@ -127,10 +127,11 @@ class ActivityDetailVC : public BaseNavigationViewController,
   std::shared_ptr<platform::View> topView_;
   std::shared_ptr<platform::Button> bottomBtn_;
   std::shared_ptr<platform::ProgressHUD> hud_;
-  // Set from the check-in tap until its attempt succeeds or fails. The locator reports the
-  // failure of its own city lookup too; once a failure has been told, the venue's coordinate
-  // that may still follow must not check in.
+  // Set from the check-in tap until its attempt succeeds or fails.
   bool checkingIn_ = false;
+  // The venue's coordinate has been asked for. The locator's own city lookup of the device's
+  // position runs beside that request; its refusal or failure does not end the attempt.
+  bool venueAsked_ = false;
 };
 
 }  // namespace varsk

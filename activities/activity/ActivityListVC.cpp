@@ -144,11 +144,12 @@ int ActivityListVC::numberOfRows(platform::TableView&, int) {
 
 std::shared_ptr<platform::TableViewCell> ActivityListVC::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  return ActivityRows::cell(table, dataAry_[static_cast<std::size_t>(path.row)]);
+  return ActivityRows::cell(table,
+                            platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)));
 }
 
 double ActivityListVC::heightForRow(platform::TableView&, const platform::IndexPath& path) {
-  return ActivityRows::height(dataAry_[static_cast<std::size_t>(path.row)]);
+  return ActivityRows::height(platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)));
 }
 
 void ActivityListVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
@@ -158,7 +159,8 @@ void ActivityListVC::willDisplayCell(platform::TableView&, platform::TableViewCe
 
 void ActivityListVC::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {
   table.deselectRow(path, true);
-  ActivityRows::open(*this, dataAry_[static_cast<std::size_t>(path.row)], kDetailActType);
+  ActivityRows::open(*this, platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)),
+                     kDetailActType);
 }
 
 }  // namespace varsk

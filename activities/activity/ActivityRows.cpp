@@ -45,6 +45,7 @@ void style(platform::TableViewCell& cell) {
 }
 
 void open(platform::ViewController& from, const Json& item, int actType) {
+  if (!item.is_object()) return;  // no row there
   if (ActivityRecords::status(item) == ActivityRecords::kEnded) {
     auto photos = platform::make<ActivityEndVC>();
     photos->setEndPicAry(ActivityRecords::list(item, "ActEndPicList"));

@@ -181,11 +181,12 @@ int ActivityStatusListVC::numberOfRows(platform::TableView&, int) {
 
 std::shared_ptr<platform::TableViewCell> ActivityStatusListVC::cellForRow(
     platform::TableView& table, const platform::IndexPath& path) {
-  return ActivityRows::cell(table, dataAry_[static_cast<std::size_t>(path.row)]);
+  return ActivityRows::cell(table,
+                            platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)));
 }
 
 double ActivityStatusListVC::heightForRow(platform::TableView&, const platform::IndexPath& path) {
-  return ActivityRows::height(dataAry_[static_cast<std::size_t>(path.row)]);
+  return ActivityRows::height(platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)));
 }
 
 void ActivityStatusListVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
@@ -196,7 +197,8 @@ void ActivityStatusListVC::willDisplayCell(platform::TableView&, platform::Table
 void ActivityStatusListVC::didSelectRow(platform::TableView& table,
                                         const platform::IndexPath& path) {
   table.deselectRow(path, true);
-  ActivityRows::open(*this, dataAry_[static_cast<std::size_t>(path.row)], detailActType());
+  ActivityRows::open(*this, platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)),
+                     detailActType());
 }
 
 }  // namespace varsk

@@ -86,8 +86,8 @@ std::shared_ptr<platform::TableViewCell> CityViewController::cellForRow(
   if (!cell)
     cell = platform::make<platform::TableViewCell>(platform::TableViewCellStyle::Default,
                                                    kCellIdentifier);
-  cell->textLabel()->setText(
-      platform::jsonText(dataAry_[static_cast<std::size_t>(path.row)], "name"));
+  cell->textLabel()->setText(platform::jsonText(
+      platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)), "name"));
   return cell;
 }
 

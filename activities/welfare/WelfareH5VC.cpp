@@ -6,6 +6,7 @@
 #include "activities/welfare/WelfareSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
+#include "app/toolbox/Tools.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,43 +16,33 @@ namespace varsk {
 
 namespace {
 
-// RFC 3986 unreserved characters and the "*" the ticket carries for "+": everything else in
-// a value is escaped.
-constexpr const char* kUnreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~*";
-
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
-bool isGiftHost(const std::string& host) {
+// Only the maker's own gift pages may read the player's session ticket.
+bool isGiftHost(const std::string& address) {
+  const auto url = platform::parseUrl(address);
+  if (!url || (url->scheme != "http" && url->scheme != "https")) return false;
   for (const auto& entry : platform::split(Config::shared().string(kWelfareGiftHosts), ",")) {
     const std::string allowed = lower(platform::trim(entry));
-    if (!allowed.empty() && allowed == host) return true;
+    if (!allowed.empty() && allowed == url->host) return true;
   }
   return false;
-}
-
-std::string encoded(const std::string& value) {
-  return platform::percentEncode(value, kUnreserved);
 }
 
 }  // namespace
 
 std::string WelfareH5VC::giftAddress(const std::string& urlStr, const std::string& srvId,
                                      const std::string& ticket, const std::string& version) {
-  const auto url = platform::parseUrl(urlStr);
-  if (!url || (url->scheme != "http" && url->scheme != "https") || !isGiftHost(url->host))
-    return urlStr;
-  // The service reads the ticket with "*" where Base64 has "+".
-  const std::string st = platform::replaceAll(ticket, "+", "*");
-  std::string joint = "?";
-  if (urlStr.find('?') != std::string::npos)
-    joint = urlStr.back() == '?' || urlStr.back() == '&' ? "" : "&";
-  return urlStr + joint + "srvId=" + encoded(srvId) + "&st=" + encoded(st) +
-         "&ver=" + encoded(version);
+  // The gift pages read the ticket with "*" where Base64 has "+", and the parameters glued on
+  // as they stand: right after the address's own "?" when it has one.
+  const std::string st =
+      isGiftHost(urlStr) ? platform::replaceAll(ticket, "+", "*") : std::string();
+  const std::string joint = Tools::checkSubStrWithStr(urlStr, "?") ? "" : "?";
+  return urlStr + joint + "srvId=" + srvId + "&st=" + st + "&ver=" + version;
 }
 
 void WelfareH5VC::viewDidLoad() {

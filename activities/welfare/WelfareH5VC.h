@@ -29,9 +29,9 @@ class WelfareH5VC : public BaseNavigationViewController, public platform::WebVie
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoad(platform::WebView& webView, const std::string& error) override;
 
-  // The address the page loads for a gift address, with the session's service id and ticket
-  // and the app's version: percent-encoded, joined to the address's own query with "&", and
-  // only for http or https addresses on the maker's hosts; any other address as it is.
+  // The address the page loads for a gift address: the session's service id and ticket and
+  // the app's version appended as they stand. The ticket goes only to http or https addresses
+  // on the maker's hosts; any other address gets an empty one.
   static std::string giftAddress(const std::string& urlStr, const std::string& srvId,
                                  const std::string& ticket, const std::string& version);
 

@@ -117,10 +117,6 @@ bool WelfareListVC::isListed(const std::string& type) {
   return type != W::k100Lucky && type != W::kSaferForcePhone;
 }
 
-bool WelfareListVC::isClaimable(const std::string& type) {
-  return isListed(type) && type != W::kH5Url;
-}
-
 void WelfareListVC::getWelfareListFromServer() {
   trackEvent("event_AwardList", "获取奖励列表");
   auto self = sharedAs<WelfareListVC>();
@@ -377,12 +373,10 @@ void WelfareListVC::createBottomView() {
 // no page marks, is left out.
 void WelfareListVC::refreshImage() {
   if (!img_bottom_) return;
-  const std::string id = myId();
-  for (const auto& item : dataAry_) {
-    const std::string type = platform::jsonText(item, "type");
-    if (isClaimable(type) && !W::isClaimed(id, type)) return;
-  }
-  img_bottom_->setImage(platform::Image::named(kAllClaimedPicture));
+  // The day's claimed rows, the bought gift's among them, against the gifts listed.
+  const long long claimed = FMDBTool::instance().queryStatus(myId());
+  if (claimed == static_cast<long long>(dataAry_.size()))
+    img_bottom_->setImage(platform::Image::named(kAllClaimedPicture));
 }
 
 }  // namespace varsk

@@ -76,9 +76,8 @@ class WelfareListVC : public BaseNavigationViewController,
 
   // Whether a type's rows are made now: the morning gifts only from 06:01.
   static bool makesRowNow(const std::string& type);
-  // Whether the list shows a type / a listed type can be claimed here.
+  // Whether the list shows a type.
   static bool isListed(const std::string& type);
-  static bool isClaimable(const std::string& type);
 
  private:
   std::string myId() const;

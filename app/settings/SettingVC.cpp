@@ -90,7 +90,8 @@ std::shared_ptr<platform::TableViewCell> SettingVC::cellForRow(platform::TableVi
   auto cell = std::dynamic_pointer_cast<HomeCell_fourth>(
       table.dequeueReusableCell(HomeCell_fourth::kReuseIdentifier, path));
   const int index = path.section * 2 + path.row;
-  cell->textLabel()->setText(platform::jsonText(dataAry_[index], "txt"));
+  cell->textLabel()->setText(
+      platform::jsonText(platform::jsonElement(dataAry_, static_cast<std::size_t>(index)), "txt"));
   if (path.section == 0 && path.row == 0)
     cell->lab_right()->setText("客服电话：" + Config::shared().string(kCustomerServicePhone));
   else

@@ -16,10 +16,6 @@
 
 namespace varsk {
 
-namespace {
-constexpr const char* kItemsTable = "items";
-}  // namespace
-
 void HunYuVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
   setEdgesForExtendedLayout(platform::kRectEdgeNone);
@@ -65,11 +61,7 @@ void HunYuVC::exchangeAnswered(const platform::Json& content, bool ok) {
   createSubVCs();
 }
 
-void HunYuVC::exchangeFailed() {
-  ToolForCoding::showHUD(kFailedText, *view());
-  // What an earlier exchange stored still serves.
-  if (FMDBTool::instance().getTableItemCountWithName(kItemsTable) > 0) createSubVCs();
-}
+void HunYuVC::exchangeFailed() { ToolForCoding::showHUD(kFailedText, *view()); }
 
 void HunYuVC::createSubVCs() {
   if (firstVC_) return;

@@ -189,7 +189,7 @@ std::shared_ptr<platform::TableViewCell> OSMessageVC::cellForRow(platform::Table
   auto cell = std::dynamic_pointer_cast<ChatCell_msg>(table.dequeueReusableCell(kCellIdentifier));
   if (!cell)
     cell = platform::make<ChatCell_msg>(platform::TableViewCellStyle::Default, kCellIdentifier);
-  const Json& message = dataAry_[static_cast<std::size_t>(path.row)];
+  const Json& message = platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row));
   const std::string text = noticeText(message);
   cell->lab_top()->setText(text);
   cell->refreshCellWithString(text);
@@ -204,7 +204,8 @@ std::shared_ptr<platform::TableViewCell> OSMessageVC::cellForRow(platform::Table
 }
 
 double OSMessageVC::heightForRow(platform::TableView&, const platform::IndexPath& path) {
-  const std::string text = noticeText(dataAry_[static_cast<std::size_t>(path.row)]);
+  const std::string text =
+      noticeText(platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row)));
   return ChatCell_msg::textHeight(text, kTextWidth) + ChatCell_msg::kRowPadding;
 }
 
@@ -218,7 +219,7 @@ void OSMessageVC::willDisplayCell(platform::TableView&, platform::TableViewCell&
 
 void OSMessageVC::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {
   table.deselectRow(path, true);
-  const Json& message = dataAry_[static_cast<std::size_t>(path.row)];
+  const Json& message = platform::jsonElement(dataAry_, static_cast<std::size_t>(path.row));
   if (integerOf(message, "subType") == kConfirmationType) raiseIfOpen(message);
 }
 

@@ -130,7 +130,9 @@ void AddFriendVC::alertViewClickedButton(platform::AlertView& alert, int index) 
   if (index != 1) return;
   const int row = alert.tag() - kAskTagBase;
   if (row < 0 || row >= static_cast<int>(dataAddAry_.size())) return;
-  IMDravTool::sharedInstance().addFriendActionWithData(dataAddAry_[static_cast<std::size_t>(row)]);
+  if (IMDravTool::sharedInstance().addFriendActionWithData(
+          dataAddAry_[static_cast<std::size_t>(row)]) == IMSendResult::NotConnected)
+    ToolForCoding::showHUD(kIMNotConnectedText, *view());
 }
 
 void AddFriendVC::searchBarTextDidBeginEditing(platform::SearchBar& bar) {
@@ -141,7 +143,9 @@ void AddFriendVC::searchBarTextDidBeginEditing(platform::SearchBar& bar) {
 void AddFriendVC::searchBarSearchButtonClicked(platform::SearchBar& bar) {
   bar.resignFirstResponder();
   hideListSearchCancel(bar);
-  IMDravTool::sharedInstance().searchFriendInfoWithUserName(bar.text());
+  if (IMDravTool::sharedInstance().searchFriendInfoWithUserName(bar.text()) ==
+      IMSendResult::NotConnected)
+    ToolForCoding::showHUD(kIMNotConnectedText, *view());
 }
 
 void AddFriendVC::searchBarCancelButtonClicked(platform::SearchBar& bar) {

@@ -227,7 +227,8 @@ std::shared_ptr<platform::TableViewCell> IMFriendListVC::cellForRow(
 
 void IMFriendListVC::commitEditingStyle(platform::TableView&, platform::TableViewCellEditingStyle,
                                         const platform::IndexPath& path) {
-  IMDravTool::sharedInstance().deleteFriendAction(personAt(path));
+  if (IMDravTool::sharedInstance().deleteFriendAction(personAt(path)) == IMSendResult::NotConnected)
+    ToolForCoding::showHUD(kDeleteFailedText, *view());
 }
 
 void IMFriendListVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,

@@ -30,6 +30,8 @@ class IMFriendListVC : public BaseNavigationViewController,
   static constexpr const char* kSearchIndexTitle = "🔍";
   static constexpr const char* kPlaceholderImage = "chat_person.png";
   static constexpr double kRowHeight = 56;
+  // Shown when a deletion could not be sent, as when the server refuses one.
+  static constexpr const char* kDeleteFailedText = "删除失败";
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

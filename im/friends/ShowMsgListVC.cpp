@@ -29,6 +29,11 @@ bool ShowMsgListVC::isOpenRequest(const AlertMsgBean& notice) {
          notice.readTag == std::optional<std::string>("0");
 }
 
+const AlertMsgBean* ShowMsgListVC::noticeAt(const platform::IndexPath& path) const {
+  const auto row = static_cast<std::size_t>(path.row);
+  return path.row >= 0 && row < dataAry_.size() ? &dataAry_[row] : nullptr;
+}
+
 void ShowMsgListVC::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
   navigationItem()->setTitle(kTitle);
@@ -87,7 +92,9 @@ std::shared_ptr<platform::TableViewCell> ShowMsgListVC::cellForRow(
   auto cell = std::dynamic_pointer_cast<ChatCell_msg>(table.dequeueReusableCell(kCellIdentifier));
   if (!cell)
     cell = platform::make<ChatCell_msg>(platform::TableViewCellStyle::Default, kCellIdentifier);
-  const AlertMsgBean& notice = dataAry_[static_cast<std::size_t>(path.row)];
+  const AlertMsgBean* shown = noticeAt(path);
+  if (!shown) return cell;
+  const AlertMsgBean& notice = *shown;
   const std::string reason = notice.msgReason.value_or("");
   if (isOpenRequest(notice)) {
     platform::AttributedString text(reason);
@@ -112,7 +119,8 @@ std::shared_ptr<platform::TableViewCell> ShowMsgListVC::cellForRow(
 }
 
 double ShowMsgListVC::heightForRow(platform::TableView&, const platform::IndexPath& path) {
-  const std::string reason = dataAry_[static_cast<std::size_t>(path.row)].msgReason.value_or("");
+  const AlertMsgBean* notice = noticeAt(path);
+  const std::string reason = notice ? notice->msgReason.value_or("") : std::string();
   return ChatCell_msg::textHeight(reason, kTextWidth) + ChatCell_msg::kRowPadding;
 }
 
@@ -126,11 +134,11 @@ void ShowMsgListVC::willDisplayCell(platform::TableView&, platform::TableViewCel
 
 void ShowMsgListVC::didSelectRow(platform::TableView& table, const platform::IndexPath& path) {
   table.deselectRow(path, true);
-  const AlertMsgBean& notice = dataAry_[static_cast<std::size_t>(path.row)];
-  if (!isOpenRequest(notice)) return;
-  tmpData_ = notice.userData;
-  tmpBean_ = notice;
-  returnToUserReqWithName(notice.userName.value_or(""));
+  const AlertMsgBean* notice = noticeAt(path);
+  if (!notice || !isOpenRequest(*notice)) return;
+  tmpData_ = notice->userData;
+  tmpBean_ = *notice;
+  returnToUserReqWithName(notice->userName.value_or(""));
 }
 
 void ShowMsgListVC::returnToUserReqWithName(const std::string& name) {
@@ -142,10 +150,15 @@ void ShowMsgListVC::returnToUserReqWithName(const std::string& name) {
 }
 
 void ShowMsgListVC::alertViewClickedButton(platform::AlertView&, int index) {
-  IMFMDBTool::instance().updateAlertMsg(tmpBean_);
   // 0 agrees, 1 refuses: the reverse of the buttons' order.
-  IMDravTool::sharedInstance().addedFriendReturnWithData(tmpData_.value_or(Bytes()),
-                                                         index == 1 ? 0 : 1);
+  const IMSendResult sent = IMDravTool::sharedInstance().addedFriendReturnWithData(
+      tmpData_.value_or(Bytes()), index == 1 ? 0 : 1);
+  // An answer that could not go out leaves the request open for another try.
+  if (sent == IMSendResult::NotConnected) {
+    ToolForCoding::showHUD(kIMNotConnectedText, *view());
+    return;
+  }
+  IMFMDBTool::instance().updateAlertMsg(tmpBean_);
   refreshAlertMsgUIData();
 }
 

@@ -54,6 +54,9 @@ class ShowMsgListVC : public BaseNavigationViewController,
   const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
 
  private:
+  // The notice of a row; none past the end of `dataAry`.
+  const AlertMsgBean* noticeAt(const platform::IndexPath& path) const;
+
   platform::Json accountDic_;
   std::vector<AlertMsgBean> dataAry_;
   std::shared_ptr<platform::TableView> tableView_;

@@ -79,6 +79,11 @@ std::string jsonText(const Json& dict, std::string_view key) {
   return it == dict.end() ? "" : jsonText(*it);
 }
 
+const Json& jsonElement(const Json& array, std::size_t index) {
+  static const Json none;
+  return array.is_array() && index < array.size() ? array[index] : none;
+}
+
 bool jsonDepthWithin(std::string_view text, std::size_t limit) {
   std::size_t depth = 0;
   bool inString = false;

@@ -24,6 +24,9 @@ std::optional<long long> jsonInteger(const Json& dict, std::string_view key);
 std::optional<std::string> jsonString(const Json& dict, std::string_view key);
 // Text form of a member; absent or null as empty.
 std::string jsonText(const Json& dict, std::string_view key);
+// An element of an array; past its end, or of no array, a null. Unlike a mutable array's
+// operator[], it never grows the array.
+const Json& jsonElement(const Json& array, std::size_t index);
 
 // How deep arrays and objects may nest in JSON from outside. Copying, comparing and printing a
 // value recurse once per level, so deeper text is refused before anything walks it.

@@ -6,6 +6,11 @@
 
 namespace sim {
 
+namespace {
+// The bit of an account's `SaferFlag` that secure login sets.
+constexpr long long kSecureLoginFlag = 0x400;
+}  // namespace
+
 const SimAccount* LoginAccounts::find(const std::string& userId) const {
   std::uint64_t id = 0;
   auto [end, ec] = std::from_chars(userId.data(), userId.data() + userId.size(), id);
@@ -32,6 +37,15 @@ bool LoginAccounts::changePassword(const std::string& userId, std::string passwo
   return true;
 }
 
+bool LoginAccounts::mobileLoginOnly(const SimAccount& account) const {
+  std::function<bool(std::uint64_t)> check;
+  {
+    std::lock_guard lock(mutex_);
+    check = mobileLoginOnly_;
+  }
+  return check && account.isBound() && check(account.userId);
+}
+
 void LoginAccounts::serve(const std::shared_ptr<LoginAccounts>& accounts,
                           ServiceInterface& service) {
   service.setPasswordHooks(
@@ -41,6 +55,12 @@ void LoginAccounts::serve(const std::shared_ptr<LoginAccounts>& accounts,
       [accounts](const std::string& userId, const std::string& password) {
         accounts->changePassword(userId, password);
       });
+  std::lock_guard lock(accounts->mutex_);
+  accounts->mobileLoginOnly_ = [&service](std::uint64_t userId) {
+    const auto flags =
+        platform::jsonInteger(service.account(std::to_string(userId)), "SaferFlag").value_or(0);
+    return (flags & kSecureLoginFlag) != 0;
+  };
 }
 
 }  // namespace sim

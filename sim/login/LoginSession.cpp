@@ -38,6 +38,9 @@ constexpr const char* kUnknownAccountText = "帐号不存在!";
 constexpr const char* kLoginRefusedText = "登录请求被拒绝!";
 constexpr const char* kWrongPasswordText = "帐号或密码错误!";
 constexpr const char* kServiceLoginRefusedText = "服务登录失败!";
+constexpr const char* kMobileLoginOnlyText = "该帐号已开启安全登录，请使用手机号登录!";
+// The login type of a mobile-number login.
+constexpr int kMobileLogin = 5;
 
 // Where a request's record starts and what its fixed header holds.
 constexpr std::size_t kRequestHeader = 23;
@@ -236,6 +239,7 @@ LoginSession::Next LoginSession::onLoginRequest(const Bytes& body) {
     return Next::kDrop;
   }
   platform_ = get16(b + 447);
+  loginType_ = loginType;
   std::string text(reinterpret_cast<const char*>(b + 35));
   if (faults_.refuseAt == 2)
     return refuseLogin(faults_.refusalCode, faults_.refusalText.value_or(kLoginRefusedText));
@@ -303,6 +307,9 @@ LoginSession::Next LoginSession::onChallengeAnswer(const Bytes& body) {
     return refuseAuthentication(faults_.refusalCode ? faults_.refusalCode : 1,
                                 faults_.refusalText.value_or(kWrongPasswordText));
   if (!identityOk_ || !answered) return refuseAuthentication(1, kWrongPasswordText);
+  // Told only to a player who has proved the password.
+  if (loginType_ != kMobileLogin && accounts_.mobileLoginOnly(*account_))
+    return refuseAuthentication(1, kMobileLoginOnlyText);
 
   randomBytes(sessionKey_, sizeof sessionKey_);
   randomBytes(firstTicket_, sizeof firstTicket_);

@@ -69,6 +69,7 @@ class LoginSession {
 
   const SimAccount* account_ = nullptr;
   std::uint16_t platform_ = 0;
+  int loginType_ = 0;
   std::uint8_t passwordKey_[32] = {};
   bool identityOk_ = false;
   std::uint32_t challenge_ = 0;

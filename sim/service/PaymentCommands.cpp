@@ -131,19 +131,16 @@ Envelope rechargeOrder(CommandContext& ctx) {
   return okReply(PaymentCommands::openOrder(ctx, std::move(order)));
 }
 
-// What the order brought so far: the currency only once it is credited.
+// What the order brought so far, in the two keys the app reads: the amount paid, and the
+// currency only once it is credited.
 Envelope orderDetails(CommandContext& ctx) {
   const OrderBook::Order* order = ctx.data().orders.find(ctx.text("orderId"));
   if (!order || order->userId.empty() || order->userId != ctx.text("userId"))
     throw CommandError(kNoOrder, "订单不存在");
   bool credited = order->state == OrderBook::State::kCredited;
   return okReply(Json{
-      {"OrderId", order->id},
-      {"OrderStatus", static_cast<int>(order->state)},
       {"Total_fee", order->fee},
       {"DepositQty", credited ? order->details.value("DepositQty", Json(0)) : Json(0)},
-      {"Discount", order->details.value("Discount", Json(0))},
-      {"CreateTime", order->openedAt},
   });
 }
 

@@ -84,14 +84,15 @@ TEST_F(AccountMenu, BeforeTheFirstReplyAndAfterARefusalTheStateIsNotKnown) {
   service().script("AwardType", envelope(0, "", Json{{"types", Json::array()}}));
   coverAndUncover();
   EXPECT_EQ(menu->isBindMobile(), 2);
-  EXPECT_EQ(menu->isSaferFlag(), std::nullopt);
+  EXPECT_EQ(menu->isSaferFlag(), varsk::AccountOperationVC::kSaferUnknown);
   EXPECT_FALSE(reminder(*menu)->isEnabled());
   EXPECT_EQ(statusOf(*menu, "绑定手机"), "");
   EXPECT_EQ(statusOf(*menu, "安全登录"), "未开启");
   EXPECT_EQ(menu->isShowSecurityFlag(), 1);
 }
 
-TEST_F(AccountMenu, TheSwitchAndStatusesFollowTheFlagsAndTwentyIsARealFlagSet) {
+// A flag set of exactly 20 reads as not yet known, like a refused account information.
+TEST_F(AccountMenu, TheSwitchAndStatusesFollowTheFlagsAndTwentyIsNotYetKnown) {
   struct Case {
     const char* name;
     Json flag;  // null: the account information is refused
@@ -99,7 +100,7 @@ TEST_F(AccountMenu, TheSwitchAndStatusesFollowTheFlagsAndTwentyIsARealFlagSet) {
     const char* secureLogin;
   };
   for (const Case& c :
-       {Case{"0", 0, false, true, "未开启"}, Case{"20", 20, false, true, "未开启"},
+       {Case{"0", 0, false, true, "未开启"}, Case{"20", 20, false, false, "未开启"},
         Case{"532", 532, true, true, "未开启"}, Case{"1536", 1536, true, true, "已开启"},
         Case{"unknown", nullptr, false, false, "未开启"}}) {
     SCOPED_TRACE(c.name);

@@ -6,15 +6,11 @@
 
 #include "account/password/AccountOperationVC_pwd.h"
 #include "account/security/AccountOperationVC.h"
-#include "app/Config.h"
-#include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/AES.h"
 #include "platform/testing/ViewQuery.h"
-#include "sim/SimAccounts.h"
-#include "sim/Tickets.h"
-#include "sim/login/LoginHost.h"
+#include "tests/account/shared_login_host.h"
 #include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
@@ -195,23 +191,18 @@ class PasswordChangeAtLogin : public PasswordChange {
  protected:
   void SetUp() override {
     PasswordChange::SetUp();
-    loginHost_ = sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir(), tickets_);
-    ASSERT_TRUE(loginHost_);
-    sim::LoginAccounts::serve(loginHost_->loginAccounts(), service());
-    auto& config = varsk::Config::shared();
-    config.set(varsk::kLoginHost, "127.0.0.1");
-    config.set(varsk::kLoginPort, std::to_string(loginHost_->port()));
+    loginHost_ = std::make_unique<accounttest::SharedLoginHost>(service());
+    ASSERT_TRUE(loginHost_->started());
   }
   void TearDown() override {
-    PasswordChange::TearDown();
     loginHost_.reset();
+    PasswordChange::TearDown();
   }
   static std::string logIn(const std::string& pwd) {
     return varsk::AFNetWorkTool::sharedClient().loginWithAccount("demo", 1, pwd);
   }
 
-  sim::Tickets tickets_;
-  std::unique_ptr<sim::LoginHost> loginHost_;
+  std::unique_ptr<accounttest::SharedLoginHost> loginHost_;
 };
 
 TEST_F(PasswordChangeAtLogin, TheNextLoginTakesTheNewPasswordAndNoLongerTheOld) {

@@ -6,6 +6,9 @@
 
 #include "account/security/AccountOperationVC.h"
 #include "account/security/SecurityForAccountVC.h"
+#include "app/login/LoginVC.h"
+#include "app/service/AFNetWorkTool.h"
+#include "tests/account/shared_login_host.h"
 #include "tests/support/PageTest.h"
 #include "tests/support/Snapshot.h"
 
@@ -210,6 +213,43 @@ TEST_F(SecureLogin, TheMenuRefusesItWithoutABoundMobileAndOpensItWhileNotKnown) 
   settle();
   loop().drain();
   EXPECT_TRUE(gone.expired());
+}
+
+// The login host and the service share the accounts, as maker-sim runs them.
+class SecureLoginAtLogin : public SecureLogin {
+ protected:
+  void SetUp() override {
+    SecureLogin::SetUp();
+    loginHost_ = std::make_unique<accounttest::SharedLoginHost>(service());
+    ASSERT_TRUE(loginHost_->started());
+  }
+  void TearDown() override {
+    loginHost_.reset();
+    SecureLogin::TearDown();
+  }
+  static std::string logIn(const std::string& account, int type, const std::string& pwd) {
+    return varsk::AFNetWorkTool::sharedClient().loginWithAccount(account, type, pwd);
+  }
+
+  static constexpr const char* kMobileOnly = "该帐号已开启安全登录，请使用手机号登录!";
+  std::unique_ptr<accounttest::SharedLoginHost> loginHost_;
+};
+
+TEST_F(SecureLoginAtLogin, OnceOnTheAccountLogsInWithItsMobileNumberOnly) {
+  EXPECT_EQ(logIn("demo", 1, "demo1234"), "登录成功");
+  patchAccount({{"SaferFlag", 1536}});
+  EXPECT_EQ(logIn("demo", 1, "demo1234"), kMobileOnly);
+  EXPECT_EQ(logIn("demo@varsk.example.com", 2, "demo1234"), kMobileOnly);
+  EXPECT_EQ(logIn("demo", 1, "wrong99"), "帐号或密码错误!") << "told only with the password";
+  EXPECT_EQ(logIn("13800138000", 5, "demo1234"), "登录成功");
+
+  // The login screen shows the host's text.
+  open<varsk::LoginVC>();
+  ASSERT_TRUE(platform::type("Tolven账号/手机号/邮箱", "demo"));
+  ASSERT_TRUE(platform::type("密码", "demo1234"));
+  ASSERT_TRUE(platform::tap("登录"));
+  alertSays(kMobileOnly);
+  EXPECT_FALSE(platform::UserDefaults::standard().has("sso_verify"));
 }
 
 }  // namespace

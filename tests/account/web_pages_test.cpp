@@ -135,9 +135,10 @@ TEST_F(WebPages, ALoadFailureTellsThePlayerAndClosesTheModalPages) {
 TEST_F(WebPages, TheMallStartsWithTheSessionInItsAddress) {
   // The demo ticket holds "+", "/" and "=".
   ASSERT_THAT(testsupport::demo::kTicket, HasSubstr("+"));
+  // Only "+" changes (to "*"); "/" and "=" go as they stand.
   EXPECT_EQ(StoreVC::startURL(), "http://" + host_ +
-                                     "/Account/LogOn?srvId=30010&st=U1QrdGlj%2F2V0K2Zvcj1kZW1v*" +
-                                     "%2F8AAQ%3D%3D&ver=" + platform::Device::appShortVersion());
+                                     "/Account/LogOn?srvId=30010&st=U1QrdGlj/2V0K2Zvcj1kZW1v*" +
+                                     "/8AAQ==&ver=" + platform::Device::appShortVersion());
 
   auto page = platform::make<StoreVC>();
   top()->presentViewController(page, true);

@@ -447,10 +447,6 @@ TEST_F(ActivityDetail, ALocatingFailureEndsTheAttempt) {
       {platform::GeoSearch::kForwardErrorSetting, platform::kGeoSearchNotFound,
        ActivityDetailVC::kVenueFailedText},
       {platform::GeoSearch::kAvailableSetting, false, ActivityDetailVC::kLocateFailedText},
-      // The city of the device's own position cannot be found, before the venue's coordinate
-      // arrives: that coordinate must not go on to check in.
-      {platform::GeoSearch::kReverseErrorSetting, platform::kGeoSearchNetworkError,
-       ActivityDetailVC::kLocateFailedText},
   };
   auto& settings = platform::ServiceSettings::shared();
   settings.set(platform::GeoSearch::kForwardDelaySetting, 1);
@@ -471,6 +467,24 @@ TEST_F(ActivityDetail, ALocatingFailureEndsTheAttempt) {
     back();
     settings.remove(c.key);
   }
+}
+
+// The locator looks up the city of the device's own position beside the venue's coordinate;
+// that lookup failing first neither ends the attempt nor shows a failure.
+TEST_F(ActivityDetail, TheDevicesOwnCityLookupFailingDoesNotStopTheCheckIn) {
+  auto& settings = platform::ServiceSettings::shared();
+  settings.set(platform::GeoSearch::kForwardDelaySetting, 1);
+  settings.set(platform::GeoSearch::kReverseErrorSetting, platform::kGeoSearchNetworkError);
+  auto page = openDetail(kRunningJoined);
+  ASSERT_TRUE(platform::tap(ActivityDetailVC::kCheckInTitle));
+  loop().advance(0.5);
+  EXPECT_THAT(screen(), HasSubstr("hud: spinner \"定位中...\""));
+  EXPECT_THAT(screen(), Not(HasSubstr(ActivityDetailVC::kLocateFailedText)));
+  loop().advance(0.6);
+  EXPECT_THAT(screen(), HasSubstr("\"定位成功\""));
+  EXPECT_THAT(screen(), Not(HasSubstr("spinner")));
+  EXPECT_TRUE(platform::expectOnScreen("\"签到成功\""));
+  EXPECT_EQ(requestCount("actsign"), 1u);
 }
 
 TEST_F(ActivityDetail, TheCityListOpensTheDetailOfATappedActivity) {

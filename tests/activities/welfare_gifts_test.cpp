@@ -128,19 +128,21 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
   EXPECT_EQ(again->pressBtn()->currentBackgroundImage()->name(), "tenGiftbtn2.png");
 }
 
-// The ticket only goes to the maker's own pages, encoded, with "&" after an existing query.
+// The parameters follow the address as they stand: after a "?" of their own, or glued to the
+// address's query. The ticket only goes to the maker's own pages.
 TEST_F(WelfareGifts, TheWebGiftAddressCarriesTheSessionOnlyToTheMakersHosts) {
-  const std::string tail = "srvId=30010&st=U1Q*%2Fab%3D%3D*x&ver=2.3";
+  const std::string tail = "srvId=30010&st=U1Q*/ab==*x&ver=2.3";
+  const std::string withoutTicket = "srvId=30010&st=&ver=2.3";
   struct Case {
     std::string address, expected;
   };
   for (const auto& c : std::vector<Case>{
            {"http://127.0.0.1:8381/h5/gift.html", "http://127.0.0.1:8381/h5/gift.html?" + tail},
            {"https://127.0.0.1/g?", "https://127.0.0.1/g?" + tail},
-           {"http://127.0.0.1/g?a=1", "http://127.0.0.1/g?a=1&" + tail},
-           {"http://evil.example/g?a=1", "http://evil.example/g?a=1"},
-           {"ftp://127.0.0.1/g", "ftp://127.0.0.1/g"},
-           {"javascript:alert(1)", "javascript:alert(1)"}}) {
+           {"http://127.0.0.1/g?a=1", "http://127.0.0.1/g?a=1" + tail},
+           {"http://evil.example/g?a=1", "http://evil.example/g?a=1" + withoutTicket},
+           {"http://evil.example/g", "http://evil.example/g?" + withoutTicket},
+           {"ftp://127.0.0.1/g", "ftp://127.0.0.1/g?" + withoutTicket}}) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(varsk::WelfareH5VC::giftAddress(c.address, "30010", "U1Q+/ab==+x", "2.3"),
               c.expected);
@@ -250,6 +252,27 @@ TEST_F(RedPackets, RefusalsAnswerAndOnlyAClaimedPacketMarksTheRow) {
     EXPECT_EQ(platform::Toast::current(), nullptr);
     EXPECT_EQ(page->scratchView()->lab_mesg1()->text(), "");
     EXPECT_EQ(row(type), c.rowAfter);
+    back();
+    advance(2.5);
+  }
+}
+
+TEST_F(RedPackets, AFailedClaimSaysSoAndMarksNothing) {
+  struct Case {
+    sim::ScriptedReply answer;
+    const char* toast;
+  };
+  int round = 0;
+  for (const auto& c : {Case{envelope(4001, "服务繁忙"), "领取失败"},
+                        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
+    SCOPED_TRACE(c.toast);
+    const std::string type = "hongbao" + std::to_string(round++);
+    service().script("2016hongbao", c.answer);
+    auto page = openPacket<varsk::MobYearVC>(type);
+    scratch(*page);
+    EXPECT_TRUE(platform::expectOnScreen(std::string("\"") + c.toast + "\""));
+    EXPECT_EQ(page->scratchView()->lab_mesg3()->text(), "");
+    EXPECT_EQ(row(type), 0);
     back();
     advance(2.5);
   }

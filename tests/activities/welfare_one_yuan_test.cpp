@@ -174,6 +174,55 @@ TEST_F(OneYuanGift, EachPaymentResultHasItsAnswerAndOnlySuccessMarks) {
   EXPECT_EQ(row("OneYuanApp"), 0);
 }
 
+TEST_F(OneYuanGift, RefusedOrFailedClaimsAndOrdersSayWhyAndMarkNothing) {
+  struct Case {
+    const char* command;
+    sim::ScriptedReply answer;
+    const char* button;
+    const char* toast;
+  };
+  auto page = openGift();
+  for (const auto& c : {
+           Case{"dailyhb", envelope(4001, "服务繁忙"), "免费领取", "App专属礼包领取失败"},
+           Case{"dailyhb", testsupport::dropped(), "免费领取", "请求失败，请稍后重试!"},
+           Case{"dailyoneyuan_Srv", envelope(4001, "服务繁忙"), "支付1元3倍领取",
+                "支付失败，请稍后重试!"},
+           Case{"dailyoneyuan_Srv", testsupport::dropped(), "支付1元3倍领取",
+                "请求失败，请稍后重试!"},
+       }) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.toast);
+    const auto ordersBefore = platform::PaymentApp::shared().orders().size();
+    service().script(c.command, c.answer);
+    tapAndSettle(c.button);
+    EXPECT_TRUE(platform::expectOnScreen("\"" + std::string(c.toast) + "\""));
+    EXPECT_EQ(row("dailyhb"), 0);
+    EXPECT_EQ(row("OneYuanApp"), 0);
+    EXPECT_TRUE(page->btn_first()->isEnabled());
+    EXPECT_TRUE(page->btn_second()->isEnabled());
+    EXPECT_EQ(platform::PaymentApp::shared().orders().size(), ordersBefore);
+    advance(2.5);
+  }
+}
+
+// After a paid gift, the lottery is announced only when the award types name it; otherwise,
+// and when they cannot be had, the page names what the gift gave.
+TEST_F(OneYuanGift, WithoutALotteryThePaidGiftNamesWhatItGave) {
+  auto page = openGift();
+  for (const auto& answer : {envelope(0, "", Json{{"types", Json::array({{{"type", "hufu"}}})}}),
+                             envelope(4001, "服务繁忙"), testsupport::dropped()}) {
+    service().script("AwardType", answer);
+    platform::NotificationCenter::defaultCenter().post("AlipayNotification2",
+                                                       Json{{"resultStatus", "9000"}});
+    ASSERT_TRUE(shows("\"支付成功\""));
+    advance(2.1);
+    settle();
+    loop().drain();
+    EXPECT_EQ(toastText(), "成功领取75金币和60虎符");
+    EXPECT_EQ(row("OneYuanApp"), 1);
+    advance(2.5);
+  }
+}
+
 TEST_F(OneYuanGift, OrderNumbersAreDatedWithSixteenFreshDigits) {
   const std::string first = WelfareOneYuanVC::orderIdStr();
   const std::string second = WelfareOneYuanVC::orderIdStr();

@@ -182,6 +182,31 @@ TEST_F(SkinPages, TheListShowsHeroesByOwnedSkinsUnderTheTotals) {
                        platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "SIM"));
 }
 
+// Without the heroes the skins are still asked for and listed, under empty names; the page
+// itself says nothing of the failure.
+TEST_F(SkinPages, AFailedHeroListStillListsTheSkins) {
+  sim::ScriptedReply refused;
+  refused.code = 4001;
+  refused.msg = "服务繁忙";
+  sim::ScriptedReply cut;
+  cut.dropConnection = true;
+  std::size_t round = 0;
+  for (const auto& answer : {refused, cut}) {
+    SCOPED_TRACE(++round);
+    service().script("herolist", answer);
+    auto page = openSkins();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(service().requests("skins").size(), round);
+    const auto names = heroNames(*page);
+    EXPECT_EQ(names.size(), 9u);
+    EXPECT_THAT(names, ::testing::Each(""));
+    EXPECT_EQ(varsk::FMDBTool::instance().getTableItemCountWithName("hero"), 0);
+    EXPECT_THAT(platform::describeScreen(), ::testing::Not(::testing::HasSubstr("请求失败")));
+    backToMine();
+    loop().advance(2.5);
+  }
+}
+
 TEST_F(SkinPages, SkinsNotOwnedShowGreyFramesAndPictures) {
   auto page = openSkins();
   ASSERT_TRUE(page);
@@ -384,6 +409,22 @@ TEST_F(SkinPages, TheDeckOpensOnItsFirstCardWithTheOthersTurned) {
       << "its picture stays in colour";
   EXPECT_TEXT_SNAPSHOT("SkinDetailVC_deck",
                        platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "SIM"));
+}
+
+// A row without skins does not come from the list; the deck then opens empty, without a card
+// or a name.
+TEST_F(SkinPages, ADeckWithoutSkinsOpensEmpty) {
+  auto deck = openDeck({{"hero", {{"hid", 7}, {"hname", "幽影刺客"}}}, {"skin", Json::array()}}, 0);
+  ASSERT_TRUE(testsupport::waitForTransitions());
+  settleDeck();
+  EXPECT_EQ(deck->navigationItem()->title(), "幽影刺客");
+  auto cards = deck->cardScrollView();
+  EXPECT_THAT(cards->cardsAry(), IsEmpty());
+  EXPECT_EQ(cards->nameLab()->text(), "");
+  EXPECT_FALSE(cards->bgImgView()->image());
+  ASSERT_TRUE(platform::goBack());
+  EXPECT_TRUE(testsupport::waitForTransitions());
+  EXPECT_EQ(mineStack().viewControllers().size(), 1u);
 }
 
 TEST_F(SkinPages, AJumpToTheFourthCardKeepsIndexNameDotsAndBackgroundTogether) {

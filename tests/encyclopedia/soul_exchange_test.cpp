@@ -248,17 +248,18 @@ TEST_P(FailedExchange, LeavesAnEmptyStoreWithoutPages) {
   EXPECT_THAT(events(), Not(::testing::Contains("event_hunyuAndCaiLiaoSuccess")));
 }
 
-TEST_P(FailedExchange, BuildsThePagesFromWhatAnEarlierExchangeStored) {
+TEST_P(FailedExchange, BuildsNoPagesAlsoWhenAnEarlierExchangeStoredTheLists) {
   openSoulScreen();
   closeSoulScreen();
   service().script("hqitems", GetParam().reply);
+  const auto stored = FMDBTool::instance().getTableItemCountWithName("items");
+  ASSERT_GT(stored, 0);
 
   auto screen = openSoulScreen();
   EXPECT_THAT(onScreen(), HasSubstr("\"请求失败，请稍后重试!\""));
-  ASSERT_TRUE(screen->firstVC());
-  EXPECT_EQ(screen->currentVC(), screen->firstVC());
-  EXPECT_EQ(namesOf(screen->firstVC()->serverTempDataAry()),
-            namesOf(FMDBTool::instance().queryAllHunQiData()));
+  EXPECT_FALSE(screen->firstVC());
+  EXPECT_FALSE(screen->currentVC());
+  EXPECT_EQ(FMDBTool::instance().getTableItemCountWithName("items"), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByReply, FailedExchange,

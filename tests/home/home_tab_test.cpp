@@ -171,6 +171,25 @@ TEST_F(HomeTabTest, AFailedVideoStepKeepsTheNewsRows) {
   EXPECT_EQ(service().requests("TopNews").size(), 2u);
 }
 
+// A pull replaces the rows with the news at once; until the videos arrive the table must not
+// ask for the rows of the earlier load (the rows it would make up stay in the list).
+TEST_F(HomeTabTest, APullShowsOnlyTheRowsItHasWhileTheVideosAreAwaited) {
+  start();
+  ASSERT_EQ(home_->dataAry().size(), 6u);
+  sim::ScriptedReply late;  // the sim's own reply, late
+  late.delaySeconds = 0.5;
+  service().script("Favors", late);
+  ASSERT_TRUE(platform::pullToRefresh());
+  ASSERT_TRUE(loop().runUntil([&] { return service().requests("Favors").size() == 2; }));
+  EXPECT_EQ(home_->tableView()->numberOfRows(0), 3);
+  // The table lays out every row it counts.
+  for (int row = 0; row < home_->tableView()->numberOfRows(0); ++row)
+    home_->tableView()->buildCell({0, row});
+  ASSERT_TRUE(feedLoaded());
+  EXPECT_THAT(column("type"), ElementsAre("news", "news", "news", "video", "video", "video"));
+  EXPECT_EQ(home_->tableView()->numberOfRows(0), 6);
+}
+
 TEST_F(HomeTabTest, SortingPutsTheNewestRowFirst) {
   EXPECT_TRUE(HomeVC_first::compareWithTime("/Date(2000)/", "/Date(1000)/"));
   EXPECT_FALSE(HomeVC_first::compareWithTime("/Date(1000)/", "/Date(1000)/"));

@@ -513,7 +513,33 @@ TEST_F(NewsTabTest, AFailedCategoryListIsLeftOutAndTheOtherStillWorks) {
   ASSERT_TRUE(platform::tap(std::string("#") + varsk::HomeView_NavigationTop::kLeftHalfId));
   EXPECT_TRUE(news().isHidden());
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("table")));
-  EXPECT_EQ(service().requests("GetVideoCategorys").size(), asked) << "not asked for again";
+  EXPECT_EQ(service().requests("GetVideoCategorys").size(), asked) << "not asked for again here";
+}
+
+// A first load without network leaves nothing to pull: the tab asks again when it next shows.
+TEST_F(NewsTabTest, ListsThatFailedToLoadAreAskedForWhenTheTabShowsAgain) {
+  launchAndSettle();
+  ASSERT_TRUE(testsupport::expectArrived("tabs:"));
+  platform::Network::setType(platform::Network::kNone);
+  ASSERT_TRUE(platform::switchTab("资讯"));
+  ASSERT_TRUE(platform::expectOnScreen("请求失败，请稍后重试!"));
+  EXPECT_FALSE(tab()->newsV());
+  EXPECT_FALSE(tab()->videoV());
+  loop().advance(2.5);
+
+  platform::Network::setType(platform::Network::kWifi);
+  ASSERT_TRUE(platform::switchTab("首页"));
+  ASSERT_TRUE(platform::switchTab("资讯"));
+  ASSERT_TRUE(platform::expectOnScreen("版本前瞻：1项新内容抢先看"));
+  ASSERT_TRUE(loop().runUntil([&] { return tab()->videoV() && settled(videos()); }));
+  EXPECT_TRUE(videos().isHidden());
+  EXPECT_EQ(news().dataAry().size(), 10u);
+
+  // Built lists are not asked for again.
+  const auto asked = service().requests("GetNewsCategorys").size();
+  ASSERT_TRUE(platform::switchTab("首页"));
+  ASSERT_TRUE(platform::switchTab("资讯"));
+  EXPECT_EQ(service().requests("GetNewsCategorys").size(), asked);
 }
 
 TEST_F(NewsTabTest, ARefusedNewsCategoryListIsLeftOutToo) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "im/friends/AddFriendVC.h"
+#include "im/protocol/IMFrameBuilder.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/im/im_screens_fixture.h"
 #include "tests/support/Snapshot.h"
@@ -109,6 +110,24 @@ TEST_F(AddFriend, EachSearchStartsAnEmptyListAndKeepsRepliesInOrder) {
   page->statusForIM(1, std::nullopt, std::nullopt);
   arrive();
   EXPECT_EQ(depth(), 1u);
+}
+
+// Without the link neither a search nor a request goes out, and the player is told.
+TEST_F(AddFriend, WithoutTheLinkSearchesAndRequestsSaySo) {
+  storeImSession({"10001", "c3Q=", "DemoPlayer"});
+  auto page = platform::make<AddFriendVC>();
+  navigation_->pushViewController(page, false);
+  arrive();
+  ASSERT_TRUE(platform::type(AddFriendVC::kPlaceholder, "铁壁守卫\n"));
+  EXPECT_THAT(screen(), HasSubstr("hud: \"网络错误\""));
+  EXPECT_THAT(screen(), Not(HasSubstr("hud: spinner")));
+  loop().advance(2.5);
+
+  // A player found before the link went down.
+  page->statusForIM(12, Bytes(varsk::IMFrameBuilder::kSearchReplyUsed, 0), std::string("铁壁守卫"));
+  ASSERT_TRUE(platform::pickRow(0));
+  ASSERT_TRUE(platform::answerAlert("确定"));
+  EXPECT_THAT(screen(), HasSubstr("hud: \"网络错误\""));
 }
 
 }  // namespace

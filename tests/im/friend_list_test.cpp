@@ -151,4 +151,17 @@ TEST_F(FriendList, ASpinnerWithoutItsReportGoesByItself) {
   EXPECT_THAT(names(*page), ElementsAre("风之女王"));
 }
 
+// Without the link nothing goes out: the friend stays and the player is told.
+TEST_F(FriendList, ADeletionWithoutTheLinkKeepsTheFriendAndSaysSo) {
+  storeImSession({"10001", "c3Q=", "DemoPlayer"});
+  storeFriends({{"10011", "风之女王"}});
+  auto page = platform::make<IMFriendListVC>();
+  navigation_->pushViewController(page, false);
+  arrive();
+  ASSERT_TRUE(platform::deleteRow(0));
+  EXPECT_THAT(screen(), HasSubstr("hud: \"删除失败\""));
+  EXPECT_THAT(screen(), Not(HasSubstr("hud: spinner")));
+  EXPECT_THAT(names(*page), ElementsAre("风之女王"));
+}
+
 }  // namespace

@@ -128,4 +128,31 @@ TEST_F(FriendRequests, AnAnswerGoesToTheAskerAndClosesTheRequest) {
   EXPECT_EQ(depth(), 1u);
 }
 
+// An answer that cannot go out leaves the request open for another try, and says why.
+TEST_F(FriendRequests, AnAnswerWithoutTheLinkKeepsTheRequestOpen) {
+  storeImSession({"10001", "c3Q=", "DemoPlayer"});
+  varsk::AlertMsgBean ask;
+  ask.myID = "10001";
+  ask.userName = "邮箱玩家";
+  ask.userData = Bytes(72, 0);
+  ask.msgTime = std::to_string(kT);
+  ask.msgReason = kAsk;
+  ask.msgType = "1";
+  store().addAlertMsg(ask);
+  auto page = platform::make<ShowMsgListVC>();
+  navigation_->pushViewController(page, false);
+  arrive();
+  for (const char* answer : {"同意", "拒绝"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(platform::pickRow(0));
+    ASSERT_TRUE(platform::answerAlert(answer));
+    EXPECT_THAT(screen(), HasSubstr("hud: \"网络错误\""));
+    ASSERT_EQ(page->dataAry().size(), 1u);
+    EXPECT_TRUE(ShowMsgListVC::isOpenRequest(page->dataAry()[0]));
+    EXPECT_EQ(store().queryAlertMsgWithMyId("10001").size(), 1u) << "still unread";
+    EXPECT_FALSE(store().queryFriendInfoWithUserID("10001", "0").userID);
+    loop().advance(2.5);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/login/LoginHost.h"
+#include "sim/service/ServiceInterface.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -117,4 +118,22 @@ TEST(LoginHostPasswords, AChangedPasswordHoldsForEachLoginTypeAndTheOldOneNoLong
     EXPECT_FALSE(accounts.changePassword(stranger, "x")) << stranger;
     EXPECT_FALSE(accounts.passwordMatches(stranger, "demo1234")) << stranger;
   }
+}
+
+TEST(LoginHostSecureLogin, AnAccountWithSecureLoginOnLogsInByMobileOnly) {
+  auto data = sim::SimAccounts::load(sim::SimAccounts::defaultDataDir());
+  ASSERT_TRUE(data);
+  auto accounts = std::make_shared<sim::LoginAccounts>(*data);
+  const sim::SimAccount* demo = accounts->all().findForLogin(1, "demo");
+  const sim::SimAccount* unbound = accounts->all().findForLogin(5, "13700137000");
+  ASSERT_TRUE(demo && unbound);
+  sim::ServiceInterface service(sim::SimAccounts::defaultDataDir());
+  service.patchAccount("10001", {{"SaferFlag", 1536}});
+  EXPECT_FALSE(accounts->mobileLoginOnly(*demo)) << "nothing is known before the service serves";
+
+  sim::LoginAccounts::serve(accounts, service);
+  EXPECT_TRUE(accounts->mobileLoginOnly(*demo));
+  EXPECT_FALSE(accounts->mobileLoginOnly(*unbound));
+  service.patchAccount("10001", {{"SaferFlag", 512}});
+  EXPECT_FALSE(accounts->mobileLoginOnly(*demo));
 }

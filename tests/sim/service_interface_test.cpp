@@ -278,7 +278,7 @@ TEST_F(ServiceInterfaceTest, EveryCommandAnswersWithTheKeysTheScreensRead) {
              platform::trim(platform::split(order.get<std::string>(), "&")[2], "out_trade_no=\"");
          return Fields{{"orderId", id}, {"userId", "10001"}};
        },
-       {"OrderStatus:number", "Total_fee:number", "DepositQty:number"}},
+       {"Total_fee:number", "DepositQty:number"}},
       {"chkvoucher",
        fixed(demoUid()),
        {"ResCode:number", "RowCount:number", "Infos.0.ItemTypeId:number", "Infos.0.ItemId:number",

@@ -317,10 +317,9 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
   std::string orderId = orderIdOf(orderString);
   EXPECT_TRUE(platform::contains(orderString, "notify_url=\"http://sim.test:8380/pay/notify\""));
   Fields check = {{"orderId", orderId}, {"userId", "10001"}};
+  // The order check answers the two keys the result page reads, and nothing else.
   Json order = content("CheckRechargeOrderByOrderId", check);
-  EXPECT_EQ(order["OrderStatus"], 0);
-  EXPECT_EQ(order["Total_fee"], 90);
-  EXPECT_EQ(order["DepositQty"], 0);
+  EXPECT_EQ(order, (Json{{"Total_fee", 90}, {"DepositQty", 0}}));
   EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280);
   // The unpaid order holds its voucher.
   EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
@@ -343,10 +342,9 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
 
   EXPECT_EQ(service_->paymentNotify(report), Result::kCredited);
   EXPECT_EQ(service_->paymentNotify(report), Result::kAlreadyPaid);
+  EXPECT_EQ(service_->orderState(orderId), sim::OrderBook::State::kCredited);
   order = content("CheckRechargeOrderByOrderId", check);
-  EXPECT_EQ(order["OrderStatus"], 2);
-  EXPECT_EQ(order["DepositQty"], 10000);
-  EXPECT_EQ(order["Discount"], 10);
+  EXPECT_EQ(order, (Json{{"Total_fee", 90}, {"DepositQty", 10000}}));
   EXPECT_EQ(code("CheckRechargeOrderByOrderId", with(check, {{"userId", "10002"}})), 2601);
   EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280 + 10000);
   EXPECT_EQ(userInfo()["points"]["balance"], 350 + 90);
