@@ -31,6 +31,17 @@ constexpr const char* kHomeLine = "store-crash-home ";
 constexpr const char* kDocumentsLine = "store-crash-documents ";
 constexpr const char* kReadyLine = "store-crash-ready";
 
+// A stored message as the test compares it.
+struct Seen {
+  std::string text;
+  int senderTag, sendStatus;
+  bool operator==(const Seen&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    return out << seen.text << " (sender " << seen.senderTag << ", status " << seen.sendStatus
+               << ")";
+  }
+};
+
 // A child process running this same test in the child's role, its output read line by line.
 class Child {
  public:
@@ -154,15 +165,6 @@ TEST_F(StoreCrashTest, WhatARepliedChatStoredSurvivesTheProcessBeingKilled) {
   // It died with the write-ahead log open: the reopening reads the commits from there.
   EXPECT_TRUE(std::filesystem::exists(file.string() + "-wal"));
   varsk::IMFMDBTool reopened(file);
-  struct Seen {
-    std::string text;
-    int senderTag, sendStatus;
-    bool operator==(const Seen&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-      return out << seen.text << " (sender " << seen.senderTag << ", status " << seen.sendStatus
-                 << ")";
-    }
-  };
   auto conversation = [&](const std::string& me, const std::string& partner) {
     std::vector<Seen> out;
     for (const auto& m : reopened.queryAllUserDetailMsgWithMyId(me, partner, 0))
