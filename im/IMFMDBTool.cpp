@@ -42,8 +42,9 @@ constexpr const char* kIndexes[] = {
     "sendertag)",
     // Receipts find messages by their second.
     "create index if not exists userdetailmsg_by_time on userdetailmsg(myid, msgtime)",
-    "create index if not exists userdetailmsg_by_send_status on userdetailmsg(myid, "
-    "sendstatustag)",
+    // Only the few messages still sending: the others never touch it.
+    "create index if not exists userdetailmsg_sending on userdetailmsg(myid) where sendstatustag "
+    "= 0",
     "create index if not exists userheadimg_by_user on userheadimg(userid)",
 };
 
