@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,11 @@ std::string envName(const std::string& key) {
   return name;
 }
 
+std::atomic<std::uint64_t>& generationSlot() {
+  static std::atomic<std::uint64_t> generation{0};
+  return generation;
+}
+
 std::vector<const Setting*>& checkedSettings() {
   static std::vector<const Setting*> settings;
   return settings;
@@ -42,7 +48,12 @@ Config& Config::shared() {
   return *slot();
 }
 
-void Config::reset() { slot().reset(); }
+void Config::reset() {
+  slot().reset();
+  ++generationSlot();
+}
+
+std::uint64_t Config::generation() { return generationSlot().load(); }
 
 Config::Config() {
   std::filesystem::path path;
@@ -90,9 +101,13 @@ bool Config::flag(const Setting& setting) const {
 void Config::set(const Setting& setting, std::string value) {
   check(setting, value, "set in code");
   overrides_[setting.key] = std::move(value);
+  ++generationSlot();
 }
 
-void Config::clear(const Setting& setting) { overrides_.erase(setting.key); }
+void Config::clear(const Setting& setting) {
+  overrides_.erase(setting.key);
+  ++generationSlot();
+}
 
 std::string Config::masked(const Setting& setting, const std::string& value) {
   return setting.secret ? std::string("********") : value;

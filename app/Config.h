@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,6 +41,9 @@ class Config {
   static Config& shared();
   // Forgets file, environment and in-code values; they are read again on next use.
   static void reset();
+  // Moves on with every value set or cleared in code and every reset: what a reader kept of
+  // the settings is current while it stays the same.
+  static std::uint64_t generation();
 
   std::string string(const Setting& setting) const;
   long long integer(const Setting& setting) const;

@@ -2,14 +2,18 @@
 // simulated IM server on loopback: each message is built, compressed, checksummed, stored,
 // relayed, received, stored on the other side and acknowledged by a receipt that marks it
 // delivered. An iteration sends a batch and waits for every message and every receipt.
+// "syncs:1" is the app as it is; "syncs:0" the same with SQLite's syncs made no-ops, the floor
+// the store's disk writes are measured against (goal: syncs:1 at most 2x syncs:0).
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/ImServices.h"
+#include "bench/SyncsOff.h"
 #include "im/IMDravTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "platform/foundation/RunLoop.h"
@@ -34,6 +38,8 @@ class Counter : public varsk::IMStatusDelegate {
 };
 
 void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
+  std::optional<bench::SyncsOff> syncsOff;
+  if (state.range(0) == 0) syncsOff.emplace();
   bench::ImServices services(sim::SimAccounts::defaultDataDir());
   if (!services.started()) {
     state.SkipWithError("the simulated services did not start");
@@ -94,7 +100,12 @@ void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
   loop.runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 30);
 }
 
-BENCHMARK(BM_ChatMessagesBetweenTwoClients)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatMessagesBetweenTwoClients)
+    ->ArgName("syncs")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -312,11 +312,13 @@ void IMDravTool::requestHeadImages(const std::string& userIds, int attempt) {
           return;
         }
         if (!content.is_array()) return;
-        for (const auto& item : content) {
-          std::string id = platform::jsonText(item, "id");
-          if (!id.empty())
-            IMFMDBTool::instance().addUserHeadImg(id, platform::jsonText(item, "img"));
-        }
+        auto& store = IMFMDBTool::instance();
+        store.transaction([&] {
+          for (const auto& item : content) {
+            std::string id = platform::jsonText(item, "id");
+            if (!id.empty()) store.addUserHeadImg(id, platform::jsonText(item, "img"));
+          }
+        });
       },
       [weak, retry](const std::string&) {
         if (!weak.expired()) retry();
@@ -569,8 +571,10 @@ IMSendResult IMDravTool::queryInfoWithMsgStr(const std::string& text, const std:
   message.msgContentData = IMHelperTool::changeStrToUnicodeData(text);
   message.readTag = offline ? 1 : 0;
   message.sendStatusTag = !link ? kFailed : offline ? kSentOffline : kSending;
-  store.updateUserDetailMsgStatusWithMyId(str_userId_);
-  store.addUserDetailMsg(message);
+  store.transaction([&] {
+    store.updateUserDetailMsgStatusWithMyId(str_userId_);
+    store.addUserDetailMsg(message);
+  });
   if (offline)
     reportStatus(imstatus::kOfflineChatSent, std::nullopt, std::string(kOfflineChatSent));
   else
@@ -643,8 +647,10 @@ std::optional<Bytes> IMDravTool::storeReceived(std::uint32_t sender, std::uint32
   message.readTag = 0;
   message.sendStatusTag = sendStatus;
   auto& store = IMFMDBTool::instance();
-  store.addUserDetailMsg(message);
-  store.updateUserDetailMsgStatusWithMyId(str_userId_);
+  store.transaction([&] {
+    store.addUserDetailMsg(message);
+    store.updateUserDetailMsgStatusWithMyId(str_userId_);
+  });
   return std::move(opened->trailer);
 }
 

@@ -30,6 +30,24 @@ constexpr const char* kTables[][2] = {
      "not null,userimg text)"},
 };
 
+// What the store looks rows up by. Made on every open, so that files made before them get
+// them too; they change nothing else in the file. A list read in row order says so in its
+// statement: with an index to read by, rows no longer come in the table's order by themselves.
+constexpr const char* kIndexes[] = {
+    "create index if not exists myfriend_by_account on myfriend(myid, userid)",
+    "create index if not exists alertmsg_by_account on alertmsg(myid)",
+    // A conversation in the order it was written.
+    "create index if not exists userdetailmsg_by_partner on userdetailmsg(myid, userid)",
+    "create index if not exists userdetailmsg_unread on userdetailmsg(myid, userid, readtag, "
+    "sendertag)",
+    // Receipts find messages by their second.
+    "create index if not exists userdetailmsg_by_time on userdetailmsg(myid, msgtime)",
+    // Only the few messages still sending: the others never touch it.
+    "create index if not exists userdetailmsg_sending on userdetailmsg(myid) where sendstatustag "
+    "= 0",
+    "create index if not exists userheadimg_by_user on userheadimg(userid)",
+};
+
 constexpr char kInsertFriend[] =
     "insert into myfriend (myid, groupname, checksum, userid, username, userstatus, userip, "
     "attribute, status) values(?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -40,17 +58,20 @@ constexpr char kCountFriend[] =
 constexpr char kUpdateFriend[] =
     "update myfriend set userstatus = ?, userip = ? where myid = ? and userid = ?";
 constexpr char kFriendName[] = "select username from myfriend where myid = ? and userid = ?";
-constexpr char kFriendInfo[] = "select * from myfriend where myid = ? and userid = ?";
-constexpr char kFriendsOfAccount[] = "select * from myfriend where myid = ? and status = ?";
+constexpr char kFriendInfo[] = "select * from myfriend where myid = ? and userid = ? order by ids";
+constexpr char kFriendsOfAccount[] =
+    "select * from myfriend where myid = ? and status = ? order by ids";
 // The key is bound as a LIKE pattern with its own wildcards escaped, so it is matched literally.
 constexpr char kFriendSearch[] =
-    "select * from myfriend where myid = ? and status = ? and username like ? escape '\\'";
+    "select * from myfriend where myid = ? and status = ? and username like ? escape '\\' order "
+    "by ids";
 
 constexpr char kInsertAlert[] =
     "insert into alertmsg (myid, username, userdata, msgtime, msgreason, msgtype, readtag) "
     "values(?, ?, ?, ? ,?, ?, ?)";
-constexpr char kAlertsByReadTag[] = "select * from alertmsg where myid = ? and readtag = ?";
-constexpr char kAllAlerts[] = "select * from alertmsg where myid = ?";
+constexpr char kAlertsByReadTag[] =
+    "select * from alertmsg where myid = ? and readtag = ? order by msgid";
+constexpr char kAllAlerts[] = "select * from alertmsg where myid = ? order by msgid";
 constexpr char kUpdateAlert[] = "update alertmsg set readtag = ? where myid = ? and msgid = ?";
 constexpr char kDeleteAlert[] = "delete from alertmsg where myid = ? and msgid = ?";
 
@@ -60,17 +81,21 @@ constexpr char kInsertChat[] =
 constexpr char kChatPage[] =
     "select * from userdetailmsg where myid = ? and userid = ? order by ids desc limit ?,10";
 constexpr char kChatsUnreadFrom[] =
-    "select * from userdetailmsg where myid = ? and userid = ? and readtag = ? and sendertag = ?";
+    "select * from userdetailmsg where myid = ? and userid = ? and readtag = ? and sendertag = ? "
+    "order by ids";
 constexpr char kChatsBySenderAndRead[] =
-    "select * from userdetailmsg where myid = ? and readtag = ? and sendertag = ?";
+    "select * from userdetailmsg where myid = ? and readtag = ? and sendertag = ? order by ids";
 // A second can hold messages of several conversations: the partner picks the right ones.
 constexpr char kMarkChatRead[] =
     "update userdetailmsg set readtag = ? where myid = ? and userid = ? and msgtime = ?";
 constexpr char kMarkChatDelivered[] =
     "update userdetailmsg set sendstatustag = ? where myid = ? and userid = ? and msgtime = ?";
-constexpr char kChatsSending[] =
-    "select ids from userdetailmsg where myid = ? and sendstatustag = 0";
-constexpr char kMarkChatFailed[] = "update userdetailmsg set sendstatustag = 2 where ids = ?";
+constexpr char kMarkChatsFailed[] =
+    "update userdetailmsg set sendstatustag = 2 where myid = ? and sendstatustag = 0";
+// The rows a chat shows: the conversation from its oldest shown message on.
+constexpr char kMarkConversationRead[] =
+    "update userdetailmsg set readtag = 1 where myid = ? and userid = ? and ids >= ? and readtag "
+    "<> 1";
 constexpr char kDeleteConversation[] = "delete from userdetailmsg where myid = ? and userid = ?";
 // Partners ordered by their newest message.
 constexpr char kPartners[] =
@@ -144,6 +169,8 @@ IMFMDBTool::IMFMDBTool(const std::filesystem::path& path)
           [](SqliteConnection& connection) {
             for (const auto& table : kTables)
               if (!connection.tableExists(table[0]) && !connection.execute(table[1])) return false;
+            // Without an index the store still works, only slower.
+            for (const char* index : kIndexes) connection.execute(index);
             return true;
           },
           "IMFMDBTool")) {}
@@ -152,6 +179,14 @@ IMFMDBTool::~IMFMDBTool() = default;
 
 void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {
   if (db_) db_->execute(sql, values);
+}
+
+void IMFMDBTool::transaction(const std::function<void()>& work) {
+  if (!db_) return;
+  db_->transaction([&] {
+    work();
+    return true;
+  });
 }
 
 bool IMFMDBTool::select(const char* sql, const std::vector<Value>& values,
@@ -186,9 +221,9 @@ std::vector<Person> IMFMDBTool::queryPersons(const char* sql, const std::vector<
 // ---- friends ----
 
 void IMFMDBTool::insertFriendRow(const Person& person) {
-  run(kInsertFriend, {person.myID, person.groupName, person.checkSum, person.userID,
-                      person.userName, person.userStatus, person.userIP, person.attribute,
-                      kFriendRowStatus});
+  run(kInsertFriend,
+      {person.myID, person.groupName, person.checkSum, person.userID, person.userName,
+       person.userStatus, person.userIP, person.attribute, kFriendRowStatus});
 }
 
 void IMFMDBTool::insertFriendDataWithData(const std::vector<Person>& list,
@@ -206,17 +241,22 @@ void IMFMDBTool::insertFriendDataWithData(const std::vector<Person>& list,
 
 int IMFMDBTool::queryFriendExist(const Person& person) {
   if (!db_) return 0;
-  return static_cast<int>(db_->selectInteger(kCountFriend, {person.myID, person.userID}).value_or(0));
+  return static_cast<int>(
+      db_->selectInteger(kCountFriend, {person.myID, person.userID}).value_or(0));
 }
 
 void IMFMDBTool::addMyFriend(const Person& person) {
-  run(kDeleteFriend, {person.myID, person.userID});
-  insertFriendRow(person);
+  transaction([&] {
+    run(kDeleteFriend, {person.myID, person.userID});
+    insertFriendRow(person);
+  });
 }
 
 void IMFMDBTool::deleteMyFriend(const Person& person) {
-  run(kDeleteFriend, {person.myID, person.userID});
-  run(kDeleteConversation, {person.myID, person.userID});
+  transaction([&] {
+    run(kDeleteFriend, {person.myID, person.userID});
+    run(kDeleteConversation, {person.myID, person.userID});
+  });
 }
 
 void IMFMDBTool::updateMyFriend(const Person& person) {
@@ -232,8 +272,7 @@ std::optional<std::string> IMFMDBTool::queryFriendNameWithMyID(const std::string
                                                                const std::string& userID) {
   std::optional<std::string> name;
   select(
-      kFriendName, {myID, userID}, [&](const Row& row) { name = row.optionalText("username"); },
-      1);
+      kFriendName, {myID, userID}, [&](const Row& row) { name = row.optionalText("username"); }, 1);
   return name;
 }
 
@@ -377,10 +416,12 @@ void IMFMDBTool::updateUserDetailMsgStatus(const ChatBean& msg) {
 }
 
 void IMFMDBTool::updateUserDetailMsgStatusWithMyId(const std::string& myID) {
-  std::vector<long long> ids;
-  if (!select(kChatsSending, {myID}, [&](const Row& row) { ids.push_back(row.integer("ids")); }))
-    return;
-  for (long long id : ids) run(kMarkChatFailed, {id});
+  run(kMarkChatsFailed, {myID});
+}
+
+void IMFMDBTool::updateUserDetailMsgReadWithMyId(const std::string& myID, const std::string& userID,
+                                                 int fromMsgID) {
+  run(kMarkConversationRead, {myID, userID, fromMsgID});
 }
 
 void IMFMDBTool::deleteUserMsgDetailWithUserID(const std::string& userID, const std::string& myID) {
@@ -413,8 +454,10 @@ std::vector<platform::Json> IMFMDBTool::queryUserDetailMsgWithMyId(const std::st
 // ---- head images ----
 
 void IMFMDBTool::addUserHeadImg(const std::string& userID, const std::string& imgStr) {
-  run(kDeleteHeadImg, {userID});
-  run(kInsertHeadImg, {userID, imgStr});
+  transaction([&] {
+    run(kDeleteHeadImg, {userID});
+    run(kInsertHeadImg, {userID, imgStr});
+  });
 }
 
 std::string IMFMDBTool::queryUserHeadImg(const std::string& userID) {

@@ -38,6 +38,11 @@ class IMFMDBTool {
 
   bool isOpen() const { return db_ != nullptr; }
 
+  // Runs the store's writes in `work` as one transaction, so that a crash leaves all of them or
+  // none, and they reach the disk together. Operations that write several rows do this
+  // themselves; the IM client groups the writes of one message with it.
+  void transaction(const std::function<void()>& work);
+
   // Friends (table myfriend).
   // Replaces every friend row of the account with the list.
   void insertFriendDataWithData(const std::vector<Person>& list, const std::string& myID);
@@ -80,6 +85,10 @@ class IMFMDBTool {
   void updateUserDetailMsgStatus(const ChatBean& msg);
   // Every message of the account still sending becomes failed.
   void updateUserDetailMsgStatusWithMyId(const std::string& myID);
+  // Marks read the messages with the partner from `fromMsgID` on (what a chat shows), in one
+  // statement.
+  void updateUserDetailMsgReadWithMyId(const std::string& myID, const std::string& userID,
+                                       int fromMsgID);
   void deleteUserMsgDetailWithUserID(const std::string& userID, const std::string& myID);
   // One dictionary per conversation partner, the partner with the newest message first:
   // "userId", "userName" ("匿名" without a friend row), "msgNum" (unread received messages)

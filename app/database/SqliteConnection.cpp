@@ -3,7 +3,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -54,10 +53,28 @@ void moveAside(const std::filesystem::path& path, const std::string& owner,
                 suffix);
 }
 
+// Kept as a phone app keeps its database: commits go to the write-ahead log, which is synced
+// at checkpoints rather than at every commit. A process that dies keeps every commit; only a
+// power cut may take back the last few, and never leaves the file damaged. A file that cannot
+// take the log stays in its own mode and still works.
+void useWriteAheadLog(SQLite::Database& db, const std::string& owner) {
+  try {
+    const std::string mode = db.execAndGet("PRAGMA journal_mode = WAL").getString();
+    if (mode != "wal") {
+      platform::log(owner + ": the database stays in journal mode " + mode);
+      return;
+    }
+    db.exec("PRAGMA synchronous = NORMAL");
+  } catch (const SQLite::Exception& error) {
+    if (isCorruption(error)) throw;
+    platform::log(owner + ": the database stays in its journal mode: " + error.what());
+  }
+}
+
 // The database at `path`, checked; nothing with the reason when the file is unusable (not a
 // file, not a database, damaged), an exception for any other failure.
 std::unique_ptr<SQLite::Database> openChecked(const std::filesystem::path& path,
-                                              std::string& unusable) {
+                                              const std::string& owner, std::string& unusable) {
   // Made private before SQLite opens it; its journals take the file's mode.
   if (!platform::createPrivateFile(path)) {
     std::error_code ec;
@@ -72,7 +89,10 @@ std::unique_ptr<SQLite::Database> openChecked(const std::filesystem::path& path,
         path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
         static_cast<int>(SqliteConnection::kBusyTimeout.count()));
     const std::string check = db->execAndGet("PRAGMA quick_check").getString();
-    if (check == "ok") return db;
+    if (check == "ok") {
+      useWriteAheadLog(*db, owner);
+      return db;
+    }
     unusable = check;
   } catch (const SQLite::Exception& error) {
     if (!isCorruption(error)) throw;
@@ -175,10 +195,10 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
   std::unique_ptr<SqliteConnection> connection;
   try {
     std::string unusable;
-    auto db = openChecked(path, unusable);
+    auto db = openChecked(path, owner, unusable);
     if (!db) {
       moveAside(path, owner, unusable);
-      db = openChecked(path, unusable);
+      db = openChecked(path, owner, unusable);
     }
     if (!db) {
       platform::log(owner + ": opening the database failed: " + unusable);
@@ -237,10 +257,10 @@ bool SqliteConnection::ready() {
   try {
     std::string unusable = "a statement found it damaged";
     if (damaged_ && !replaced) moveAside(path_, owner_, unusable);
-    db_ = openChecked(path_, unusable);
+    db_ = openChecked(path_, owner_, unusable);
     if (!db_) {
       moveAside(path_, owner_, unusable);
-      db_ = openChecked(path_, unusable);
+      db_ = openChecked(path_, owner_, unusable);
     }
     if (!db_) {
       platform::log(owner_ + ": opening the database failed: " + unusable);
@@ -305,15 +325,31 @@ bool SqliteConnection::tableExists(const std::string& name) {
 
 bool SqliteConnection::transaction(const std::function<bool()>& work) {
   if (!ready()) return false;
-  ++transactions_;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{transactions_};
+  const int depth = ++transactions_;
+  // Inside another transaction the work is a savepoint of it: undone alone when it fails,
+  // written with the outer one.
+  const std::string savepoint = "nested" + std::to_string(depth);
+  // Rolls back however the work ends unless it was written.
+  struct Open {
+    SqliteConnection& connection;
+    std::string rollback;
+    ~Open() {
+      --connection.transactions_;
+      if (rollback.empty()) return;
+      try {
+        connection.db_->exec(rollback);
+      } catch (const SQLite::Exception& error) {
+        connection.logFailure("rolling back a transaction", error);
+      }
+    }
+  } open{*this, {}};
   try {
-    SQLite::Transaction transaction(*db_);
-    if (!work()) return false;  // the transaction rolls back as it goes
-    transaction.commit();
+    db_->exec(depth == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint);
+    open.rollback = depth == 1 ? std::string("ROLLBACK")
+                               : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
+    if (!work()) return false;
+    db_->exec(depth == 1 ? std::string("COMMIT") : "RELEASE " + savepoint);
+    open.rollback.clear();
     return true;
   } catch (const SQLite::Exception& error) {
     logFailure("a transaction", error);

@@ -96,7 +96,8 @@ class SqliteConnection {
   bool tableExists(const std::string& name);
 
   // Runs `work` in one transaction: committed when it returns true, rolled back when it returns
-  // false or fails, so either all of its writes stay or none.
+  // false or fails, so either all of its writes stay or none. Called from inside another
+  // transaction, its work is undone alone when it fails and committed with the outer one.
   bool transaction(const std::function<bool()>& work);
 
  private:

@@ -169,8 +169,28 @@ AFNetWorkTool& AFNetWorkTool::sharedClient() {
   return client;
 }
 
-std::string AFNetWorkTool::interfaceUrl() {
-  return Config::shared().string(kServiceBaseUrl) + kInterfacePath;
+const std::string& AFNetWorkTool::interfaceUrl() {
+  static std::optional<std::uint64_t> readAt;
+  static std::string url;
+  if (readAt != Config::generation()) {
+    url = Config::shared().string(kServiceBaseUrl) + kInterfacePath;
+    // The generation after the read: reading may have made the settings.
+    readAt = Config::generation();
+  }
+  return url;
+}
+
+std::shared_ptr<const AFNetWorkTool::SessionRecordsRead> AFNetWorkTool::sessionRecords() {
+  static std::optional<std::uint64_t> readAt;
+  static std::shared_ptr<const SessionRecordsRead> records;
+  auto& defaults = platform::UserDefaults::standard();
+  if (readAt != platform::UserDefaults::generation()) {
+    records = std::make_shared<const SessionRecordsRead>(
+        SessionRecordsRead{defaults.dictionary(SessionRecords::kAppSession),
+                           defaults.dictionary(SessionRecords::kBaseInfo)});
+    readAt = platform::UserDefaults::generation();
+  }
+  return records;
 }
 
 void AFNetWorkTool::getHTTPReqWithUrlStr(const std::string& urlStr, const Json& paramDic,
@@ -367,8 +387,9 @@ std::string AFNetWorkTool::changDicToStr(const Json& dic) const {
 
 AFNetWorkTool::Form::Form(std::string command)
     : command_(std::move(command)),
-      sso_(platform::UserDefaults::standard().dictionary(SessionRecords::kAppSession)),
-      baseInfo_(platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo)) {}
+      records_(sessionRecords()),
+      sso_(records_->sso),
+      baseInfo_(records_->baseInfo) {}
 
 AFNetWorkTool::Form& AFNetWorkTool::Form::text(const char* name, std::optional<std::string> value) {
   if (value) fields_[name] = std::move(*value);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -213,7 +214,15 @@ class AFNetWorkTool {
  private:
   enum class Transport { RawGet, JsonGet, JsonPost, Multipart };
 
-  // The fields of one command, with the session records read at the moment it is built.
+  // The session records the forms copy fields from, as the user defaults hold them.
+  struct SessionRecordsRead {
+    platform::Json sso;
+    platform::Json baseInfo;
+  };
+  // Read again only once the user defaults have changed since the last read.
+  static std::shared_ptr<const SessionRecordsRead> sessionRecords();
+
+  // The fields of one command, with the session records as they are at the moment it is built.
   // Absent texts leave their field out.
   class Form {
    public:
@@ -236,13 +245,15 @@ class AFNetWorkTool {
    private:
     std::string command_;
     platform::Json fields_ = platform::Json::object();
-    platform::Json sso_;
-    platform::Json baseInfo_;
+    std::shared_ptr<const SessionRecordsRead> records_;
+    const platform::Json& sso_;
+    const platform::Json& baseInfo_;
   };
 
   AFNetWorkTool() = default;
 
-  static std::string interfaceUrl();
+  // Built again only once the settings have changed.
+  static const std::string& interfaceUrl();
   void post(const Form& form, SuccessBlock success, FailureBlock failure, bool showProgress);
   void get(const Form& form, SuccessBlock success, FailureBlock failure, bool showProgress);
   // The hero and item commands: the cached reply when the file is there, else the POST.

@@ -190,6 +190,7 @@ void ChatMsgVC::refreshMsgChatAndReloadUIData() {
   if (page.empty()) return endRefreshing();
   if (page.size() < static_cast<std::size_t>(kPageSize)) canNotRefresh_ = true;
   for (auto& message : page) dataAry_.insert(dataAry_.begin(), std::move(message));
+  markShownRead();
   tableView_->reloadData();
   endRefreshing();
   scrollToRow(page_num_ != 0 ? 0 : static_cast<int>(dataAry_.size()) - 1);
@@ -203,8 +204,17 @@ void ChatMsgVC::refreshMsgChatAndReloadUIDataWithType() {
   for (auto& message :
        IMFMDBTool::instance().queryAllUserDetailMsgWithMyId(myId(), person_.userID.value_or(""), 0))
     dataAry_.insert(dataAry_.begin(), std::move(message));
+  markShownRead();
   tableView_->reloadData();
   if (!dataAry_.empty()) scrollToRow(static_cast<int>(dataAry_.size()) - 1);
+}
+
+// Once for the whole list whenever it is loaded, never per drawn row: drawing a row writes
+// nothing.
+void ChatMsgVC::markShownRead() {
+  if (dataAry_.empty()) return;
+  IMFMDBTool::instance().updateUserDetailMsgReadWithMyId(myId(), person_.userID.value_or(""),
+                                                         dataAry_.front().msgID);
 }
 
 void ChatMsgVC::scrollToRow(int row) {
@@ -269,7 +279,6 @@ std::shared_ptr<platform::TableViewCell> ChatMsgVC::cellForRow(platform::TableVi
                                        ChatMsgCell::kReuseIdentifier);
   const ChatBean& message = dataAry_[static_cast<std::size_t>(path.row)];
   auto& store = IMFMDBTool::instance();
-  store.updateUserDetailMsg(message);
   const std::string text = messageText(message);
   const bool mine = message.senderTag == ChatMsgCell::kSentByMe;
   const std::string headUrl = store.queryUserHeadImg(mine ? myId() : person_.userID.value_or(""));

@@ -92,6 +92,8 @@ class ChatMsgVC : public BaseNavigationViewController,
   void keyboardWillShow(const platform::Notification& notification);
   void keyboardWillHide(const platform::Notification& notification);
   void scrollToRow(int row);
+  // Marks every message of the list read in the store.
+  void markShownRead();
   std::string myId() const;
 
   Person person_;

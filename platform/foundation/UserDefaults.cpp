@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <atomic>
 #include <memory>
 
 #include "platform/foundation/Files.h"
@@ -14,7 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kStoreName = "app.varsk.box.json";
+
+std::atomic<std::uint64_t>& generationSlot() {
+  static std::atomic<std::uint64_t> generation{0};
+  return generation;
 }
+}  // namespace
+
+std::uint64_t UserDefaults::generation() { return generationSlot().load(); }
 
 UserDefaults& UserDefaults::standard() {
   static std::unique_ptr<UserDefaults> store;
@@ -30,6 +38,7 @@ UserDefaults& UserDefaults::standard() {
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) { load(); }
 
 void UserDefaults::load() {
+  ++generationSlot();
   auto bytes = readFile(file_);
   if (!bytes) return;
   auto parsed = parseJson(*bytes);
@@ -88,9 +97,13 @@ void UserDefaults::set(const std::string& key, nlohmann::json value) {
     return;
   }
   store_[key] = std::move(value);
+  ++generationSlot();
 }
 
-void UserDefaults::remove(const std::string& key) { store_.erase(key); }
+void UserDefaults::remove(const std::string& key) {
+  store_.erase(key);
+  ++generationSlot();
+}
 
 std::vector<std::string> UserDefaults::keys() const {
   std::vector<std::string> out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class UserDefaults {
  public:
   // The store of the current sandbox; reopened when the sandbox's home changes.
   static UserDefaults& standard();
+  // Moves on with every change to what any store holds (a value set or removed, a store read
+  // from its file): what a reader kept of the defaults is current while it stays the same.
+  static std::uint64_t generation();
 
   explicit UserDefaults(std::filesystem::path file);
 

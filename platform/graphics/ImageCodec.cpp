@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -154,6 +155,83 @@ struct JpegEncoder {
   }
 };
 
+bool everyPixelOpaque(const PixelBuffer& pixels) {
+  for (int y = 0; y < pixels.height; ++y) {
+    const auto* row = pixels.data.data() + static_cast<std::size_t>(y) * pixels.stride;
+    for (int x = 0; x < pixels.width; ++x) {
+      std::uint32_t p;
+      std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
+      if ((p >> 24) != 255) return false;
+    }
+  }
+  return true;
+}
+
+// libpng writes the rows as they lie in the buffer, in one pass: its own transforms put the
+// colours in order and drop an alpha that is opaque everywhere, and the row transform below
+// divides the alpha out of each row as it goes. libpng reports errors by longjmp, so the job
+// keeps its state on the heap, as the JPEG jobs do.
+struct PngEncoder {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  bool opaque = false;
+  std::string out;
+
+  ~PngEncoder() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+
+  static void append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<PngEncoder*>(png_get_io_ptr(png))
+        ->out.append(reinterpret_cast<const char*>(data), length);
+  }
+  static void flush(png_structp) {}
+  static void quiet(png_structp, png_const_charp) {}
+
+  // Native words 0xAARRGGBB stay words, so the byte order does not matter here.
+  static void unpremultiplyRow(png_structp, png_row_infop row, png_bytep data) {
+    for (png_size_t i = 0; i + 4 <= row->rowbytes; i += 4) {
+      std::uint32_t p;
+      std::memcpy(&p, data + i, 4);
+      const unsigned a = p >> 24;
+      p = word(a, unpremultiply((p >> 16) & 0xff, a), unpremultiply((p >> 8) & 0xff, a),
+               unpremultiply(p & 0xff, a));
+      std::memcpy(data + i, &p, 4);
+    }
+  }
+
+  bool run(const PixelBuffer& pixels) {
+    opaque = everyPixelOpaque(pixels);
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet);
+    if (!png) return false;
+    info = png_create_info_struct(png);
+    if (!info) return false;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, this, append, flush);
+    // One filter for every row and light compression: half the time of libpng's defaults,
+    // which try every filter on every row, for a file about 1% larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
+                 static_cast<png_uint_32>(pixels.height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    constexpr bool little = std::endian::native == std::endian::little;
+    if (opaque) {
+      png_set_filler(png, 0, little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    } else {
+      png_set_write_user_transform_fn(png, unpremultiplyRow);
+      if (!little) png_set_swap_alpha(png);
+    }
+    if (little) png_set_bgr(png);
+    for (int y = 0; y < pixels.height; ++y)
+      png_write_row(png, pixels.data.data() + static_cast<std::size_t>(y) * pixels.stride);
+    png_write_end(png, nullptr);
+    return true;
+  }
+};
+
 }  // namespace
 
 bool ImageCodec::looksLikePng(const std::string& bytes) {
@@ -201,45 +279,12 @@ std::optional<PixelBuffer> ImageCodec::decodeJpeg(const std::string& bytes) {
 
 std::string ImageCodec::encodePng(const PixelBuffer& pixels) {
   if (pixels.isEmpty() || !pixels.isConsistent()) return {};
-  bool opaque = true;
-  for (int y = 0; y < pixels.height && opaque; ++y)
-    for (int x = 0; x < pixels.width; ++x)
-      if ((pixels.pixel(x, y) >> 24) != 255) {
-        opaque = false;
-        break;
-      }
-  int channels = opaque ? 3 : 4;
-  std::vector<std::uint8_t> straight(static_cast<std::size_t>(pixels.width) * pixels.height *
-                                     channels);
-  std::uint8_t* q = straight.data();
-  for (int y = 0; y < pixels.height; ++y) {
-    for (int x = 0; x < pixels.width; ++x) {
-      std::uint32_t p = pixels.pixel(x, y);
-      unsigned a = p >> 24;
-      *q++ = unpremultiply((p >> 16) & 0xff, a);
-      *q++ = unpremultiply((p >> 8) & 0xff, a);
-      *q++ = unpremultiply(p & 0xff, a);
-      if (!opaque) *q++ = static_cast<std::uint8_t>(a);
-    }
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(pixels.width);
-  image.height = static_cast<png_uint_32>(pixels.height);
-  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr)) {
-    log("png: cannot size the encoded picture");
-    return {};
-  }
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr)) {
+  auto encoder = std::make_unique<PngEncoder>();
+  if (!encoder->run(pixels)) {
     log("png: encoding failed");
     return {};
   }
-  out.resize(size);
-  return out;
+  return std::move(encoder->out);
 }
 
 std::string ImageCodec::encodeJpeg(const PixelBuffer& pixels, double quality) {

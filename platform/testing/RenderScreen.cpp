@@ -1,6 +1,7 @@
 #include "platform/testing/RenderScreen.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/foundation/Device.h"
@@ -29,11 +30,22 @@ void drawKeyboard(BitmapContext& context, const Rect& keyboard) {
           Color::whiteColor());
 }
 
+// The surface shots are drawn on, kept for the next shot of the same size: the memory of a fresh
+// one costs more to touch for the first time than the whole drawing. Every shot paints all of
+// it first, and every view gives back the state it changed, so nothing of the last one shows.
+BitmapContext& surfaceFor(Size size, double scale) {
+  static std::unique_ptr<BitmapContext> kept;
+  if (!kept || kept->size() != size || kept->scale() != scale)
+    kept = std::make_unique<BitmapContext>(size, scale, true);
+  return *kept;
+}
+
 }  // namespace
 
 ActionResult renderScreen(Window& window, const std::filesystem::path& path, double scale) {
   window.settleLayout();
-  BitmapContext context(window.bounds().size, scale > 0 ? scale : Device::screenScale(), true);
+  BitmapContext& context =
+      surfaceFor(window.bounds().size, scale > 0 ? scale : Device::screenScale());
   context.fillRect(window.bounds(), Color::whiteColor());
   std::vector<const View*> onTop;
   for (const auto& o : window.overlays())

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "im/chat/ChatMsgCell.h"
 #include "im/chat/ChatMsgVC.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TextView.h"
 #include "tests/im/im_screens_fixture.h"
@@ -94,6 +96,29 @@ TEST_F(ChatScreen, PagesTenAtATimeOldestFirst) {
     navigation_->popViewController(false);
     arrive();
   }
+}
+
+// The store is written once for each list the screen loads, never for a row it draws.
+TEST_F(ChatScreen, LoadingAPageMarksItReadAndDrawingRowsWritesNothing) {
+  storeConversation(15);
+  auto chat = openChat();
+  auto unread = [] { return store().queryUserDetailMsgUnReadWithMyId("10001", "10011").size(); };
+  EXPECT_EQ(unread(), 5u) << "the ten shown are read, the five older ones not yet";
+
+  {
+    SQLite::Database db((platform::Sandbox::documents() / "MyDatabase.db").string(),
+                        SQLite::OPEN_READWRITE);
+    db.exec("update userdetailmsg set readtag = 0");
+  }
+  chat->tableView()->reloadData();
+  screen();
+  EXPECT_EQ(unread(), 15u) << "drawing the rows again wrote to the store";
+
+  pull(*chat);
+  EXPECT_EQ(unread(), 0u) << "the whole list is read once the older page is in";
+  storeMessage("10001", "10011", 2, kT + 100, "新消息", 0);
+  chat->statusForIM(28, std::nullopt, std::nullopt);
+  EXPECT_EQ(unread(), 0u) << "a message arriving on screen is read";
 }
 
 TEST_F(ChatScreen, BubblesShowTheSideTheTimeAndTheDeliveryState) {

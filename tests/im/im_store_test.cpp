@@ -59,6 +59,13 @@ class IMStoreTest : public testsupport::SandboxTest {
   IMFMDBTool& store() { return IMFMDBTool::instance(); }
   std::filesystem::path file() const { return platform::Sandbox::documents() / "MyDatabase.db"; }
 
+  static std::string planOf(SQLite::Database& db, const std::string& sql) {
+    SQLite::Statement plan(db, "explain query plan " + sql);
+    std::string steps;
+    while (plan.executeStep()) steps += plan.getColumn(3).getString() + "; ";
+    return steps;
+  }
+
   int count(const std::string& sql) {
     SQLite::Database db(file().string());
     SQLite::Statement st(db, sql);
@@ -89,6 +96,53 @@ TEST_F(IMStoreTest, CreatesItsFourTablesBesideTheAppTablesWithoutTouchingThem) {
   EXPECT_EQ(count("select count(*) from advert where adid = 7"), 1);
 }
 
+// A file an earlier version made: the four tables as they were, in the rollback journal.
+TEST_F(IMStoreTest, AnEarlierFileKeepsItsRowsAndGetsTheIndexesItsLookupsNeed) {
+  {
+    SQLite::Database db(file().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "create table myfriend(ids integer primary key autoincrement not null unique,myid text not "
+        "null,groupname text not null,checksum text,userid text not null,username text not "
+        "null,userstatus text,userip text,attribute text,status integer);"
+        "create table alertmsg(msgid integer primary key autoincrement not null unique,myid text "
+        "not null,username text not null,userdata blob,msgtime text not null,msgreason text not "
+        "null,msgtype text not null,readtag text not null);"
+        "create table userdetailmsg(ids integer primary key autoincrement not null unique,myid "
+        "text not null,userid text not null,sendertag integer not null,msgtime text not "
+        "null,msgcontentdata blob,readtag integer not null,sendstatustag integer not null);"
+        "create table userheadimg(ids integer primary key autoincrement not null unique,userid "
+        "text not null,userimg text);"
+        "insert into userdetailmsg (myid, userid, sendertag, msgtime, msgcontentdata, readtag, "
+        "sendstatustag) values ('10001', '1', 2, '1773108000', x'6100', 0, 1)");
+  }
+  ASSERT_EQ(store().queryAllUserDetailMsgWithMyId(kMe, "1", 0).size(), 1u);
+
+  // How SQLite would find the rows of each lookup the store makes: never by reading the table.
+  SQLite::Database db(file().string());
+  EXPECT_EQ(db.execAndGet("pragma journal_mode").getString(), "wal");
+  for (const char* lookup : {
+           "select * from myfriend where myid = ? and userid = ? order by ids",
+           "select * from alertmsg where myid = ? and readtag = ? order by msgid",
+           "select * from userdetailmsg where myid = ? and userid = ? order by ids desc limit ?,10",
+           "update userdetailmsg set readtag = 1 where myid = ? and userid = ? and ids >= ? and "
+           "readtag <> 1",
+           "update userdetailmsg set sendstatustag = ? where myid = ? and userid = ? and msgtime "
+           "= ?",
+           "update userdetailmsg set sendstatustag = 2 where myid = ? and sendstatustag = 0",
+           "select count(*) from userdetailmsg where myid = ? and userid = ? and readtag = ? and "
+           "sendertag = ?",
+           "select userid from userdetailmsg where myid = ? group by userid order by max(ids) desc",
+           "select userimg from userheadimg where userid = ?",
+       }) {
+    EXPECT_EQ(planOf(db, lookup).find("SCAN"), std::string::npos)
+        << lookup << ": " << planOf(db, lookup);
+  }
+  // A page of a conversation is read in its order, not sorted.
+  const char* page =
+      "select * from userdetailmsg where myid = ? and userid = ? order by ids desc limit ?,10";
+  EXPECT_EQ(planOf(db, page).find("TEMP B-TREE"), std::string::npos) << planOf(db, page);
+}
+
 TEST_F(IMStoreTest, FriendListReplacementIsPerAccount) {
   store().insertFriendDataWithData({friendOf(kMe, "1", "甲"), friendOf(kMe, "2", "乙")}, kMe);
   store().insertFriendDataWithData({friendOf(kOther, "3", "丙")}, kOther);
@@ -98,6 +152,12 @@ TEST_F(IMStoreTest, FriendListReplacementIsPerAccount) {
   store().insertFriendDataWithData({}, "1 or 1=1");
   store().insertFriendDataWithData({}, "' or '1'='1");
   EXPECT_EQ(store().queryFriendAllDataWithMyId(kMe).size(), 2u);
+
+  // Listed in the order they were stored, whatever their ids.
+  store().insertFriendDataWithData({friendOf(kMe, "9", "庚"), friendOf(kMe, "10", "辛")}, kMe);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"庚", "辛"}));
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe, "")),
+            (std::vector<std::string>{"庚", "辛"}));
 
   store().insertFriendDataWithData({}, kMe);
   EXPECT_TRUE(store().queryFriendAllDataWithMyId(kMe).empty());
@@ -294,6 +354,22 @@ TEST_F(IMStoreTest, MessagesAreMarkedByTheirPartnerAndSecond) {
             2);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10002' and sendstatustag = 0"),
             1);
+}
+
+TEST_F(IMStoreTest, AShownConversationIsMarkedReadFromItsOldestShownMessageOn) {
+  for (int i = 0; i < 5; ++i)
+    store().addUserDetailMsg(chat(kMe, "1", std::to_string(1773108000 + i), "m"));
+  store().addUserDetailMsg(chat(kMe, "2", "1773108003", "another partner"));
+  store().addUserDetailMsg(chat(kOther, "1", "1773108003", "another account"));
+  const auto shown = store().queryAllUserDetailMsgWithMyId(kMe, "1", 0);
+  ASSERT_EQ(shown.size(), 5u);
+  // The three newest are on screen.
+  store().updateUserDetailMsgReadWithMyId(kMe, "1", shown[2].msgID);
+  EXPECT_EQ(count("select count(*) from userdetailmsg where readtag = 1"), 3);
+  EXPECT_EQ(count("select min(ids) from userdetailmsg where readtag = 1"), shown[2].msgID);
+  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kMe, "1").size(), 2u);
+  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kMe, "2").size(), 1u);
+  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kOther, "1").size(), 1u);
 }
 
 TEST_F(IMStoreTest, UnreadReceivedMessagesCarryTheFriendsName) {

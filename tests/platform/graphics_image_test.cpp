@@ -139,6 +139,26 @@ TEST_F(GraphicsImageTest, PngRoundTripKeepsPremultipliedPixelsExactly) {
 
   std::string opaque = solid(2, 2, 0xff808080)->pngData();
   EXPECT_EQ(static_cast<unsigned char>(opaque[25]), 2) << "an opaque picture is written as RGB";
+
+  // Rows longer than their pixels (a cut out or padded buffer): only the pixels are written.
+  for (std::uint32_t fill : {0xff102030u, 0x80402010u}) {
+    PixelBuffer padded;
+    padded.width = 3;
+    padded.height = 2;
+    padded.stride = 5 * 4;
+    padded.data.assign(static_cast<std::size_t>(padded.stride) * 2, 0x7f);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) padded.setPixel(x, y, fill + static_cast<std::uint32_t>(x + y));
+    const std::string bytes = Image::fromPixels(padded)->pngData();
+    ASSERT_GT(bytes.size(), 25u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[25]), fill >> 24 == 255 ? 2 : 6);
+    ImagePtr read = Image::fromData(bytes);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->pixels().width, 3);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(read->pixels().pixel(x, y), padded.pixel(x, y)) << std::hex << fill << x << y;
+  }
 }
 
 TEST_F(GraphicsImageTest, JpegRoundTripIsCloseAndQualityMatters) {

@@ -350,6 +350,13 @@ TEST_F(SampleAppTest, RendersTheScreenAsAPng) {
   // The red view sits 64 points down (under the opaque bar), at 2 pixels a point.
   EXPECT_EQ(image->pixels().colorAt(100, 2 * (64 + 150)), Color::rgb(232, 72, 49));
   EXPECT_EQ(image->pixels().colorAt(500, 2 * (64 + 150)), Color::whiteColor());
+
+  // The next shot shows the screen as it is then, nothing of the one before.
+  red->removeFromSuperview();
+  ASSERT_TRUE(renderScreen(path));
+  auto again = Image::fromData(*readFile(path), 2);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixels().colorAt(100, 2 * (64 + 150)), Color::whiteColor());
 }
 
 TEST_F(SampleAppTest, RendersEveryKindOfThingOnScreen) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "app/database/FMDBTool.h"
@@ -88,6 +89,9 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
   store.addNotification(10001, 7);
+  // The write-ahead log emptied into the file, so that the file is what the next read reads.
+  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
+      .exec("pragma wal_checkpoint(truncate)");
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
 
   store.queryNotificationWithUId(10001, 7);  // fails and finds the damage

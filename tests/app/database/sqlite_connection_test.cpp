@@ -1,3 +1,4 @@
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,9 +70,9 @@ TEST_F(SqliteConnectionTest, TheSchemaRunsOnlyWhereTablesAreMissingAndAFailedSch
             nullptr);
   // A file where its folder should be: nothing can be made there.
   std::ofstream(platform::Sandbox::documents() / "blocker") << "a file";
-  EXPECT_EQ(SqliteConnection::open(platform::Sandbox::documents() / "blocker" / "db", nullptr,
-                                   "test"),
-            nullptr);
+  EXPECT_EQ(
+      SqliteConnection::open(platform::Sandbox::documents() / "blocker" / "db", nullptr, "test"),
+      nullptr);
 }
 
 TEST_F(SqliteConnectionTest, ATransactionKeepsAllOrNothing) {
@@ -83,6 +84,48 @@ TEST_F(SqliteConnectionTest, ATransactionKeepsAllOrNothing) {
   EXPECT_EQ(rows(*db), 0);
   EXPECT_TRUE(db->transaction([&] { return db->execute("insert into t (a) values (1)"); }));
   EXPECT_EQ(rows(*db), 1);
+}
+
+// Inside another transaction a failed piece of work is undone alone; a failed outer one undoes
+// everything, nested work included.
+TEST_F(SqliteConnectionTest, NestedTransactionsUndoTheirOwnWorkOrAll) {
+  struct Case {
+    bool innerSucceeds, outerSucceeds;
+    long long rows;
+  };
+  for (const Case& c : {Case{true, true, 2}, Case{false, true, 1}, Case{true, false, 0}}) {
+    auto db = openWithTable();
+    db->execute("delete from t");
+    const bool committed = db->transaction([&] {
+      db->execute("insert into t (a) values (1)");
+      const bool inner = db->transaction([&] {
+        db->execute("insert into t (a) values (2)");
+        return c.innerSucceeds;
+      });
+      EXPECT_EQ(inner, c.innerSucceeds);
+      return c.outerSucceeds;
+    });
+    EXPECT_EQ(committed, c.outerSucceeds);
+    EXPECT_EQ(rows(*db), c.rows) << c.innerSucceeds << c.outerSucceeds;
+    // The connection is out of every transaction: a new one begins.
+    EXPECT_TRUE(db->transaction([] { return true; }));
+  }
+}
+
+// A file an earlier version left in the rollback journal is kept in the write-ahead log from
+// its next opening on, rows and all; each connection syncs at checkpoints only.
+TEST_F(SqliteConnectionTest, FilesAreKeptInTheWriteAheadLogWithNormalSyncs) {
+  {
+    SQLite::Database old(file().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    old.exec("create table t(a integer, b text, c blob); insert into t (a) values (1)");
+    ASSERT_EQ(old.execAndGet("pragma journal_mode").getString(), "delete");
+  }
+  auto db = openWithTable();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(rows(*db), 1);
+  EXPECT_EQ(db->selectInteger("pragma synchronous"), 1) << "NORMAL";
+  SQLite::Database other(file().string());
+  EXPECT_EQ(other.execAndGet("pragma journal_mode").getString(), "wal");
 }
 
 // A query run from inside the rows of the same query gets its own statement instead of
