@@ -289,8 +289,11 @@ TEST_F(ToolboxScreenTest, TextViewGrowsToItsTextAndNeverNarrows) {
 }
 
 TEST_F(ToolboxScreenTest, WebViewHeightIsThePagesNumber) {
-  auto webView = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 480.5));
-  EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 480.5f);
+  auto webView = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 200));
+  EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 0.0f);
+  webView->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:1234px\"></div></body></html>", "");
+  EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 1234.0f);
 }
 
 TEST_F(ToolboxScreenTest, PhoneCallsAskFirstOnlyThroughAView) {
