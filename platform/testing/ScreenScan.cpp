@@ -313,13 +313,40 @@ std::string ScreenScan::describe(const ScreenElement& e) {
 std::string ScreenScan::describeView(const View& v) {
   if (auto kind = kindOf(v)) {
     ScreenElement e{*kind, std::const_pointer_cast<View>(v.shared_from_this()), {}};
-    return describe(e);
+    // A label of several paragraphs stays on the message's line.
+    return replaceAll(describe(e), "\n", " / ");
   }
   if (dynamic_cast<const AlertPanel*>(&v)) return "the alert";
-  if (dynamic_cast<const ProgressHUD*>(&v)) return "the progress HUD";
-  if (dynamic_cast<const Toast*>(&v)) return "the toast";
+  if (auto* hud = dynamic_cast<const ProgressHUD*>(&v)) {
+    if (hud->mode() == ProgressHUDMode::Indeterminate) return "the loading spinner";
+    return "the message " + quoted(hud->labelText());
+  }
+  if (auto* toast = dynamic_cast<const Toast*>(&v)) return "the message " + quoted(toast->text());
   if (auto* t = dynamic_cast<const TabBarButton*>(&v)) return "tab " + quoted(t->item()->title());
-  std::string name = v.className();
+  // Rows and items by their place, any other view by what shows in it: never by its class,
+  // which the player does not see.
+  if (auto* cell = dynamic_cast<const TableViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* table = dynamic_cast<const TableView*>(up)) {
+        if (auto path = table->indexPathForCell(*cell)) return "row " + path->describe();
+        break;
+      }
+  }
+  if (auto* item = dynamic_cast<const CollectionViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* collection = dynamic_cast<const CollectionView*>(up)) {
+        if (auto path = collection->indexPathForCell(*item)) return "item " + path->describe();
+        break;
+      }
+  }
+  std::string name;
+  auto inside = elementsIn(const_cast<View&>(v), v.convertRectToWindow(v.bounds()));
+  if (!inside.empty()) {
+    std::string first = describe(inside.front());
+    name = "the area of " + first.substr(0, first.find('\n'));
+  } else {
+    name = "a blank area";
+  }
   if (!v.accessibilityIdentifier().empty()) name += " #" + v.accessibilityIdentifier();
   return name;
 }
