@@ -104,8 +104,11 @@ std::string usage() {
          "  --static URL        the static host of the advert script (\"http://127.0.0.1:8381\")\n"
          "  --login HOST:PORT   the login host (127.0.0.1:3100)\n"
          "  --im-lookup PORT    the UDP port of the IM server lookup (6605)\n"
-         "  --settle SECONDS    how long the app runs after each command before its screen is\n"
-         "                      shown (default 0.5)\n"
+         "  --settle SECONDS    the most the app runs after each command to become idle (no\n"
+         "                      reply awaited, no transition, animation or toast under way)\n"
+         "                      before its screen is shown (default 10)\n"
+         "  --verbose           the app's debug lines on standard error (else they go to\n"
+         "                      Library/Logs/varsk-box.log in the sandbox)\n"
          "  --help              this text\n"
          "Settings not given here come from the sandbox's settings.json and VARSK_* variables.\n";
 }
@@ -116,6 +119,10 @@ Result parseOptions(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--verbose") {
+      options.verbose = true;
       continue;
     }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);
