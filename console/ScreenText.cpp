@@ -49,15 +49,19 @@ OutOfView outOfView(int total, int first, int last, const char* what, bool acros
   return out;
 }
 
-OutOfView rowsOutOfView(platform::TableView& table, const platform::Rect& clip) {
+// Which places of a list or a strip show inside `clip`: each section's count, the visible index
+// paths and the cell at each.
+template <class List, class Count, class Visible, class Cell>
+OutOfView placesOutOfView(List& list, const platform::Rect& clip, Count count, Visible visible,
+                          Cell cellAt, const char* what, bool across) {
   int total = 0, first = -1, last = -1;
   std::vector<int> starts;
-  for (int s = 0; s < table.numberOfSections(); ++s) {
+  for (int s = 0; s < list.numberOfSections(); ++s) {
     starts.push_back(total);
-    total += table.numberOfRows(s);
+    total += count(s);
   }
-  for (const auto& path : table.indexPathsForVisibleRows()) {
-    auto cell = table.cellForRow(path);
+  for (const auto& path : visible()) {
+    auto cell = cellAt(path);
     if (!cell || cell->isHidden() ||
         platform::ScreenScan::visibleRect(*cell).intersection(clip).isEmpty())
       continue;
@@ -65,47 +69,29 @@ OutOfView rowsOutOfView(platform::TableView& table, const platform::Rect& clip) 
     first = first < 0 ? at : std::min(first, at);
     last = std::max(last, at);
   }
-  return outOfView(total, first, last, "row", false);
+  return outOfView(total, first, last, what, across);
+}
+
+OutOfView rowsOutOfView(platform::TableView& table, const platform::Rect& clip) {
+  return placesOutOfView(
+      table, clip, [&](int s) { return table.numberOfRows(s); },
+      [&] { return table.indexPathsForVisibleRows(); },
+      [&](const platform::IndexPath& p) { return table.cellForRow(p); }, "row", false);
 }
 
 OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::Rect& clip) {
-  int total = 0, first = -1, last = -1;
-  std::vector<int> starts;
-  for (int s = 0; s < collection.numberOfSections(); ++s) {
-    starts.push_back(total);
-    total += collection.numberOfItems(s);
-  }
-  for (const auto& path : collection.indexPathsForVisibleItems()) {
-    auto cell = collection.cellForItem(path);
-    if (!cell || cell->isHidden() ||
-        platform::ScreenScan::visibleRect(*cell).intersection(clip).isEmpty())
-      continue;
-    const int at = starts[static_cast<std::size_t>(path.section)] + path.row;
-    first = first < 0 ? at : std::min(first, at);
-    last = std::max(last, at);
-  }
   const auto& layout = collection.collectionViewLayout();
   const bool across = layout && layout->scrollDirection() == platform::ScrollDirection::Horizontal;
-  return outOfView(total, first, last, "item", across);
+  return placesOutOfView(
+      collection, clip, [&](int s) { return collection.numberOfItems(s); },
+      [&] { return collection.indexPathsForVisibleItems(); },
+      [&](const platform::IndexPath& p) { return collection.cellForItem(p); }, "item", across);
 }
 
 bool isListHeader(const std::string& line) {
   for (const char* kind : {"table", "collection"})
     if (line == kind || platform::startsWith(line, std::string(kind) + " #")) return true;
   return false;
-}
-
-std::vector<std::string> paragraphs(const std::string& text) {
-  std::vector<std::string> out(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.emplace_back();
-    } else {
-      out.back() += text[i];
-    }
-  }
-  return out;
 }
 
 // The code point at `at` of UTF-8 text, and how many bytes it takes.
@@ -218,7 +204,7 @@ std::vector<std::string> namesOnScreen() {
     if (!text.empty()) {
       names.insert(text);
       if (dynamic_cast<const platform::Label*>(view.get()))
-        for (const auto& line : paragraphs(text))
+        for (const auto& line : platform::ScreenScan::paragraphsOf(text))
           if (!line.empty()) names.insert(line);
     }
     if (!view->accessibilityIdentifier().empty())

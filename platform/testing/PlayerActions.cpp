@@ -151,9 +151,9 @@ namespace {
 
 // A tap at `local` (the middle of what shows when absent) of the view, as a finger makes it,
 // once nothing hides, disables or covers the view there. `landed` gets the view the touch went
-// to.
-ActionResult tapAt(View& view, std::optional<Point> local,
-                   std::shared_ptr<View>* landed = nullptr) {
+// to; without `send` it only finds out whether the tap could be made.
+ActionResult tapAt(View& view, std::optional<Point> local, std::shared_ptr<View>* landed = nullptr,
+                   bool send = true) {
   Window* w = view.window();
   if (!w) return ActionResult::fail(name(view) + " is not on screen");
   auto keep = w->sharedAs<Window>();
@@ -183,7 +183,7 @@ ActionResult tapAt(View& view, std::optional<Point> local,
   if (!reaches && (takesTouches(view) || showsSomething(*hit)))
     return ActionResult::fail(name(view) + " is covered by " + name(*hit));
   if (landed) *landed = hit;
-  w->sendTap(p);
+  if (send) w->sendTap(p);
   return ActionResult::done();
 }
 
@@ -200,15 +200,9 @@ std::string landedInside(const View& container, const std::shared_ptr<View>& lan
 bool names(const View& v, const std::string& target) {
   const std::string text = ScreenScan::textOf(v);
   if (text == target) return true;
-  if (!dynamic_cast<const Label*>(&v) || text.find_first_of("\r\n") == std::string::npos)
-    return false;
-  std::size_t start = 0;
-  for (;;) {
-    auto end = text.find_first_of("\r\n", start);
-    if (text.substr(start, end == std::string::npos ? end : end - start) == target) return true;
-    if (end == std::string::npos) return false;
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
+  if (!dynamic_cast<const Label*>(&v)) return false;
+  const auto lines = ScreenScan::paragraphsOf(text);
+  return lines.size() > 1 && std::find(lines.begin(), lines.end(), target) != lines.end();
 }
 
 // Gap between two rects (0 when they touch or overlap).
@@ -314,8 +308,18 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
 }
 
 ActionResult notNamed(const std::string& target) {
-  if (startsWith(target, "#") && target.size() > 1)
+  if (startsWith(target, "#") && target.size() > 1) {
+    // A view the window holds but does not show (hidden until a login, scrolled away): the
+    // reason it cannot be tapped says why it is not seen. Nothing is tapped.
+    const std::string id = target.substr(1);
+    auto held =
+        findViews([&](const View& v) { return v.accessibilityIdentifier() == id; }, nullptr, true);
+    if (!held.empty()) {
+      auto why = tapAt(*held.front(), std::nullopt, nullptr, false);
+      if (!why) return why;
+    }
     return ActionResult::fail("nothing with the id " + target + " on screen");
+  }
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 

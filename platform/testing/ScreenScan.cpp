@@ -44,20 +44,6 @@ std::string oneLine(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
 
-// A text's paragraphs, split at \r\n, \n and \r.
-std::vector<std::string> splitParagraphs(const std::string& text) {
-  std::vector<std::string> out(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.emplace_back();
-    } else {
-      out.back() += text[i];
-    }
-  }
-  return out;
-}
-
 std::string imageName(const ImagePtr& image) {
   if (!image) return {};
   if (!image->name().empty()) return image->name();
@@ -185,6 +171,19 @@ Rect ScreenScan::visibleRect(const View& view) {
   return r;
 }
 
+std::vector<std::string> ScreenScan::paragraphsOf(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.emplace_back();
+    } else {
+      out.back() += text[i];
+    }
+  }
+  return out;
+}
+
 std::string ScreenScan::textOf(const View& v) {
   if (auto* l = dynamic_cast<const Label*>(&v)) return l->text();
   if (auto* b = dynamic_cast<const Button*>(&v)) {
@@ -211,7 +210,7 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       // One line per paragraph, cut where the picture cuts it.
       const auto& label = static_cast<const Label&>(v);
       auto paragraphs = label.shownText().paragraphs;
-      if (paragraphs.empty()) paragraphs = splitParagraphs(label.text());
+      if (paragraphs.empty()) paragraphs = paragraphsOf(label.text());
       for (const auto& paragraph : paragraphs)
         line += (line.empty() ? "" : "\n") + quoted(paragraph);
       break;
