@@ -422,6 +422,24 @@ TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
   EXPECT_NEAR(loop.now() - start, 0.2, 1e-6);
 }
 
+TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
+  // A message that came between two commands (a reply, a push) and goes by itself.
+  auto hud = platform::ProgressHUD::showAddedTo(*app->tabs->view(), false);
+  hud->setMode(platform::ProgressHUDMode::Text);
+  hud->setLabelText("已保存");
+  hud->setRemoveFromSuperViewOnHide(true);
+  hud->hide(true, 2);
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  const std::string text = run("tap 登录");
+  EXPECT_THAT(text, StartsWith("~ toast: 已保存\n"));
+  EXPECT_THAT(text, HasSubstr("\"账号登录\"")) << text;
+  EXPECT_NEAR(loop.now() - start,
+              2 + platform::ProgressHUD::kAnimationDuration + platform::kScreenTransitionDuration,
+              1e-6)
+      << "the message's time, then the push";
+}
+
 TEST_F(ConsoleTest, ExpectReturnsAsSoonAsItsTextShows) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 账号 demo"));
@@ -443,6 +461,8 @@ TEST_F(ConsoleTest, ACaptionTapsWhatItNamesAndARowSaysWhatItsTapOpened) {
   ASSERT_TRUE(act("back"));
   // The first row holds two halves; the tap in its middle opens the right-hand one.
   EXPECT_THAT(run("row 0"), StartsWith("(the tap landed on [视频B])\n~ toast: 打开视频B\n"));
+  EXPECT_THAT(run("tap #later"), StartsWith("failed: [稍后] #later is hidden\n"))
+      << "a view kept out of sight says why";
   EXPECT_THAT(run("tap #stillTile"),
               StartsWith("(nothing changed: the app did nothing for the tap; the screen and its "
                          "pages are as they were)\n"));

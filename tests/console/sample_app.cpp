@@ -226,6 +226,10 @@ class MoreScreen : public ViewController, public TableViewDataSource {
     still->setUserInteractionEnabled(true);
     still->setAccessibilityIdentifier("stillTile");
     still->addGestureRecognizer(make<TapGestureRecognizer>([](TapGestureRecognizer&) {}));
+    auto later = make<Button>(Rect(170, 10, 50, 30));
+    later->setTitle(std::string("稍后"));
+    later->setAccessibilityIdentifier("later");
+    later->setHidden(true);
 
     auto reminderCaption = make<Label>(Rect(20, 100, 120, 31));
     reminderCaption->setText("消息提醒");
@@ -266,7 +270,7 @@ class MoreScreen : public ViewController, public TableViewDataSource {
     list->setRowHeight(60);
     list->setDataSource(sharedAs<MoreScreen>());
     for (const std::shared_ptr<View>& v : std::initializer_list<std::shared_ptr<View>>{
-             tile, caption, still, reminderCaption, reminderState, reminder, panel, segments,
+             tile, caption, still, later, reminderCaption, reminderState, reminder, panel, segments,
              checkIn, notice, list})
       view()->addSubview(v);
   }
