@@ -15,6 +15,7 @@
 
 #include "app/login/SessionRecords.h"
 #include "app/service/ServiceSettings.h"
+#include "app/shell/AppDelegate.h"
 #include "console/AppSettings.h"
 #include "console/CommandLine.h"
 #include "console/ImPeer.h"
@@ -22,7 +23,9 @@
 #include "console/LineReader.h"
 #include "console/PcClient.h"
 #include "console/ScratchCard.h"
+#include "console/ScreenText.h"
 #include "console/UnlinkedPages.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -32,7 +35,9 @@
 #include "platform/net/Network.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/services/camera/BarcodeReader.h"
 #include "platform/services/camera/Camera.h"
+#include "platform/services/camera/CaptureSession.h"
 #include "platform/services/location/LocationManager.h"
 #include "platform/services/payment/PaymentApp.h"
 #include "platform/services/push/RemoteNotifications.h"
@@ -42,7 +47,9 @@
 #include "platform/testing/RenderScreen.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -56,46 +63,26 @@ namespace {
 
 constexpr const char* kUsagePrefix = "usage: ";
 constexpr const char* kHiddenText = "********";
-constexpr double kExpectStepSeconds = 0.1;
-// After a command the app counts as settled once no reply is awaited and no timer (a screen's
-// transition, a spinner's delay) falls due within this long.
-constexpr double kQuietSeconds = 0.6;
+// The longest step the manual clock (tests) takes while the console waits.
+constexpr double kManualStepSeconds = 0.1;
+// How often the PC client is asked while the console waits for its state to change.
+constexpr double kPcPollSeconds = 0.05;
+// The terminal's live view shows no screen half-way through a transition: one that ends within
+// this long.
+constexpr double kLiveViewQuietSeconds = 0.6;
+// A screen the app rests on this long, waiting for a timer, is one the player sees: "expect"
+// finds it later; a transition's middle is not.
+constexpr double kRestSeconds = 0.5;
 constexpr const char* kNothingChanged =
-    "(nothing changed: the screen and its pages are as they were)";
+    "(nothing changed: the app did nothing for the tap; the screen and its pages are as they "
+    "were)";
 
 std::atomic<bool> interrupted{false};
 
 constexpr const char* kPrompt = "> ";
-// Above a screen that changed while the player was at the prompt.
+// Above what changed on the screen while the player was at the prompt.
 constexpr const char* kChangedMarker = "~ meanwhile:\n";
 constexpr const char* kHistoryFile = "varsk-box_history";
-
-// The texts a player can name on screen: quoted texts, [buttons], pictures, placeholders.
-std::vector<std::string> textsOnScreen(const std::string& screen) {
-  std::vector<std::string> texts;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    for (std::size_t at = 0; at < line.size(); ++at) {
-      char open = line[at];
-      if (open != '"' && open != '[') continue;
-      char close = open == '"' ? '"' : ']';
-      auto end = line.find(close, at + 1);
-      if (end == std::string::npos) break;
-      if (end > at + 1) texts.push_back(line.substr(at + 1, end - at - 1));
-      at = end;
-    }
-    for (const char* mark : {"picture "}) {
-      for (auto at = line.find(mark); at != std::string::npos; at = line.find(mark, at + 1)) {
-        auto begin = at + std::string_view(mark).size();
-        auto end = line.find_first_of(" |", begin);
-        texts.push_back(line.substr(begin, end == std::string::npos ? end : end - begin));
-      }
-    }
-  }
-  std::sort(texts.begin(), texts.end());
-  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  return texts;
-}
 
 // The pages shown, from the window's root: each page, the stack it is in and what it presents.
 void describePages(const platform::ViewController* page, std::ostringstream& out) {
@@ -153,6 +140,34 @@ std::string fetchResultName(platform::BackgroundFetchResult result) {
   return "?";
 }
 
+std::string shareOutcomeName(platform::ShareOutcome outcome) {
+  switch (outcome) {
+    case platform::ShareOutcome::Success:
+      return "shared";
+    case platform::ShareOutcome::Cancel:
+      return "cancelled";
+    case platform::ShareOutcome::Failure:
+      return "failed";
+  }
+  return "?";
+}
+
+// A toast or a HUD with a text, as the player reads it: "toast: ..." for a message that goes by
+// itself, "spinner: ..." for the spinner's label.
+std::string overlayLine(const platform::Window::Overlay& overlay) {
+  using Kind = platform::Window::OverlayKind;
+  if (overlay.kind == Kind::Toast) {
+    auto& toast = static_cast<platform::Toast&>(*overlay.view);
+    return toast.text().empty() ? std::string() : "toast: " + toast.text();
+  }
+  if (overlay.kind != Kind::ProgressHUD) return {};
+  auto& hud = static_cast<platform::ProgressHUD&>(*overlay.view);
+  std::string text = hud.labelText();
+  if (!hud.detailsLabelText().empty()) text += (text.empty() ? "" : " ") + hud.detailsLabelText();
+  if (text.empty()) return {};
+  return (hud.mode() == platform::ProgressHUDMode::Indeterminate ? "spinner: " : "toast: ") + text;
+}
+
 }  // namespace
 
 Console::Console(std::ostream& out, double settleSeconds)
@@ -162,21 +177,31 @@ const std::vector<Console::Command>& Console::commands() {
   static const std::vector<Command> table = {
       {"help", "help", "this list", Shows::Nothing, &Console::help},
       {"tap", "tap TEXT|#ID",
-       "taps what shows TEXT (a button, label, picture name, bar button or tab), or the view "
-       "with accessibility id ID",
+       "taps what shows TEXT (a button, label or one line of it, picture name, segment, bar "
+       "button or tab), or the view with accessibility id ID; a caption beside a tile or a "
+       "button taps what it names",
        Shows::Screen, &Console::tap},
+      {"switch", "switch [CAPTION|N]",
+       "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
+       "the only switch on screen",
+       Shows::Screen, &Console::flip},
       {"type", "type FIELD TEXT",
-       "types TEXT into the field with that placeholder or text (\"\" for the field being "
-       "edited); in quotes \\n is the return key",
+       "types TEXT into the field with that placeholder or text, the text view with that hint "
+       "on it, #ID, or \"\" for the field being edited; in quotes \\n is the return key",
        Shows::Screen, &Console::type},
       {"clear", "clear FIELD",
        "empties the field with that placeholder or text (\"\" for the field being edited)",
        Shows::Screen, &Console::clear},
-      {"row", "row N|S.R", "picks row N (section 0), or row R of section S, of the first list",
+      {"row", "row N|S.R",
+       "picks row N (section 0), or row R of section S, of the first list, scrolling to it",
        Shows::Screen, &Console::row},
-      {"item", "item N|S.I", "picks an item of the first collection", Shows::Screen,
-       &Console::item},
-      {"back", "back", "the back button of the navigation bar", Shows::Screen, &Console::back},
+      {"item", "item N|S.I", "picks an item of the first collection, scrolling to it",
+       Shows::Screen, &Console::item},
+      {"back", "back",
+       "the back button of the navigation bar; on the messages screen im opened, leaves it",
+       Shows::Screen, &Console::back},
+      {"close", "close", "leaves the messages screen im opened, to where the player was",
+       Shows::Screen, &Console::close},
       {"tab", "tab N|TITLE", "switches to tab N (from 0) or to the tab with that title",
        Shows::Screen, &Console::tab},
       {"alert", "alert BUTTON", "answers the alert or sheet on top with that button", Shows::Screen,
@@ -188,20 +213,21 @@ const std::vector<Console::Command>& Console::commands() {
        &Console::scratch},
       {"wait", "wait SECONDS", "lets the app run", Shows::ScreenNow, &Console::wait},
       {"expect", "expect TEXT",
-       "waits up to 10 s for TEXT to show on screen (then lets the app settle), else fails",
+       "waits up to 10 s for TEXT to show on screen (a toast that came and went since the last "
+       "action counts), else fails",
        Shows::OnFailure, &Console::expect},
       {"screen", "screen", "shows the screen again (so does a blank line)", Shows::ScreenNow,
        &Console::showScreen},
       {"shot", "shot FILE.png", "draws the screen into a PNG file", Shows::Nothing, &Console::shot},
       {"scan", "scan TEXT|FILE|pc",
-       "holds a QR code with TEXT, or the picture FILE, in front of the camera; pc: the code the "
-       "PC client shows (the sim's PC login page), inside the scan box",
+       "holds a QR code with TEXT, or the picture FILE, in the camera's scan box; pc: the "
+       "code the PC client shows (the sim's PC login page)",
        Shows::Screen, &Console::scan},
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
        "fresh code; approved: waits up to 10 s for the approval; confirm: starts an operation the "
-       "logged-in player must confirm (options \"title:value|...\"); answered: waits up to 10 s "
-       "for the player's answer to it",
+       "logged-in player must confirm (options \"title:value|...\") and waits for the phone's "
+       "message poll to fetch it; answered: waits up to 10 s for the player's answer to it",
        Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
        "the player answers the order waiting in the payment app with that resultStatus "
@@ -230,11 +256,13 @@ const std::vector<Console::Command>& Console::commands() {
        "HappyShareDetailVC URL (or /PATH of the memoir site), WelfareAppVC, NewYearVC, "
        "MobYearVC, GetPwdVC or AccountOperationVC_setQuestion",
        Shows::Screen, &Console::show},
-      {"im", "im", "logs the saved account in to IM and opens the messages screen", Shows::Screen,
-       &Console::im},
+      {"im", "im",
+       "logs the saved account in to IM and opens the messages screen (back or close leaves it)",
+       Shows::Screen, &Console::im},
       {"peer", "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say TEXT|heard|logout",
-       "a second IM player: logs in, asks for friendship, answers the newest request, writes to "
-       "the app's IM account, shows what it heard",
+       "a second IM player: logs in (the sim's players: demo/demo1234 演示玩家, bob/bob2024pw "
+       "铁壁守卫, mailfan/mail5678 邮箱玩家), asks for friendship, answers the newest request, "
+       "writes to the app's IM account, shows what it heard",
        Shows::Screen, &Console::peer},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
@@ -243,7 +271,7 @@ const std::vector<Console::Command>& Console::commands() {
        "what the app asked of the outside services (analytics, push, share, payment...)",
        Shows::Nothing, &Console::records},
       {"settings", "settings",
-       "the app's settings (secrets masked) and the answers of the service stand-ins",
+       "the app's settings (secrets masked) and the answers of the service stand-ins in force",
        Shows::Nothing, &Console::settings},
       {"set", "set KEY VALUE",
        "changes an answer of a service stand-in (e.g. set push.allowed false)", Shows::Nothing,
@@ -266,47 +294,114 @@ const Console::Command* Console::find(const std::string& name) {
 void Console::launch(std::shared_ptr<platform::ApplicationDelegate> delegate) {
   platform::Application::shared().launch(std::move(delegate));
   settle();
-  shownScreen_ = screen();
-  out_ << shownScreen_ << std::flush;
+  printScreen();
+  out_ << std::flush;
 }
 
 void Console::interrupt() { interrupted = true; }
 
-bool Console::runFor(double seconds) {
-  auto& loop = platform::RunLoop::main();
-  if (loop.isManual()) {
-    platform::waitSeconds(seconds);
-    return true;
-  }
-  interrupted = false;
-  loop.runUntil([] { return interrupted.load(); }, seconds);
-  return !interrupted.exchange(false);
+bool Console::busy(double until) {
+  if (platform::HttpClient::shared().inFlight() > 0) return true;
+  // Repeating timers (a poll, a count-down, a scan line's frames) never end; they do not count.
+  auto next = platform::RunLoop::main().nextOneShotDue();
+  return next && *next <= until;
 }
 
-bool Console::quiet() {
-  auto& loop = platform::RunLoop::main();
-  if (platform::HttpClient::shared().inFlight() > 0) return false;
-  // Repeating timers (a scan line's frames, the poll) never stop; they do not count.
-  auto next = loop.nextOneShotDue();
-  return !next || *next - loop.now() > kQuietSeconds;
+Console::Waiting Console::waitingOn() {
+  if (platform::HttpClient::shared().inFlight() > 0) return kReplies;
+  return platform::RunLoop::main().nextOneShotDue() ? kTimers : kOther;
+}
+
+std::string Console::waitedReport() const {
+  auto seconds = [](double value) { return platform::formatString("%.2f s", value); };
+  return "waited " + seconds(waited_[kTimers]) + " for the app's timers, " +
+         seconds(waited_[kReplies]) + " for replies, " + seconds(waited_[kOther]) +
+         " for other events, " + seconds(waited_[kWaitCommand]) + " in wait commands";
 }
 
 void Console::settle() {
+  const double until = platform::RunLoop::main().now() + settleSeconds_;
+  runUntil([until] { return !busy(until); }, settleSeconds_);
+}
+
+bool Console::runUntil(const std::function<bool()>& done, double seconds) {
   auto& loop = platform::RunLoop::main();
-  if (settleSeconds_ <= 0) {
-    loop.drain();
-    return;
+  auto check = [&] {
+    out_ << newOverlays();
+    if (done()) return true;
+    noteRestingScreen();
+    return false;
+  };
+  if (!loop.isManual()) {
+    interrupted = false;
+    auto since = std::chrono::steady_clock::now();
+    Waiting on = inWaitCommand_ ? kWaitCommand : waitingOn();
+    bool met = loop.runUntil(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          waited_[on] += std::chrono::duration<double>(now - since).count();
+          since = now;
+          on = inWaitCommand_ ? kWaitCommand : waitingOn();
+          return interrupted.load() || check();
+        },
+        seconds);
+    return met && !interrupted.load();
   }
-  platform::waitSeconds(settleSeconds_);
-  if (loop.isManual()) return;
-  // Then on until replies have come and transitions have ended, within a limit.
-  const auto limit = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(kSettleLimitSeconds - settleSeconds_);
-  while (!quiet() && std::chrono::steady_clock::now() < limit && !interrupted) {
-    auto next = loop.nextOneShotDue();
-    double step = next ? std::clamp(*next - loop.now(), 0.01, kQuietSeconds) : 0.05;
-    loop.runUntil(&Console::quiet, step);
+  // Tests: the clock moves on to what falls due next; replies on loopback come in real time.
+  const double end = loop.now() + seconds;
+  loop.drain();
+  while (!check()) {
+    if (loop.now() >= end) return false;
+    // A reply that does not come within a moment lets the clock move on, so its time-out can.
+    if (platform::HttpClient::shared().inFlight() > 0 &&
+        loop.runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 0.02))
+      continue;
+    double step = std::min(kManualStepSeconds, end - loop.now());
+    if (auto next = loop.nextOneShotDue()) step = std::min(step, std::max(0.0, *next - loop.now()));
+    loop.advance(step);
   }
+  return true;
+}
+
+std::string Console::newOverlays() {
+  auto window = platform::Window::keyWindow();
+  if (!window) return {};
+  std::erase_if(overlaysSeen_, [](const auto& seen) { return seen.first.expired(); });
+  std::string lines;
+  for (const auto& overlay : window->overlays()) {
+    std::string line = overlayLine(overlay);
+    if (line.empty()) continue;
+    bool known = std::any_of(overlaysSeen_.begin(), overlaysSeen_.end(), [&](const auto& seen) {
+      return seen.first.lock() == overlay.view && seen.second == line;
+    });
+    if (known) continue;
+    overlaysSeen_.emplace_back(overlay.view, line);
+    if (lines.empty()) transientScreens_ += screen();
+    lines += unfoldLineBreaks(
+        "~ " + platform::replaceAll(platform::replaceAll(line, "\r\n", "\\n"), "\n", "\\n") + "\n");
+  }
+  return lines;
+}
+
+void Console::noteRestingScreen() {
+  if (platform::HttpClient::shared().inFlight() > 0) return;
+  auto& loop = platform::RunLoop::main();
+  auto due = loop.nextOneShotDue();
+  if (!due || *due - loop.now() < kRestSeconds || due == restedUntil_) return;
+  restedUntil_ = due;
+  std::string now = screen();
+  if (!platform::endsWith(transientScreens_, now)) transientScreens_ += now;
+}
+
+bool Console::seen(const std::string& text) const {
+  // A text with a line break matches the screen's \n.
+  const std::string escaped = platform::replaceAll(text, "\n", "\\n");
+  for (const std::string* where : {&transientScreens_}) {
+    if (where->find(text) != std::string::npos || where->find(escaped) != std::string::npos)
+      return true;
+  }
+  const std::string now = screen();
+  return now.find(text) != std::string::npos || now.find(escaped) != std::string::npos;
 }
 
 std::string Console::state() const {
@@ -317,13 +412,19 @@ std::string Console::state() const {
   return out.str();
 }
 
+void Console::printScreen() {
+  shownScreen_ = shownScreen();
+  out_ << shownScreen_;
+}
+
 std::optional<std::string> Console::changedScreen() {
   // Half-way through a transition is no screen to show.
-  if (!quiet()) return std::nullopt;
-  std::string now = screen();
+  if (busy(platform::RunLoop::main().now() + kLiveViewQuietSeconds)) return std::nullopt;
+  std::string now = shownScreen();
   if (now == shownScreen_) return std::nullopt;
+  std::string change = describeChange(shownScreen_, now);
   shownScreen_ = now;
-  return now;
+  return change;
 }
 
 std::string Console::screen() const {
@@ -348,35 +449,44 @@ std::string Console::screen() const {
   return text;
 }
 
+std::string Console::shownScreen() const { return unfoldLineBreaks(withOutOfViewCounts(screen())); }
+
 ActionResult Console::execute(const std::string& line) {
   auto text = platform::trim(line);
   if (text.empty() || text.front() == '#') return ActionResult::done();
   auto [name, rest] = splitCommand(text);
   const Command* command = find(name);
+  const bool acts = command && command->shows == Shows::Screen;
+  if (acts) {
+    // What the last command left going (a toast over the screen, a transition an expect did
+    // not wait for) ends before the player acts again.
+    settle();
+    transientScreens_.clear();
+  }
   // A tap that opens nothing looks like a tap that missed: say so.
-  const bool isTap = name == "tap" || name == "row" || name == "item";
+  const bool isTap = name == "tap" || name == "row" || name == "item" || name == "switch";
   const std::string before = isTap ? state() : std::string();
   ActionResult result =
       command ? (this->*command->handler)(rest)
               : ActionResult::fail("unknown command \"" + name + "\" (help lists the commands)");
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
   if (!result) out_ << (usageError ? result.error : "failed: " + result.error) << "\n";
-  auto show = [this] {
-    shownScreen_ = screen();
-    out_ << shownScreen_;
-  };
   if (command && !usageError) {
     switch (command->shows) {
       case Shows::Screen:
-        if (result) settle();
-        if (result && isTap && state() == before) out_ << kNothingChanged << "\n";
-        show();
+        if (result) {
+          if (!result.reached.empty()) out_ << "(the tap landed on " << result.reached << ")\n";
+          settle();
+          if (isTap && transientScreens_.empty() && state() == before)
+            out_ << kNothingChanged << "\n";
+        }
+        printScreen();
         break;
       case Shows::ScreenNow:
-        show();
+        printScreen();
         break;
       case Shows::OnFailure:
-        if (!result) show();
+        if (!result) printScreen();
         break;
       case Shows::Nothing:
         break;
@@ -386,14 +496,19 @@ ActionResult Console::execute(const std::string& line) {
   return result;
 }
 
-std::string Console::echo(const std::string& line) const {
+bool Console::typesSecretly(const std::string& line) const {
   auto [name, rest] = splitCommand(line);
-  if (name != "type") return line;
+  if (name != "type") return false;
   auto args = wordAndText(rest);
-  if (!args) return line;
+  if (!args) return false;
+  auto field = fieldNamed(args->first);
+  return field && field->isSecureTextEntry();
+}
+
+std::string Console::echo(const std::string& line) const {
+  if (!typesSecretly(line)) return line;
+  auto args = wordAndText(splitCommand(line).rest);
   const std::string& fieldName = args->first;
-  auto field = fieldNamed(fieldName);
-  if (!field || !field->isSecureTextEntry()) return line;
   bool plain = !fieldName.empty() && fieldName.find_first_of(" \t\"") == std::string::npos;
   return "type " + (plain ? fieldName : dump(fieldName)) + " " + kHiddenText;
 }
@@ -424,19 +539,25 @@ int Console::interact(int fd) {
   return ::isatty(fd) == 1 ? interactOnTerminal(fd) : interactOnPipe(fd);
 }
 
-// Commands from a pipe or a file: each echoed after a prompt, as a script's are.
+// Commands from a pipe or a file: each echoed after a prompt, as a script's are. What comes and
+// goes on screen between two lines is printed as it shows.
 int Console::interactOnPipe(int fd) {
   LineReader reader(fd);
   auto& loop = platform::RunLoop::main();
   while (!quitting_) {
     std::optional<std::string> line;
     while (!(line = reader.next()) && !reader.atEnd())
-      loop.runUntil([&reader] { return reader.hasLine() || reader.atEnd(); }, 60);
+      loop.runUntil(
+          [&] {
+            out_ << newOverlays() << std::flush;
+            return reader.hasLine() || reader.atEnd();
+          },
+          60);
     if (!line) break;
     out_ << kPrompt << echo(platform::trim(*line)) << "\n";
     if (platform::trim(*line).empty()) {
-      shownScreen_ = screen();
-      out_ << shownScreen_ << std::flush;
+      printScreen();
+      out_ << std::flush;
     } else {
       execute(*line);
     }
@@ -444,14 +565,15 @@ int Console::interactOnPipe(int fd) {
   return 0;
 }
 
-// A terminal: line editing and history, and the screen shown again whenever it changes while
-// the player is at the prompt.
+// A terminal: line editing and history, and what changes on the screen while the player is at
+// the prompt shown above the line being typed.
 int Console::interactOnTerminal(int fd) {
   LineEditor editor(
       fd, platform::Sandbox::library() / kHistoryFile,
-      [this](const std::string& word, bool first) { return completions(word, first); });
+      [this](const std::string& word, bool first) { return completions(word, first); },
+      [this](const std::string& line) { return !typesSecretly(line); });
   auto& loop = platform::RunLoop::main();
-  if (shownScreen_.empty()) shownScreen_ = screen();
+  if (shownScreen_.empty()) shownScreen_ = shownScreen();
   while (!quitting_) {
     out_ << std::flush;
     interrupted = false;
@@ -460,12 +582,13 @@ int Console::interactOnTerminal(int fd) {
     while (!(line = editor.next()) && !editor.atEnd()) {
       loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || interrupted; }, 0.25);
       if (interrupted.exchange(false)) editor.cancelLine();
+      if (auto toasts = newOverlays(); !toasts.empty()) editor.printAbove(toasts);
       if (auto changed = changedScreen()) editor.printAbove(kChangedMarker + *changed);
     }
     if (!line) break;
     if (platform::trim(*line).empty()) {
-      shownScreen_ = screen();
-      out_ << shownScreen_ << std::flush;
+      printScreen();
+      out_ << std::flush;
     } else {
       execute(*line);
     }
@@ -481,25 +604,21 @@ std::vector<std::string> Console::completions(const std::string& word, bool firs
       if (platform::startsWith(command.name, bare)) out.emplace_back(command.name);
     return out;
   }
-  for (auto& text : textsOnScreen(screen()))
+  for (auto& text : namesOnScreen())
     if (platform::startsWith(text, bare))
-      out.push_back(text.find(' ') == std::string::npos ? text : "\"" + text + "\"");
+      out.push_back(text.find_first_of(" \t") == std::string::npos ? text : dump(text));
   return out;
 }
 
 std::string Console::help() const {
-  std::size_t width = 0;
-  for (const auto& command : commands())
-    width = std::max(width, std::string_view(command.usage).size());
-  std::string text;
-  for (const auto& command : commands()) {
-    std::string usage = command.usage;
-    text += "  " + usage + std::string(width - usage.size() + 2, ' ') + command.summary + "\n";
-  }
-  text +=
-      "TEXT may be \"quoted\" to keep blanks at its ends. A script line may be a command, a blank "
-      "line or a # comment.\n";
-  return text;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& command : commands()) rows.emplace_back(command.usage, command.summary);
+  return helpTable(rows) +
+         wrapText(
+             "TEXT may be \"quoted\" to keep blanks at its ends. A script line may be a "
+             "command, a blank line or a # comment. After each action the app runs until "
+             "it is idle (--settle bounds it); toasts that come and go print as \"~ toast:\".",
+             0);
 }
 
 ActionResult Console::help(const std::string&) {
@@ -530,7 +649,18 @@ std::optional<std::string> Console::requiredText(const std::string& rest, Action
 ActionResult Console::tap(const std::string& rest) {
   ActionResult failure;
   auto target = requiredText(rest, failure, "tap");
-  return target ? platform::tap(*target) : failure;
+  return target ? platform::tapNamed(*target) : failure;
+}
+
+ActionResult Console::flip(const std::string& rest) {
+  auto caption = textArgument(rest);
+  if (!caption) return usageOf("switch", caption.error);
+  if (isDigits(rest)) {
+    auto index = indexArgument(rest);
+    if (!index) return usageOf("switch", index.error);
+    return platform::flipSwitch(*index);
+  }
+  return platform::flipSwitch(*caption);
 }
 
 ActionResult Console::type(const std::string& rest) {
@@ -566,7 +696,12 @@ ActionResult Console::item(const std::string& rest) {
   return platform::pickItem(path->second, path->first);
 }
 
-ActionResult Console::back(const std::string&) { return platform::goBack(); }
+ActionResult Console::back(const std::string&) {
+  if (imHomeOnTop()) return closeImHome();
+  return platform::goBack();
+}
+
+ActionResult Console::close(const std::string&) { return closeImHome(); }
 
 ActionResult Console::tab(const std::string& rest) {
   ActionResult failure;
@@ -588,7 +723,13 @@ ActionResult Console::alert(const std::string& rest) {
 
 ActionResult Console::pull(const std::string&) { return platform::pullToRefresh(); }
 
-ActionResult Console::more(const std::string&) { return platform::loadMore(); }
+ActionResult Console::more(const std::string&) {
+  auto result = platform::loadMore();
+  if (result || result.error != "nothing on screen loads more") return result;
+  // A list without a load-more footer still has rows out of view: say how to reach them.
+  if (auto hidden = rowsOutOfViewHint(); !hidden.empty()) result.error += " (" + hidden + ")";
+  return result;
+}
 
 ActionResult Console::scratch(const std::string&) { return scratchCard(); }
 
@@ -605,7 +746,10 @@ ActionResult Console::wait(const std::string& rest) {
   if (!seconds) return usageOf("wait", seconds.error);
   if (*seconds > kLongestWaitSeconds)
     return usageOf("wait", "at most " + platform::formatShortestDouble(kLongestWaitSeconds) + " s");
-  if (!runFor(*seconds)) out_ << "(wait ended early)\n";
+  inWaitCommand_ = true;
+  runUntil([] { return false; }, *seconds);
+  inWaitCommand_ = false;
+  if (interrupted.exchange(false)) out_ << "(wait ended early)\n";
   return ActionResult::done();
 }
 
@@ -613,18 +757,13 @@ ActionResult Console::expect(const std::string& rest) {
   ActionResult failure;
   auto text = requiredText(rest, failure, "expect");
   if (!text) return failure;
-  for (double waited = 0;; waited += kExpectStepSeconds) {
-    if (screen().find(*text) != std::string::npos) {
-      // What comes next acts on a screen that has finished arriving.
-      settle();
-      return ActionResult::done();
-    }
-    if (waited >= kExpectTimeoutSeconds)
-      return ActionResult::fail(dump(*text) + " did not show on screen within " +
-                                std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
-    if (!runFor(kExpectStepSeconds))
-      return ActionResult::fail("expect " + dump(*text) + " was interrupted");
-  }
+  const std::string wanted = *text;
+  if (runUntil([this, &wanted] { return seen(wanted); }, kExpectTimeoutSeconds))
+    return ActionResult::done();
+  if (interrupted.exchange(false))
+    return ActionResult::fail("expect " + dump(wanted) + " was interrupted");
+  return ActionResult::fail(dump(wanted) + " did not show on screen within " +
+                            std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
 }
 
 ActionResult Console::showScreen(const std::string&) { return ActionResult::done(); }
@@ -661,9 +800,28 @@ ActionResult Console::scan(const std::string& rest) {
   if (rest == kPcWord) return scanPcCode();
   std::error_code ec;
   if (std::filesystem::is_regular_file(*what, ec)) {
-    if (!platform::Camera::showPictureFile(*what))
-      return ActionResult::fail("no running camera read a code in " + *what);
-    return ActionResult::done();
+    auto bytes = platform::readFile(*what);
+    auto picture = bytes ? platform::Image::fromData(*bytes) : nullptr;
+    if (!picture) return ActionResult::fail(*what + " is not a PNG or JPEG picture");
+    const auto sessions = platform::CaptureSession::runningSessions();
+    if (std::none_of(sessions.begin(), sessions.end(),
+                     [](const auto& session) { return session->hasCameraInput(); }))
+      return ActionResult::fail("no camera is running to read the code in " + *what);
+    // Held in the scan box as a player holds a code up to it; in a photo with the code
+    // somewhere in it the player aims the box at the code.
+    if (platform::Camera::showPictureInBox(picture)) return ActionResult::done();
+    const auto& pixels = picture->pixels();
+    const platform::Rect whole(0, 0, pixels.width, pixels.height);
+    for (const auto& code : platform::BarcodeReader::read(pixels)) {
+      const double margin = std::max(code.bounds.width(), code.bounds.height()) / 4;
+      const platform::Rect aimed =
+          platform::Rect(code.bounds.x() - margin, code.bounds.y() - margin,
+                         code.bounds.width() + 2 * margin, code.bounds.height() + 2 * margin)
+              .intersection(whole);
+      if (auto part = picture->cropped(aimed); part && platform::Camera::showPictureInBox(part))
+        return ActionResult::done();
+    }
+    return ActionResult::fail("the camera read no code in " + *what);
   }
   if (!platform::Camera::showCode(*what))
     return ActionResult::fail("no camera is running to read the code");
@@ -702,25 +860,35 @@ ActionResult Console::pc(const std::string& rest) {
   return usageOf("pc");
 }
 
-ActionResult Console::showPcState(bool waitForApproval) {
-  for (double waited = 0;; waited += kExpectStepSeconds) {
-    std::string error;
-    auto state = PcClient::object(PcClient::state(), error);
-    if (!state) return ActionResult::fail(error);
-    std::string name = platform::jsonText(*state, "state");
-    if (!waitForApproval || name == kApprovedState) {
-      out_ << "PC client: code " << platform::jsonText(*state, "text") << " (" << name;
-      if (state->contains("account")) out_ << " for " << platform::jsonText(*state, "account");
-      out_ << ")\n";
-      return ActionResult::done();
-    }
-    if (waited >= kExpectTimeoutSeconds)
-      return ActionResult::fail("the PC client's code " + platform::jsonText(*state, "key") +
-                                " was not approved within " +
-                                std::to_string(static_cast<int>(kExpectTimeoutSeconds)) +
-                                " s (it is " + name + ")");
-    platform::waitSeconds(kExpectStepSeconds);
+bool Console::pollPcClient(const std::function<bool()>& answered) {
+  auto& loop = platform::RunLoop::main();
+  const double end = loop.now() + kExpectTimeoutSeconds;
+  while (!answered()) {
+    if (loop.now() >= end || interrupted.load()) return false;
+    // The phone goes on meanwhile: its poll, its toasts.
+    runUntil([] { return false; }, kPcPollSeconds);
   }
+  return true;
+}
+
+ActionResult Console::showPcState(bool waitForApproval) {
+  std::string error;
+  std::optional<platform::Json> state;
+  auto asked = [&] {
+    state = PcClient::object(PcClient::state(), error);
+    return !state || !waitForApproval || platform::jsonText(*state, "state") == kApprovedState;
+  };
+  const bool answered = pollPcClient(asked);
+  if (!state) return ActionResult::fail(error);
+  const std::string name = platform::jsonText(*state, "state");
+  if (!answered)
+    return ActionResult::fail(
+        "the PC client's code " + platform::jsonText(*state, "key") + " was not approved within " +
+        std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s (it is " + name + ")");
+  out_ << "PC client: code " << platform::jsonText(*state, "text") << " (" << name;
+  if (state->contains("account")) out_ << " for " << platform::jsonText(*state, "account");
+  out_ << ")\n";
+  return ActionResult::done();
 }
 
 ActionResult Console::startPcOperation(const std::string& options) {
@@ -734,27 +902,28 @@ ActionResult Console::startPcOperation(const std::string& options) {
   pcOperation_ = {uid, optid};
   out_ << "PC client: operation " << optid << " (" << platform::jsonText(*queued, "opttitle")
        << ", options " << platform::jsonText(*queued, "options") << ") waits for player " << uid
-       << " to confirm it\n";
+       << " to confirm it; the phone hears of it at its next message poll (every "
+       << platform::formatShortestDouble(varsk::AppDelegate::kPollInterval) << " s)\n";
   return ActionResult::done();
 }
 
 ActionResult Console::showPcOperation() {
   if (!pcOperation_) return ActionResult::fail("no operation was started with pc confirm");
   const auto& [uid, optid] = *pcOperation_;
-  for (double waited = 0;; waited += kExpectStepSeconds) {
-    std::string error;
-    auto answer = PcClient::object(PcClient::operation(uid, optid), error);
-    if (!answer) return ActionResult::fail(error);
-    if (answer->value("answered", false)) {
-      out_ << "PC client: operation " << optid << " answered "
-           << platform::jsonText(*answer, "optrst") << "\n";
-      return ActionResult::done();
-    }
-    if (waited >= kExpectTimeoutSeconds)
-      return ActionResult::fail("operation " + std::to_string(optid) + " was not answered within " +
-                                std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
-    platform::waitSeconds(kExpectStepSeconds);
-  }
+  std::string error;
+  std::optional<platform::Json> answer;
+  auto asked = [&] {
+    answer = PcClient::object(PcClient::operation(uid, optid), error);
+    return !answer || answer->value("answered", false);
+  };
+  const bool answered = pollPcClient(asked);
+  if (!answer) return ActionResult::fail(error);
+  if (!answered)
+    return ActionResult::fail("operation " + std::to_string(optid) + " was not answered within " +
+                              std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");
+  out_ << "PC client: operation " << optid << " answered " << platform::jsonText(*answer, "optrst")
+       << "\n";
+  return ActionResult::done();
 }
 
 ActionResult Console::pay(const std::string& rest) {
@@ -776,6 +945,7 @@ ActionResult Console::share(const std::string& rest) {
   if (!request || request->isFinished()) return ActionResult::fail("no share sheet is open");
   if (*choice == "close") {
     sheet.dismiss();
+    out_ << "share sheet closed\n";
     return ActionResult::done();
   }
   if (!sheet.choose(*choice)) {
@@ -784,6 +954,16 @@ ActionResult Console::share(const std::string& rest) {
     return ActionResult::fail("the share sheet does not offer " + *choice + " (it offers" +
                               offered + ")");
   }
+  // The target app answers on a later turn of the loop, through the app when it was away.
+  runUntil([&request] { return request->isFinished(); }, settleSeconds_);
+  out_ << "share to " << *choice << ": ";
+  if (const auto& response = request->response())
+    out_ << shareOutcomeName(response->outcome);
+  else
+    out_ << "no answer yet";
+  if (const auto* content = request->contentIfSet(*choice); content && !content->title.empty())
+    out_ << " (\"" << content->title << "\" " << content->url << ")";
+  out_ << "\n";
   return ActionResult::done();
 }
 
@@ -792,8 +972,7 @@ ActionResult Console::push(const std::string& rest) {
   auto [first, after] = splitCommand(rest);
   bool byTap = first == "tap";
   const std::string text = byTap ? after : rest;
-  if (!platform::jsonDepthWithin(text))
-    return usageOf("push", platform::jsonTooDeepReason());
+  if (!platform::jsonDepthWithin(text)) return usageOf("push", platform::jsonTooDeepReason());
   auto payload = platform::parseJson(text);
   if (!payload || !payload->is_object())
     return usageOf("push", "the payload must be a JSON object");
@@ -871,23 +1050,29 @@ ActionResult Console::im(const std::string&) { return openImHome(); }
 ActionResult Console::peer(const std::string& rest) {
   auto [action, argument] = splitCommand(rest);
   auto& peer = ImPeer::shared();
-  if (action == "login") {
-    auto [account, password] = splitCommand(argument);
-    if (account.empty() || password.empty()) return usageOf("peer");
-    return peer.login(account, password);
-  }
-  if (action == "ask" && !argument.empty()) return peer.ask(argument);
-  if (action == "agree") return peer.answer(true);
-  if (action == "refuse") return peer.answer(false);
-  if (action == "say" && !argument.empty()) return peer.say(argument);
-  if (action == "logout") return peer.logout();
   if (action == "heard") {
     auto heard = peer.takeHeard();
     if (heard.empty()) out_ << "(the peer heard nothing new)\n";
-    for (const auto& line : heard) out_ << "peer heard " << line << "\n";
+    for (const auto& line : heard) out_ << unfoldLineBreaks("peer heard: " + line + "\n");
     return ActionResult::done();
   }
-  return usageOf("peer");
+  std::string said;
+  ActionResult result = usageOf("peer");
+  if (action == "login") {
+    auto [account, password] = splitCommand(argument);
+    if (account.empty() || password.empty()) return usageOf("peer");
+    result = peer.login(account, password, said);
+  } else if (action == "ask" && !argument.empty()) {
+    result = peer.ask(argument, said);
+  } else if (action == "agree" || action == "refuse") {
+    result = peer.answer(action == "agree", said);
+  } else if (action == "say" && !argument.empty()) {
+    result = peer.say(argument, said);
+  } else if (action == "logout") {
+    result = peer.logout(said);
+  }
+  if (result && !said.empty()) out_ << said << "\n";
+  return result;
 }
 
 ActionResult Console::location(const std::string& rest) {
@@ -933,8 +1118,9 @@ ActionResult Console::settings(const std::string&) {
   out_ << "the service stand-ins' answers (set KEY VALUE changes one):\n";
   const auto& settings = platform::ServiceSettings::shared();
   for (const auto& key : platform::ServiceSettings::knownKeys()) {
-    auto value = settings.value(key);
-    out_ << "  " << key << " = " << (value.is_null() ? "(default)" : dump(value)) << "\n";
+    const bool set = !settings.value(key).is_null();
+    out_ << "  " << key << " = " << dump(settings.valueInForce(key)) << (set ? " (set)" : "")
+         << "\n";
   }
   return ActionResult::done();
 }
@@ -948,8 +1134,7 @@ ActionResult Console::set(const std::string& rest) {
     return ActionResult::fail("no setting \"" + key + "\"; set takes:" + keys);
   }
   // Text that is not JSON is set as a text, but JSON nested too deep is no setting at all.
-  if (!platform::jsonDepthWithin(value))
-    return usageOf("set", platform::jsonTooDeepReason());
+  if (!platform::jsonDepthWithin(value)) return usageOf("set", platform::jsonTooDeepReason());
   auto parsed = platform::parseJson(value);
   auto setting = parsed ? *parsed : nlohmann::json(value);
   platform::ServiceSettings::shared().set(key, setting);
@@ -989,10 +1174,11 @@ ActionResult Console::sms(const std::string& rest) {
   for (const auto& message : *messages)
     out_ << "sms " << number << ": " << dump(message["text"]) << "\n";
   if (field.empty()) return ActionResult::done();
+  settle();
   auto typed = platform::type(field, platform::jsonText(messages->back(), "code"));
   if (typed) {
     settle();
-    out_ << screen();
+    printScreen();
   }
   return typed;
 }

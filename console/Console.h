@@ -12,21 +12,22 @@
 
 namespace platform {
 class ApplicationDelegate;
-}
+class View;
+}  // namespace platform
 
 namespace console {
 
 // The device console: one command a line, each a thin layer over a player action or an event
 // of the phone (platform/testing, the application object, the service stand-ins). After a
-// command that acts, the app runs on for a moment and its screen is shown as text; a command
-// that cannot be done says why.
+// command that acts, the app runs on until it is idle and its screen is shown as text; a
+// command that cannot be done says why.
 class Console {
  public:
-  static constexpr double kDefaultSettleSeconds = 0.5;
+  // The longest the app runs on after a command to become idle before its screen is shown
+  // anyway (--settle).
+  static constexpr double kDefaultSettleSeconds = 10;
   // How long "expect" waits for its text to come on screen.
   static constexpr double kExpectTimeoutSeconds = 10;
-  // The longest the app runs on after a command before its screen is shown anyway.
-  static constexpr double kSettleLimitSeconds = 10;
   // The longest "wait" there is.
   static constexpr double kLongestWaitSeconds = 600;
 
@@ -51,11 +52,21 @@ class Console {
   // A wait or an expect in progress ends early, or the line being typed is dropped (Ctrl-C on a
   // terminal). Safe in a signal handler.
   static void interrupt();
-  // The words `word` may complete to: command names first on a line, else texts on screen.
+  // The words `word` may complete to: command names first on a line, else what the player can
+  // name on screen (texts, pictures, tab titles, switch captions, #ids).
   std::vector<std::string> completions(const std::string& word, bool first) const;
-  // The screen, and what waits for the player outside it (the payment app, the share sheet),
-  // and the application's state when it is not in front.
+  // The screen as text, and what waits for the player outside it (the payment app, the share
+  // sheet), and the application's state when it is not in front. Line breaks in texts show as
+  // \n: this is what "expect" matches.
   std::string screen() const;
+  // The screen as it is printed: line breaks in texts as line breaks, indented under their
+  // element, and each list or strip says how many of its rows or items are out of view.
+  std::string shownScreen() const;
+  // Whether a typed line puts text into a secure field (and so never goes to the history).
+  bool typesSecretly(const std::string& line) const;
+  // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
+  // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
+  std::string waitedReport() const;
 
  private:
   // What follows a command: the screen once the app has settled, the screen at once, the
@@ -84,11 +95,13 @@ class Console {
 
   platform::ActionResult help(const std::string& rest);
   platform::ActionResult tap(const std::string& rest);
+  platform::ActionResult flip(const std::string& rest);
   platform::ActionResult type(const std::string& rest);
   platform::ActionResult clear(const std::string& rest);
   platform::ActionResult row(const std::string& rest);
   platform::ActionResult item(const std::string& rest);
   platform::ActionResult back(const std::string& rest);
+  platform::ActionResult close(const std::string& rest);
   platform::ActionResult tab(const std::string& rest);
   platform::ActionResult alert(const std::string& rest);
   platform::ActionResult pull(const std::string& rest);
@@ -120,25 +133,54 @@ class Console {
   platform::ActionResult sms(const std::string& rest);
   platform::ActionResult quit(const std::string& rest);
 
+  // Runs the app until it is idle: no reply is awaited and nothing that ends by itself (a
+  // transition, an animation, a toast, a delayed step) falls due within the bound
+  // (settleSeconds_ from now). Timers further off, and repeating ones (a poll, a count-down),
+  // do not hold it. Toasts and HUDs that show meanwhile are printed as they come.
   void settle();
-  // No reply is awaited and no timer (a transition, a spinner's delay) falls due soon.
-  static bool quiet();
+  // Whether the app still has something under way that ends by `until` (loop clock).
+  static bool busy(double until);
+  // Runs the app until `done` holds, for `seconds` at most (ending early on an interrupt);
+  // false when it did not come to hold. Toasts and HUDs that show meanwhile are printed.
+  bool runUntil(const std::function<bool()>& done, double seconds);
+  // The toasts and HUDs with a text that came on screen since they were last looked at, as
+  // "~ toast: ..." lines; the screen they showed on is kept for "expect".
+  std::string newOverlays();
+  // Keeps the screen for "expect" when the app rests on it, waiting for a timer some time away
+  // (a page that closes itself later, a toast's time).
+  void noteRestingScreen();
+  // Whether `text` is on screen now, or was on it (a page the app rested on, a toast or HUD)
+  // since the last command that acted.
+  bool seen(const std::string& text) const;
   // What tells whether a command changed anything: the screen and the stack of pages.
   std::string state() const;
-  // Runs the app for `seconds` (at most), ending early on an interrupt; false when interrupted.
-  bool runFor(double seconds);
-  // The screen when it differs from the one shown last, for the terminal's live view.
+  // What changed on the screen since it was shown last, for the terminal's live view.
   std::optional<std::string> changedScreen();
+  void printScreen();
   // The PC client's code held up to the camera; the sim's word on the code, operations.
   platform::ActionResult scanPcCode();
   platform::ActionResult showPcState(bool waitForApproval);
   platform::ActionResult startPcOperation(const std::string& options);
   platform::ActionResult showPcOperation();
+  // Asks the PC client every step until `answered` takes its reply, for kExpectTimeoutSeconds.
+  bool pollPcClient(const std::function<bool()>& answered);
+
+  // What the app was waiting on, for waitedReport().
+  enum Waiting { kTimers, kReplies, kOther, kWaitCommand, kWaitingKinds };
+  static Waiting waitingOn();
 
   std::ostream& out_;
   double settleSeconds_;
+  double waited_[kWaitingKinds] = {};
+  bool inWaitCommand_ = false;
   bool quitting_ = false;
+  // The screen as shown last (the printed form).
   std::string shownScreen_;
+  // The toasts and HUDs seen so far, by view and text, and the screens they showed on since the
+  // last command that acted.
+  std::vector<std::pair<std::weak_ptr<platform::View>, std::string>> overlaysSeen_;
+  std::string transientScreens_;
+  std::optional<double> restedUntil_;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.

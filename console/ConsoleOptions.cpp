@@ -95,19 +95,24 @@ std::string usage() {
          "Runs the app on the real clock and shows its screen as text after every command.\n"
          "Commands come from the terminal (\"help\" lists them) or from a script.\n\n"
          "Options:\n"
-         "  --home DIR          the app's sandbox (default $VARSK_HOME or "
-         "~/.local/share/varsk-box)\n"
-         "  --script FILE       run the commands of FILE, then exit; the exit status is 1 at the\n"
-         "                      first command that cannot be done\n"
+         "  --home DIR          the app's sandbox (default $VARSK_HOME or\n"
+         "                      ~/.local/share/varsk-box)\n"
+         "  --script FILE       run the commands of FILE, then exit; the exit status is 1\n"
+         "                      at the first command that cannot be done\n"
          "  --sim-ports JSON    maker-sim's ready line: point the app at its services\n"
          "  --service URL       the service host (\"http://127.0.0.1:8380\")\n"
-         "  --static URL        the static host of the advert script (\"http://127.0.0.1:8381\")\n"
+         "  --static URL        the static host of the advert script\n"
+         "                      (\"http://127.0.0.1:8381\")\n"
          "  --login HOST:PORT   the login host (127.0.0.1:3100)\n"
          "  --im-lookup PORT    the UDP port of the IM server lookup (6605)\n"
-         "  --settle SECONDS    how long the app runs after each command before its screen is\n"
-         "                      shown (default 0.5)\n"
+         "  --settle SECONDS    the most the app runs after each command to become idle\n"
+         "                      (no reply awaited, no transition, animation or toast\n"
+         "                      under way) before its screen is shown (default 10)\n"
+         "  --verbose           the app's debug lines on standard error (else they go to\n"
+         "                      Library/Logs/varsk-box.log in the sandbox)\n"
          "  --help              this text\n"
-         "Settings not given here come from the sandbox's settings.json and VARSK_* variables.\n";
+         "Settings not given here come from the sandbox's settings.json and VARSK_*\n"
+         "variables.\n";
 }
 
 Result parseOptions(int argc, char** argv) {
@@ -116,6 +121,10 @@ Result parseOptions(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--verbose") {
+      options.verbose = true;
       continue;
     }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);

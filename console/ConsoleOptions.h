@@ -15,7 +15,10 @@ namespace console {
 struct ConsoleOptions {
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> script;
-  double settleSeconds = 0.5;
+  // The most the app runs after a command to become idle.
+  double settleSeconds = 10;
+  // The app's debug lines on standard error, not in the sandbox's log file.
+  bool verbose = false;
   // App settings pointing at the simulated services, in the order given.
   std::vector<std::pair<const varsk::Setting*, std::string>> settings;
   bool help = false;

@@ -5,11 +5,12 @@
 #include <csignal>
 #include <fstream>
 
-#include "console/Console.h"
 #include "app/Config.h"
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
+#include "console/Console.h"
 #include "console/ConsoleOptions.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/services/ServiceSettings.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/Application.h"
 
 namespace console {
+
+std::filesystem::path logFile() { return platform::Sandbox::library() / "Logs" / "varsk-box.log"; }
 
 int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::ostream& out,
                std::ostream& err) {
@@ -36,6 +39,14 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
 
   std::signal(SIGPIPE, SIG_IGN);
   platform::Sandbox::setHome(options->home ? *options->home : platform::Sandbox::defaultHome());
+  // The app's debug lines would break up the screen the player reads; they go back to standard
+  // error when the console ends.
+  struct LogBack {
+    bool toFile;
+    ~LogBack() {
+      if (toFile) platform::logToFile({});
+    }
+  } logBack{!options->verbose && platform::logToFile(logFile())};
   auto& loop = platform::RunLoop::main();
   if (loop.isManual()) loop.useSystemClock();
   try {
@@ -63,6 +74,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   console.launch(makeDelegate ? makeDelegate() : nullptr);
   int status =
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
+  platform::log("varsk-box: " + console.waitedReport());
   platform::Application::shared().terminate();
   // The app's screens, and what timers and pending tasks hold, go while the singletons they
   // talk to still live.

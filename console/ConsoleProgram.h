@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,9 @@ using DelegateFactory = std::function<std::shared_ptr<platform::ApplicationDeleg
 // clock, the app launched with the delegate; then the commands of the script or the terminal.
 // Returns the exit status: 0, 1 when a script command could not be done, 2 for bad options or
 // an unreadable script.
+// Where the app's debug lines go unless --verbose: a file in the sandbox.
+std::filesystem::path logFile();
+
 int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::ostream& out,
                std::ostream& err);
 

@@ -51,8 +51,11 @@ struct LineEditor::Input {
   bool closed = false;
 };
 
-LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer completer)
-    : historyFile_(std::move(historyFile)), completer_(std::move(completer)),
+LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer completer,
+                       Keeper keeper)
+    : historyFile_(std::move(historyFile)),
+      completer_(std::move(completer)),
+      keeper_(std::move(keeper)),
       input_(std::make_shared<Input>(fd)) {
   current = this;
   currentCompleter = &completer_;
@@ -124,8 +127,9 @@ void LineEditor::onLine(char* line) {
   }
   std::string text = line;
   std::free(line);
-  if (!platform::trim(text).empty()) {
-    HIST_ENTRY* last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
+  if (!platform::trim(text).empty() && (!self->keeper_ || self->keeper_(text))) {
+    HIST_ENTRY* last =
+        history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (!last || text != last->line) add_history(text.c_str());
   }
   self->lines_.push_back(std::move(text));

@@ -19,8 +19,11 @@ class LineEditor {
   // The words that complete `word`, the word under the cursor; `first` tells whether it is the
   // line's first word.
   using Completer = std::function<std::vector<std::string>(const std::string& word, bool first)>;
+  // Whether an entered line may be kept in the history (a line typing a password may not).
+  using Keeper = std::function<bool(const std::string& line)>;
 
-  LineEditor(int fd, std::filesystem::path historyFile, Completer completer);
+  LineEditor(int fd, std::filesystem::path historyFile, Completer completer,
+             Keeper keeper = nullptr);
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
@@ -47,6 +50,7 @@ class LineEditor {
 
   std::filesystem::path historyFile_;
   Completer completer_;
+  Keeper keeper_;
   std::shared_ptr<Input> input_;
   std::deque<std::string> lines_;
   bool ended_ = false;

@@ -17,17 +17,22 @@ install_deps() {
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# How many compiles run at once: CMAKE_BUILD_PARALLEL_LEVEL when set, else one per core.
+build_jobs() {
+  echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
 configure() {
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
 build_targets() {
-  cmake --build "$build_dir" --parallel "$(nproc)" --target "$@"
+  cmake --build "$build_dir" --parallel "$(build_jobs)" --target "$@"
 }
 
 configure_and_build() {
   configure "$@"
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  cmake --build "$build_dir" --parallel "$(build_jobs)"
 }
 
 # Starts maker-sim (path in $1, further arguments passed on) with every service on a free

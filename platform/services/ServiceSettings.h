@@ -16,6 +16,8 @@ class ServiceSettings {
   // Every key the stand-ins read, sorted: what the console's "set" takes.
   static const std::vector<std::string>& knownKeys();
   static bool isKnown(const std::string& key);
+  // What a stand-in answers for a key that is not set (null for a key none reads).
+  static nlohmann::json defaultValue(const std::string& key);
 
   void set(const std::string& key, nlohmann::json value);
   void remove(const std::string& key);
@@ -24,6 +26,8 @@ class ServiceSettings {
   void reset();
 
   nlohmann::json value(const std::string& key, nlohmann::json fallback = nullptr) const;
+  // The value set for the key, else its default.
+  nlohmann::json valueInForce(const std::string& key) const;
   std::string text(const std::string& key, const std::string& fallback) const;
   bool flag(const std::string& key, bool fallback) const;
   double number(const std::string& key, double fallback) const;

@@ -9,9 +9,16 @@ namespace platform {
 // 登录 on screen"). Actions never throw for things that are not on screen.
 struct ActionResult {
   std::string error;
+  // Where the finger landed, in the player's words, when that is not plainly the thing named:
+  // the tile a caption labels, the button inside a row. Empty otherwise.
+  std::string reached;
 
   static ActionResult done() { return {}; }
-  static ActionResult fail(std::string why) { return {std::move(why)}; }
+  static ActionResult fail(std::string why) {
+    ActionResult result;
+    result.error = std::move(why);
+    return result;
+  }
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
 };

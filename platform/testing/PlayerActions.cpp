@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -15,11 +17,14 @@
 #include "platform/ui/AlertPanel.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -144,7 +149,13 @@ std::shared_ptr<View> editingField(Window& w) {
 
 }  // namespace
 
-ActionResult tapView(View& view) {
+namespace {
+
+// A tap at `local` (the middle of what shows when absent) of the view, as a finger makes it,
+// once nothing hides, disables or covers the view there. `landed` gets the view the touch went
+// to; without `send` it only finds out whether the tap could be made.
+ActionResult tapAt(View& view, std::optional<Point> local, std::shared_ptr<View>* landed = nullptr,
+                   bool send = true) {
   Window* w = view.window();
   if (!w) return ActionResult::fail(name(view) + " is not on screen");
   auto keep = w->sharedAs<Window>();
@@ -163,7 +174,8 @@ ActionResult tapView(View& view) {
     return ActionResult::fail(name(view) + " is disabled");
   Rect visible = ScreenScan::visibleRect(view);
   if (visible.isEmpty()) return ActionResult::fail(name(view) + " is off screen");
-  Point p = visible.center();
+  Point p = local ? view.convertPointToWindow(*local) : visible.center();
+  if (!visible.contains(p)) return ActionResult::fail(name(view) + " is off screen there");
   if (w->isKeyboardVisible() && w->keyboardFrame().contains(p))
     return ActionResult::fail(name(view) + " is under the keyboard");
   auto hit = w->hitTest(p);
@@ -172,25 +184,253 @@ ActionResult tapView(View& view) {
                        (!takesTouches(view) && view.isDescendantOf(hit.get()));
   if (!reaches && (takesTouches(view) || showsSomething(*hit)))
     return ActionResult::fail(name(view) + " is covered by " + name(*hit));
-  w->sendTap(p);
+  if (landed) *landed = hit;
+  if (send) w->sendTap(p);
   return ActionResult::done();
 }
+
+// What a tap on `container` (a row, an item) landed on when it is a control of its own inside
+// it, in the player's words; empty when the container itself took it.
+std::string landedInside(const View& container, const std::shared_ptr<View>& landed) {
+  if (!landed || landed.get() == &container) return {};
+  for (View* v = landed.get(); v && v != &container; v = v->superview())
+    if (takesTouches(*v)) return name(*v);
+  return {};
+}
+
+// Whether `target` names the view: its whole text, or one line of a label of several.
+bool names(const View& v, const std::string& target) {
+  const std::string text = ScreenScan::textOf(v);
+  if (text == target) return true;
+  if (!dynamic_cast<const Label*>(&v)) return false;
+  const auto lines = ScreenScan::paragraphsOf(text);
+  return lines.size() > 1 && std::find(lines.begin(), lines.end(), target) != lines.end();
+}
+
+// Gap between two rects (0 when they touch or overlap).
+double gapBetween(const Rect& a, const Rect& b) {
+  const double dx = std::max({0.0, a.minX() - b.maxX(), b.minX() - a.maxX()});
+  const double dy = std::max({0.0, a.minY() - b.maxY(), b.minY() - a.maxY()});
+  return std::max(dx, dy);
+}
+
+// Whether a view takes the touches that land on it or inside it, as a tile or a cell does.
+bool takesTouchesOnPath(const View& v, const Window& w) {
+  for (const View* up = &v; up && up != &w; up = up->superview())
+    if (takesTouches(*up)) return true;
+  return false;
+}
+
+// A tap in the middle of a row, an item or a tile; `reached` names a control inside it that
+// took the touch.
+ActionResult tapHolder(View& holder) {
+  std::shared_ptr<View> landed;
+  auto result = tapAt(holder, std::nullopt, &landed);
+  if (result) result.reached = landedInside(holder, landed);
+  return result;
+}
+
+// The text view a hint names: the one drawn over (or holding) a label with that text, as the
+// feedback form's hint shows through its empty text view.
+std::shared_ptr<View> textViewWithHint(const std::string& hint) {
+  for (auto& label :
+       findViews([&](const View& v) { return dynamic_cast<const Label*>(&v) && names(v, hint); })) {
+    const Rect spot = ScreenScan::visibleRect(*label);
+    for (auto& textView : findViewsOfClass<TextView>())
+      if (label->isDescendantOf(textView.get()) ||
+          ScreenScan::visibleRect(*textView).contains(spot.center()))
+        return textView;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ActionResult tapView(View& view) { return tapAt(view, std::nullopt); }
+
+std::shared_ptr<View> labelledControl(View& caption) {
+  // How far a caption may sit from what it names: a tile's name under it, a switch's beside.
+  constexpr double kReach = 24;
+  Window* w = caption.window();
+  if (!w) return nullptr;
+  w->settleLayout();
+  const Rect spot = ScreenScan::visibleRect(caption);
+  if (spot.isEmpty()) return nullptr;
+  auto hit = w->hitTest(spot.center());
+  if (!hit || takesTouchesOnPath(*hit, *w)) return nullptr;
+  // Only what shares the caption's holder: a tile and its name, a button and the text beside
+  // it. A bar's title names no control.
+  View* scope = caption.superview();
+  for (View* up = scope; up; up = up->superview())
+    if (dynamic_cast<NavigationBar*>(up) || dynamic_cast<TabBar*>(up)) return nullptr;
+  if (!scope || scope == w) return nullptr;
+  std::shared_ptr<View> best;
+  double bestGap = kReach;
+  for (auto& v :
+       findViews([&](const View& c) { return &c != &caption && takesTouches(c); }, scope)) {
+    if (auto* control = dynamic_cast<const Control*>(v.get()); control && !control->isEnabled())
+      continue;
+    const Rect r = ScreenScan::visibleRect(*v);
+    if (r.isEmpty()) continue;
+    const bool under = spot.midX() >= r.minX() && spot.midX() <= r.maxX();
+    const bool beside = spot.midY() >= r.minY() && spot.midY() <= r.maxY();
+    const double gap = gapBetween(spot, r);
+    if ((under || beside) && gap <= bestGap) {
+      best = v;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// What `target` names on screen, in the order a tap looks: a view, or a segment of a
+// segmented control.
+struct Named {
+  std::shared_ptr<View> view;
+  int segment = -1;
+};
+
+std::optional<Named> findNamed(Window& w, const std::string& target) {
+  if (startsWith(target, "#") && target.size() > 1) {
+    auto v = findViewWithAccessibilityId(target.substr(1));
+    if (!v) return std::nullopt;
+    return Named{v};
+  }
+  const auto candidates = tapCandidates(w);
+  for (auto& v : candidates)
+    if (ScreenScan::textOf(*v) == target) return Named{v};
+  for (auto& control : findViewsOfClass<SegmentedControl>())
+    for (int i = 0; i < control->numberOfSegments(); ++i)
+      if (control->titleForSegment(i) == target) return Named{control, i};
+  for (auto& v : candidates)
+    if (names(*v, target)) return Named{v};
+  // Then by what it is labelled for the player (a web page's field by its <label> or name).
+  for (auto& v : candidates)
+    if (v->accessibilityLabel() == target) return Named{v};
+  return std::nullopt;
+}
+
+ActionResult notNamed(const std::string& target) {
+  if (startsWith(target, "#") && target.size() > 1) {
+    // A view the window holds but does not show (hidden until a login, scrolled away): the
+    // reason it cannot be tapped says why it is not seen. Nothing is tapped.
+    const std::string id = target.substr(1);
+    auto held =
+        findViews([&](const View& v) { return v.accessibilityIdentifier() == id; }, nullptr, true);
+    if (!held.empty()) {
+      auto why = tapAt(*held.front(), std::nullopt, nullptr, false);
+      if (!why) return why;
+    }
+    return ActionResult::fail("nothing with the id " + target + " on screen");
+  }
+  return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
+}
+
+ActionResult tapNamedView(const Named& named) {
+  if (named.segment >= 0)
+    return tapSegment(static_cast<SegmentedControl&>(*named.view), named.segment);
+  return tapView(*named.view);
+}
+
+}  // namespace
 
 ActionResult tap(const std::string& target) {
   auto w = keyWindow();
   if (!w) return ActionResult::fail("no key window");
-  if (startsWith(target, "#") && target.size() > 1) {
-    auto v = findViewWithAccessibilityId(target.substr(1));
-    if (!v) return ActionResult::fail("nothing with the id " + target + " on screen");
-    return tapView(*v);
+  auto named = findNamed(*w, target);
+  return named ? tapNamedView(*named) : notNamed(target);
+}
+
+ActionResult tapNamed(const std::string& target) {
+  auto w = keyWindow();
+  if (!w) return ActionResult::fail("no key window");
+  auto named = findNamed(*w, target);
+  if (!named) return notNamed(target);
+  if (named->segment >= 0) return tapNamedView(*named);
+  if (takesTouches(*named->view)) return tapHolder(*named->view);
+  auto control = labelledControl(*named->view);
+  if (!control) return tapView(*named->view);
+  std::shared_ptr<View> landed;
+  auto result = tapAt(*control, std::nullopt, &landed);
+  if (result) {
+    std::string inside = landedInside(*control, landed);
+    result.reached = inside.empty() ? name(*control) : inside;
   }
-  auto candidates = tapCandidates(*w);
-  for (auto& v : candidates)
-    if (ScreenScan::textOf(*v) == target) return tapView(*v);
-  // Then by what it is labelled for the player (a web page's field by its <label> or name).
-  for (auto& v : candidates)
-    if (v->accessibilityLabel() == target) return tapView(*v);
-  return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
+  return result;
+}
+
+ActionResult tapSegment(SegmentedControl& control, int index) {
+  if (index < 0 || index >= control.numberOfSegments())
+    return ActionResult::fail(name(control) + " has no segment " + std::to_string(index));
+  if (!control.isSegmentEnabled(index))
+    return ActionResult::fail("the segment \"" + control.titleForSegment(index) + "\" is disabled");
+  const Rect b = control.bounds();
+  const double width = b.width() / control.numberOfSegments();
+  Point middle{b.minX() + width * (index + 0.5), b.midY()};
+  if (control.segmentAt(middle) != index) {
+    // Segments of their own widths: the first spot along the middle line that is this one.
+    for (double x = b.minX() + 0.5; x < b.maxX(); x += 1)
+      if (control.segmentAt({x, b.midY()}) == index) {
+        middle.x = x + 0.5;
+        break;
+      }
+  }
+  return tapAt(control, middle);
+}
+
+std::vector<CaptionedSwitch> switchesOnScreen() {
+  std::vector<CaptionedSwitch> out;
+  for (auto& control : findViewsOfClass<Switch>()) {
+    const Rect r = ScreenScan::visibleRect(*control);
+    // The first text of its row names it; outside a row, the first text level with it on its
+    // left, as "消息提醒" names the switch at the end of its line.
+    View* scope = control->superview();
+    for (View* v = scope; v; v = v->superview())
+      if (dynamic_cast<TableViewCell*>(v)) {
+        scope = v;
+        break;
+      }
+    std::string caption;
+    if (scope)
+      for (const auto& e : ScreenScan::elementsIn(*scope, ScreenScan::visibleRect(*scope))) {
+        if (e.kind != ScreenElement::Kind::Label || e.frame.minX() >= r.minX()) continue;
+        const double reach = std::max(r.height(), e.frame.height()) / 2;
+        if (std::abs(e.frame.midY() - r.midY()) < reach) {
+          caption = ScreenScan::textOf(*e.view);
+          break;
+        }
+      }
+    out.push_back({control, caption});
+  }
+  return out;
+}
+
+ActionResult flipSwitch(const std::string& caption) {
+  auto all = switchesOnScreen();
+  if (all.empty()) return ActionResult::fail("no switch on screen");
+  if (caption.empty()) {
+    if (all.size() == 1) return tapView(*all.front().control);
+    return ActionResult::fail(std::to_string(all.size()) +
+                              " switches on screen: name one by its caption or number");
+  }
+  std::string captions;
+  for (auto& s : all) {
+    if (s.caption == caption) return tapView(*s.control);
+    captions += (captions.empty() ? "" : ", ") +
+                (s.caption.empty() ? std::string("(no caption)") : "\"" + s.caption + "\"");
+  }
+  return ActionResult::fail("no switch captioned \"" + caption +
+                            "\" on screen (the switches: " + captions + ")");
+}
+
+ActionResult flipSwitch(int index) {
+  auto all = switchesOnScreen();
+  if (index < 0 || index >= static_cast<int>(all.size()))
+    return ActionResult::fail("there is no switch " + std::to_string(index) + " (" +
+                              std::to_string(all.size()) + " on screen)");
+  return tapView(*all[static_cast<std::size_t>(index)].control);
 }
 
 ActionResult typeInto(View& target, const std::string& text) {
@@ -250,6 +490,8 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
     }
     if (!field) field = labelled;
   }
+  if (!field && !fieldName.empty() && !startsWith(fieldName, "#"))
+    field = textViewWithHint(fieldName);
   if (!field) return ActionResult::fail("no field \"" + fieldName + "\" on screen");
   return typeInto(*field, text);
 }
@@ -298,7 +540,7 @@ ActionResult pickRow(TableView& table, int row, int section) {
     cell = table.cellForRow(path);
   }
   if (!cell) return ActionResult::fail("row " + path.describe() + " has no cell");
-  return tapView(*cell);
+  return tapHolder(*cell);
 }
 
 ActionResult pickRow(int row, int section) {
@@ -321,7 +563,7 @@ ActionResult pickItem(CollectionView& cv, int item, int section) {
     cell = cv.cellForItem(path);
   }
   if (!cell) return ActionResult::fail("item " + path.describe() + " has no cell");
-  return tapView(*cell);
+  return tapHolder(*cell);
 }
 
 ActionResult pickItem(int item, int section) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace platform {
 
 class CollectionView;
 class ScrollView;
+class SegmentedControl;
+class Switch;
 class TableView;
 class View;
 
@@ -19,13 +22,37 @@ class View;
 // fails with a readable reason, never a crash, when its target is not on screen. These are
 // what tests and the device console act with.
 
-// A tap on the view showing `target`: its exact text (a label, a button's title or picture
-// name, a field's placeholder, a tab's title...) or "#id" for an accessibility id. Alert
-// buttons come first, then the navigation bar, the screen in reading order, the tab bar.
+// A tap on the view showing `target`: its exact text (a label or one line of it, a button's
+// title or picture name, a field's placeholder, a segment's or a tab's title...) or "#id" for
+// an accessibility id. Alert buttons come first, then the navigation bar, the screen in
+// reading order, the tab bar. A tap on a label is a tap on that spot, as on the phone.
 ActionResult tap(const std::string& target);
+// The same, aimed as a player aims at what a caption names: a caption that takes no touch and
+// lies on nothing that does (the name under a tile, the text beside a button) is tapped where
+// the control it labels is. `reached` then says which control that was, as it does when the
+// tap on a caption or a row lands on a button inside it.
+ActionResult tapNamed(const std::string& target);
 ActionResult tapView(View& view);
-// Taps the field named by its placeholder, text or "#id" (empty: the field being edited),
-// then types the text into it one character at a time; "\n" is the return key.
+// The control a caption names: the one that takes touches and lies right beside it (under,
+// over or next to it) in its part of the screen; null when none does or the caption's own
+// spot already takes the touch.
+std::shared_ptr<View> labelledControl(View& caption);
+// Segment `index` of a segmented control, tapped where it shows.
+ActionResult tapSegment(SegmentedControl& control, int index);
+// The switches on screen in reading order, each with its caption: the text on its row or
+// line ("消息提醒"), empty when nothing names it.
+struct CaptionedSwitch {
+  std::shared_ptr<Switch> control;
+  std::string caption;
+};
+std::vector<CaptionedSwitch> switchesOnScreen();
+// Flips the switch with that caption, or the only switch on screen when `caption` is empty.
+ActionResult flipSwitch(const std::string& caption);
+// Flips switch `index` (from 0) of switchesOnScreen().
+ActionResult flipSwitch(int index);
+// Taps the field named by its placeholder, text or "#id" (empty: the field being edited), or
+// the text view with that hint on it, then types the text into it one character at a time;
+// "\n" is the return key.
 ActionResult type(const std::string& field, const std::string& text);
 ActionResult typeInto(View& field, const std::string& text);
 // Keys of the keyboard for the field being edited.

@@ -44,20 +44,6 @@ std::string oneLine(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
 
-// A text's paragraphs, split at \r\n, \n and \r.
-std::vector<std::string> splitParagraphs(const std::string& text) {
-  std::vector<std::string> out(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.emplace_back();
-    } else {
-      out.back() += text[i];
-    }
-  }
-  return out;
-}
-
 std::string imageName(const ImagePtr& image) {
   if (!image) return {};
   if (!image->name().empty()) return image->name();
@@ -185,6 +171,19 @@ Rect ScreenScan::visibleRect(const View& view) {
   return r;
 }
 
+std::vector<std::string> ScreenScan::paragraphsOf(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.emplace_back();
+    } else {
+      out.back() += text[i];
+    }
+  }
+  return out;
+}
+
 std::string ScreenScan::textOf(const View& v) {
   if (auto* l = dynamic_cast<const Label*>(&v)) return l->text();
   if (auto* b = dynamic_cast<const Button*>(&v)) {
@@ -211,7 +210,7 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       // One line per paragraph, cut where the picture cuts it.
       const auto& label = static_cast<const Label&>(v);
       auto paragraphs = label.shownText().paragraphs;
-      if (paragraphs.empty()) paragraphs = splitParagraphs(label.text());
+      if (paragraphs.empty()) paragraphs = paragraphsOf(label.text());
       for (const auto& paragraph : paragraphs)
         line += (line.empty() ? "" : "\n") + quoted(paragraph);
       break;
@@ -313,13 +312,40 @@ std::string ScreenScan::describe(const ScreenElement& e) {
 std::string ScreenScan::describeView(const View& v) {
   if (auto kind = kindOf(v)) {
     ScreenElement e{*kind, std::const_pointer_cast<View>(v.shared_from_this()), {}};
-    return describe(e);
+    // A label of several paragraphs stays on the message's line.
+    return replaceAll(describe(e), "\n", " / ");
   }
   if (dynamic_cast<const AlertPanel*>(&v)) return "the alert";
-  if (dynamic_cast<const ProgressHUD*>(&v)) return "the progress HUD";
-  if (dynamic_cast<const Toast*>(&v)) return "the toast";
+  if (auto* hud = dynamic_cast<const ProgressHUD*>(&v)) {
+    if (hud->mode() == ProgressHUDMode::Indeterminate) return "the loading spinner";
+    return "the message " + quoted(hud->labelText());
+  }
+  if (auto* toast = dynamic_cast<const Toast*>(&v)) return "the message " + quoted(toast->text());
   if (auto* t = dynamic_cast<const TabBarButton*>(&v)) return "tab " + quoted(t->item()->title());
-  std::string name = v.className();
+  // Rows and items by their place, any other view by what shows in it: never by its class,
+  // which the player does not see.
+  if (auto* cell = dynamic_cast<const TableViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* table = dynamic_cast<const TableView*>(up)) {
+        if (auto path = table->indexPathForCell(*cell)) return "row " + path->describe();
+        break;
+      }
+  }
+  if (auto* item = dynamic_cast<const CollectionViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* collection = dynamic_cast<const CollectionView*>(up)) {
+        if (auto path = collection->indexPathForCell(*item)) return "item " + path->describe();
+        break;
+      }
+  }
+  std::string name;
+  auto inside = elementsIn(const_cast<View&>(v), v.convertRectToWindow(v.bounds()));
+  if (!inside.empty()) {
+    std::string first = describe(inside.front());
+    name = "the area of " + first.substr(0, first.find('\n'));
+  } else {
+    name = "a blank area";
+  }
   if (!v.accessibilityIdentifier().empty()) name += " #" + v.accessibilityIdentifier();
   return name;
 }

@@ -109,6 +109,9 @@ TEST(ConsoleOptionsTest, PointsTheAppAtTheSimulatedServices) {
   EXPECT_EQ(options->home->string(), "/tmp/h");
   EXPECT_EQ(options->script->string(), "flow.txt");
   EXPECT_EQ(options->settleSeconds, 0.1);
+  EXPECT_FALSE(options->verbose);
+  EXPECT_TRUE(parse({"--verbose"})->verbose);
+  EXPECT_EQ(parse({})->settleSeconds, 10) << "the bound of the wait after each command";
   EXPECT_EQ(settingOf(*options, varsk::kServiceBaseUrl), "http://127.0.0.1:40001");
   EXPECT_EQ(settingOf(*options, varsk::kAdvertHostBaseUrl), "http://127.0.0.1:40002");
   EXPECT_EQ(settingOf(*options, varsk::kActivityWebHost), "127.0.0.1:40002");
@@ -132,7 +135,7 @@ TEST(ConsoleOptionsTest, RefusesWhatItCannotUse) {
   };
   for (const auto& c : std::vector<Case>{
            {{"--home"}, "--home needs a value"},
-           {{"--verbose"}, "unknown option --verbose"},
+           {{"--loud"}, "unknown option --loud"},
            {{"script.txt"}, "unexpected argument script.txt"},
            {{"--service", "127.0.0.1:8380"}, "--service needs an http:// address"},
            {{"--settle", "-1"}, "--settle: not a number of seconds: \"-1\""},

@@ -16,8 +16,11 @@
 
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
+#include "console/ScreenText.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
@@ -26,7 +29,10 @@
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Toast.h"
+#include "sim/QrCodePicture.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/console/sample_app.h"
 #include "tests/support/SandboxTest.h"
@@ -44,7 +50,7 @@ namespace {
 constexpr const char* kHomeScreen =
     "navigation: \"首页\"\n"
     "[登录]\n"
-    "tabs: [首页] 资讯\n";
+    "tabs: [首页] 资讯 更多\n";
 
 class ConsoleTest : public testsupport::SandboxTest {
  protected:
@@ -238,7 +244,7 @@ TEST_F(ConsoleTest, RecordsAndSettingsNeverShowSecrets) {
   EXPECT_THAT(settings, HasSubstr("password_salt_1 = ********\n"));
   EXPECT_THAT(settings, HasSubstr("aes_key = ********\n"));
   EXPECT_THAT(settings, HasSubstr("network = WIFI\n"));
-  EXPECT_THAT(settings, HasSubstr("  payment.resultStatus = \"4000\"\n"));
+  EXPECT_THAT(settings, HasSubstr("  payment.resultStatus = \"4000\" (set)\n"));
   // Every key set takes is listed, set or not.
   for (const auto& key : platform::ServiceSettings::knownKeys())
     EXPECT_THAT(settings, HasSubstr("  " + key + " = ")) << key;
@@ -278,7 +284,9 @@ TEST_F(ConsoleTest, HelpListsEveryCommand) {
                               "clear FIELD",
                               "sms NUMBER [FIELD]",
                               "quit"})
-    EXPECT_THAT(help, HasSubstr("  " + std::string(command) + " ")) << command;
+    EXPECT_TRUE(("\n" + help).find("\n  " + std::string(command) + " ") != std::string::npos ||
+                ("\n" + help).find("\n  " + std::string(command) + "\n") != std::string::npos)
+        << command;
 }
 
 TEST_F(ConsoleTest, SmsShowsWhatTheSimSentToANumberAndTypesTheNewestCode) {
@@ -340,8 +348,8 @@ TEST_F(ConsoleTest, AShotIsAPng) {
 }
 
 TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
-  EXPECT_THAT(run("tap 首页"), StartsWith("(nothing changed: the screen and its pages are as they "
-                                          "were)\n"))
+  EXPECT_THAT(run("tap 首页"), StartsWith("(nothing changed: the app did nothing for the tap; the "
+                                          "screen and its pages are as they were)\n"))
       << "the title of the bar is no button";
   EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
 }
@@ -387,6 +395,192 @@ TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
   EXPECT_EQ(app->tabs->selectedIndex(), 1);
 
   EXPECT_EQ(console.runScript(home() / "missing.txt", err), 2);
+}
+
+TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
+  auto& loop = platform::RunLoop::main();
+  double start = loop.now();
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_LT(loop.now() - start, 0.01) << "the 15 s poll does not hold the console";
+  EXPECT_EQ(app->polls, 0);
+
+  // A toast holds it exactly as long as it shows, and is printed as it shows.
+  start = loop.now();
+  std::string text = run("tap 签到");
+  EXPECT_NEAR(loop.now() - start,
+              platform::Toast::displayDuration("签到成功") + platform::Toast::kFadeDuration, 1e-6);
+  EXPECT_THAT(text, StartsWith("~ toast: 签到成功\n"));
+  EXPECT_THAT(text, Not(HasSubstr("toast success"))) << "gone by the time the screen is shown";
+  EXPECT_EQ(run("expect 签到成功"), "") << "a toast that came and went since the last action";
+  EXPECT_FALSE(console.execute("expect 今日已签到"));
+  printed();
+
+  // A reply 0.2 s away: the console waits 0.2 s.
+  ASSERT_TRUE(act("tab 资讯"));
+  start = loop.now();
+  EXPECT_THAT(run("pull"), HasSubstr("\"新闻 1\""));
+  EXPECT_NEAR(loop.now() - start, 0.2, 1e-6);
+}
+
+TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
+  // A message that came between two commands (a reply, a push) and goes by itself.
+  auto hud = platform::ProgressHUD::showAddedTo(*app->tabs->view(), false);
+  hud->setMode(platform::ProgressHUDMode::Text);
+  hud->setLabelText("已保存");
+  hud->setRemoveFromSuperViewOnHide(true);
+  hud->hide(true, 2);
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  const std::string text = run("tap 登录");
+  EXPECT_THAT(text, StartsWith("~ toast: 已保存\n"));
+  EXPECT_THAT(text, HasSubstr("\"账号登录\"")) << text;
+  EXPECT_NEAR(loop.now() - start,
+              2 + platform::ProgressHUD::kAnimationDuration + platform::kScreenTransitionDuration,
+              1e-6)
+      << "the message's time, then the push";
+}
+
+TEST_F(ConsoleTest, ExpectReturnsAsSoonAsItsTextShows) {
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("type 账号 demo"));
+  // A console that does not settle at all after a command: the expect alone waits.
+  console::Console unsettled(out, 0);
+  auto& loop = platform::RunLoop::main();
+  ASSERT_TRUE(unsettled.execute("tap 登录"));
+  const double start = loop.now();
+  EXPECT_TRUE(unsettled.execute("expect 欢迎 demo"));
+  EXPECT_NEAR(loop.now() - start, 1.0, 1e-6) << "the greeting comes a second after the tap";
+  printed();
+}
+
+TEST_F(ConsoleTest, ACaptionTapsWhatItNamesAndARowSaysWhatItsTapOpened) {
+  ASSERT_TRUE(act("tab 更多"));
+  std::string text = run("tap 扫码登录");
+  EXPECT_THAT(text, StartsWith("(the tap landed on picture fun_1.png #scanTile)\n"));
+  EXPECT_THAT(text, HasSubstr("navigation: [‹ 更多] \"扫一扫\"\n"));
+  ASSERT_TRUE(act("back"));
+  // The first row holds two halves; the tap in its middle opens the right-hand one.
+  EXPECT_THAT(run("row 0"), StartsWith("(the tap landed on [视频B])\n~ toast: 打开视频B\n"));
+  EXPECT_THAT(run("tap #later"), StartsWith("failed: [稍后] #later is hidden\n"))
+      << "a view kept out of sight says why";
+  EXPECT_THAT(run("tap #stillTile"),
+              StartsWith("(nothing changed: the app did nothing for the tap; the screen and its "
+                         "pages are as they were)\n"));
+}
+
+TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(run("switch 消息提醒"), AllOf(HasSubstr("\"提醒：开\""), HasSubstr("switch on\n")));
+  EXPECT_THAT(run("switch 0"), HasSubstr("\"提醒：关\""));
+  EXPECT_THAT(run("switch"), HasSubstr("\"提醒：开\"")) << "the only switch on screen";
+  EXPECT_THAT(run("switch 夜间模式"),
+              StartsWith("failed: no switch captioned \"夜间模式\" on screen (the switches: "
+                         "\"消息提醒\")\n"));
+  EXPECT_THAT(run("switch 3"), StartsWith("failed: there is no switch 3 (1 on screen)\n"));
+  // The hint shows through the empty text view: it names the view, line by line.
+  EXPECT_THAT(run("type 亲爱的用户，请写下意见 很好用"), HasSubstr("text \"很好用\" (editing)\n"));
+  EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
+  const std::string help = run("help");
+  EXPECT_THAT(help, HasSubstr("  switch [CAPTION|N]"));
+  EXPECT_THAT(help, HasSubstr("text view with that hint"));
+}
+
+TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(run("screen"), HasSubstr("  row 0.3: \"条目 3\"\n  … 16 more rows below\n"));
+  EXPECT_THAT(run("more"),
+              StartsWith("failed: nothing on screen loads more (16 more rows below in the list: "
+                         "row S.R scrolls to a row and picks it)\n"));
+  EXPECT_THAT(run("row 19"), HasSubstr("table\n  … 16 more rows above\n"));
+}
+
+TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(run("tap 公告"), EndsWith("alert \"提示\": \"第一行\n    第二行\" [知道了]\n"));
+  EXPECT_THAT(console.screen(), HasSubstr("alert \"提示\": \"第一行\\n第二行\" [知道了]\n"))
+      << "the text expect matches keeps its \\n";
+  EXPECT_TRUE(act("expect alert \"提示\": \"第一行\\n第二行\""));
+  EXPECT_TRUE(act("expect \"第一行\\n第二行\""));
+  // The hint's two paragraphs, each a line of its own.
+  ASSERT_TRUE(act("alert 知道了"));
+  EXPECT_THAT(run("screen"), HasSubstr("\"亲爱的用户，请写下意见\"\n\"我们都会看\"\n"));
+}
+
+TEST_F(ConsoleTest, SettingsShowTheValuesInForce) {
+  std::string settings = run("settings");
+  EXPECT_THAT(settings, HasSubstr("  share.outcome = \"success\"\n"));
+  EXPECT_THAT(settings, HasSubstr("  camera.present = true\n"));
+  EXPECT_THAT(settings, Not(HasSubstr("(default)")));
+  run("set share.outcome cancel");
+  EXPECT_THAT(run("settings"), HasSubstr("  share.outcome = \"cancel\" (set)\n"));
+}
+
+TEST_F(ConsoleTest, HelpFitsEightyColumns) {
+  std::istringstream help(run("help"));
+  for (std::string line; std::getline(help, line);)
+    EXPECT_LE(console::displayWidth(line), 80u) << line;
+}
+
+TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(console.completions("资", false), ElementsAre("资讯")) << "a tab title";
+  EXPECT_THAT(console.completions("fun_", false), ElementsAre("fun_1.png", "fun_2.png"));
+  EXPECT_THAT(console.completions("#sc", false), ElementsAre("#scanTile"));
+  EXPECT_THAT(console.completions("消息", false), ElementsAre("消息提醒"));
+  EXPECT_THAT(console.completions("我们", false), ElementsAre("我们都会看"))
+      << "a line of a label of two";
+  EXPECT_THAT(console.completions("物", false), ElementsAre("物理")) << "a segment";
+  EXPECT_THAT(console.completions("swi", true), ElementsAre("switch"));
+}
+
+TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
+  auto hud = platform::ProgressHUD::showAddedTo(*app->tabs->view(), false);
+  EXPECT_THAT(run("tap 登录"), StartsWith("failed: [登录] is covered by the loading spinner\n"));
+  hud->setMode(platform::ProgressHUDMode::Text);
+  hud->setLabelText("请稍候");
+  EXPECT_THAT(run("tap 登录"), HasSubstr("failed: [登录] is covered by the message \"请稍候\"\n"));
+  hud->hide(false);
+}
+
+TEST_F(ConsoleTest, ShareSaysHowTheShareEnded) {
+  platform::ShareSheet::shared().present("key", "战绩", nullptr, {platform::kShareWeChatSession},
+                                         [](const platform::ShareResponse&) {});
+  // No WeChat handler is set up in this app: the sheet cannot send.
+  EXPECT_THAT(run("share wxsession"), StartsWith("share to wxsession: failed\n"));
+  platform::ShareSheet::shared().present("key", "战绩", nullptr, {platform::kShareQQ},
+                                         [](const platform::ShareResponse&) {});
+  EXPECT_THAT(run("share close"), StartsWith("share sheet closed\n"));
+}
+
+TEST_F(ConsoleTest, ACodePictureIsHeldInTheScanBox) {
+  ASSERT_TRUE(act("tab 更多"));
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    auto path = home() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  };
+  const std::string code = write("code.png", sim::QrCodePicture::png("VRK-CODE-1"));
+  EXPECT_THAT(run("scan " + code), StartsWith("failed: no camera is running to read the code in"));
+  ASSERT_TRUE(act("tap 扫码登录"));
+  EXPECT_THAT(run("scan " + code), HasSubstr("\"扫到：VRK-CODE-1\""))
+      << "the picture of a code alone, as the PC client's page gives it";
+  // Another size of module, and a code in the corner of a larger photo.
+  EXPECT_THAT(run("scan " + write("tiny.png", sim::QrCodePicture::png("VRK-CODE-2", 1))),
+              HasSubstr("\"扫到：VRK-CODE-2\""));
+  platform::BitmapContext photo({1200, 900}, 1, true);
+  photo.fillRect(platform::Rect(0, 0, 1200, 900), platform::Color::rgb(200, 190, 170));
+  auto small = platform::Image::fromData(sim::QrCodePicture::png("VRK-CODE-3", 4));
+  ASSERT_TRUE(small);
+  photo.drawImage(*small, platform::Rect(900, 40, small->size().width, small->size().height));
+  EXPECT_THAT(run("scan " + write("photo.png", photo.makeImage()->pngData())),
+              HasSubstr("\"扫到：VRK-CODE-3\""));
+  EXPECT_THAT(
+      run("scan " + write("notes.txt", "no picture")),
+      StartsWith("failed: " + (home() / "notes.txt").string() + " is not a PNG or JPEG picture\n"));
+  platform::BitmapContext blank({400, 300}, 1, true);
+  blank.fillRect(platform::Rect(0, 0, 400, 300), platform::Color::whiteColor());
+  const std::string empty = write("blank.png", blank.makeImage()->pngData());
+  EXPECT_THAT(run("scan " + empty), StartsWith("failed: the camera read no code in " + empty));
 }
 
 // Writes `input` into a pipe (closed after it) and hands the console its reading end.
@@ -475,7 +669,8 @@ class TerminalTest : public ConsoleTest {
 
 TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLineBeingTyped) {
   std::ostringstream answers;
-  console::Console atTerminal(answers, 0.05);
+  // Transitions end within the bound; the greeting a second later comes while the player types.
+  console::Console atTerminal(answers, 0.5);
   std::thread player([this] {
     ASSERT_TRUE(shows("> ", 1));
     keys("tab 1\r");
@@ -486,29 +681,37 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
     ASSERT_TRUE(shows("> ", 4));
     keys("type 账号 fan\r");
     ASSERT_TRUE(shows("> ", 5));
-    keys("tap 登录\r");
+    keys("type 密码 s3cret\r");
     ASSERT_TRUE(shows("> ", 6));
+    keys("tap 登录\r");
+    ASSERT_TRUE(shows("> ", 7));
     // The answer comes a second later, while the player types the next line.
     keys("wai");
     ASSERT_TRUE(shows("~ meanwhile:"));
     // The half-typed line is still there: finish it.
     keys("t 0\r");
-    ASSERT_TRUE(shows("> ", 8));
-    keys("back\r");
     ASSERT_TRUE(shows("> ", 9));
-    // Seven lines back: "tab 1" again.
-    keys("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r");
+    keys("back\r");
     ASSERT_TRUE(shows("> ", 10));
+    // Seven lines back: "tab 1" again, for the password line is not kept.
+    keys("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r");
+    ASSERT_TRUE(shows("> ", 11));
     keys("quit\r");
   });
   EXPECT_EQ(atTerminal.interact(slave_), 0);
   player.join();
   const std::string shown = terminal();
-  EXPECT_THAT(shown, HasSubstr("~ meanwhile:"));
   auto meanwhile = shown.find("~ meanwhile:");
-  EXPECT_NE(shown.find("欢迎 fan", meanwhile), std::string::npos) << shown;
+  ASSERT_NE(meanwhile, std::string::npos);
+  const std::string change = shown.substr(meanwhile, shown.find("> ", meanwhile) - meanwhile);
+  EXPECT_THAT(change, HasSubstr("+ \"欢迎 fan\"")) << "what changed";
+  EXPECT_THAT(change, Not(HasSubstr("[登录]"))) << "not the whole screen again";
   EXPECT_THAT(answers.str(), Not(HasSubstr("failed"))) << answers.str();
   EXPECT_EQ(app->tabs->selectedIndex(), 1) << "the recalled line switched the tab";
+  auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");
+  ASSERT_TRUE(history);
+  EXPECT_THAT(*history, HasSubstr("type 账号 fan"));
+  EXPECT_THAT(*history, Not(HasSubstr("s3cret"))) << "what goes into a secure field stays out";
 }
 
 // The whole program, on the system clock.
@@ -550,11 +753,31 @@ TEST_F(ConsoleProgramTest, RunsAScriptInTheSandboxItIsGiven) {
       << "the player answers the payment app";
 }
 
+TEST_F(ConsoleProgramTest, TheAppsDebugLinesGoToTheSandboxUnlessVerbose) {
+  auto sandbox = home() / "box";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(runProgram({"--home", sandbox.string(), "--script", script("quit\n").string()}), 0);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), Not(HasSubstr("sample: launched")));
+  EXPECT_THAT(out.str(), Not(HasSubstr("sample: launched")));
+  auto log = platform::readFile(console::logFile());
+  ASSERT_TRUE(log) << console::logFile();
+  EXPECT_THAT(*log, HasSubstr("sample: launched\n"));
+  EXPECT_EQ(std::filesystem::status(console::logFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(runProgram({"--home", (home() / "loud").string(), "--verbose", "--script",
+                        script("quit\n").string()}),
+            0);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("sample: launched\n"));
+  EXPECT_FALSE(std::filesystem::exists(console::logFile()));
+}
+
 TEST_F(ConsoleProgramTest, ExitStatusSaysHowItWent) {
   EXPECT_EQ(runProgram({"--home", (home() / "a").string(), "--settle", "0", "--script",
-                        script("tab 2\n").string()}),
+                        script("tab 3\n").string()}),
             1);
-  EXPECT_EQ(err.str(), (home() / "flow.txt").string() + ":1: tab 2: there is no tab 2\n");
+  EXPECT_EQ(err.str(), (home() / "flow.txt").string() + ":1: tab 3: there is no tab 3\n");
   err.str("");
   out.str("");
   EXPECT_EQ(runProgram({"--script", (home() / "none.txt").string()}), 2);

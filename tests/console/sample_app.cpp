@@ -1,16 +1,29 @@
 #include "tests/console/sample_app.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/services/camera/BarcodeReader.h"
+#include "platform/services/camera/CaptureDevice.h"
+#include "platform/services/camera/CaptureDeviceInput.h"
+#include "platform/services/camera/CaptureMetadataOutput.h"
+#include "platform/services/camera/CaptureSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -137,15 +150,161 @@ class NewsScreen : public ViewController, public TableViewDataSource, public Tab
   }
 };
 
+// A camera page: what the scan box read shows under it.
+class ScanScreen : public ViewController, public CaptureMetadataOutputDelegate {
+ public:
+  std::shared_ptr<Label> result;
+  std::shared_ptr<CaptureSession> session;
+  std::shared_ptr<CaptureMetadataOutput> output;
+
+  ScanScreen() { setTitle("扫一扫"); }
+  void viewDidLoad() override {
+    setEdgesForExtendedLayout(kRectEdgeNone);
+    result = make<Label>(Rect(20, 320, 280, 30));
+    result->setText("请扫码");
+    view()->addSubview(result);
+    auto input = CaptureDeviceInput::make(CaptureDevice::defaultVideoDevice(), nullptr);
+    if (!input) return;
+    session = CaptureSession::make();
+    session->addInput(input);
+    output = CaptureMetadataOutput::make();
+    session->addOutput(output);
+    output->setDelegate(
+        std::static_pointer_cast<CaptureMetadataOutputDelegate>(sharedAs<ScanScreen>()));
+    output->setMetadataObjectTypes({kMetadataObjectTypeQRCode});
+    // A 200 x 200 box 100 points down on a 320 x 504 view.
+    output->setRectOfInterest(Rect(100 / 504.0, 60 / 320.0, 200 / 504.0, 200 / 320.0));
+    session->startRunning();
+  }
+  void captureOutputDidOutputMetadataObjects(CaptureMetadataOutput&,
+                                             const std::vector<MetadataObject>& objects) override {
+    if (!objects.empty()) result->setText("扫到：" + objects.front().stringValue);
+  }
+};
+
+// Two halves side by side, each its own button, as the video list's rows are.
+class PairCell : public TableViewCell {
+ public:
+  PairCell() : TableViewCell(TableViewCellStyle::Default, "pair") {
+    for (int i = 0; i < 2; ++i) {
+      auto half = make<Button>(Rect(i * 160, 0, 160, 60));
+      half->setTitle(std::string(i == 0 ? "视频A" : "视频B"));
+      contentView()->addSubview(half);
+      (i == 0 ? left : right) = half;
+    }
+  }
+  std::shared_ptr<Button> left, right;
+};
+
+// Controls a player reaches by their captions: a tile named under it, a captioned switch, a
+// text view with a hint showing through it, segments, a toast that comes and goes, an alert of
+// two lines, a row of two halves and a long list.
+class MoreScreen : public ViewController, public TableViewDataSource {
+ public:
+  std::shared_ptr<Switch> reminder;
+  std::shared_ptr<Label> reminderState;
+  std::shared_ptr<TextView> feedback;
+  std::shared_ptr<SegmentedControl> segments;
+  std::shared_ptr<TableView> list;
+
+  MoreScreen() { setTitle("更多"); }
+  void viewDidLoad() override {
+    setEdgesForExtendedLayout(kRectEdgeNone);
+    std::weak_ptr<MoreScreen> weak = sharedAs<MoreScreen>();
+    auto tile = make<ImageView>(Rect(20, 10, 60, 60));
+    tile->setImage(Image::named("fun_1.png"));
+    tile->setUserInteractionEnabled(true);
+    tile->setAccessibilityIdentifier("scanTile");
+    tile->addGestureRecognizer(make<TapGestureRecognizer>([weak](TapGestureRecognizer&) {
+      if (auto self = weak.lock())
+        self->navigationController()->pushViewController(make<ScanScreen>(), true);
+    }));
+    auto caption = make<Label>(Rect(10, 74, 80, 20));
+    caption->setText("扫码登录");
+    auto still = make<ImageView>(Rect(100, 10, 60, 60));
+    still->setImage(Image::named("fun_2.png"));
+    still->setUserInteractionEnabled(true);
+    still->setAccessibilityIdentifier("stillTile");
+    still->addGestureRecognizer(make<TapGestureRecognizer>([](TapGestureRecognizer&) {}));
+    auto later = make<Button>(Rect(170, 10, 50, 30));
+    later->setTitle(std::string("稍后"));
+    later->setAccessibilityIdentifier("later");
+    later->setHidden(true);
+
+    auto reminderCaption = make<Label>(Rect(20, 100, 120, 31));
+    reminderCaption->setText("消息提醒");
+    reminder = make<Switch>(Rect(250, 100, 0, 0));
+    reminderState = make<Label>(Rect(150, 100, 90, 31));
+    reminderState->setText("提醒：关");
+    reminder->addTarget(kControlEventValueChanged, [weak](Control& c) {
+      if (auto self = weak.lock())
+        self->reminderState->setText(static_cast<Switch&>(c).isOn() ? "提醒：开" : "提醒：关");
+    });
+
+    auto panel = make<View>(Rect(0, 140, 320, 80));
+    auto hint = make<Label>(Rect(20, 5, 280, 60));
+    hint->setNumberOfLines(2);
+    hint->setText("亲爱的用户，请写下意见\r我们都会看");
+    feedback = make<TextView>(Rect(0, 0, 320, 80));
+    feedback->setBackgroundColor(Color::clear());
+    panel->addSubview(hint);
+    panel->addSubview(feedback);
+
+    segments =
+        make<SegmentedControl>(std::vector<std::string>{"全部", "物理"}, Rect(20, 225, 200, 29));
+    segments->setSelectedSegmentIndex(0);
+
+    auto checkIn = make<Button>(Rect(230, 225, 80, 29));
+    checkIn->setTitle(std::string("签到"));
+    checkIn->addTarget(kControlEventTouchUpInside,
+                       [](Control&) { Toast::showSuccess("签到成功"); });
+    auto notice = make<Button>(Rect(230, 60, 80, 29));
+    notice->setTitle(std::string("公告"));
+    notice->addTarget(kControlEventTouchUpInside, [](Control&) {
+      std::make_shared<AlertView>("提示", "第一行\n第二行", std::weak_ptr<AlertViewDelegate>(),
+                                  "知道了")
+          ->show();
+    });
+
+    list = make<TableView>(Rect(0, 260, 320, 568 - 64 - 49 - 260));
+    list->setRowHeight(60);
+    list->setDataSource(sharedAs<MoreScreen>());
+    for (const std::shared_ptr<View>& v : std::initializer_list<std::shared_ptr<View>>{
+             tile, caption, still, later, reminderCaption, reminderState, reminder, panel, segments,
+             checkIn, notice, list})
+      view()->addSubview(v);
+  }
+  int numberOfRows(TableView&, int) override { return 20; }
+  std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& p) override {
+    if (p.row == 0) {
+      auto cell = make<PairCell>();
+      for (auto* half : {cell->left.get(), cell->right.get()})
+        half->addTarget(kControlEventTouchUpInside, [](Control& c) {
+          Toast::showInfo("打开" + static_cast<Button&>(c).currentTitle());
+        });
+      return cell;
+    }
+    auto cell = make<TableViewCell>(TableViewCellStyle::Default, "line");
+    cell->textLabel()->setText("条目 " + std::to_string(p.row));
+    return cell;
+  }
+};
+
 }  // namespace
 
 bool SampleAppDelegate::didFinishLaunching(Application&, const nlohmann::json&) {
   heard.push_back("launch");
+  platform::log("sample: launched");
   auto homeNav = make<NavigationController>(make<HomeScreen>());
   auto newsNav = make<NavigationController>(make<NewsScreen>());
-  for (auto& nav : {homeNav, newsNav}) nav->navigationBar()->setTranslucent(false);
+  more = make<MoreScreen>();
+  auto moreNav = make<NavigationController>(more);
+  for (auto* nav : {homeNav.get(), newsNav.get(), moreNav.get()})
+    nav->navigationBar()->setTranslucent(false);
   tabs = make<TabBarController>();
-  tabs->setViewControllers({homeNav, newsNav});
+  tabs->setViewControllers({homeNav, newsNav, moreNav});
+  // A poll that never ends: it must not hold the console.
+  poll = ScopedTimer::scheduled(15, true, [this](Timer&) { ++polls; });
   tabs->tabBar()->setTranslucent(false);
   window = make<Window>();
   window->setRootViewController(tabs);

@@ -266,7 +266,7 @@ TEST_F(SampleAppTest, LoggingInThroughThePlayerActions) {
   EXPECT_FALSE(window->isKeyboardVisible()) << "a touch outside the fields ends editing";
   ASSERT_TRUE(tap("登录"));
   EXPECT_THAT(describeScreen(), ::testing::EndsWith("hud: spinner \"正在登录...\"\n"));
-  EXPECT_EQ(tap("记住密码").error, "\"记住密码\" is covered by the progress HUD");
+  EXPECT_EQ(tap("记住密码").error, "\"记住密码\" is covered by the loading spinner");
   wait(1.3);
   EXPECT_THAT(describeScreen(), ::testing::EndsWith("toast success: \"登录成功！\"\n"));
   wait(Toast::displayDuration("登录成功！") + Toast::kFadeDuration + 0.5);

@@ -110,7 +110,7 @@ TEST_F(ControlsTest, TapsTakeTheHitPathAndSayWhyTheyCannot) {
   auto cover = make<View>(Rect(0, 90, 320, 60));
   cover->setBackgroundColor(Color::red());
   screen().addSubview(cover);
-  EXPECT_EQ(tap("登录").error, "[登录] is covered by View");
+  EXPECT_EQ(tap("登录").error, "[登录] is covered by a blank area");
   cover->removeFromSuperview();
   screen().setUserInteractionEnabled(false);
   EXPECT_EQ(tap("登录").error, "[登录] does not take touches");

@@ -24,6 +24,7 @@ const SharePlatformContent* ShareRequest::contentIfSet(const std::string& platfo
 void ShareRequest::finish(const ShareResponse& response) {
   if (finished_) return;
   finished_ = true;
+  response_ = response;
   auto completion = std::move(completion_);
   if (completion) completion(response);
 }

@@ -59,6 +59,8 @@ class ShareRequest {
 
   const std::optional<std::string>& chosenPlatform() const { return chosen_; }
   bool isFinished() const { return finished_; }
+  // How the share ended, once it has.
+  const std::optional<ShareResponse>& response() const { return response_; }
 
  private:
   friend class ShareSheet;
@@ -72,6 +74,7 @@ class ShareRequest {
   Completion completion_;
   std::optional<std::string> chosen_;
   bool finished_ = false;
+  std::optional<ShareResponse> response_;
 };
 
 }  // namespace platform

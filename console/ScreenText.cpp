@@ -1,0 +1,268 @@
+#include "console/ScreenText.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "platform/foundation/Text.h"
+#include "platform/testing/ScreenScan.h"
+#include "platform/testing/ViewQuery.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+namespace console {
+
+namespace {
+
+// How far a text's following lines sit in from the line they belong to.
+constexpr std::size_t kContinuationIndent = 4;
+// The first column of the help's two.
+constexpr std::size_t kHelpColumn = 22;
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string counted(int count, const char* what) {
+  return std::to_string(count) + " more " + what + (count == 1 ? "" : "s");
+}
+
+struct OutOfView {
+  std::string before, after;
+};
+
+// Which of the places in [0, total) the shown ones (`first` to `last`, -1 when none) leave out.
+OutOfView outOfView(int total, int first, int last, const char* what, bool across) {
+  if (total == 0) return {};
+  if (first < 0) return {{}, "  … " + std::to_string(total) + " " + what + "s, none in view"};
+  OutOfView out;
+  if (first > 0) out.before = "  … " + counted(first, what) + (across ? " to the left" : " above");
+  if (last < total - 1)
+    out.after = "  … " + counted(total - 1 - last, what) + (across ? " to the right" : " below");
+  return out;
+}
+
+// Which places of a list or a strip show inside `clip`: each section's count, the visible index
+// paths and the cell at each.
+template <class List, class Count, class Visible, class Cell>
+OutOfView placesOutOfView(List& list, const platform::Rect& clip, Count count, Visible visible,
+                          Cell cellAt, const char* what, bool across) {
+  int total = 0, first = -1, last = -1;
+  std::vector<int> starts;
+  for (int s = 0; s < list.numberOfSections(); ++s) {
+    starts.push_back(total);
+    total += count(s);
+  }
+  for (const auto& path : visible()) {
+    auto cell = cellAt(path);
+    if (!cell || cell->isHidden() ||
+        platform::ScreenScan::visibleRect(*cell).intersection(clip).isEmpty())
+      continue;
+    const int at = starts[static_cast<std::size_t>(path.section)] + path.row;
+    first = first < 0 ? at : std::min(first, at);
+    last = std::max(last, at);
+  }
+  return outOfView(total, first, last, what, across);
+}
+
+OutOfView rowsOutOfView(platform::TableView& table, const platform::Rect& clip) {
+  return placesOutOfView(
+      table, clip, [&](int s) { return table.numberOfRows(s); },
+      [&] { return table.indexPathsForVisibleRows(); },
+      [&](const platform::IndexPath& p) { return table.cellForRow(p); }, "row", false);
+}
+
+OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::Rect& clip) {
+  const auto& layout = collection.collectionViewLayout();
+  const bool across = layout && layout->scrollDirection() == platform::ScrollDirection::Horizontal;
+  return placesOutOfView(
+      collection, clip, [&](int s) { return collection.numberOfItems(s); },
+      [&] { return collection.indexPathsForVisibleItems(); },
+      [&](const platform::IndexPath& p) { return collection.cellForItem(p); }, "item", across);
+}
+
+bool isListHeader(const std::string& line) {
+  for (const char* kind : {"table", "collection"})
+    if (line == kind || platform::startsWith(line, std::string(kind) + " #")) return true;
+  return false;
+}
+
+// The code point at `at` of UTF-8 text, and how many bytes it takes.
+std::pair<char32_t, std::size_t> codePointAt(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = std::min(length, text.size() - at);
+  char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i)
+    point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return {point, length};
+}
+
+bool isWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::string unfoldLineBreaks(const std::string& text) {
+  std::string out;
+  for (const auto& line : splitLines(text)) {
+    const std::string indent(line.find_first_not_of(' ') == std::string::npos
+                                 ? 0
+                                 : line.find_first_not_of(' ') + kContinuationIndent,
+                             ' ');
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 'r')) {
+        out += "\n" + indent;
+        ++i;
+      } else {
+        out += line[i];
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string withOutOfViewCounts(const std::string& screen) {
+  auto window = platform::Window::keyWindow();
+  if (!window) return screen;
+  std::vector<OutOfView> lists;
+  platform::ScreenScan scan(*window);
+  for (const auto& e : scan.content()) {
+    if (e.kind == platform::ScreenElement::Kind::Table)
+      lists.push_back(rowsOutOfView(static_cast<platform::TableView&>(*e.view), e.frame));
+    else if (e.kind == platform::ScreenElement::Kind::Collection)
+      lists.push_back(itemsOutOfView(static_cast<platform::CollectionView&>(*e.view), e.frame));
+  }
+  if (lists.empty()) return screen;
+  const auto lines = splitLines(screen);
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += lines[i] + "\n";
+    if (!isListHeader(lines[i]) || next >= lists.size()) continue;
+    const OutOfView& list = lists[next++];
+    if (!list.before.empty()) out += list.before + "\n";
+    while (i + 1 < lines.size() && platform::startsWith(lines[i + 1], "  "))
+      out += lines[++i] + "\n";
+    if (!list.after.empty()) out += list.after + "\n";
+  }
+  return out;
+}
+
+std::string rowsOutOfViewHint() {
+  auto tables = platform::findViewsOfClass<platform::TableView>();
+  if (tables.empty()) return {};
+  auto& table = *tables.front();
+  auto hidden = rowsOutOfView(table, platform::ScreenScan::visibleRect(table));
+  std::string where = hidden.after.empty() ? hidden.before : hidden.after;
+  if (where.empty()) return {};
+  const std::string mark = "… ";
+  return where.substr(where.find(mark) + mark.size()) +
+         " in the list: row S.R scrolls to a row and picks it";
+}
+
+std::string describeChange(const std::string& before, const std::string& after) {
+  const auto a = splitLines(before), b = splitLines(after);
+  // The longest run of lines both keep, in order.
+  std::vector<std::vector<int>> keep(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;)
+    for (std::size_t j = b.size(); j-- > 0;)
+      keep[i][j] = a[i] == b[j] ? keep[i + 1][j + 1] + 1 : std::max(keep[i + 1][j], keep[i][j + 1]);
+  const auto kept = static_cast<std::size_t>(keep[0][0]);
+  if (kept * 2 < b.size()) return after;
+  std::string out;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      ++i;
+      ++j;
+    } else if (j < b.size() && (i == a.size() || keep[i][j + 1] >= keep[i + 1][j])) {
+      out += "+ " + b[j++] + "\n";
+    } else {
+      out += "- " + a[i++] + "\n";
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> namesOnScreen() {
+  std::set<std::string> names;
+  for (const auto& view : platform::findViews([](const platform::View&) { return true; })) {
+    const std::string text = platform::textOf(*view);
+    if (!text.empty()) {
+      names.insert(text);
+      if (dynamic_cast<const platform::Label*>(view.get()))
+        for (const auto& line : platform::ScreenScan::paragraphsOf(text))
+          if (!line.empty()) names.insert(line);
+    }
+    if (!view->accessibilityIdentifier().empty())
+      names.insert("#" + view->accessibilityIdentifier());
+    if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
+      for (int i = 0; i < segments->numberOfSegments(); ++i)
+        names.insert(segments->titleForSegment(i));
+  }
+  names.erase("");
+  return {names.begin(), names.end()};
+}
+
+std::size_t displayWidth(const std::string& text) {
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    auto [point, length] = codePointAt(text, at);
+    width += isWide(point) ? 2 : 1;
+    at += length;
+  }
+  return width;
+}
+
+std::string wrapText(const std::string& text, std::size_t indent, std::size_t width, bool hanging) {
+  std::string out = hanging ? "" : std::string(indent, ' ');
+  std::size_t column = indent;
+  bool lineEmpty = true;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    const std::size_t w = displayWidth(word);
+    if (!lineEmpty && column + 1 + w > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += " ";
+      ++column;
+    }
+    out += word;
+    column += w;
+    lineEmpty = false;
+  }
+  return out + "\n";
+}
+
+std::string helpTable(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::string out;
+  for (const auto& [usage, summary] : rows) {
+    const std::string first = "  " + usage;
+    const std::size_t width = displayWidth(first);
+    if (width + 2 <= kHelpColumn) {
+      out +=
+          first + std::string(kHelpColumn - width, ' ') + wrapText(summary, kHelpColumn, 80, true);
+    } else {
+      out += first + "\n" + wrapText(summary, kHelpColumn);
+    }
+  }
+  return out;
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace console {
+
+// How the console prints what is on screen, beside the text "expect" matches.
+
+// Line breaks inside texts (shown as \n or \r on the screen's one line per element) become
+// line breaks, each following line indented under its element.
+std::string unfoldLineBreaks(const std::string& text);
+// The screen's text with a line under each list and strip on the key window that has rows or
+// items out of view: "  … 26 more rows below", "  … 1 more item to the right".
+std::string withOutOfViewCounts(const std::string& screen);
+// How to reach the rows of the first list that are out of view, or empty when none are.
+std::string rowsOutOfViewHint();
+// What changed from one screen to the next: the lines that went ("- ") and came ("+ "), or the
+// whole new screen when most of it is new.
+std::string describeChange(const std::string& before, const std::string& after);
+// What the player can name on screen, sorted: texts and each line of them, pictures, tab and
+// segment titles, alert buttons, "#id"s.
+std::vector<std::string> namesOnScreen();
+
+// Columns on a terminal: a wide (CJK) character takes two.
+std::size_t displayWidth(const std::string& text);
+// The text cut into lines of at most `width` columns at blanks, each following line indented
+// by `indent`; the first line starts at column `indent` too, unless `hanging` is set (the
+// caller printed something there already).
+std::string wrapText(const std::string& text, std::size_t indent, std::size_t width = 80,
+                     bool hanging = false);
+// Two columns (usage, summary) within 80 columns: a usage too wide for the first column gets a
+// line of its own.
+std::string helpTable(const std::vector<std::pair<std::string, std::string>>& rows);
+
+}  // namespace console
