@@ -139,7 +139,8 @@ TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
     ASSERT_TRUE(client_->Post("/big", "f=" + big, "application/x-www-form-urlencoded"));
   }
   const std::size_t whole = big.size();
-  EXPECT_EQ(handed, (std::vector<std::size_t>{whole, whole + 2, whole, whole + 2, whole, whole + 2}))
+  EXPECT_EQ(handed,
+            (std::vector<std::size_t>{whole, whole + 2, whole, whole + 2, whole, whole + 2}))
       << "handlers see every byte";
 
   auto logged = server_.requests();
@@ -166,6 +167,37 @@ TEST(RequestLogTest, KeepsTheNewestEntriesAndFindsThemByNumber) {
   EXPECT_EQ(log.add(10), 10u);
   EXPECT_EQ(*log.find(10), 10);
   EXPECT_EQ(sim::RequestLog<int>().capacity(), sim::kRequestLogEntries);
+}
+
+TEST(RequestLogTest, KeepsOnlyTheNewestEntriesThatFitItsBytes) {
+  sim::RequestLog<std::string> log(100, 10 * 1024);
+  const std::string kib(1024, 'k');
+  for (int i = 0; i < 30; ++i) log.add(std::to_string(i) + kib, 1024);
+  EXPECT_LE(log.bytes(), 10u * 1024);
+  EXPECT_GE(log.size(), 8u);
+  EXPECT_EQ(log.back(), "29" + kib);
+  EXPECT_EQ(log.entries().front(), std::to_string(30 - log.size()) + kib);
+  // One entry bigger than the whole budget is kept alone, until the next one comes.
+  log.add("big", 20 * 1024);
+  EXPECT_EQ(log.entries(), std::vector<std::string>{"big"});
+  log.add("small", 10);
+  EXPECT_EQ(log.entries(), std::vector<std::string>{"small"});
+  log.clear();
+  EXPECT_EQ(log.bytes(), 0u);
+}
+
+TEST_F(HttpServerTest, AFloodOfBigRequestsLeavesTheLogWithinItsBytes) {
+  server_.route("POST", "/big", [](const HttpRequestView&) { return HttpReply::text("ok"); });
+  const std::string big(300 * 1000, 'x');
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(client_->Post("/big", "f=" + big, "application/x-www-form-urlencoded"));
+  std::size_t kept = 0;
+  for (const auto& request : server_.requests()) {
+    kept += request.body.size();
+    for (const auto& [name, value] : request.form) kept += name.size() + value.size();
+  }
+  EXPECT_LE(kept, sim::kRequestLogBytes);
+  EXPECT_GE(server_.requestCount(), sim::kRequestLogBytes / (2 * sim::kRequestLogBodyPrefix) - 1);
 }
 
 TEST_F(HttpServerTest, HooksAnswerDelayOrDropAsAskedAndAreLogged) {
