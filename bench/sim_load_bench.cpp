@@ -1,8 +1,10 @@
 // maker-sim under the load of many phones at once: each client keeps one connection alive (as
 // libcurl and the app do) and sends the news-list command again as soon as the last reply
-// came, for the whole run. Counters: replies, the 50th and 99th percentile and the longest
-// reply time in milliseconds, and the requests that failed or took the client's 15 s time-out.
-// Goal: with 200 clients for 60 s, p99 within 1000 ms and nothing failed.
+// came, for the whole run. Counters: replies; the 50th and 99th percentile and the longest
+// time in milliseconds of every request, a failed one (the client's 15 s time-out) counted at
+// the time it took; the requests that failed; and the fewest replies any one client got (a
+// starved client gets none). Goal: with 200 clients for 60 s, p99 within 1000 ms and nothing
+// failed.
 //
 //   build/bench/sim_load_bench                       # 200 clients, 60 s
 //   VARSK_MAKER_SIM_BIN=/other/maker-sim build/bench/sim_load_bench
@@ -28,7 +30,7 @@ const std::string kForm = "command=GetNewsListByPage&CategoryIds=1&PageIndex=1&P
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 struct ClientResult {
-  std::vector<double> millis;  // every answered request
+  std::vector<double> millis;  // every request, answered or failed
   long failed = 0;
 };
 
@@ -49,10 +51,8 @@ ClientResult runClient(const std::string& url, const std::atomic<bool>& go, Cloc
     CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (code == CURLE_OK && status == 200)
-      result.millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    else
-      ++result.failed;
+    result.millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (code != CURLE_OK || status != 200) ++result.failed;
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
@@ -70,6 +70,7 @@ void BM_SimUnderLoad(benchmark::State& state) {
   }
   std::vector<double> millis;
   long failed = 0;
+  std::size_t fewest = 0;
   for (auto _ : state) {
     std::atomic<bool> go{false};
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -81,9 +82,11 @@ void BM_SimUnderLoad(benchmark::State& state) {
       });
     go = true;
     for (auto& thread : threads) thread.join();
+    fewest = results.front().millis.size();
     for (const auto& result : results) {
       millis.insert(millis.end(), result.millis.begin(), result.millis.end());
       failed += result.failed;
+      fewest = std::min(fewest, result.millis.size() - static_cast<std::size_t>(result.failed));
     }
   }
   std::sort(millis.begin(), millis.end());
@@ -92,12 +95,13 @@ void BM_SimUnderLoad(benchmark::State& state) {
     auto index = static_cast<std::size_t>(quantile * static_cast<double>(millis.size() - 1));
     return millis[index];
   };
-  state.counters["replies"] = static_cast<double>(millis.size());
-  state.counters["per_s"] = static_cast<double>(millis.size()) / seconds;
+  state.counters["replies"] = static_cast<double>(millis.size() - static_cast<std::size_t>(failed));
+  state.counters["per_s"] = state.counters["replies"] / seconds;
   state.counters["p50_ms"] = at(0.50);
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = millis.empty() ? 0 : millis.back();
   state.counters["failed"] = static_cast<double>(failed);
+  state.counters["fewest_client_replies"] = static_cast<double>(fewest);
   state.counters["sim_rss_mib"] = sim.residentMiB().value_or(0);
   curl_global_cleanup();
 }

@@ -24,7 +24,7 @@ constexpr const char* kHost = "127.0.0.1";
 // Connections served at once; more wait for a thread. A connection goes back to the end of the
 // queue after this many requests, so that beyond the bound no client waits for good.
 constexpr std::size_t kMaxThreads = 512;
-constexpr std::size_t kKeepAliveRequests = 100;
+constexpr std::size_t kKeepAliveRequests = 1000;
 // A reply shorter than about one TCP segment gains nothing from compression, as front-end
 // servers know; longer text replies go gzip to a client that takes it.
 constexpr std::size_t kGzipMinimumBytes = 1024;
@@ -324,9 +324,11 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
   server_->set_tcp_nodelay(true);
   // cpp-httplib shares ports (SO_REUSEPORT) by default; a second simulator on a taken port
   // must fail rather than split the traffic.
-  server_->set_socket_options([](socket_t socket) {
+  socket_t listening = INVALID_SOCKET;
+  server_->set_socket_options([&listening](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
   });
   auto plain = [this](const httplib::Request& request, httplib::Response& response) {
     Exchange exchange{request, response, nullptr};
@@ -356,6 +358,9 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
     return false;
   }
   port_ = static_cast<std::uint16_t>(bound);
+  // cpp-httplib listens with a backlog of 5: many clients connecting at once would see their
+  // connections dropped and retried a second or more later. Listening again takes a longer one.
+  if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
   {
     std::lock_guard lock(mutex_);
     stopped_ = false;
