@@ -240,7 +240,7 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
-// Shuts down every connection a client made to 127.0.0.1:`port` in this process, so that the
+// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
 // threads waiting on kept-alive ones see them end now rather than at their time-out.
 void shutdownConnectionsTo(int port) {
   std::error_code ec;
@@ -384,9 +384,13 @@ void HttpServer::stop() {
   while (!server_->is_running() && !listenEnded_)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->stop();
-  // No connection is accepted from here on; the kept-alive ones would hold their threads, and
-  // with them the join, until their time-out.
-  shutdownConnectionsTo(port_);
+  // No connection is accepted from here on; kept-alive or half-read ones would hold their
+  // threads, and with them the join, until their time-out. One accepted just before the stop
+  // may reach its thread a moment later, hence the repeat until the accept loop has ended.
+  while (!listenEnded_) {
+    shutdownConnectionsTo(port_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   thread_.join();
   server_.reset();
 }

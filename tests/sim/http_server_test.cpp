@@ -1,7 +1,12 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -321,6 +326,36 @@ TEST_F(HttpServerTest, StoppingAbandonsADelayedReply) {
   server_.stop();
   EXPECT_FALSE(server_.isRunning());
   EXPECT_FALSE(pending.get());
+}
+
+TEST_F(HttpServerTest, StoppingClosesIdleAndHalfReadConnectionsAtOnce) {
+  server_.route("GET", "/a", [](const HttpRequestView&) { return HttpReply::text("a"); });
+  client_->set_keep_alive(true);
+  ASSERT_TRUE(client_->Get("/a"));
+  // A client that stopped halfway through its request: the server waits on it for its read
+  // time-out (5 s), as it waits on the kept-alive one for its keep-alive time-out (1 s).
+  const int half = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(half, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server_.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(half, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string partial = "GET /a HTTP/1.1\r\nHost: x\r\n";
+  ASSERT_EQ(::send(half, partial.data(), partial.size(), 0), ssize_t(partial.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  const auto started = std::chrono::steady_clock::now();
+  server_.stop();
+  const auto took = std::chrono::steady_clock::now() - started;
+  // Well under either time-out; the bound only tells "at once" from "after a time-out".
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+  char reply[512];
+  ssize_t got;
+  while ((got = ::recv(half, reply, sizeof reply, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_TRUE(got == 0 || errno != EAGAIN) << "the half-read connection is closed";
+  ::close(half);
 }
 
 TEST_F(HttpServerTest, ATakenPortIsReported) {
