@@ -1,5 +1,6 @@
 #include "im/IMDravTool.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "app/kit/Notifications.h"
@@ -118,23 +119,56 @@ void IMDravTool::createAccountWithST(const std::string& st, const std::string& u
   str_ST_ = st;
   str_userId_ = userId;
   str_userName_ = userName;
+  // A new start by the app, not one of the link's own restarts.
+  failedRestarts_ = 0;
   startUDPSocket();
 }
 
-void IMDravTool::startUDPSocket(bool lookUpAtOnce) {
+void IMDravTool::startUDPSocket() { startLookups(0); }
+
+double IMDravTool::restartWait(int failures) {
+  double wait = kLookupInterval;
+  for (int i = 1; i < failures && wait < kMaxRestartWait; ++i) wait *= 2;
+  return std::min(wait, kMaxRestartWait);
+}
+
+void IMDravTool::reStartUDPSocket(bool linkStood) {
+  if (linkStood) failedRestarts_ = 0;
+  if (restartWait(failedRestarts_) < kMaxRestartWait) ++failedRestarts_;
+  double delay = 0;
+  if (lastLookupAt_)
+    delay = std::max(
+        0.0, *lastLookupAt_ + restartWait(failedRestarts_) - platform::RunLoop::main().now());
+  startLookups(delay);
+}
+
+void IMDravTool::startLookups(double delay) {
   sokcetLinkType_ = kLinkWithTimers;
   udpClient_->setLbsData(dataReq_LBS());
   // The next lookup answer starts a new series of connects; the old one must not go on.
   stop(udpConnectTimer_tcp_);
   stop(udpConnectTimer_udp_);
+  if (delay <= 0) {
+    startLookupTimer();
+    return;
+  }
+  // Held where the lookup timer is, so that whatever stops the lookups stops the wait too.
   udpConnectTimer_udp_ = platform::Timer::scheduled(
-      kLookupInterval, true, platform::weakCall(shared_from_this(), &IMDravTool::udpConnectToSocket));
-  if (!lookUpAtOnce) return;
+      delay, false, platform::weakCall(shared_from_this(), &IMDravTool::startLookupTimer));
+}
+
+void IMDravTool::startLookupTimer() {
+  udpConnectTimer_udp_ = platform::Timer::scheduled(
+      kLookupInterval, true,
+      platform::weakCall(shared_from_this(), &IMDravTool::udpConnectToSocket));
   auto timer = udpConnectTimer_udp_;
   timer->fire();
 }
 
-void IMDravTool::udpConnectToSocket() { udpClient_->socketStartConnect(); }
+void IMDravTool::udpConnectToSocket() {
+  lastLookupAt_ = platform::RunLoop::main().now();
+  udpClient_->socketStartConnect();
+}
 
 void IMDravTool::reLinkSocket() {
   sokcetLinkType_ = kLinkOnce;
@@ -359,8 +393,9 @@ void IMDravTool::dataRsp_FriendStatusChangeWithData(const IMFriendStatus& notice
 
 void IMDravTool::dataRsp_ReLoginWithData(const IMReLogin&) {
   reportStatus(imstatus::kLogInAgain);
-  // The old connection stays until the new connect replaces it.
-  startUDPSocket();
+  // The old connection stays until the new connect replaces it. Paced like a restart: a server
+  // that asks for a new login after every login is no reason to hammer it.
+  reStartUDPSocket(tcpClient_->linkStood());
 }
 
 void IMDravTool::dataRsp_SysMsgWithData(const IMSystemMessage&) {

@@ -47,6 +47,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   // The lookup and the connect are repeated this often until they are answered.
   static constexpr double kLookupInterval = 3.0;
   static constexpr double kConnectInterval = 3.0;
+  // A restart of the link waits until this long after the last lookup, doubled for every
+  // restart in a row whose link did not stand (kLinkStoodSeconds), up to kMaxRestartWait.
+  static constexpr double kMaxRestartWait = 96.0;
   // A head-image request that fails is asked again after this long, at most this often.
   static constexpr double kHeadImageRetryDelay = 10.0;
   static constexpr int kHeadImageRetries = 3;
@@ -97,10 +100,17 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   void loginOutAction();
 
   // The links: the lookup repeated until answered, then the connect and login repeated until
-  // the login reply.
-  // A restart of a connection that brought no login reply waits for the first lookup tick, so
-  // a server that refuses or drops every connection is not hammered in a tight loop.
-  void startUDPSocket(bool lookUpAtOnce = true);
+  // the login reply. Starts with a lookup at once.
+  void startUDPSocket();
+  // Starts the links again after the link ended (or the server asked for a new login): never
+  // sooner than one lookup interval after the last lookup, and later still while restarts keep
+  // failing, so that a server that drops every connection, before or after its login reply,
+  // is not hammered. `linkStood`: the link that ended had been logged in for a while, which
+  // ends the run of failures.
+  void reStartUDPSocket(bool linkStood);
+  // The wait between the last lookup and the next restart's lookup, after `failures` restarts
+  // in a row.
+  static double restartWait(int failures);
   void udpConnectToSocket();
   // One lookup and one connect, without timers.
   void reLinkSocket();
@@ -185,6 +195,8 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   const std::shared_ptr<platform::Timer>& udpConnectTimer_tcp() const {
     return udpConnectTimer_tcp_;
   }
+  // When the last lookup went out (platform clock); nothing before the first.
+  const std::optional<double>& lastLookupAt() const { return lastLookupAt_; }
 
  private:
   IMDravTool() = default;
@@ -207,6 +219,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   std::optional<Bytes> storeReceived(std::uint32_t sender, std::uint32_t payloadLength,
                                      const Bytes& compressed, int sendStatus);
   static void stop(std::shared_ptr<platform::Timer>& timer);
+  // The lookups of a start, the first one after `delay` seconds (0: at once).
+  void startLookups(double delay);
+  void startLookupTimer();
 
   std::weak_ptr<IMStatusDelegate> statusIMDelegate_;
   std::shared_ptr<SocketGCDTCPClient> tcpClient_;
@@ -221,6 +236,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   int sokcetLinkType_ = 0;
   std::shared_ptr<platform::Timer> udpConnectTimer_udp_;
   std::shared_ptr<platform::Timer> udpConnectTimer_tcp_;
+  std::optional<double> lastLookupAt_;
+  // The restarts in a row since a link last stood.
+  int failedRestarts_ = 0;
 };
 
 }  // namespace varsk

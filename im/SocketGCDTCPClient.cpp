@@ -4,6 +4,7 @@
 #include "im/SocketGCDUDPClient.h"
 #include "im/protocol/IMCommand.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/WeakCall.h"
 
@@ -107,7 +108,10 @@ void SocketGCDTCPClient::interceptDataWithData(const std::uint8_t* bytes, std::s
     const auto first = bufferData_.begin() + static_cast<std::ptrdiff_t>(offset);
     Bytes frame(first, first + static_cast<std::ptrdiff_t>(length));
     offset += length;
-    if (getU16(frame.data()) == static_cast<std::uint16_t>(IMCommand::Login)) loginAnswered_ = true;
+    if (getU16(frame.data()) == static_cast<std::uint16_t>(IMCommand::Login) && !loginAnswered_) {
+      loginAnswered_ = true;
+      loginAnsweredAt_ = platform::RunLoop::main().now();
+    }
     readMsgWithData(frame);
     // A handler that logged out, restarted or replaced the link ends this connection's frames.
     if (socket_.get() != socket || closing_) {
@@ -136,10 +140,14 @@ void SocketGCDTCPClient::longConnectToSocket() {
   if (heartBeatData_) sendMsgWithData(*heartBeatData_);
 }
 
+bool SocketGCDTCPClient::linkStood() const {
+  return loginAnswered_ && platform::RunLoop::main().now() - loginAnsweredAt_ >= kLinkStoodSeconds;
+}
+
 void SocketGCDTCPClient::reStartSocketWithType(int) {
-  const bool answered = loginAnswered_;
+  const bool stood = linkStood();
   cutOffSocket();
-  if (auto session = session_.lock()) session->startUDPSocket(answered);
+  if (auto session = session_.lock()) session->reStartUDPSocket(stood);
 }
 
 void SocketGCDTCPClient::socketDidConnect(platform::TcpSocket& socket, const std::string&,

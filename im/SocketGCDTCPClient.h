@@ -67,10 +67,13 @@ class SocketGCDTCPClient : public platform::TcpSocketDelegate,
   // Sends the keep-alive frame now and every kKeepAliveInterval seconds.
   void startHeartbeat();
   void longConnectToSocket();
-  // Cuts the link and starts the session again from the server lookup: at once when the
-  // connection had brought a login reply, else at the next lookup tick, so that a server that
-  // refuses or drops every connection before answering is not tried in a tight loop.
+  // Cuts the link and starts the session again from the server lookup, paced by the session
+  // (IMDravTool::reStartUDPSocket) however the link ended.
   void reStartSocketWithType(int type);
+  // A link logged in this long (since its login reply) counts as one that stood.
+  static constexpr double kLinkStoodSeconds = kKeepAliveInterval;
+  // Whether the current connection brought its login reply at least kLinkStoodSeconds ago.
+  bool linkStood() const;
 
   const std::string& socketHost() const { return socketHost_; }
   std::uint16_t socketPort() const { return socketPort_; }
@@ -109,6 +112,7 @@ class SocketGCDTCPClient : public platform::TcpSocketDelegate,
   bool readPending_ = false;
   bool everConnected_ = false;  // the current socket got through at least once
   bool loginAnswered_ = false;  // the current socket brought a login reply
+  double loginAnsweredAt_ = 0;  // platform clock
   std::shared_ptr<platform::Timer> flushTimer_;
   std::string socketHost_;
   std::uint16_t socketPort_ = 0;

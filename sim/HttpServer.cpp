@@ -1,6 +1,7 @@
 #include "sim/HttpServer.h"
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@ namespace sim {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-// Enough threads that idle keep-alive connections of several clients never starve new ones.
-constexpr std::size_t kThreads = 16;
+// Connections served at once; more wait for a thread. A connection goes back to the end of the
+// queue after this many requests, so that beyond the bound no client waits for good.
+constexpr std::size_t kMaxThreads = 512;
+constexpr std::size_t kKeepAliveRequests = 1000;
 // A reply shorter than about one TCP segment gains nothing from compression, as front-end
 // servers know; longer text replies go gzip to a client that takes it.
 constexpr std::size_t kGzipMinimumBytes = 1024;
@@ -136,9 +139,10 @@ HttpRequestView forLog(const HttpRequestView& request) {
     budget -= kept.size();
     return kept;
   };
-  auto cut = [&take](const HttpPairs& pairs) {
+  auto cut = [&take, &budget](const HttpPairs& pairs) {
     HttpPairs out;
     for (const auto& [name, value] : pairs) {
+      if (budget == 0) break;
       auto keptName = take(name);
       out.emplace_back(std::move(keptName), take(value));
     }
@@ -152,13 +156,109 @@ HttpRequestView forLog(const HttpRequestView& request) {
   kept.query = cut(request.query);
   kept.form = cut(request.form);
   for (const auto& file : request.files) {
+    if (budget == 0) break;
     auto fieldName = take(file.fieldName);
     auto fileName = take(file.fileName);
-    kept.files.push_back({std::move(fieldName), std::move(fileName), file.contentType,
-                          take(file.bytes)});
+    kept.files.push_back(
+        {std::move(fieldName), std::move(fileName), file.contentType, take(file.bytes)});
   }
   kept.body = take(request.body);
   return kept;
+}
+
+// What a logged request holds beyond its own size.
+std::size_t loggedBytes(const HttpRequestView& request) {
+  auto pairs = [](const HttpPairs& all) {
+    std::size_t bytes = 0;
+    for (const auto& [name, value] : all) bytes += name.size() + value.size();
+    return bytes;
+  };
+  std::size_t bytes = request.method.size() + request.path.size() + request.body.size() +
+                      request.host.size() + pairs(request.headers) + pairs(request.query) +
+                      pairs(request.form);
+  for (const auto& file : request.files)
+    bytes +=
+        file.fieldName.size() + file.fileName.size() + file.contentType.size() + file.bytes.size();
+  return bytes;
+}
+
+// cpp-httplib serves each connection on one thread for as long as the client keeps it alive,
+// so a fixed pool lets new clients queue behind kept-alive ones for as long as those last. This
+// queue adds a thread whenever every thread is busy, up to a bound.
+class GrowingThreadPool final : public httplib::TaskQueue {
+ public:
+  explicit GrowingThreadPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+  ~GrowingThreadPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
+      threads_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), HttpServer::kThreadName);
+        work();
+      });
+    else
+      ready_.notify_one();
+  }
+
+  // Runs what is queued, then ends every thread. Called by the accept loop once it has ended,
+  // so nothing is queued any more.
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& thread : threads_)
+      if (thread.joinable()) thread.join();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        --idle_;
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  const std::size_t maxThreads_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
+// threads waiting on kept-alive ones see them end now rather than at their time-out.
+void shutdownConnectionsTo(int port) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_storage local{}, peer{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+    length = sizeof peer;
+    // The listening socket has no peer; the clients' own ends have another local port.
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+    if (portOf(local) == port) ::shutdown(fd, SHUT_RDWR);
+  }
 }
 
 }  // namespace
@@ -215,18 +315,20 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
   }
   server_ = std::make_unique<httplib::Server>();
   // cpp-httplib takes ownership of the queue it is given.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  server_->set_keep_alive_max_count(1000);
-  // An idle kept-alive connection holds stop() for this long; clients reconnect when it closes.
+  server_->new_task_queue = [] { return new GrowingThreadPool(kMaxThreads); };
+  server_->set_keep_alive_max_count(kKeepAliveRequests);
+  // How long an idle kept-alive connection keeps its thread; clients reconnect when it closes.
   server_->set_keep_alive_timeout(1);
   // A reply goes out in several writes; without this, Nagle holds the last one for the
   // client's delayed acknowledgement.
   server_->set_tcp_nodelay(true);
   // cpp-httplib shares ports (SO_REUSEPORT) by default; a second simulator on a taken port
   // must fail rather than split the traffic.
-  server_->set_socket_options([](socket_t socket) {
+  socket_t listening = INVALID_SOCKET;
+  server_->set_socket_options([&listening](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
   });
   auto plain = [this](const httplib::Request& request, httplib::Response& response) {
     Exchange exchange{request, response, nullptr};
@@ -256,6 +358,9 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
     return false;
   }
   port_ = static_cast<std::uint16_t>(bound);
+  // cpp-httplib listens with a backlog of 5: many clients connecting at once would see their
+  // connections dropped and retried a second or more later. Listening again takes a longer one.
+  if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
   {
     std::lock_guard lock(mutex_);
     stopped_ = false;
@@ -279,15 +384,24 @@ void HttpServer::stop() {
   while (!server_->is_running() && !listenEnded_)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->stop();
+  // No connection is accepted from here on; kept-alive or half-read ones would hold their
+  // threads, and with them the join, until their time-out. One accepted just before the stop
+  // may reach its thread a moment later, hence the repeat until the accept loop has ended.
+  while (!listenEnded_) {
+    shutdownConnectionsTo(port_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   thread_.join();
   server_.reset();
 }
 
 bool HttpServer::isRunning() const { return thread_.joinable() && !listenEnded_; }
 
-std::string HttpServer::baseUrl() const {
-  return "http://" + std::string(kHost) + ":" + std::to_string(port_);
+std::string HttpServer::authority() const {
+  return std::string(kHost) + ":" + std::to_string(port_);
 }
+
+std::string HttpServer::baseUrl() const { return "http://" + authority(); }
 
 void HttpServer::route(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(mutex_);
@@ -410,7 +524,7 @@ void HttpServer::handle(Exchange& exchange) {
   view.path = request.path;
   for (const auto& [name, value] : request.headers) view.headers.emplace_back(name, value);
   view.host = view.header("Host");
-  if (!isPlainHost(view.host)) view.host = std::string(kHost) + ":" + std::to_string(port_);
+  if (!isPlainHost(view.host)) view.host = authority();
   if (auto mark = request.target.find('?'); mark != std::string::npos)
     view.query = platform::formDecode(std::string_view(request.target).substr(mark + 1));
   if (exchange.reader) {
@@ -442,8 +556,10 @@ void HttpServer::handle(Exchange& exchange) {
     }
   }
   {
+    auto logged = forLog(view);
+    const std::size_t bytes = loggedBytes(logged);
     std::lock_guard lock(mutex_);
-    log_.add(forLog(view));
+    log_.add(std::move(logged), bytes);
   }
 
   std::optional<HttpReply> reply;

@@ -95,6 +95,8 @@ class HttpServer {
   using Handler = std::function<HttpReply(const HttpRequestView&)>;
   static constexpr const char* kAnyMethod = "*";
   static constexpr const char* kAnyPath = "*";
+  // The name of the threads that serve connections (as /proc/self/task/N/comm shows it).
+  static constexpr const char* kThreadName = "sim-http";
 
   HttpServer();
   ~HttpServer();
@@ -107,6 +109,8 @@ class HttpServer {
   void stop();
   bool isRunning() const;
   std::uint16_t port() const { return port_; }
+  // "127.0.0.1:<port>": the address the server was started on, whatever clients call it.
+  std::string authority() const;
   // "http://127.0.0.1:<port>"
   std::string baseUrl() const;
 

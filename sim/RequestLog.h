@@ -10,9 +10,10 @@ namespace sim {
 
 // What a simulator remembers of the requests it received is for tests and the console to read
 // back: the newest entries, each with a prefix of its body. A long run, or a flood of big
-// requests, leaves it no bigger than these bounds.
+// requests, leaves it no bigger than these bounds, in entries and in bytes.
 inline constexpr std::size_t kRequestLogEntries = 5000;
-inline constexpr std::size_t kRequestLogBodyPrefix = 256 * 1024;
+inline constexpr std::size_t kRequestLogBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kRequestLogBodyPrefix = 64 * 1024;
 
 // The part of a body (or of any bytes) that a log keeps.
 template <typename Bytes>
@@ -21,16 +22,26 @@ Bytes loggedPrefix(const Bytes& bytes, std::size_t limit = kRequestLogBodyPrefix
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit));
 }
 
-// The newest `capacity` entries, oldest first. Not locked: its owner locks.
+// The newest entries, oldest first: at most `capacity` of them, and only as many of the newest
+// as fit in `byteCapacity` (the newest one always stays). Not locked: its owner locks.
 template <typename Entry>
 class RequestLog {
  public:
-  explicit RequestLog(std::size_t capacity = kRequestLogEntries) : capacity_(capacity) {}
+  explicit RequestLog(std::size_t capacity = kRequestLogEntries,
+                      std::size_t byteCapacity = kRequestLogBytes)
+      : capacity_(capacity), byteCapacity_(byteCapacity) {}
 
-  // Returns the entry's number: how many were added before it.
-  std::size_t add(Entry entry) {
+  // `bytes`: what the entry holds beyond its own size (its texts and buffers). Returns the
+  // entry's number: how many were added before it.
+  std::size_t add(Entry entry, std::size_t bytes = 0) {
     entries_.push_back(std::move(entry));
-    while (entries_.size() > capacity_) entries_.pop_front();
+    sizes_.push_back(sizeof(Entry) + bytes);
+    bytes_ += sizes_.back();
+    while (entries_.size() > capacity_ || (bytes_ > byteCapacity_ && entries_.size() > 1)) {
+      bytes_ -= sizes_.front();
+      sizes_.pop_front();
+      entries_.pop_front();
+    }
     return added_++;
   }
   // The entry of that number; nothing once it has been dropped or cleared.
@@ -39,11 +50,17 @@ class RequestLog {
     if (number < first || number >= added_) return nullptr;
     return &entries_[number - first];
   }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    sizes_.clear();
+    bytes_ = 0;
+  }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   std::size_t capacity() const { return capacity_; }
+  // What the entries held take, as their adders counted it.
+  std::size_t bytes() const { return bytes_; }
   const Entry& back() const { return entries_.back(); }
   std::vector<Entry> entries() const { return {entries_.begin(), entries_.end()}; }
 
@@ -54,8 +71,11 @@ class RequestLog {
 
  private:
   std::size_t capacity_;
+  std::size_t byteCapacity_;
   std::size_t added_ = 0;
+  std::size_t bytes_ = 0;
   std::deque<Entry> entries_;
+  std::deque<std::size_t> sizes_;
 };
 
 }  // namespace sim

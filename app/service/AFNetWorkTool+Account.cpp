@@ -38,8 +38,9 @@ void AFNetWorkTool::changePwdWithOld(std::optional<std::string> oldPwd,
                                      std::optional<std::string> secondPwd, SuccessBlock success,
                                      FailureBlock failure, bool showProgress) {
   Form form("UpdatePWD");
+  // The ticket goes along so that the service changes the password of the session's player only.
   form.sessionIdText("UserId")
-      .session({"platform"})
+      .session({"ST", "platform"})
       .text("OldPwd", encrypted(oldPwd))
       .text("NewPwd", encrypted(newPwd))
       .text("SecPwd", encrypted(secondPwd));

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace platform {
 
@@ -92,12 +91,39 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& b
   return true;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  // Looked at before it is opened: opening a device can do things of its own.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // Non-blocking: what was swapped in between is refused below, never waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<unsigned long long>(info.st_size) <= maxBytes) {
+    std::string out;
+    out.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    bool ok = true;
+    // A file that grows after the look is read up to the bound, and refused beyond it.
+    for (;;) {
+      if (done == out.size()) {
+        if (out.size() > maxBytes) break;
+        out.resize(std::min(maxBytes + 1, out.size() + 64 * 1024));
+      }
+      ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (ok && done <= maxBytes) {
+      out.resize(done);
+      bytes = std::move(out);
+    }
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ bool createPrivateFolders(const std::filesystem::path& folder);
 // Makes a regular file 0600 where none is (missing folders above it private); an existing regular
 // file is kept and made 0600. False for anything else at the path.
 bool createPrivateFile(const std::filesystem::path& path);
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// The most readFile takes by default: more than any picture, store or data file of the app.
+inline constexpr std::size_t kMaxReadBytes = 64 * 1024 * 1024;
+// The bytes of a regular file (a link to one is followed) of at most `maxBytes`; nothing for
+// anything else at the path (a FIFO, a device, a folder), which is never waited on.
+std::optional<std::string> readFile(const std::filesystem::path& path,
+                                    std::size_t maxBytes = kMaxReadBytes);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <utility>
 #include <vector>
@@ -12,13 +13,24 @@
 
 namespace platform {
 
+namespace {
+// A double's whole part when a long long holds it; casting one outside that range is undefined.
+std::optional<long long> wholePart(double d) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!std::isfinite(d) || d < -kLimit || d >= kLimit) return std::nullopt;
+  return static_cast<long long>(d);
+}
+}  // namespace
+
 std::optional<long long> jsonInteger(const Json& value) {
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float()) {
-    double d = value.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return static_cast<long long>(d);
+  if (value.is_number_unsigned()) {
+    auto n = value.get<unsigned long long>();
+    if (n > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+      return std::nullopt;
+    return static_cast<long long>(n);
   }
+  if (value.is_number_integer()) return value.get<long long>();
+  if (value.is_number_float()) return wholePart(value.get<double>());
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_string()) {
     const auto& s = value.get_ref<const std::string&>();
@@ -28,8 +40,8 @@ std::optional<long long> jsonInteger(const Json& value) {
     long long n = std::strtoll(begin, &end, 10);
     if (end == begin || errno == ERANGE) {
       double d = std::strtod(begin, &end);
-      if (end == begin || !std::isfinite(d)) return std::nullopt;
-      return static_cast<long long>(d);
+      if (end == begin) return std::nullopt;
+      return wholePart(d);
     }
     return n;
   }

@@ -11,7 +11,7 @@ namespace platform {
 
 using Json = nlohmann::json;
 
-// An integer from a number or from a text that holds one ("12", " 7", "3.0"); nothing else.
+// An integer from a number or a text holding one ("12", " 7", "3.0") that a long long holds.
 std::optional<long long> jsonInteger(const Json& value);
 std::optional<double> jsonDouble(const Json& value);
 // The text form of a value as a phone's description would give it: texts as they are,

@@ -1,7 +1,10 @@
 #include "platform/foundation/Sandbox.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +27,32 @@ unsigned& generationSlot() {
 fs::path& resourcesSlot() {
   static fs::path dir;
   return dir;
+}
+
+// Takes group and other access away from everything under `root` that an older version, or a
+// copy, left looser: folders become 0700, files lose every group and other bit (0644 -> 0600).
+// Links are not followed, neither into folders nor to their targets.
+void tightenTree(const fs::path& root) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if ((info.st_mode & 07777) != kPrivateFolderMode)
+        ::chmod(it->path().c_str(), kPrivateFolderMode);
+    } else if (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+      // Opened without following a link that took the file's place since the look.
+      int fd =
+          ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat opened {};
+      if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
+        ::fchmod(fd, opened.st_mode & 07700);
+      else if (fd < 0 && errno == EACCES)  // one its owner may not read
+        ::chmod(it->path().c_str(), info.st_mode & 07700);
+      if (fd >= 0) ::close(fd);
+    }
+  }
 }
 }  // namespace
 
@@ -49,6 +78,7 @@ void Sandbox::setHome(const fs::path& home) {
     createPrivateFolders(dir);
     ::chmod(dir.c_str(), kPrivateFolderMode);
   }
+  tightenTree(homeSlot());
 }
 
 unsigned Sandbox::homeGeneration() { return generationSlot(); }

@@ -25,6 +25,8 @@ struct ImFaults {
   std::vector<std::uint32_t> pageOrder;
   // Every connection is accepted and closed at once, before anything is read from it.
   bool closeOnAccept = false;
+  // Every connection is closed right after its login is answered (accepted).
+  bool closeAfterLogin = false;
 };
 
 }  // namespace sim

@@ -7,7 +7,8 @@ namespace sim {
 void ImJournal::add(ImRequest request) {
   std::lock_guard lock(mutex_);
   request.frame = loggedPrefix(request.frame);
-  requests_.add(std::move(request));
+  const std::size_t bytes = request.frame.size();
+  requests_.add(std::move(request), bytes);
 }
 
 std::vector<ImRequest> ImJournal::requests() const {

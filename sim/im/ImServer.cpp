@@ -236,6 +236,10 @@ void ImServer::login(const std::shared_ptr<ImConnection>& connection, const Byte
   online_[userId] = connection;
   send(*connection, {ImServerFrames::loginReply(ImServerFrames::kLoginAccepted, session.checkNum,
                                                 randomWord())});
+  if (faults().closeAfterLogin) {
+    connection->closeAfterWrites();
+    return;
+  }
   sendKept(*connection, Kept::AtLogin);
   if (announce) notifyFriends(userId, true, connection->peerAddress());
 }

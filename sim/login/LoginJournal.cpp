@@ -4,7 +4,9 @@ namespace sim {
 
 void LoginJournal::addRequest(std::string bytes) {
   std::lock_guard lock(mutex_);
-  requests_.add(loggedPrefix(bytes));
+  auto kept = loggedPrefix(bytes);
+  const std::size_t size = kept.size();
+  requests_.add(std::move(kept), size);
 }
 
 std::size_t LoginJournal::addIssue(LoginIssue issue) {

@@ -23,6 +23,10 @@ constexpr long long kSecureLoginBit = 0x400;
 constexpr double kSmsCodeLifetime = 600;
 constexpr int kSmsCodeDigits = 6;
 constexpr int kSmsCodeTries = 5;
+// Wrong old passwords in a row before the password change refuses an account for a while.
+constexpr int kPasswordTries = 5;
+constexpr double kPasswordLockSeconds = 15 * 60;
+constexpr int kTooManyTries = 1707;
 constexpr const char* kDevicePurpose = "device:";
 constexpr const char* kSmsTextFormat =
     "【Tolven】您正在%s，验证码%s，%d分钟内有效。如非本人操作，请忽略本短信。";
@@ -143,6 +147,7 @@ Envelope qrCodeLogin(CommandContext& ctx) {
   std::string key = ctx.text("key");
   if (!ctx.data().qrKeyUsable(key, ctx.now()))
     throw CommandError(kQrKeyExpired, "二维码已过期，请刷新后重新扫描");
+  // The name the session was checked for: the PC client logs in as the session's player.
   ctx.data().qrKeys[key].confirmedBy = ctx.text("userName");
   return okReply(nullptr, "登录成功");
 }
@@ -167,17 +172,28 @@ std::optional<std::string> decryptField(CommandContext& ctx, const std::string& 
   return ServiceCodec::aesDecrypt(ctx.text(name), ctx.settings().aesKey, ctx.settings().aesIv);
 }
 
+// A password change is no way to guess passwords: after kPasswordTries wrong ones in a row
+// the account takes none, right or wrong, for kPasswordLockSeconds.
 Envelope updatePassword(CommandContext& ctx) {
   Json& account = ctx.accountOf(ctx.text("UserId"));
+  auto& tries = ctx.data().passwordTries[platform::jsonText(account, "UserId")];
+  if (ctx.now() < tries.lockedUntil)
+    throw CommandError(kTooManyTries, "密码错误次数过多，请稍后再试");
+  auto wrong = [&](const char* message) {
+    if (++tries.wrong >= kPasswordTries) {
+      tries.wrong = 0;
+      tries.lockedUntil = ctx.now() + kPasswordLockSeconds;
+    }
+    return CommandError(codes::kWrongOldPassword, message);
+  };
   auto oldPassword = decryptField(ctx, "OldPwd");
-  if (!oldPassword || !passwordMatches(ctx, account, *oldPassword))
-    throw CommandError(codes::kWrongOldPassword, "原密码错误");
+  if (!oldPassword || !passwordMatches(ctx, account, *oldPassword)) throw wrong("原密码错误");
   std::string secondary = platform::jsonText(account, "secondaryPassword");
   if (!secondary.empty()) {
     auto given = decryptField(ctx, "SecPwd");
-    if (!given || *given != secondary)
-      throw CommandError(codes::kWrongOldPassword, "原密码或二级密码错误");
+    if (!given || *given != secondary) throw wrong("原密码或二级密码错误");
   }
+  tries.wrong = 0;
   auto newPassword = decryptField(ctx, "NewPwd");
   if (!newPassword || !platform::regexMatches("[A-Za-z0-9]{6,15}", *newPassword))
     throw CommandError(codes::kBadNewPassword, "新密码格式错误");
@@ -340,9 +356,9 @@ Envelope answerOperation(CommandContext& ctx) {
 void AccountCommands::addTo(CommandTable& table) {
   using enum SessionRule;
   table["GetUserLoginInfo"] = {kRequired, getUserLoginInfo};
-  table["VrkAutoLogin"] = {kRequired, qrCodeLogin};
+  table["VrkAutoLogin"] = {kRequiredByName, qrCodeLogin};
   table["UploadImageFile"] = {kRequired, uploadHeadImage};
-  table["UpdatePWD"] = {kNone, updatePassword};
+  table["UpdatePWD"] = {kRequired, updatePassword};
   table["CheckAccountSecPwdByUserId"] = {kNone, checkSecondaryPassword};
   table["CheckSecurityQuestionByUserId"] = {kNone, checkSecurityQuestion};
   table["SetSecurityQuestionByUserId"] = {kRequired, setSecurityQuestion};

@@ -68,11 +68,11 @@ long long CommandContext::integer(const std::string& name) const {
 
 double CommandContext::number(const std::string& name) const {
   std::string value = text(name);
-  char* end = nullptr;
-  double n = std::strtod(value.c_str(), &end);
-  if (value.empty() || *end != '\0')
+  // Decimal as the client writes numbers: no hexadecimal, exponent, infinity or NaN, which
+  // strtod would take too.
+  if (!platform::regexMatches("-?[0-9]{1,15}(\\.[0-9]{1,15})?", value))
     throw CommandError(codes::kBadField, "参数错误：" + name + "不是数字");
-  return n;
+  return std::strtod(value.c_str(), nullptr);
 }
 
 std::string CommandContext::userId() const {

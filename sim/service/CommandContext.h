@@ -75,7 +75,7 @@ class CommandContext {
   // A required whole number (decimal, as the client writes integers).
   long long integer(const std::string& name) const;
   std::optional<long long> optionalInteger(const std::string& name) const;
-  // A required number (integers or decimals).
+  // A required number: plain decimal digits with an optional sign and fraction.
   double number(const std::string& name) const;
 
   // The user id the request names: the first of `id`, `uid`, `UserId`, `userId`.
@@ -110,6 +110,9 @@ enum class SessionRule {
   kNone,      // no session fields: answered without a check
   kRequired,  // carries `ST` and a user: a wrong or missing ticket is refused with 1100
   kOptional,  // checked only when it carries `ST` (sent with or without a session)
+  // Carries `ST` and the account name `userName`, and acts for that name: the ticket must be
+  // that account's, whatever user id the request also names.
+  kRequiredByName,
 };
 
 struct CommandSpec {

@@ -104,7 +104,7 @@ std::string OrderBook::orderString(Order& order, const Json& merchant) {
 }
 
 OrderBook::NotifyResult OrderBook::notify(const std::map<std::string, std::string>& fields,
-                                          ServiceData& data) {
+                                          ServiceData& data, double now) {
   Order* order = find(field(fields, "out_trade_no"));
   if (!order) return NotifyResult::kUnknownOrder;
   std::string sign = field(fields, "sign");
@@ -114,10 +114,11 @@ OrderBook::NotifyResult OrderBook::notify(const std::map<std::string, std::strin
       field(fields, "total_fee") != platform::formatString("%.2f", order->fee))
     return NotifyResult::kRefused;
   if (order->state != State::kUnpaid) return NotifyResult::kAlreadyPaid;
-  order->state = State::kPaid;
-  order->tradeNo = field(fields, "trade_no");
-  if (order->credit) order->credit(data, *order);
+  // The order string says how long it can be paid ("it_b_pay"); a report after that pays nothing.
+  if (!isOpen(*order, now)) return NotifyResult::kLate;
+  if (order->credit && !order->credit(data, *order)) return NotifyResult::kRefused;
   order->state = State::kCredited;
+  order->tradeNo = field(fields, "trade_no");
   return NotifyResult::kCredited;
 }
 

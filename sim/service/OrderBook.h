@@ -23,7 +23,9 @@ class OrderBook {
 
   struct Order;
   // What a paid order brings the player; runs once, with the data set the order lives in.
-  using Credit = std::function<void(ServiceData& data, Order& order)>;
+  // False when the order can no longer bring it (what it spends is gone): the payment is then
+  // refused and the order stays unpaid.
+  using Credit = std::function<bool(ServiceData& data, Order& order)>;
 
   struct Order {
     std::string id;
@@ -38,7 +40,8 @@ class OrderBook {
     Credit credit;
   };
 
-  enum class NotifyResult { kCredited, kAlreadyPaid, kUnknownOrder, kRefused };
+  // kLate: reported after the order's pay window.
+  enum class NotifyResult { kCredited, kAlreadyPaid, kUnknownOrder, kRefused, kLate };
 
   // Where the payment app reports a payment, on the service host.
   static constexpr const char* kNotifyPath = "/pay/notify";
@@ -64,9 +67,11 @@ class OrderBook {
   // third); the notify address names "{host}", which the reply's host replaces.
   std::string orderString(Order& order, const Json& merchant);
 
-  // A payment the payment app reports: `out_trade_no`, `total_fee`, `trade_status` and the
-  // order's `sign` must all match an order; the first good report credits it.
-  NotifyResult notify(const std::map<std::string, std::string>& fields, ServiceData& data);
+  // A payment the payment app reports at `now`: `out_trade_no`, `total_fee`, `trade_status` and
+  // the order's `sign` must all match an order, within its pay window; the first good report
+  // credits it.
+  NotifyResult notify(const std::map<std::string, std::string>& fields, ServiceData& data,
+                      double now);
 
  private:
   std::string signature(const std::string& text) const;

@@ -1,6 +1,8 @@
 #include "sim/service/PaymentCommands.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/foundation/Text.h"
 
@@ -15,6 +17,7 @@ constexpr int kBadAmount = 2602;
 constexpr int kNoVoucher = 2603;
 // One yuan buys this much of the platform currency.
 constexpr long long kCurrencyPerYuan = 100;
+constexpr double kMaxYuan = 100000;
 
 const Json* voucherType(CommandContext& ctx, long long typeId) {
   const Json& types = member(ctx.data().recharge, "voucherTypes");
@@ -39,70 +42,73 @@ Envelope rechargeTypes(CommandContext& ctx) {
   return okReply(member(ctx.data().recharge, "types"));
 }
 
-bool heldByOpenOrder(CommandContext& ctx, const std::string& userId, long long typeId,
-                     long long itemId) {
-  for (const auto& [id, order] : ctx.data().orders.orders())
-    if (order.userId == userId && OrderBook::isOpen(order, ctx.now()) &&
-        platform::jsonInteger(order.details, "voucherTypeId").value_or(0) == typeId &&
-        platform::jsonInteger(order.details, "voucherItemId").value_or(0) == itemId)
-      return true;
-  return false;
-}
-
-bool usable(CommandContext& ctx, const Json& account, const Json& voucher) {
-  auto typeId = platform::jsonInteger(voucher, "ItemTypeId").value_or(0);
-  auto itemId = platform::jsonInteger(voucher, "ItemId").value_or(0);
-  return platform::jsonDouble(voucher.value("DisableTime", Json(0))).value_or(0) > ctx.now() &&
-         !heldByOpenOrder(ctx, platform::jsonText(account, "UserId"), typeId, itemId);
+bool usable(CommandContext& ctx, const Json& voucher) {
+  return platform::jsonDouble(voucher.value("DisableTime", Json(0))).value_or(0) > ctx.now();
 }
 
 Json usableVouchers(CommandContext& ctx, Json& account) {
   Json out = Json::array();
   if (account.contains("vouchers") && account["vouchers"].is_array())
     for (const auto& voucher : account["vouchers"])
-      if (usable(ctx, account, voucher)) out.push_back(voucher);
+      if (usable(ctx, voucher)) out.push_back(voucher);
   return out;
 }
 
-// The player's voucher of that type and item when it can pay now: not expired and not held by
-// an order still waiting for its payment.
+// Where the account's voucher of that type and item is in its list; nothing when it has none.
+std::optional<std::size_t> voucherIndex(Json& account, long long typeId, long long itemId) {
+  if (!account.contains("vouchers") || !account["vouchers"].is_array()) return std::nullopt;
+  const auto& own = account["vouchers"];
+  for (std::size_t i = 0; i < own.size(); ++i)
+    if (platform::jsonInteger(own[i], "ItemTypeId").value_or(-1) == typeId &&
+        platform::jsonInteger(own[i], "ItemId").value_or(-1) == itemId)
+      return i;
+  return std::nullopt;
+}
+
+// The player's voucher of that type and item when it can pay now: not expired. An order opens
+// without a session (anybody may open one for an account name), so it reserves nothing: the
+// voucher is spent by the first of its orders that is paid.
 Json* usableVoucher(CommandContext& ctx, Json& account, long long typeId, long long itemId) {
-  if (!account.contains("vouchers") || !account["vouchers"].is_array()) return nullptr;
-  for (auto& voucher : account["vouchers"])
-    if (platform::jsonInteger(voucher, "ItemTypeId").value_or(-1) == typeId &&
-        platform::jsonInteger(voucher, "ItemId").value_or(-1) == itemId)
-      return usable(ctx, account, voucher) ? &voucher : nullptr;
-  return nullptr;
+  auto index = voucherIndex(account, typeId, itemId);
+  if (!index) return nullptr;
+  Json& voucher = account["vouchers"][*index];
+  return usable(ctx, voucher) ? &voucher : nullptr;
 }
 
 // A paid recharge: the currency for the full amount, the points for what was paid, and the
-// voucher spent.
-void creditRecharge(ServiceData& data, OrderBook::Order& order) {
+// voucher spent. An order whose voucher another order has spent pays nothing.
+bool creditRecharge(ServiceData& data, OrderBook::Order& order) {
   Json* account = data.account(order.userId);
-  if (!account) return;
+  if (!account) return false;
+  auto typeId = platform::jsonInteger(order.details, "voucherTypeId").value_or(0);
+  auto itemId = platform::jsonInteger(order.details, "voucherItemId").value_or(0);
+  if (typeId != 0 || itemId != 0) {
+    auto index = voucherIndex(*account, typeId, itemId);
+    if (!index) return false;
+    (*account)["vouchers"].erase(*index);
+  }
   (*account)["tongBao"] = platform::jsonInteger(*account, "tongBao").value_or(0) +
                           platform::jsonInteger(order.details, "DepositQty").value_or(0);
   (*account)["points"] = platform::jsonInteger(*account, "points").value_or(0) +
                          platform::jsonInteger(order.details, "Points").value_or(0);
-  auto typeId = platform::jsonInteger(order.details, "voucherTypeId").value_or(0);
-  auto itemId = platform::jsonInteger(order.details, "voucherItemId").value_or(0);
-  if (typeId == 0 && itemId == 0) return;
-  auto& own = (*account)["vouchers"];
-  if (!own.is_array()) return;
-  for (std::size_t i = 0; i < own.size(); ++i)
-    if (platform::jsonInteger(own[i], "ItemTypeId").value_or(-1) == typeId &&
-        platform::jsonInteger(own[i], "ItemId").value_or(-1) == itemId) {
-      own.erase(i);
-      return;
-    }
+  return true;
+}
+
+// An amount of money as the client writes it: plain decimal digits with at most two decimals
+// (fen), more than nothing and no more than the service takes at once.
+double yuanAmount(CommandContext& ctx, const std::string& name) {
+  const std::string text = ctx.text(name);
+  if (!platform::regexMatches("[0-9]{1,6}(\\.[0-9]{1,2})?", text))
+    throw CommandError(kBadAmount, "充值金额错误");
+  const double fee = std::strtod(text.c_str(), nullptr);
+  if (!(fee >= 0.01) || fee > kMaxYuan) throw CommandError(kBadAmount, "充值金额错误");
+  return fee;
 }
 
 Envelope rechargeOrder(CommandContext& ctx) {
   Json* account = ctx.data().accountByName(ctx.text("userName"));
   if (!account) throw CommandError(codes::kNoAccount, "用户不存在");
-  double fee = ctx.number("total_fee");
-  if (!(fee > 0) || fee > 100000) throw CommandError(kBadAmount, "充值金额错误");
-  fee = std::round(fee * 100) / 100;
+  const double fee = yuanAmount(ctx, "total_fee");
   double discount = 0;
   auto typeId = ctx.optionalInteger("voucher_typeid");
   auto itemId = ctx.optionalInteger("voucher_itemid");

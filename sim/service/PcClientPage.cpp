@@ -15,12 +15,7 @@ namespace {
 using Json = platform::Json;
 using State = ServiceInterface::QrKeyState;
 
-constexpr const char* kDefaultHost = "127.0.0.1";
 constexpr int kReloadSeconds = 3;
-
-std::string hostOf(const HttpRequestView& request) {
-  return request.host.empty() ? kDefaultHost : request.host;
-}
 
 const char* stateName(State state) {
   switch (state) {
@@ -58,9 +53,11 @@ constexpr const char* kPageStyle =
     "button{font-size:15px;color:#fff;background-color:#353a40;border:none;border-radius:4px;"
     "padding:6px 16px}</style>";
 
-HttpReply loginPage(const HttpRequestView& request, ServiceInterface& service) {
+// `host` is the page's own address as the sim was set up, never what a request calls it: the
+// code leads phones there.
+HttpReply loginPage(ServiceInterface& service, const std::string& host) {
   std::string key = service.pcLoginKey();
-  Json state = stateOf(service, key, hostOf(request));
+  Json state = stateOf(service, key, host);
   std::string status = state.contains("account") ? "已登录：" + platform::jsonText(state, "account")
                                                  : std::string("请使用手机扫描二维码登录");
   std::string body =
@@ -78,10 +75,11 @@ HttpReply loginPage(const HttpRequestView& request, ServiceInterface& service) {
   return {.contentType = "text/html; charset=utf-8", .body = std::move(body)};
 }
 
-HttpReply codePicture(const HttpRequestView& request, ServiceInterface& service) {
+HttpReply codePicture(const HttpRequestView& request, ServiceInterface& service,
+                      const std::string& host) {
   std::string key = keyOf(request, service);
   if (service.qrKeyState(key) == State::kUnknown) return HttpReply::text("Not Found", 404);
-  std::string bytes = QrCodePicture::png(PcClientPage::codeText(hostOf(request), key));
+  std::string bytes = QrCodePicture::png(PcClientPage::codeText(host, key));
   if (bytes.empty()) return HttpReply::text("cannot draw the code", 500);
   return {.contentType = "image/png", .body = std::move(bytes)};
 }
@@ -131,15 +129,18 @@ std::string PcClientPage::codeText(const std::string& host, const std::string& k
 
 void PcClientPage::mount(HttpServer& server, ServiceInterface& service) {
   ServiceInterface* interface = &service;
-  server.route("GET", kLoginPath,
-               [interface](const HttpRequestView& r) { return loginPage(r, *interface); });
-  server.route("GET", kCodePath,
-               [interface](const HttpRequestView& r) { return codePicture(r, *interface); });
-  server.route("GET", kStatePath, [interface](const HttpRequestView& r) {
-    return HttpReply::json(stateOf(*interface, keyOf(r, *interface), hostOf(r)));
+  const HttpServer* own = &server;
+  server.route("GET", kLoginPath, [interface, own](const HttpRequestView&) {
+    return loginPage(*interface, own->authority());
   });
-  server.route("POST", kNewCodePath, [interface](const HttpRequestView& r) {
-    Json state = stateOf(*interface, interface->renewPcLoginKey(), hostOf(r));
+  server.route("GET", kCodePath, [interface, own](const HttpRequestView& r) {
+    return codePicture(r, *interface, own->authority());
+  });
+  server.route("GET", kStatePath, [interface, own](const HttpRequestView& r) {
+    return HttpReply::json(stateOf(*interface, keyOf(r, *interface), own->authority()));
+  });
+  server.route("POST", kNewCodePath, [interface, own](const HttpRequestView& r) {
+    Json state = stateOf(*interface, interface->renewPcLoginKey(), own->authority());
     // The page's own button comes back to the page.
     if (r.param("page")) return HttpReply{.status = 303, .headers = {{"Location", kLoginPath}}};
     return HttpReply::json(state);

@@ -60,6 +60,11 @@ class ServiceData {
     int signIn = 0;
     double time = 0;
   };
+  // Wrong old passwords given for an account in a row, and until when it takes none.
+  struct PasswordTries {
+    int wrong = 0;
+    double lockedUntil = 0;
+  };
 
   // Reads the data set of `serviceDir`; throws std::runtime_error naming the file at fault.
   static ServiceData load(const std::filesystem::path& serviceDir);
@@ -110,8 +115,9 @@ class ServiceData {
   std::map<std::string, std::string> deviceTokens;  // token -> user id ("0" without session)
   std::vector<OperationAnswer> operationAnswers;
   OrderBook orders;
-  std::set<std::string> claims;                // user id | claim kind | day
-  std::map<std::string, std::string> uploads;  // path -> bytes
+  std::set<std::string> claims;                        // user id | claim kind | day
+  std::map<std::string, std::string> uploads;          // path -> bytes
+  std::map<std::string, PasswordTries> passwordTries;  // user id -> tries
   std::mt19937_64 random{std::random_device{}()};
   long long nextMessageId = 1;
   long long nextOperationId = 1;

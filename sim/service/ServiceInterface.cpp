@@ -70,9 +70,20 @@ LoggedRequest forLog(const ServiceRequest& request, const std::string& command, 
   for (const auto& file : request.files) {
     auto name = take(file.name);
     auto fileName = take(file.fileName);
-    kept.files.push_back({std::move(name), std::move(fileName), file.contentType, take(file.bytes)});
+    kept.files.push_back(
+        {std::move(name), std::move(fileName), file.contentType, take(file.bytes)});
   }
   return kept;
+}
+
+// What a logged request holds beyond its own size.
+std::size_t loggedBytes(const LoggedRequest& request) {
+  std::size_t bytes = request.method.size() + request.path.size() + request.command.size();
+  for (const auto& [name, value] : request.fields) bytes += name.size() + value.size();
+  for (const auto& [name, value] : request.headers) bytes += name.size() + value.size();
+  for (const auto& file : request.files)
+    bytes += file.name.size() + file.fileName.size() + file.contentType.size() + file.bytes.size();
+  return bytes;
 }
 
 }  // namespace
@@ -105,7 +116,9 @@ ServiceReply ServiceInterface::handle(const ServiceRequest& request) {
   double now = clock_();
   auto commandField = request.fields.find("command");
   std::string command = commandField == request.fields.end() ? "" : commandField->second;
-  log_.add(forLog(request, command, now));
+  auto logged = forLog(request, command, now);
+  const std::size_t bytes = loggedBytes(logged);
+  log_.add(std::move(logged), bytes);
 
   auto script = takeScript(command);
   ServiceReply reply;
@@ -137,9 +150,11 @@ Envelope ServiceInterface::run(const std::string& command, const ServiceRequest&
   if (it == commands_.end()) return {codes::kUnknownCommand, "未知命令：" + command, nullptr};
   const CommandSpec& entry = it->second;
   bool checked = false;
-  if (entry.session == SessionRule::kRequired ||
+  if (entry.session == SessionRule::kRequired || entry.session == SessionRule::kRequiredByName ||
       (entry.session == SessionRule::kOptional && request.fields.count("ST"))) {
-    if (!sessionValid(request)) return {codes::kLoginExpired, "登录超时，请重新登录", nullptr};
+    bool valid = entry.session == SessionRule::kRequiredByName ? sessionValidByName(request)
+                                                               : sessionValid(request);
+    if (!valid) return {codes::kLoginExpired, "登录超时，请重新登录", nullptr};
     checked = true;
   }
   CommandContext context(request, *data_, settings_, now, checked);
@@ -163,8 +178,14 @@ bool ServiceInterface::sessionValid(const ServiceRequest& request) const {
     return checkById_ ? checkById_(id->second, st->second)
                       : tickets_.checkById(id->second, st->second);
   }
+  return sessionValidByName(request);
+}
+
+bool ServiceInterface::sessionValidByName(const ServiceRequest& request) const {
+  auto st = request.fields.find("ST");
   auto name = request.fields.find("userName");
-  if (name == request.fields.end()) return false;
+  if (st == request.fields.end() || st->second.empty() || name == request.fields.end())
+    return false;
   return checkByName_ ? checkByName_(name->second, st->second)
                       : tickets_.checkByName(name->second, st->second);
 }
@@ -400,7 +421,7 @@ std::optional<std::string> ServiceInterface::upload(const std::string& path) con
 OrderBook::NotifyResult ServiceInterface::paymentNotify(
     const std::map<std::string, std::string>& fields) {
   std::lock_guard lock(mutex_);
-  return data_->orders.notify(fields, *data_);
+  return data_->orders.notify(fields, *data_, clock_());
 }
 
 std::optional<OrderBook::State> ServiceInterface::orderState(const std::string& orderId) const {

@@ -117,6 +117,7 @@ class ServiceInterface {
  private:
   Envelope run(const std::string& command, const ServiceRequest& request, double now);
   bool sessionValid(const ServiceRequest& request) const;
+  bool sessionValidByName(const ServiceRequest& request) const;
   std::optional<ScriptedReply> takeScript(const std::string& command);
   // With the mutex held.
   long long addPersonalMessage(const std::string& userId, int subType, const platform::Json& inner);

@@ -12,6 +12,8 @@ using Json = platform::Json;
 constexpr const char* kOneYuanClaim = "oneyuan";
 constexpr double kOneYuanFee = 1.0;
 constexpr const char* kOneYuanSubject = "App专属礼包";
+// "TELK", the local date and time as yyyyMMddHHmmss and 16 random digits.
+constexpr const char* kOneYuanOrderIdPattern = "TELK[0-9]{30}";
 // A red packet asks for this many games played.
 constexpr long long kGamesForRedPacket = 10;
 
@@ -35,9 +37,19 @@ Envelope awardCheck(CommandContext& ctx) {
   return okReply(Json{{"rst", ctx.claimedToday(user, "award:" + type) ? 1 : 0}, {"num", num}});
 }
 
+// An award the scratch card may claim: a type on the welfare list with an amount to give.
+bool awardOnOffer(CommandContext& ctx, const std::string& type) {
+  const Json nums = welfare(ctx).value("awardNums", Json::object());
+  if (!nums.contains(type)) return false;
+  for (const auto& offered : welfare(ctx).value("types", Json::array()))
+    if (platform::jsonText(offered, "type") == type) return true;
+  return false;
+}
+
 Envelope awardGet(CommandContext& ctx) {
   std::string type = ctx.text("awardtype");
   std::string user = sessionUser(ctx);
+  if (!awardOnOffer(ctx, type)) throw CommandError(codes::kBadField, "该福利不存在");
   if (ctx.claimedToday(user, "award:" + type)) return okReply(Json{{"rst", 1}}, "今日已领取");
   ctx.claimToday(user, "award:" + type);
   return okReply(Json{{"rst", 0}}, "领取成功");
@@ -97,10 +109,13 @@ Envelope oneYuanCheck(CommandContext& ctx) {
   return okReply(Json{{"bought", 0}});
 }
 
-// A paid gift order: the gift counts as bought on the day it was ordered.
-void creditOneYuan(ServiceData& data, OrderBook::Order& order) {
-  data.claims.insert(CommandContext::claimKey(order.userId, kOneYuanClaim,
-                                              platform::jsonText(order.details, "day")));
+// A paid gift order: the gift counts as bought on the day it was ordered, once. Another order
+// of that day paid first leaves this one paying nothing.
+bool creditOneYuan(ServiceData& data, OrderBook::Order& order) {
+  return data.claims
+      .insert(CommandContext::claimKey(order.userId, kOneYuanClaim,
+                                       platform::jsonText(order.details, "day")))
+      .second;
 }
 
 // The order only opens the payment: the gift is bought once the payment app reports the order
@@ -111,7 +126,9 @@ Envelope oneYuanOrder(CommandContext& ctx) {
   if (ctx.text("userName") != platform::jsonText(account, "UserName"))
     throw CommandError(codes::kNoAccount, "用户不存在");
   std::string orderId = ctx.text("orderId");
-  if (orderId.empty()) throw CommandError(codes::kBadField, "参数错误：orderId");
+  // The number goes into the signed order string: only the shape the client makes is taken.
+  if (!platform::regexMatches(kOneYuanOrderIdPattern, orderId))
+    throw CommandError(codes::kBadField, "参数错误：orderId");
   if (ctx.claimedToday(user, kOneYuanClaim))
     throw CommandError(codes::kOneYuanBoughtToday, "该礼包今日已购买");
   if (account.value("oneYuanWithoutPayment", false)) {

@@ -151,7 +151,7 @@ TEST_F(PasswordChange, AGoodChangeSendsEncryptedPasswordsKeepsTheNewOneAndReturn
   EXPECT_EQ(fields.at("OldPwd"), aes(kOld));
   EXPECT_EQ(fields.at("NewPwd"), aes(kNew));
   EXPECT_EQ(fields.at("SecPwd"), aes(""));
-  EXPECT_EQ(fields.count("ST"), 0u);
+  EXPECT_EQ(fields.at("ST"), testsupport::demo::kTicket) << "the service checks the session";
   EXPECT_EQ(service().account(testsupport::demo::kUserId)["password"], kNew);
   EXPECT_THAT(eventIds(), ::testing::IsSupersetOf({"dravUpdatePwd", "dravUpdatePwdSuccess"}));
 

@@ -366,6 +366,41 @@ TEST_F(ActivityDetail, ChecksInOnlyWithinAThousandMetresOfTheVenue) {
   EXPECT_NE(varsk::FMDBTool::instance().queryActivityWithAcId(kRunningJoined), 0);
 }
 
+TEST_F(ActivityDetail, APositionOffTheGlobeIsNoDistanceToCheckInFrom) {
+  const Json item = activity(kRunningJoined);
+  const Json info = item.value("ActInfo", Json::object());
+  const std::string venueKey =
+      platform::jsonText(info, "Area") + "|" + platform::jsonText(info, "Address");
+  auto& settings = platform::ServiceSettings::shared();
+  struct Case {
+    const char* where;
+    const char* key;
+    Json value;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"the device at latitude 1000", platform::LocationManager::kLatitudeSetting, 1000.0,
+       ActivityDetailVC::kLocateFailedText},
+      {"the device at longitude -200", platform::LocationManager::kLongitudeSetting, -200.0,
+       ActivityDetailVC::kLocateFailedText},
+      {"the venue at latitude 1000", platform::GeoSearch::kPlacesSetting,
+       Json{{venueKey, {1000.0, venue().longitude}}}, ActivityDetailVC::kTooFarText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    settings.set(c.key, c.value);
+    auto page = openDetail(item);
+    checkIn();
+    EXPECT_TRUE(platform::expectOnScreen(std::string("\"") + c.toast + "\""));
+    advance(3);
+    EXPECT_THAT(screen(), Not(HasSubstr("\"定位成功\"")));
+    EXPECT_EQ(requestCount("actsign"), 0u);
+    EXPECT_EQ(buttonTitle(*page), ActivityDetailVC::kCheckInTitle);
+    back();
+    settings.remove(c.key);
+  }
+}
+
 TEST_F(ActivityDetail, ARefusedOrFailedCheckInIsNotRecorded) {
   struct Case {
     sim::ScriptedReply answer;

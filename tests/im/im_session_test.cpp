@@ -138,6 +138,8 @@ TEST_F(ImSessionTest, FriendNoticesStoreStatusAndAddressAndReportTheName) {
 
 TEST_F(ImSessionTest, ReLoginStartsAgainFromTheLookupOnTheSameCredentials) {
   ASSERT_TRUE(startAndWaitOnline(ssoLogin("demo", "demo1234")));
+  // A session that stood a while: the new lookup goes out at once.
+  loop().advance(varsk::SocketGCDTCPClient::kLinkStoodSeconds);
   status().reports.clear();
   ASSERT_TRUE(imServer().reLogin(kDemo));
   ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
@@ -149,6 +151,17 @@ TEST_F(ImSessionTest, ReLoginStartsAgainFromTheLookupOnTheSameCredentials) {
   EXPECT_EQ(lookup().journal().requests().size(), 2u);
   EXPECT_EQ(received(IMCommand::Login, kDemo), 2u);
   EXPECT_TRUE(imServer().isOnline(kDemo));
+
+  // Asked again at once, a second restart in a row: the next lookup waits two ticks.
+  status().reports.clear();
+  ASSERT_TRUE(imServer().reLogin(kDemo));
+  ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+  loop().advance(IMDravTool::kLookupInterval);
+  idle();
+  EXPECT_EQ(lookup().journal().requests().size(), 2u);
+  loop().advance(IMDravTool::kLookupInterval);
+  ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
+  EXPECT_EQ(lookup().journal().requests().size(), 3u);
 }
 
 TEST_F(ImSessionTest, SystemAndCommonMessagesAreOnlyReported) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "im/protocol/IMFrameReader.h"
+#include "platform/foundation/Timer.h"
 #include "sim/im/ImServerFrames.h"
 #include "tests/im/im_session_fixture.h"
 
@@ -36,6 +37,10 @@ Bytes keepAliveReply8() {
   return frame;
 }
 
+// When the lookups of a server that ends every attempt go out, in seconds from the start.
+const std::vector<double> kBackOffTimes = {0, 3, 9, 21, 45, 93, 189};
+static_assert(IMDravTool::kMaxRestartWait == 96);
+
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -64,25 +69,44 @@ class ImTransportTest : public ImSessionTest {
     return n;
   }
 
-  // A server that never lets a login through: after the first attempt the link waits for each
-  // lookup tick, then makes one lookup and one connect, and builds the next lookup (status 1)
-  // once, however long the loop turns in between. `connects` counts what reached the server.
-  void expectOneAttemptPerTick(const std::function<std::size_t()>& connects) {
+  // A server that ends every attempt: the platform clock steps a second at a time for about
+  // three minutes while each attempt runs its course on real I/O. Answers the clock times,
+  // counted from the start, at which the client looked the server up.
+  std::vector<double> lookupTimes() {
+    const double started = loop().now();
+    std::vector<double> times;
+    // Between attempts the lookups wait on a one-shot timer; any other state is an attempt.
+    auto waiting = [&] {
+      const auto& timer = im().udpConnectTimer_udp();
+      return timer && timer->isValid() && !timer->repeats();
+    };
+    std::optional<double> seen;
     start(im(), ssoLogin("demo", "demo1234"));
-    for (std::size_t tick = 1; tick <= 4; ++tick) {
-      SCOPED_TRACE("tick " + std::to_string(tick));
-      if (tick > 1) loop().advance(IMDravTool::kLookupInterval);
-      ASSERT_TRUE(waitFor(imstatus::kLookupStarted, tick + 1));
-      idle();
-      EXPECT_EQ(lookup().journal().requests().size(), tick);
-      if (connects) {
-        EXPECT_EQ(connects(), tick);
-      }
-      EXPECT_EQ(status().count(imstatus::kLookupStarted), tick + 1);
-      EXPECT_EQ(status().count(imstatus::kLoginBuilt), tick);
-      EXPECT_FALSE(link().socketConnectStatus());
+    for (int second = 0; second <= 200; ++second) {
+      if (second > 0) loop().advance(1);
+      if (im().lastLookupAt() == seen) continue;
+      seen = im().lastLookupAt();
+      times.push_back(*seen - started);
+      EXPECT_TRUE(waitUntil(waiting)) << "the attempt at " << times.back() << " s never ended";
     }
-    EXPECT_EQ(status().count(imstatus::kLoginSucceeded), 0u);
+    return times;
+  }
+
+  // However each attempt ends, the next lookup waits one tick after the last one, and twice as
+  // long after each further failure, up to kMaxRestartWait: never a storm. `connects` counts
+  // what reached the server; `logins` the logins it answered.
+  void expectBackOff(const std::function<std::size_t()>& connects, std::size_t logins) {
+    EXPECT_EQ(lookupTimes(), kBackOffTimes);
+    idle();
+    EXPECT_EQ(lookup().journal().requests().size(), kBackOffTimes.size());
+    if (connects) {
+      EXPECT_EQ(connects(), kBackOffTimes.size());
+    }
+    EXPECT_EQ(received(IMCommand::Login, kDemo), logins);
+    EXPECT_EQ(status().count(imstatus::kLoginSucceeded), logins);
+    EXPECT_EQ(status().count(imstatus::kLookupStarted), kBackOffTimes.size() + 1)
+        << "each attempt but the first follows one restart";
+    EXPECT_FALSE(link().socketConnectStatus());
   }
 
   // After a restart: the same steps as the first start.
@@ -156,26 +180,43 @@ TEST_F(ImTransportTest, TheSixthKeepAliveWithoutAReplyRestartsFromTheLookup) {
   EXPECT_EQ(lookup().journal().requests().size(), 2u);
 }
 
-TEST_F(ImTransportTest, ADropRestartsFromTheLookupAtOnce) {
+TEST_F(ImTransportTest, ADropRestartsFromTheLookupOneTickAfterTheLastLookup) {
   goOnline();
   ASSERT_TRUE(imServer().dropConnection(kDemo));
-  // No clock moves: the restart fires its lookup itself.
+  ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+  idle();
+  EXPECT_EQ(lookup().journal().requests().size(), 1u) << "the link had stood for no time";
+  loop().advance(IMDravTool::kLookupInterval);
   expectFullRestart();
   EXPECT_EQ(lookup().journal().requests().size(), 2u);
   EXPECT_EQ(received(IMCommand::Login, kDemo), 2u);
+
+  // A link that stood for a while restarts at once: its last lookup is long past.
+  loop().advance(SocketGCDTCPClient::kLinkStoodSeconds);
+  status().reports.clear();
+  ASSERT_TRUE(imServer().dropConnection(kDemo));
+  expectFullRestart();
+  EXPECT_EQ(lookup().journal().requests().size(), 3u);
 }
 
-TEST_F(ImTransportTest, AFailedConnectLooksTheServerUpAgainOnlyAtTheNextTick) {
+TEST_F(ImTransportTest, ARefusedConnectIsTriedAgainLaterEachTime) {
   // The lookup answers but nothing listens behind it: every connect is refused at once.
   imServer().stop();
-  expectOneAttemptPerTick(nullptr);
+  expectBackOff(nullptr, 0);
 }
 
-TEST_F(ImTransportTest, AServerThatDropsEveryConnectionBeforeTheLoginReplyIsTriedOncePerTick) {
+TEST_F(ImTransportTest, AServerThatClosesEveryConnectionAtOnceIsTriedLaterEachTime) {
   sim::ImFaults faults;
   faults.closeOnAccept = true;
   imServer().setFaults(faults);
-  expectOneAttemptPerTick([&] { return imServer().acceptedConnections(); });
+  expectBackOff([&] { return imServer().acceptedConnections(); }, 0);
+}
+
+TEST_F(ImTransportTest, AServerThatClosesEveryConnectionAfterItsLoginReplyIsTriedLaterEachTime) {
+  sim::ImFaults faults;
+  faults.closeAfterLogin = true;
+  imServer().setFaults(faults);
+  expectBackOff([&] { return imServer().acceptedConnections(); }, kBackOffTimes.size());
 }
 
 TEST_F(ImTransportTest, AnImpossibleFrameLengthEmptiesTheBufferAndRestartsTheLink) {
@@ -183,6 +224,8 @@ TEST_F(ImTransportTest, AnImpossibleFrameLengthEmptiesTheBufferAndRestartsTheLin
   const std::uint32_t lengths[] = {0, 7, 0x80000000u, SocketGCDTCPClient::kMaxFrameLength + 1};
   for (std::uint32_t length : lengths) {
     SCOPED_TRACE("total length " + std::to_string(length));
+    // A link that has stood a while: its restart looks the server up at once.
+    loop().advance(SocketGCDTCPClient::kLinkStoodSeconds);
     Bytes bad = systemMessage();
     varsk::putU32(bad, 4, length);
     ASSERT_TRUE(imServer().sendRaw(kDemo, bad + systemMessage()));

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,11 +154,14 @@ TEST_F(NetworkingTest, TcpConnectsAndUdpSendsFailAtOnceUntilTheNetworkComesBack)
 }
 
 TEST_F(NetworkingTest, RequestsAndDatagramsToAddressesStartNoThread) {
+  // Threads of this process but the server's, which it adds as connections come.
   auto threads = [] {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-      ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::string name;
+      std::getline(std::ifstream(entry.path() / "comm"), name);
+      if (name != sim::HttpServer::kThreadName) ++count;
+    }
     return count;
   };
   asio::io_context peerIo;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,43 @@ TEST_F(ServicesLocationTest, OneStartGivesAFixAtTheDevicePositionOrAFailure) {
   manager->startUpdatingLocation();
   RunLoop::main().advance(600);
   EXPECT_EQ(listener->log.size(), 2u);
+}
+
+TEST_F(ServicesLocationTest, APositionOffTheGlobeIsNoFixAndNoDistance) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Coordinate shanghai{31.2304, 121.4737};
+  const Coordinate notPoints[] = {{1000, 121}, {-90.5, 0}, {31, 180.5}, {31, -200},
+                                  {nan, 121},  {31, nan},  {inf, 0},    {0, -inf}};
+  for (const auto& point : notPoints) {
+    SCOPED_TRACE(std::to_string(point.latitude) + "," + std::to_string(point.longitude));
+    EXPECT_FALSE(isValidCoordinate(point));
+    EXPECT_EQ(Geodesy::distance(point, shanghai), inf);
+    EXPECT_EQ(Geodesy::distance(shanghai, point), inf);
+  }
+  for (const Coordinate& edge : {Coordinate{90, 180}, Coordinate{-90, -180}})
+    EXPECT_TRUE(isValidCoordinate(edge));
+
+  auto listener = std::make_shared<Listener>();
+  auto manager = LocationManager::make();
+  manager->setDelegate(listener);
+  ServiceSettings::shared().set(LocationManager::kLatitudeSetting, 1000);
+  manager->startUpdatingLocation();
+  RunLoop::main().drain();
+  EXPECT_EQ(listener->log, std::vector<std::string>{"fail:0"});
+  manager->stopUpdatingLocation();
+
+  // Updating from a real position: a move off the globe brings nothing, a move back a fix.
+  LocationManager::moveDevice(shanghai);
+  manager->startUpdatingLocation();
+  RunLoop::main().drain();
+  ASSERT_EQ(listener->log.size(), 2u);
+  LocationManager::moveDevice({1000, 121.4737});
+  RunLoop::main().drain();
+  EXPECT_EQ(listener->log.size(), 2u);
+  LocationManager::moveDevice({31.3, 121.5});
+  RunLoop::main().drain();
+  EXPECT_EQ(listener->log.back(), "fix:31.3000");
 }
 
 TEST_F(ServicesLocationTest, MovesPastTheDistanceFilterBringNewFixesUntilStopped) {

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,8 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/ui/ImagePickerController.h"
 #include "tests/support/SandboxTest.h"
 
 using platform::Keychain;
@@ -134,10 +140,89 @@ TEST_F(StoresTest, TheSandboxFoldersArePrivateEvenWhenTheyWereThere) {
   ::chmod((home / "Library" / "Caches").c_str(), 0755);
   Umask umask(0);
   platform::Sandbox::setHome(home);
-  for (const auto& dir :
-       {platform::Sandbox::home(), platform::Sandbox::documents(), platform::Sandbox::tmp(),
-        platform::Sandbox::library(), platform::Sandbox::caches(),
-        platform::Sandbox::preferences()}) {
+  for (const auto& dir : {platform::Sandbox::home(), platform::Sandbox::documents(),
+                          platform::Sandbox::tmp(), platform::Sandbox::library(),
+                          platform::Sandbox::caches(), platform::Sandbox::preferences()}) {
     EXPECT_EQ(modeOf(dir), 0700u) << dir;
   }
+}
+
+TEST_F(StoresTest, OnlyRegularFilesWithinTheBoundAreRead) {
+  auto dir = platform::Sandbox::tmp();
+  std::ofstream(dir / "ten") << "0123456789";
+  EXPECT_EQ(platform::readFile(dir / "ten", 10), "0123456789");
+  EXPECT_FALSE(platform::readFile(dir / "ten", 9).has_value());
+  std::filesystem::create_symlink(dir / "ten", dir / "link");
+  EXPECT_EQ(platform::readFile(dir / "link"), "0123456789");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(platform::readFile(dir / "folder").has_value());
+  EXPECT_FALSE(platform::readFile("/dev/null").has_value());
+  EXPECT_FALSE(platform::readFile(dir / "missing").has_value());
+
+  // A pipe nobody writes to: opening it for reading would wait for a writer for good.
+  auto pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return platform::readFile(pipe); });
+  if (read.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    ADD_FAILURE() << "readFile waits on a pipe";
+    // A writer that comes and goes lets the waiting read end.
+    int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_FALSE(read.get().has_value());
+
+  // The photo library hands over that pipe: the picker shows its own picture, at once.
+  auto& settings = platform::ServiceSettings::shared();
+  settings.set(platform::ImagePickerController::kPictureSetting, pipe.string());
+  auto picked = std::async(std::launch::async,
+                           [] { return platform::ImagePickerController::currentPicture(); });
+  if (picked.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    ADD_FAILURE() << "the picker waits on a pipe";
+    int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  auto picture = picked.get();
+  settings.reset();
+  ASSERT_TRUE(picture);
+  EXPECT_NE(picture->name(), "pipe");
+}
+
+TEST_F(StoresTest, ALooseSandboxIsTightenedAtStartUp) {
+  testsupport::TempDir other;
+  auto home = other.path() / "home";
+  auto keychain = home / "Library" / "Keychains";
+  auto images = home / "Library" / "Caches" / "images" / "ab";
+  std::filesystem::create_directories(keychain);
+  std::filesystem::create_directories(images);
+  std::filesystem::create_directories(home / "Documents");
+  std::ofstream(keychain / "item") << "secret";
+  std::ofstream(home / "Documents" / "MyDatabase.db") << "db";
+  std::ofstream(images / "picture") << "png";
+  std::ofstream(other.path() / "outside") << "not ours";
+  std::filesystem::create_symlink(other.path() / "outside", home / "Documents" / "link");
+  const std::pair<std::filesystem::path, mode_t> loose[] = {
+      {home, 0755},
+      {keychain, 0755},
+      {home / "Library" / "Caches" / "images", 0777},
+      {images, 0750},
+      {keychain / "item", 0644},
+      {home / "Documents" / "MyDatabase.db", 0666},
+      {images / "picture", 0640},
+      {other.path() / "outside", 0644},
+  };
+  for (const auto& [path, mode] : loose) ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+
+  platform::Sandbox::setHome(home);
+  const std::pair<std::filesystem::path, unsigned> tight[] = {
+      {home, 0700},
+      {keychain, 0700},
+      {home / "Library" / "Caches" / "images", 0700},
+      {images, 0700},
+      {keychain / "item", 0600},
+      {home / "Documents" / "MyDatabase.db", 0600},
+      {images / "picture", 0600},
+      {other.path() / "outside", 0644},  // a link's target outside the sandbox is left alone
+  };
+  for (const auto& [path, mode] : tight) EXPECT_EQ(modeOf(path), mode) << path;
+  EXPECT_EQ(platform::readFile(keychain / "item"), "secret");
 }

@@ -1,3 +1,6 @@
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Dates.h"
@@ -70,10 +73,36 @@ TEST(JsonTest, IntegersFromNumbersAndNumericTexts) {
   EXPECT_FALSE(parseJson("{").has_value());
 }
 
-TEST(JsonTest, NestingDepthCountsOnlyArraysAndObjectsOutsideStrings) {
-  auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
+TEST(JsonTest, NumbersOutsideTheIntegerRangeAreNoInteger) {
+  struct Case {
+    Json value;
+    std::optional<long long> integer;
   };
+  const Case cases[] = {
+      {Json(1e300), std::nullopt},
+      {Json(-1e300), std::nullopt},
+      {Json(9223372036854775808.0), std::nullopt},
+      {Json(-9223372036854775808.0), std::numeric_limits<long long>::min()},
+      {Json(9223372036854774784.0), 9223372036854774784LL},
+      {Json(std::numeric_limits<double>::infinity()), std::nullopt},
+      {Json(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+      {Json(18446744073709551615ULL), std::nullopt},
+      {Json(9223372036854775807ULL), std::numeric_limits<long long>::max()},
+      {Json("99999999999999999999"), std::nullopt},
+      {Json("-99999999999999999999.5"), std::nullopt},
+      {Json("inf"), std::nullopt},
+      {Json("nan"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    EXPECT_EQ(jsonInteger(c.value), c.integer);
+  }
+  // What a store keeps from a reply: no version at all rather than a wrapped one.
+  EXPECT_FALSE(jsonInteger(*parseJson(R"({"ver": 1e300})"), "ver").has_value());
+}
+
+TEST(JsonTest, NestingDepthCountsOnlyArraysAndObjectsOutsideStrings) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   struct Case {
     std::string text;
     std::size_t limit;

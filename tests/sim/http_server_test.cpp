@@ -1,7 +1,12 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,7 +144,8 @@ TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
     ASSERT_TRUE(client_->Post("/big", "f=" + big, "application/x-www-form-urlencoded"));
   }
   const std::size_t whole = big.size();
-  EXPECT_EQ(handed, (std::vector<std::size_t>{whole, whole + 2, whole, whole + 2, whole, whole + 2}))
+  EXPECT_EQ(handed,
+            (std::vector<std::size_t>{whole, whole + 2, whole, whole + 2, whole, whole + 2}))
       << "handlers see every byte";
 
   auto logged = server_.requests();
@@ -166,6 +172,37 @@ TEST(RequestLogTest, KeepsTheNewestEntriesAndFindsThemByNumber) {
   EXPECT_EQ(log.add(10), 10u);
   EXPECT_EQ(*log.find(10), 10);
   EXPECT_EQ(sim::RequestLog<int>().capacity(), sim::kRequestLogEntries);
+}
+
+TEST(RequestLogTest, KeepsOnlyTheNewestEntriesThatFitItsBytes) {
+  sim::RequestLog<std::string> log(100, 10 * 1024);
+  const std::string kib(1024, 'k');
+  for (int i = 0; i < 30; ++i) log.add(std::to_string(i) + kib, 1024);
+  EXPECT_LE(log.bytes(), 10u * 1024);
+  EXPECT_GE(log.size(), 8u);
+  EXPECT_EQ(log.back(), "29" + kib);
+  EXPECT_EQ(log.entries().front(), std::to_string(30 - log.size()) + kib);
+  // One entry bigger than the whole budget is kept alone, until the next one comes.
+  log.add("big", 20 * 1024);
+  EXPECT_EQ(log.entries(), std::vector<std::string>{"big"});
+  log.add("small", 10);
+  EXPECT_EQ(log.entries(), std::vector<std::string>{"small"});
+  log.clear();
+  EXPECT_EQ(log.bytes(), 0u);
+}
+
+TEST_F(HttpServerTest, AFloodOfBigRequestsLeavesTheLogWithinItsBytes) {
+  server_.route("POST", "/big", [](const HttpRequestView&) { return HttpReply::text("ok"); });
+  const std::string big(300 * 1000, 'x');
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(client_->Post("/big", "f=" + big, "application/x-www-form-urlencoded"));
+  std::size_t kept = 0;
+  for (const auto& request : server_.requests()) {
+    kept += request.body.size();
+    for (const auto& [name, value] : request.form) kept += name.size() + value.size();
+  }
+  EXPECT_LE(kept, sim::kRequestLogBytes);
+  EXPECT_GE(server_.requestCount(), sim::kRequestLogBytes / (2 * sim::kRequestLogBodyPrefix) - 1);
 }
 
 TEST_F(HttpServerTest, HooksAnswerDelayOrDropAsAskedAndAreLogged) {
@@ -289,6 +326,36 @@ TEST_F(HttpServerTest, StoppingAbandonsADelayedReply) {
   server_.stop();
   EXPECT_FALSE(server_.isRunning());
   EXPECT_FALSE(pending.get());
+}
+
+TEST_F(HttpServerTest, StoppingClosesIdleAndHalfReadConnectionsAtOnce) {
+  server_.route("GET", "/a", [](const HttpRequestView&) { return HttpReply::text("a"); });
+  client_->set_keep_alive(true);
+  ASSERT_TRUE(client_->Get("/a"));
+  // A client that stopped halfway through its request: the server waits on it for its read
+  // time-out (5 s), as it waits on the kept-alive one for its keep-alive time-out (1 s).
+  const int half = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(half, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server_.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(half, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string partial = "GET /a HTTP/1.1\r\nHost: x\r\n";
+  ASSERT_EQ(::send(half, partial.data(), partial.size(), 0), ssize_t(partial.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  const auto started = std::chrono::steady_clock::now();
+  server_.stop();
+  const auto took = std::chrono::steady_clock::now() - started;
+  // Well under either time-out; the bound only tells "at once" from "after a time-out".
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+  char reply[512];
+  ssize_t got;
+  while ((got = ::recv(half, reply, sizeof reply, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_TRUE(got == 0 || errno != EAGAIN) << "the half-read connection is closed";
+  ::close(half);
 }
 
 TEST_F(HttpServerTest, ATakenPortIsReported) {

@@ -111,6 +111,34 @@ TEST_F(PcClientPageTest, ThePageShowsACodeThatThePhoneApprovesOnce) {
   EXPECT_EQ(approve(key), 3701) << "a used code";
 }
 
+TEST_F(PcClientPageTest, TheCodeLeadsToTheSimsOwnAddressWhateverTheRequestCallsIt) {
+  const std::string own = "http://" + host() + "/pc/login/confirm?client=pc&key=";
+  const httplib::Headers elsewhere = {{"Host", "elsewhere.example:8080"}};
+  auto state = client_->Get(sim::PcClientPage::kStatePath, elsewhere);
+  ASSERT_TRUE(state);
+  Json parsed = platform::parseJson(state->body).value_or(Json());
+  const std::string key = platform::jsonText(parsed, "key");
+  EXPECT_EQ(parsed["text"], own + key);
+
+  auto page = client_->Get(sim::PcClientPage::kLoginPath, elsewhere);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find(platform::replaceAll(own + key, "&", "&amp;")), std::string::npos);
+  EXPECT_EQ(page->body.find("elsewhere"), std::string::npos);
+
+  auto picture = client_->Get(sim::PcClientPage::kCodePath, elsewhere);
+  ASSERT_TRUE(picture);
+  auto image = platform::Image::fromData(picture->body);
+  ASSERT_TRUE(image);
+  auto codes = platform::BarcodeReader::read(image->pixels());
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0].text, own + key);
+
+  auto renewed = client_->Post(sim::PcClientPage::kNewCodePath, elsewhere, "", "text/plain");
+  ASSERT_TRUE(renewed);
+  Json fresh = platform::parseJson(renewed->body).value_or(Json());
+  EXPECT_EQ(fresh["text"], own + platform::jsonText(fresh, "key"));
+}
+
 TEST_F(PcClientPageTest, OnlyTheCurrentYoungCodeCanBeApproved) {
   const std::string first = getJson(sim::PcClientPage::kStatePath)["key"];
   const std::string second = postJson(sim::PcClientPage::kNewCodePath)["key"];

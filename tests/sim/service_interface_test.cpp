@@ -181,6 +181,7 @@ TEST_F(ServiceInterfaceTest, EveryCommandAnswersWithTheKeysTheScreensRead) {
        {"image:text"}},
       {"UpdatePWD",
        fixed({{"UserId", "10001"},
+              {"ST", demoTicket_},
               {"platform", "2"},
               {"OldPwd", aes("demo1234")},
               {"NewPwd", aes("demo5678")},
@@ -451,6 +452,7 @@ TEST_F(ServiceInterfaceTest, WrongMissingOrForeignTicketGetsLoginExpired) {
       {"AwardGet", with(demoUid(), {{"awardtype", "hufu"}})},
       {"GetPersonMsg", with(demoUid(), {{"mid", "112"}})},
       {"VrkAutoLogin", {{"ST", demoTicket_}, {"userName", sessionName("demo")}, {"key", "k"}}},
+      {"UpdatePWD", {{"UserId", "10001"}, {"ST", demoTicket_}, {"OldPwd", aes("nope99")}}},
   };
   for (const auto& [command, fields] : sessionCommands) {
     SCOPED_TRACE(command);
@@ -467,8 +469,14 @@ TEST_F(ServiceInterfaceTest, WrongMissingOrForeignTicketGetsLoginExpired) {
   EXPECT_EQ(call("FeedBack", feedback)["code"], 0);
   EXPECT_EQ(call("FeedBack", with(with(demo(), feedback), {{"ST", ticket(9)}}))["code"], 1100);
   EXPECT_EQ(call("UpdateDevice", {{"id", "0"}, {"device", "ios"}, {"token", "t"}})["code"], 0);
+  // A user id the ticket fits does not make the ticket another account name's.
+  EXPECT_EQ(call("VrkAutoLogin", {{"id", "10001"},
+                                  {"ST", demoTicket_},
+                                  {"userName", sessionName("mailfan")},
+                                  {"key", "k"}})["code"],
+            1100);
   // No session fields: no check.
-  EXPECT_EQ(call("UpdatePWD", {{"UserId", "10001"}, {"OldPwd", aes("nope99")}})["code"], 1705);
+  EXPECT_EQ(call("GetAllRechargeType", {})["code"], 0);
 
   // A revoked ticket expires the login; an injected check replaces the registered tickets.
   service().tickets().revoke("10001");

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -130,7 +131,8 @@ TEST_F(ServiceStateTest, MobileBindingAndUnbindingChangeTheUserInformation) {
 
 TEST_F(ServiceStateTest, PasswordChangeDecryptsTheFieldsAndKeepsTheNewPassword) {
   auto change = [&](const std::string& userId, Fields encrypted) {
-    return code("UpdatePWD", with({{"UserId", userId}, {"platform", "2"}}, encrypted));
+    const std::string st = userId == "10001" ? "demo-st" : "tester-st";
+    return code("UpdatePWD", with({{"UserId", userId}, {"ST", st}, {"platform", "2"}}, encrypted));
   };
   struct Case {
     const char* old;
@@ -167,6 +169,47 @@ TEST_F(ServiceStateTest, PasswordChangeDecryptsTheFieldsAndKeepsTheNewPassword) 
   EXPECT_EQ(change("10001", {{"OldPwd", aes("demo9999")}, {"NewPwd", aes("other111")}}), 1705);
   EXPECT_EQ(change("10001", {{"OldPwd", aes("hostpass1")}, {"NewPwd", aes("other111")}}), 0);
   EXPECT_EQ(store["10001"], "other111");
+}
+
+TEST_F(ServiceStateTest, PasswordGuessesNeedTheSessionAndStopAfterAFewTries) {
+  Fields session = {{"UserId", "10001"}, {"ST", "demo-st"}, {"platform", "2"}};
+  auto change = [&](Fields fields, const char* old) {
+    return code(
+        "UpdatePWD",
+        with(fields, {{"OldPwd", aes(old)}, {"NewPwd", aes("demo5678")}, {"SecPwd", aes("")}}));
+  };
+  Fields noTicket = session;
+  noTicket.erase("ST");
+  EXPECT_EQ(change(noTicket, "demo1234"), 1100);
+  EXPECT_EQ(change(with(session, {{"ST", "tester-st"}}), "demo1234"), 1100);
+
+  for (int guess = 0; guess < 5; ++guess) EXPECT_EQ(change(session, "guess99"), 1705) << guess;
+  // Refused for a while, the right password too.
+  EXPECT_EQ(change(session, "demo1234"), 1707);
+  now_ = now_ + 14 * 60;
+  EXPECT_EQ(change(session, "demo1234"), 1707);
+  now_ = now_ + 61;
+  EXPECT_EQ(change(session, "demo1234"), 0);
+  EXPECT_EQ(service_->account("10001")["password"], "demo5678");
+}
+
+TEST_F(ServiceStateTest, OnlyAnAwardOnOfferIsGranted) {
+  for (const char* type : {"nosuch", "dailyhb", "100lucky", ""}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(code("AwardGet", with(demoUid(), {{"awardtype", type}})), 1001);
+  }
+  EXPECT_EQ(content("AwardGet", with(demoUid(), {{"awardtype", "hufu"}}))["rst"], 0);
+}
+
+TEST_F(ServiceStateTest, AQrLoginIsApprovedForTheSessionsPlayerOnly) {
+  service_->addQrKey("PCKEY2");
+  Fields qr = {{"ST", "demo-st"}, {"platform", "2"}, {"srv_id", "30010"}, {"key", "PCKEY2"}};
+  // The demo ticket with the demo id, naming the tester: not the tester's login to approve.
+  EXPECT_EQ(code("VrkAutoLogin", with(qr, {{"id", "10001"}, {"userName", "tester-name"}})), 1100);
+  EXPECT_EQ(code("VrkAutoLogin", with(qr, {{"uid", "10001"}, {"userName", "tester-name"}})), 1100);
+  EXPECT_FALSE(service_->qrKeyConfirmedBy("PCKEY2").has_value());
+  EXPECT_EQ(code("VrkAutoLogin", with(qr, {{"id", "10001"}, {"userName", "demo-name"}})), 0);
+  EXPECT_EQ(service_->qrKeyConfirmedBy("PCKEY2"), "demo-name");
 }
 
 TEST_F(ServiceStateTest, SignUpCancelAndCheckInChangeTheActivities) {
@@ -250,6 +293,9 @@ TEST_F(ServiceStateTest, WelfareGiftsAreClaimedOncePerDay) {
   EXPECT_EQ(content("dailyhb", demoUid())["code"], 1);
 }
 
+// A one-yuan order number in the shape the client makes: "TELK", date and time, 16 digits.
+std::string oneYuanId(int n) { return platform::formatString("TELK20260310100000%016d", n); }
+
 // The payment app's report of a paid order, as it posts it to the order's notify address.
 Fields paidReport(const std::string& orderString) {
   using platform::PaymentApp;
@@ -263,35 +309,39 @@ Fields paidReport(const std::string& orderString) {
 TEST_F(ServiceStateTest, TheOneYuanGiftIsBoughtWhenItsOrderIsPaidNotWhenItIsPlaced) {
   using Result = sim::OrderBook::NotifyResult;
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
-  Fields order = {{"userName", "demo"}, {"uid", "10001"}, {"orderId", "TELK20260310100000123"}};
+  Fields order = {
+      {"userName", "demo"}, {"uid", "10001"}, {"orderId", "TELK202603101000000000000000000123"}};
   std::string cancelled = content("dailyoneyuan_Srv", order).get<std::string>();
-  EXPECT_EQ(orderIdOf(cancelled), "TELK20260310100000123");
+  EXPECT_EQ(orderIdOf(cancelled), "TELK202603101000000000000000000123");
   EXPECT_TRUE(platform::contains(cancelled, "total_fee=\"1.00\""));
   EXPECT_TRUE(platform::contains(cancelled, "notify_url=\"http://sim.test:8380/pay/notify\""));
   // The player cancelled in the payment app: no report came, the gift can still be bought.
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
-  EXPECT_EQ(service_->orderState("TELK20260310100000123"), sim::OrderBook::State::kUnpaid);
+  EXPECT_EQ(service_->orderState("TELK202603101000000000000000000123"),
+            sim::OrderBook::State::kUnpaid);
   // A number the book holds already is no new order.
   EXPECT_EQ(code("dailyoneyuan_Srv", order), 9999);
   EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"userName", "mailfan"}})), 1003);
 
   std::string paid =
-      content("dailyoneyuan_Srv", with(order, {{"orderId", "TELK20260310100000456"}}))
+      content("dailyoneyuan_Srv", with(order, {{"orderId", "TELK202603101000000000000000000456"}}))
           .get<std::string>();
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
   EXPECT_EQ(service_->paymentNotify(with(paidReport(paid), {{"sign", "0123"}})), Result::kRefused);
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
   EXPECT_EQ(service_->paymentNotify(paidReport(paid)), Result::kCredited);
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 2612);
-  EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"orderId", "TELK20260310100000789"}})), 2612);
+  EXPECT_EQ(
+      code("dailyoneyuan_Srv", with(order, {{"orderId", "TELK202603101000000000000000000789"}})),
+      2612);
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 0) << "another player's gift";
   now_ = now_ + kDay;
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0);
 
   // An account the service grants the gift to without a payment.
-  EXPECT_EQ(
-      code("dailyoneyuan_Srv", {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", "T1"}}),
-      2613);
+  EXPECT_EQ(code("dailyoneyuan_Srv",
+                 {{"userName", "mailfan"}, {"uid", "10002"}, {"orderId", oneYuanId(1)}}),
+            2613);
   EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10002"}}), 2612);
 }
 
@@ -321,9 +371,6 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
   Json order = content("CheckRechargeOrderByOrderId", check);
   EXPECT_EQ(order, (Json{{"Total_fee", 90}, {"DepositQty", 0}}));
   EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280);
-  // The unpaid order holds its voucher.
-  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
-  EXPECT_EQ(code("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})), 2603);
 
   Fields report = paidReport(orderString);
   struct Bad {
@@ -352,15 +399,120 @@ TEST_F(ServiceStateTest, RechargeOrdersAreCreditedOnceWhenThePaymentAppReportsTh
   EXPECT_EQ(code("RechargeAlipay_Srv", with(pay, {{"total_fee", "90"}})), 2603);
 }
 
-TEST_F(ServiceStateTest, AnUnpaidOrderLetsItsVoucherGoWhenItsPayWindowEnds) {
-  Fields pay = {{"platform", "2"},       {"userName", "demo"},         {"total_fee", "90"},
-                {"voucher_typeid", "1"}, {"voucher_itemid", "900101"}, {"voucher_num", "1"}};
-  std::string late = content("RechargeAlipay_Srv", pay).get<std::string>();
-  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
+Fields voucherOrder(const char* userName = "demo") {
+  return {{"platform", "2"},       {"userName", userName},       {"total_fee", "90"},
+          {"voucher_typeid", "1"}, {"voucher_itemid", "900101"}, {"voucher_num", "1"}};
+}
+
+TEST_F(ServiceStateTest, AReportAfterThePayWindowPaysNothing) {
+  using Result = sim::OrderBook::NotifyResult;
+  std::string recharge = content("RechargeAlipay_Srv", voucherOrder()).get<std::string>();
+  std::string gift = content("dailyoneyuan_Srv",
+                             {{"userName", "demo"}, {"uid", "10001"}, {"orderId", oneYuanId(7)}})
+                         .get<std::string>();
   now_ = now_ + sim::OrderBook::kPayWindowSeconds;
+  EXPECT_EQ(service_->paymentNotify(paidReport(recharge)), Result::kLate);
+  EXPECT_EQ(service_->paymentNotify(paidReport(gift)), Result::kLate);
+  EXPECT_EQ(service_->orderState(orderIdOf(recharge)), sim::OrderBook::State::kUnpaid);
+  EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280);
+  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 2) << "the voucher is not spent";
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 0) << "the gift is not bought";
+}
+
+TEST_F(ServiceStateTest, OneVoucherPaysForOneOrderOnly) {
+  using Result = sim::OrderBook::NotifyResult;
+  // Two orders on one voucher, both inside their pay window.
+  std::string first = content("RechargeAlipay_Srv", voucherOrder()).get<std::string>();
+  std::string second = content("RechargeAlipay_Srv", voucherOrder()).get<std::string>();
+  EXPECT_EQ(service_->paymentNotify(paidReport(first)), Result::kCredited);
+  EXPECT_EQ(service_->paymentNotify(paidReport(second)), Result::kRefused);
+  EXPECT_EQ(service_->orderState(orderIdOf(second)), sim::OrderBook::State::kUnpaid);
+  EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280 + 10000);
+
+  // An order whose window ended, a new one on the voucher paid, then the old one reported.
+  std::string late =
+      content("RechargeAlipay_Srv",
+              with(voucherOrder(),
+                   {{"voucher_itemid", "900102"}, {"voucher_typeid", "2"}, {"total_fee", "180"}}))
+          .get<std::string>();
+  now_ = now_ + sim::OrderBook::kPayWindowSeconds;
+  Json vouchers = content("chkvoucher", demoUid());
+  EXPECT_EQ(vouchers["RowCount"], 1);
+  std::string again =
+      content("RechargeAlipay_Srv",
+              with(voucherOrder(),
+                   {{"voucher_itemid", "900102"}, {"voucher_typeid", "2"}, {"total_fee", "180"}}))
+          .get<std::string>();
+  EXPECT_EQ(service_->paymentNotify(paidReport(again)), Result::kCredited);
+  EXPECT_EQ(service_->paymentNotify(paidReport(late)), Result::kLate);
+  EXPECT_EQ(userInfo()["tongBao"]["balance"], 1280 + 10000 + 21000);
+}
+
+TEST_F(ServiceStateTest, AnOrderOpenedWithoutASessionHoldsNoVoucher) {
+  // Anybody may open an order for an account name: it must not keep the owner from the voucher.
+  content("RechargeAlipay_Srv", voucherOrder());
   EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 2);
-  std::string again = content("RechargeAlipay_Srv", pay).get<std::string>();
-  EXPECT_NE(orderIdOf(again), orderIdOf(late));
+  EXPECT_EQ(call("calcvoucher", {{"uid", "10001"}, {"money", "100"}, {"vouid", "1"}})["code"], 0);
+  std::string own = content("RechargeAlipay_Srv", voucherOrder()).get<std::string>();
+  EXPECT_EQ(service_->paymentNotify(paidReport(own)), sim::OrderBook::NotifyResult::kCredited);
+  EXPECT_EQ(content("chkvoucher", demoUid())["RowCount"], 1);
+  // Another account's name finds none of the demo player's vouchers.
+  EXPECT_EQ(code("RechargeAlipay_Srv", with(voucherOrder("mailfan"), {{"voucher_itemid", "900102"},
+                                                                      {"voucher_typeid", "2"}})),
+            2603);
+}
+
+TEST_F(ServiceStateTest, TheOneYuanGiftIsBoughtOnceADayHoweverManyOrdersArePaid) {
+  using Result = sim::OrderBook::NotifyResult;
+  Fields order = {{"userName", "demo"}, {"uid", "10001"}};
+  std::string first =
+      content("dailyoneyuan_Srv", with(order, {{"orderId", oneYuanId(1)}})).get<std::string>();
+  std::string second =
+      content("dailyoneyuan_Srv", with(order, {{"orderId", oneYuanId(2)}})).get<std::string>();
+  EXPECT_EQ(service_->paymentNotify(paidReport(second)), Result::kCredited);
+  EXPECT_EQ(service_->paymentNotify(paidReport(first)), Result::kRefused);
+  EXPECT_EQ(service_->orderState(oneYuanId(1)), sim::OrderBook::State::kUnpaid);
+  EXPECT_EQ(code("chkdailyoneyuan", {{"uid", "10001"}}), 2612);
+}
+
+TEST_F(ServiceStateTest, AmountsAreDecimalYuanWithAtMostTwoDecimals) {
+  struct Case {
+    const char* amount;
+    int code;
+  };
+  const Case cases[] = {
+      {"0.001", 2602}, {"0.004", 2602},     {"0x10", 2602}, {"1e2", 2602},  {"inf", 2602},
+      {"nan", 2602},   {"-5", 2602},        {"0", 2602},    {"0.00", 2602}, {" 16", 2602},
+      {"16.", 2602},   {"100000.01", 2602}, {"", 2602},     {"0.01", 0},    {"16", 0},
+      {"99.5", 0},     {"100000", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    Json reply = call("RechargeAlipay_Srv",
+                      {{"platform", "2"}, {"userName", "demo"}, {"total_fee", c.amount}});
+    ASSERT_EQ(reply["code"], c.code) << reply.dump();
+    if (c.code == 0) {
+      EXPECT_EQ(*platform::PaymentApp::orderField(reply["content"].get<std::string>(), "total_fee"),
+                platform::formatString("%.2f", std::strtod(c.amount, nullptr)));
+    }
+  }
+  EXPECT_EQ(call("calcvoucher", {{"uid", "10001"}, {"money", "0x64"}, {"vouid", "1"}})["code"],
+            1001);
+}
+
+TEST_F(ServiceStateTest, TheOneYuanOrderNumberIsCheckedBeforeItIsSigned) {
+  Fields order = {{"userName", "demo"}, {"uid", "10001"}};
+  for (const std::string& bad :
+       {std::string("X\"&total_fee=\"0.01&notify_url=\"http://elsewhere/"), std::string("T1"),
+        std::string("TELK2026031010000012345678901234567"),
+        std::string("telk") + oneYuanId(1).substr(4), oneYuanId(1) + "\n", std::string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(code("dailyoneyuan_Srv", with(order, {{"orderId", bad}})), 1001);
+    EXPECT_FALSE(service_->orderState(bad).has_value());
+  }
+  std::string signed_ =
+      content("dailyoneyuan_Srv", with(order, {{"orderId", oneYuanId(3)}})).get<std::string>();
+  EXPECT_EQ(orderIdOf(signed_), oneYuanId(3));
 }
 
 TEST(OrderBookTest, OrderNumbersAreTheTimeInShanghaiAndSixteenRandomDigits) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 namespace platform {
@@ -9,6 +10,12 @@ struct Coordinate {
   double latitude = 0;
   double longitude = 0;
 };
+
+// Whether a coordinate names a point: finite, latitude in [-90, 90], longitude in [-180, 180].
+inline bool isValidCoordinate(const Coordinate& c) {
+  return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 &&
+         c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
+}
 
 struct Location {
   Coordinate coordinate;

@@ -85,14 +85,23 @@ void LocationManager::answer(std::uint64_t run) {
   auto mode = ServiceSettings::shared().text(kModeSetting, "fix");
   if (mode == "silent") return;
   if (mode == "failure") {
-    LocationError error{
-        static_cast<int>(ServiceSettings::shared().number(kErrorCodeSetting, kLocationErrorDenied)),
-        "The location service could not find the device's position."};
-    ServiceRecorder::shared().record(kService, "fail", {{"code", error.code}});
-    if (auto delegate = this->delegate()) delegate->locationManagerDidFail(*this, error);
+    fail(static_cast<int>(
+        ServiceSettings::shared().number(kErrorCodeSetting, kLocationErrorDenied)));
     return;
   }
-  deliverFix(devicePosition());
+  const Coordinate position = devicePosition();
+  // A position off the globe (or not a number) is no fix: the service knows no position.
+  if (!isValidCoordinate(position)) {
+    fail(kLocationErrorUnknown);
+    return;
+  }
+  deliverFix(position);
+}
+
+void LocationManager::fail(int code) {
+  LocationError error{code, "The location service could not find the device's position."};
+  ServiceRecorder::shared().record(kService, "fail", {{"code", error.code}});
+  if (auto delegate = this->delegate()) delegate->locationManagerDidFail(*this, error);
 }
 
 void LocationManager::deliverFix(const Coordinate& position) {
@@ -109,6 +118,8 @@ void LocationManager::moveDevice(const Coordinate& position) {
   auto& settings = ServiceSettings::shared();
   settings.set(kLatitudeSetting, position.latitude);
   settings.set(kLongitudeSetting, position.longitude);
+  // The device lost its position: nothing to tell a manager until it has one again.
+  if (!isValidCoordinate(position)) return;
   for (const auto& weak : updatingManagers()) {
     auto manager = weak.lock();
     // A manager still waiting for its first answer will find the new position then.

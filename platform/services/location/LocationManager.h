@@ -21,9 +21,10 @@ class LocationManagerDelegate {
 };
 
 // Finds the device's position. After startUpdatingLocation the delegate gets, on the main loop,
-// a fix at the device position, or a failure, as the settings say; while it keeps updating, a
-// move of the device farther than the distance filter brings a new fix. A manager that is let
-// go delivers nothing more.
+// a fix at the device position, or a failure, as the settings say (a device position that is
+// no point, see isValidCoordinate, fails); while it keeps updating, a move of the device
+// farther than the distance filter brings a new fix. A manager that is let go delivers nothing
+// more.
 //
 // Settings: "location.mode" ("fix", "failure" or "silent": no answer at all; default "fix");
 // "location.latitude" and "location.longitude" (the device position, default central
@@ -65,6 +66,7 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
   LocationManager() = default;
   void answer(std::uint64_t run);
   void deliverFix(const Coordinate& position);
+  void fail(int code);
 
   std::weak_ptr<LocationManagerDelegate> delegate_;
   double distanceFilter_ = kDistanceFilterNone;

@@ -71,6 +71,7 @@ std::vector<CommandCase> commandCases() {
          c.changePwdWithOld("demo1234", "newpass99", "", s, f, false);
        },
        merge({{{"UserId", kUserId}},
+              kTicketField,
               kPlatform,
               {{"OldPwd", aes("demo1234")}, {"NewPwd", aes("newpass99")}, {"SecPwd", aes("")}}}),
        {{"OldPwd", aes("demo1234")}, {"NewPwd", aes("newpass99")}, {"SecPwd", aes("")}}},
@@ -80,7 +81,7 @@ std::vector<CommandCase> commandCases() {
        [](AFNetWorkTool& c, S s, F f) {
          c.changePwdWithOld(std::nullopt, "newpass99", std::nullopt, s, f, false);
        },
-       merge({{{"UserId", kUserId}}, kPlatform, {{"NewPwd", aes("newpass99")}}}),
+       merge({{{"UserId", kUserId}}, kTicketField, kPlatform, {{"NewPwd", aes("newpass99")}}}),
        {{"NewPwd", aes("newpass99")}}},
       {"CheckSecondPassword",
        "CheckAccountSecPwdByUserId",

@@ -1,0 +1,101 @@
+#pragma once
+
+// maker-sim run as a child process on free ports, for the benchmarks that load it the way many
+// phones would: its ports from the ready line, and what it holds in memory.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace bench {
+
+class MakerSimChild {
+ public:
+  // The program built beside the benchmarks, or the one VARSK_MAKER_SIM_BIN names (to measure
+  // another build against the same load).
+  static std::string program() {
+    if (const char* other = std::getenv("VARSK_MAKER_SIM_BIN"); other && *other) return other;
+    return VARSK_MAKER_SIM;
+  }
+
+  MakerSimChild() {
+    std::vector<std::string> args = {program(), "--service-port",   "0", "--static-port",
+                                     "0",       "--login-port",     "0", "--im-port",
+                                     "0",       "--im-lookup-port", "0"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+    if (pid_ > 0) readReadyLine();
+  }
+  ~MakerSimChild() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  MakerSimChild(const MakerSimChild&) = delete;
+  MakerSimChild& operator=(const MakerSimChild&) = delete;
+
+  bool ready() const { return servicePort_ != 0; }
+  std::string interfaceUrl() const {
+    return "http://127.0.0.1:" + std::to_string(servicePort_) + "/APPMobileZRInterface/";
+  }
+
+  // The child's resident memory now, in MiB (VmRSS); nothing when it cannot be read.
+  std::optional<double> residentMiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return std::nullopt;
+  }
+
+ private:
+  void readReadyLine() {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char chunk[512];
+      auto n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return;
+      line.append(chunk, static_cast<std::size_t>(n));
+    }
+    auto ready = nlohmann::json::parse(line.substr(0, line.find('\n')), nullptr, false);
+    if (ready.is_object() && ready.contains("service"))
+      servicePort_ = ready["service"].get<std::uint16_t>();
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::uint16_t servicePort_ = 0;
+};
+
+}  // namespace bench
