@@ -56,6 +56,7 @@ class ScreenScan {
   // name), a field's text or placeholder, a tab's title...; empty for views without one.
   static std::string textOf(const View& view);
   // One line for an element: "\"text\"", "[登录]", "field \"...\"", "picture back.png", ...
+  // A picture no resource has ends in "(missing)", a label or title the frame cuts in "(cut)".
   // Tables and collections get their header line only.
   static std::string describe(const ScreenElement& element);
   // A short description of any view, for messages.
