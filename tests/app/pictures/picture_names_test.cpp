@@ -48,6 +48,7 @@ std::string readAll(const fs::path& path) {
 struct Source {
   fs::path path;
   std::string text;
+  std::map<std::string, std::string> constants;
 };
 
 // The argument text of each call of `function` (up to its closing parenthesis).
@@ -83,7 +84,10 @@ class PictureNames {
     for (const char* folder : kFolders)
       for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
         const auto ext = entry.path().extension();
-        if (ext == ".cpp" || ext == ".h") sources_.push_back({entry.path(), readAll(entry.path())});
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::string text = readAll(entry.path());
+        auto constants = constantsIn(text);
+        sources_.push_back({entry.path(), std::move(text), std::move(constants)});
       }
     for (const auto& source : sources_) collect(source);
   }
@@ -97,17 +101,21 @@ class PictureNames {
   }
 
   // A constant named in `file`: defined in the file, its header or source twin, or the class
-  // that qualifies it.
+  // that qualifies it; else (a base class's) wherever it is defined, when every definition
+  // agrees.
   std::optional<std::string> resolve(const std::string& qualifier, const std::string& constant,
                                      const Source& file) {
+    std::set<std::string> anywhere;
     for (const auto& source : sources_) {
+      auto it = source.constants.find(constant);
+      if (it == source.constants.end()) continue;
       const bool twin = source.path.parent_path() == file.path.parent_path() &&
                         source.path.stem() == file.path.stem();
       const bool owner = !qualifier.empty() && source.path.stem() == qualifier;
-      if (!twin && !owner) continue;
-      auto constants = constantsIn(source.text);
-      if (auto it = constants.find(constant); it != constants.end()) return it->second;
+      if (twin || owner) return it->second;
+      anywhere.insert(it->second);
     }
+    if (anywhere.size() == 1) return *anywhere.begin();
     return std::nullopt;
   }
 
@@ -120,6 +128,8 @@ class PictureNames {
     static const std::regex constant(R"re(\b(?:(\w+)::)?(k[A-Z]\w*)\b)re");
     for (const char* call : {"Image::named", "setLeftBtnWithImgName", "setRightBtnWithImgName"})
       for (const auto& argument : callArguments(source.text, call)) {
+        // A name put together from pieces is none of its pieces (see builtNames).
+        if (argument.find('+') != std::string::npos) continue;
         for (std::sregex_iterator it(argument.begin(), argument.end(), literal), end; it != end;
              ++it)
           add((*it)[1], source);
