@@ -1,5 +1,6 @@
 #include "im/chat/ChatMsgCell.h"
 
+#include <cmath>
 #include <utility>
 
 #include "app/toolbox/ToolForCoding.h"
@@ -113,8 +114,11 @@ void ChatMsgCell::refreshCellWithString(const std::string& text, int type, int s
   const std::string state = mine ? statusText(status) : std::string();
   lab_bottom_->setHidden(state.empty());
   lab_bottom_->setText(state);
-  // The artwork's caps (half its width across, 0.6 of its width down) are the platform's to draw.
-  imageView_chat_->setImage(platform::Image::named(mine ? kToImage : kFromImage));
+  // Stretched from caps of half its width across and 0.6 of its width (not height) down.
+  const auto bubble = platform::Image::named(mine ? kToImage : kFromImage);
+  const double width = bubble->size().width;
+  imageView_chat_->setImage(
+      bubble->stretchableImage(std::trunc(width * 0.5), std::trunc(width * 0.6)));
 }
 
 bool ChatMsgCell::textViewShouldBeginEditing(platform::TextView& textView) {

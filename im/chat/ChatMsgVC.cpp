@@ -1,6 +1,7 @@
 #include "im/chat/ChatMsgVC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "app/login/SessionRecords.h"
@@ -102,7 +103,8 @@ void ChatMsgVC::viewDidLoad() {
 
   msgField_ = platform::make<platform::TextField>(platform::Rect(15, 2, screenWidth - 85, 40));
   ToolForCoding::initWithTextField(*msgField_, "", 15, platform::Color::black(), false);
-  msgField_->setBackground(platform::Image::named(kFieldImage));
+  const auto field = platform::Image::named(kFieldImage);
+  msgField_->setBackground(field->stretchableImage(std::trunc(field->size().width / 2), 0));
   msgField_->setLeftView(platform::make<platform::View>(platform::Rect(0, 0, 10, 40)));
   msgField_->setLeftViewMode(platform::TextFieldViewMode::Always);
   msgField_->setRightView(platform::make<platform::View>(platform::Rect(0, 0, 10, 40)));

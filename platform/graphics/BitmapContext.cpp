@@ -162,6 +162,28 @@ struct BitmapContext::Impl {
   }
 
   std::size_t base() const { return layers.empty() ? 0 : layers.back().stateIndex; }
+
+  // Pixels of `width` x `height` scaled into the rect; with a tint, their alpha masks it.
+  void drawSurface(cairo_surface_t* surface, int width, int height, const Rect& rect,
+                   const std::optional<Color>& tint) {
+    cairo_pattern_t* pattern = patternInto(surface, width, height, rect);
+    keepingPath([&] {
+      cairo_save(cr);
+      cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+      cairo_clip(cr);
+      if (tint) {
+        draw([&] {
+          setColor(*tint);
+          cairo_mask(cr, pattern);
+        });
+      } else {
+        cairo_set_source(cr, pattern);
+        paintSource(alpha());
+      }
+      cairo_restore(cr);
+    });
+    cairo_pattern_destroy(pattern);
+  }
 };
 
 BitmapContext::BitmapContext(Size size, double scale, bool opaque)
@@ -400,26 +422,41 @@ void BitmapContext::setLineJoin(LineJoin join) {
 void BitmapContext::drawImage(const Image& image, const Rect& rect,
                               const std::optional<Color>& tint) {
   if (image.isEmpty() || rect.isEmpty()) return;
-  cairo_t* cr = impl_->cr;
-  Surface surface = surfaceOf(image);
-  cairo_pattern_t* pattern =
-      patternInto(surface.get(), image.pixels().width, image.pixels().height, rect);
-  impl_->keepingPath([&] {
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    if (tint) {
-      impl_->draw([&] {
-        impl_->setColor(*tint);
-        cairo_mask(cr, pattern);
-      });
-    } else {
-      cairo_set_source(cr, pattern);
-      impl_->paintSource(impl_->alpha());
-    }
-    cairo_restore(cr);
-  });
-  cairo_pattern_destroy(pattern);
+  const PixelBuffer& px = image.pixels();
+  if (const auto& caps = image.capInsets()) {
+    // Nine pieces: corners as they are, edges stretched along, the middle both ways. Caps
+    // wider than the rect shrink in proportion, as a phone draws them.
+    const double k = image.scale();
+    auto cut = [](double a, double b, double room) {
+      const double sum = a + b;
+      return sum > room && sum > 0 ? room / sum : 1.0;
+    };
+    const double kx = cut(caps->left, caps->right, rect.width());
+    const double ky = cut(caps->top, caps->bottom, rect.height());
+    const int sx[] = {0, static_cast<int>(std::lround(caps->left * k)),
+                      px.width - static_cast<int>(std::lround(caps->right * k)), px.width};
+    const int sy[] = {0, static_cast<int>(std::lround(caps->top * k)),
+                      px.height - static_cast<int>(std::lround(caps->bottom * k)), px.height};
+    const double dx[] = {rect.minX(), rect.minX() + caps->left * kx, rect.maxX() - caps->right * kx,
+                         rect.maxX()};
+    const double dy[] = {rect.minY(), rect.minY() + caps->top * ky, rect.maxY() - caps->bottom * ky,
+                         rect.maxY()};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) {
+        const int w = sx[col + 1] - sx[col], h = sy[row + 1] - sy[row];
+        const Rect piece(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
+        if (w <= 0 || h <= 0 || piece.isEmpty()) continue;
+        // A view of the piece's pixels, so that scaling it never blends in its neighbours.
+        Surface surface = adopt(
+            cairo_image_surface_create_for_data(const_cast<unsigned char*>(px.data.data()) +
+                                                    static_cast<std::size_t>(sy[row]) * px.stride +
+                                                    static_cast<std::size_t>(sx[col]) * 4,
+                                                CAIRO_FORMAT_ARGB32, w, h, px.stride));
+        impl_->drawSurface(surface.get(), w, h, piece, tint);
+      }
+    return;
+  }
+  impl_->drawSurface(surfaceOf(image).get(), px.width, px.height, rect, tint);
 }
 
 void BitmapContext::drawText(const std::string& text, const Rect& rect, const Font& font,

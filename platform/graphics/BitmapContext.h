@@ -83,6 +83,7 @@ class BitmapContext {
   void setLineJoin(LineJoin join);
 
   // Draws the picture scaled into the rect; with a tint, the picture's alpha masks the colour.
+  // A stretchable picture keeps its caps and stretches its middle.
   void drawImage(const Image& image, const Rect& rect,
                  const std::optional<Color>& tint = std::nullopt);
   // Text from the rect's top left, wrapped to its width; see TextStyle. Lines beyond the line

@@ -211,6 +211,24 @@ std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
   return std::make_shared<Image>("", std::move(out), 1.0);
 }
 
+std::shared_ptr<Image> Image::stretchableImage(double leftCapWidth, double topCapHeight) const {
+  auto out = std::make_shared<Image>(name_, pixels_, scale_);
+  const Size s = size();
+  const double left = std::floor(std::max(0.0, leftCapWidth));
+  const double top = std::floor(std::max(0.0, topCapHeight));
+  EdgeInsets caps;
+  if (left > 0 && left + 1 <= s.width) {
+    caps.left = left;
+    caps.right = s.width - left - 1;
+  }
+  if (top > 0 && top + 1 <= s.height) {
+    caps.top = top;
+    caps.bottom = s.height - top - 1;
+  }
+  out->capInsets_ = caps;
+  return out;
+}
+
 std::shared_ptr<Image> Image::scaledTo(Size size, double scale) const {
   BitmapContext context(size, scale);
   context.drawImage(*this, Rect({0, 0}, size));

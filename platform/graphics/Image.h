@@ -63,6 +63,14 @@ class Image {
   // The picture drawn into the whole of `size` points at `scale`.
   std::shared_ptr<Image> scaledTo(Size size, double scale = 1.0) const;
 
+  // The same picture made stretchable, as a phone's is from a left cap width and a top cap
+  // height (points, whole numbers): drawn larger, its caps keep their size and only the one
+  // point right of the left cap and below the top cap stretches. A cap of 0 (or one that leaves
+  // no middle) lets the picture scale whole in that direction.
+  std::shared_ptr<Image> stretchableImage(double leftCapWidth, double topCapHeight) const;
+  // The caps of a stretchable picture (points), none for a plain one.
+  const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
+
   Image() = default;
   Image(std::string name, PixelBuffer pixels, double scale)
       : name_(std::move(name)), pixels_(std::move(pixels)), scale_(scale) {}
@@ -71,6 +79,7 @@ class Image {
   std::string name_;
   PixelBuffer pixels_;
   double scale_ = 1.0;
+  std::optional<EdgeInsets> capInsets_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

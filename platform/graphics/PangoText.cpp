@@ -108,9 +108,15 @@ PangoText::PangoText(const std::string& text, const TextStyle& style, double wid
   pango_layout_set_font_description(layout_, font);
   pango_font_description_free(font);
 
+  // Every line the system font's height, a span's own font setting the height of its lines.
+  PangoAttrList* list = pango_attr_list_new();
+  auto lineHeight = [](const Font& font) {
+    return pango_attr_line_height_new_absolute(
+        static_cast<int>(std::lround(kLineHeight * font.size * PANGO_SCALE)));
+  };
+  pango_attr_list_insert(list, lineHeight(style.font));
   if (!style.spans.empty()) {
     auto offsets = utf16Offsets(clean);
-    PangoAttrList* list = pango_attr_list_new();
     for (const auto& span : style.spans) {
       std::size_t last = offsets.size() - 1;
       std::size_t from = std::min(span.location, last);
@@ -131,11 +137,12 @@ PangoText::PangoText(const std::string& text, const TextStyle& style, double wid
         PangoFontDescription* d = describe(*span.font);
         place(pango_attr_font_desc_new(d));
         pango_font_description_free(d);
+        place(lineHeight(*span.font));
       }
     }
-    pango_layout_set_attributes(layout_, list);
-    pango_attr_list_unref(list);
   }
+  pango_layout_set_attributes(layout_, list);
+  pango_attr_list_unref(list);
 
   pango_layout_set_width(layout_,
                          width > 0 ? static_cast<int>(std::lround(width * PANGO_SCALE)) : -1);
@@ -284,6 +291,7 @@ ShownText PangoText::shown(const std::string& text, const TextStyle& style, Size
   PangoText drawn(out.drawn, style, oneLine ? 0 : width, 1.0, nullptr);
   auto drawnLines = drawn.lines();
   const std::size_t shownCount = std::min(count, drawnLines.size());
+  out.height = drawnLines[shownCount - 1].bottom;
   for (std::size_t i = 0; i < shownCount; ++i) {
     const Line& line = drawnLines[i];
     std::string piece = drawn.text_.substr(line.start, line.length);
@@ -308,7 +316,12 @@ void PangoText::draw(cairo_t* cr, const std::string& text, const Rect& rect, con
   double bottom = lines[shown - 1].bottom;
 
   cairo_save(cr);
-  cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), std::min(rect.height(), bottom));
+  // The lines shown, and below the last one the room its descenders need: a 1.2 em line keeps
+  // only 0.16 em below the baseline, and a "g" reaches 0.25 em. The next line's glyphs begin
+  // lower than that.
+  const double descenders = 0.1 * style.font.size;
+  cairo_rectangle(cr, rect.x(), rect.y(), rect.width(),
+                  std::min(rect.height(), bottom) + descenders);
   cairo_clip(cr);
   cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b, style.color.a * alpha);
   cairo_move_to(cr, rect.x(), rect.y());

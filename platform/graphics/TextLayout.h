@@ -54,6 +54,8 @@ struct ShownText {
   // only wrap stay in their paragraph.
   std::vector<std::string> paragraphs;
   bool cut = false;
+  // From the top of the first line shown to the bottom of the last (0 for the empty text).
+  double height = 0;
 };
 ShownText shownText(const std::string& text, const TextStyle& style, Size box);
 

@@ -13,6 +13,8 @@ class Window;
 //   field (placeholder "Tolven账号/手机号/邮箱")
 //   [登录]
 //   "说明：..."
+//   picture cell_7.png (missing)
+//   "报…" (cut)
 //   table
 //     section 0: "猜你喜欢"
 //     row 0.0: "标题" | picture a.png >
@@ -22,7 +24,8 @@ class Window;
 //   keyboard
 // Labels show as their quoted text, buttons in brackets (with "(disabled)" or "(selected)"),
 // secure fields as dots; a row ends in ">" for a disclosure indicator; HUDs, toasts, alerts
-// and sheets follow in the order they were shown. "(no key window)" when there is none.
+// and sheets follow in the order they were shown. A picture that no resource has is marked
+// "(missing)", a text its frame does not hold whole "(cut)". "(no key window)" when there is none.
 std::string describeScreen();
 std::string describeScreen(Window& window);
 

@@ -52,6 +52,14 @@ std::string imageName(const ImagePtr& image) {
   return formatShortestDouble(s.width) + "x" + formatShortestDouble(s.height);
 }
 
+// A picture asked for by a name that no resource has: it keeps the name but draws nothing.
+bool isMissing(const ImagePtr& image) {
+  return image && !image->name().empty() && image->isEmpty();
+}
+
+const char* const kMissing = " (missing)";
+const char* const kCut = " (cut)";
+
 // What kind of element a view is, if it is one; overlays and bars are none.
 std::optional<Kind> kindOf(const View& v) {
   if (dynamic_cast<const TableView*>(&v)) return Kind::Table;
@@ -209,15 +217,23 @@ std::string ScreenScan::describe(const ScreenElement& e) {
     case Kind::Label: {
       // One line per paragraph, cut where the picture cuts it.
       const auto& label = static_cast<const Label&>(v);
-      auto paragraphs = label.shownText().paragraphs;
+      const auto shown = label.shownText();
+      auto paragraphs = shown.paragraphs;
       if (paragraphs.empty()) paragraphs = paragraphsOf(label.text());
       for (const auto& paragraph : paragraphs)
         line += (line.empty() ? "" : "\n") + quoted(paragraph);
+      if (shown.cut) line += kCut;
       break;
     }
     case Kind::Button: {
       const auto& b = static_cast<const Button&>(v);
       line = "[" + oneLine(textOf(b)) + "]";
+      if (!b.currentTitle().empty()) {
+        if (b.titleLabel() && b.titleLabel()->shownText().cut) line += kCut;
+      } else if (isMissing(b.currentImage()) ||
+                 (!b.currentImage() && isMissing(b.currentBackgroundImage()))) {
+        line += kMissing;
+      }
       if (!b.isEnabled()) line += " (disabled)";
       if (b.isSelected()) line += " (selected)";
       break;
@@ -242,9 +258,12 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       if (!s.isEnabled()) line += " (disabled)";
       break;
     }
-    case Kind::Picture:
-      line = "picture " + imageName(static_cast<const ImageView&>(v).currentImage());
+    case Kind::Picture: {
+      const auto& image = static_cast<const ImageView&>(v).currentImage();
+      line = "picture " + imageName(image);
+      if (isMissing(image)) line += kMissing;
       break;
+    }
     case Kind::PageControl: {
       const auto& p = static_cast<const PageControl&>(v);
       line = "page " + std::to_string(p.currentPage() + 1) + " of " +

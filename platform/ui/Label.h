@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,8 +46,9 @@ class Label : public View {
   double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
 
-  // The font the label draws with: shrunk (down to the minimum scale) to fit one line in the
-  // width when the label adjusts its font size.
+  // The font the label draws with. A label that adjusts its font size shrinks it, down to the
+  // minimum scale factor, until the text fits: one line in the width, several lines (in the
+  // number of lines allowed) in the bounds.
   Font displayFont() const;
 
   // What of the text shows in the label's bounds, as draw() shows it.
@@ -58,7 +60,12 @@ class Label : public View {
 
  private:
   double lineSpacing() const;
-  TextStyle textStyle(const Font& font) const;
+  // The factor the label shrinks its fonts by (1 when they fit), remembered while nothing it
+  // depends on changes: finding it lays the text out several times.
+  double displayScale() const;
+  double fittingScale() const;
+  // The label's text style with every font (its own and the attributed ones) scaled.
+  TextStyle textStyle(double scale) const;
   std::string text_;
   std::optional<AttributedString> attributed_;
   Font font_ = Font::system(17);
@@ -72,6 +79,24 @@ class Label : public View {
   bool adjustsFontSize_ = false;
   bool highlighted_ = false;
   bool enabled_ = true;
+
+  struct ScaleMemo {
+    std::uint64_t generation;
+    Size bounds;
+    Font font;
+    int lines;
+    LineBreakMode mode;
+    double minimumScaleFactor;
+    bool adjusts;
+    double scale;
+    bool sameInputs(const ScaleMemo& o) const {
+      return generation == o.generation && bounds == o.bounds && font == o.font &&
+             lines == o.lines && mode == o.mode && minimumScaleFactor == o.minimumScaleFactor &&
+             adjusts == o.adjusts;
+    }
+  };
+  std::uint64_t textGeneration_ = 0;  // grows with every new text
+  mutable std::optional<ScaleMemo> scaleMemo_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <numbers>
 #include <stdexcept>
 
 #include "platform/foundation/Log.h"
@@ -585,9 +586,25 @@ void TableView::draw(BitmapContext& context) const {
   if (indexBackground_) context.fillRect(strip, *indexBackground_);
   double step = std::min(14.0, b.height() / static_cast<double>(indexTitles_.size()));
   double y = b.y() + (b.height() - step * static_cast<double>(indexTitles_.size())) / 2;
+  const Color color = indexColor_.value_or(tintColor());
   for (const auto& t : indexTitles_) {
-    context.drawText(t, Rect(strip.x(), y, kIndexWidth, step), Font::boldSystem(11),
-                     indexColor_.value_or(tintColor()), TextAlignment::Center, 1);
+    if (t == kIndexSearch) {
+      // A magnifier the size of a capital letter: a ring and its handle.
+      const double r = std::min(3.0, step * 0.22), cx = strip.midX() - 0.8, cy = y + step / 2 - 0.8;
+      context.beginPath();
+      context.addArc({cx, cy}, r, 0, 2 * std::numbers::pi, true);
+      context.strokePath(color, 1.3);
+      context.save();
+      context.setLineCap(LineCap::Round);
+      context.beginPath();
+      context.moveTo({cx + r * 0.72, cy + r * 0.72});
+      context.lineTo({cx + r * 1.75, cy + r * 1.75});
+      context.strokePath(color, 1.5);
+      context.restore();
+    } else {
+      context.drawText(t, Rect(strip.x(), y, kIndexWidth, step), Font::boldSystem(11), color,
+                       TextAlignment::Center, 1);
+    }
     y += step;
   }
 }

@@ -67,6 +67,9 @@ class TableViewDelegate : public virtual ScrollViewDelegate {
 // scrolled out, by identifier). reloadData() forgets every cell.
 class TableView : public ScrollView {
  public:
+  // The index title of the search symbol: the index draws it as a magnifier.
+  static constexpr const char* kIndexSearch = "\U0001F50D";
+
   using CellFactory =
       std::function<std::shared_ptr<TableViewCell>(TableViewCellStyle, const std::string&)>;
 

@@ -162,6 +162,50 @@ TEST_F(GraphicsContextTest, ImagesScaleIntoTheirRectAndTintThroughTheirAlpha) {
   EXPECT_TRUE(near(png.at(38, 5), kWhite));
 }
 
+// A stretchable picture (a phone's left cap and top cap) keeps its caps and stretches only the
+// point after them; a cap of 0 scales that direction whole, and caps wider than the rect shrink
+// in proportion.
+TEST_F(GraphicsContextTest, StretchablePicturesKeepTheirCapsAndStretchTheirMiddle) {
+  // 9 x 9 points at scale 1: a red band 4 wide on the left, a green middle column, blue on the
+  // right; the top 4 rows black over all of it.
+  PixelBuffer b = PixelBuffer::make(9, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x)
+      b.setPixel(x, y, y < 4 ? kBlack : x < 4 ? kRed : x == 4 ? kGreen : kBlue);
+  ImagePtr picture = Image::fromPixels(b, 1);
+  ImagePtr stretchable = picture->stretchableImage(4, 4);
+  ASSERT_TRUE(stretchable->capInsets());
+  EXPECT_EQ(*stretchable->capInsets(), (platform::EdgeInsets{4, 4, 4, 4}));
+  EXPECT_EQ(stretchable->size(), picture->size());
+  EXPECT_EQ(stretchable->name(), picture->name());
+
+  BitmapContext c(Size{60, 60}, 2);
+  c.drawImage(*stretchable, Rect(0, 0, 60, 40));
+  c.drawImage(*picture->stretchableImage(4, 0), Rect(0, 40, 60, 18));
+  Png png(c);
+  // The caps keep their 4 points: black only at the top, red only at the left, blue at the right.
+  EXPECT_TRUE(near(png.at(2, 2), kBlack));
+  EXPECT_TRUE(near(png.at(2, 6), kRed));
+  EXPECT_TRUE(near(png.at(6, 20), kGreen));
+  EXPECT_TRUE(near(png.at(30, 20), kGreen));
+  EXPECT_TRUE(near(png.at(54, 20), kGreen));
+  EXPECT_TRUE(near(png.at(58, 20), kBlue));
+  EXPECT_TRUE(near(png.at(30, 38), kGreen)) << "the bottom cap is 4 points: rows 36 to 40";
+  // No top cap: the whole height scales, black over the top 4/9 of the 18 points.
+  EXPECT_TRUE(near(png.at(30, 41), kBlack));
+  EXPECT_TRUE(near(png.at(30, 50), kGreen));
+  EXPECT_TRUE(near(png.at(2, 50), kRed));
+
+  // Into 6 x 6 points the 4 + 4 caps shrink to 3 + 3: red then blue, no middle.
+  BitmapContext small(Size{6, 6}, 2);
+  small.drawImage(*picture->stretchableImage(4, 0), Rect(0, 0, 6, 6));
+  Png tiny(small);
+  EXPECT_TRUE(near(tiny.at(1, 5), kRed));
+  EXPECT_TRUE(near(tiny.at(5, 5), kBlue));
+  // Caps that leave no middle point make no caps: the picture scales whole.
+  EXPECT_EQ(*picture->stretchableImage(9, 8)->capInsets(), (platform::EdgeInsets{8, 0, 0, 0}));
+}
+
 TEST_F(GraphicsContextTest, MaskAndTransparencyLayer) {
   // Left half white (lets through), right half black (holds back).
   PixelBuffer m = PixelBuffer::make(2, 1);

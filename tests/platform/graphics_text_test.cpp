@@ -45,9 +45,10 @@ Ink inkIn(const ImagePtr& image, int x0, int y0, int x1, int y1) {
 class GraphicsTextTest : public testsupport::SandboxTest {};
 
 TEST_F(GraphicsTextTest, ChineseMeasuresWithNotoSansCjk) {
-  // Ideographs advance one em and a Noto Sans CJK line is 1.448 em high: 17 * 1.448 = 24.6.
-  EXPECT_EQ(measureText(kChinese, Font::system(17)), (Size{68, 25}));
-  EXPECT_EQ(measureText(kChinese, Font::boldSystem(17)), (Size{68, 25}));
+  // Ideographs advance one em; a line is the system font's 1.2 em (not Noto's own 1.448 em):
+  // 17 * 1.2 = 20.4.
+  EXPECT_EQ(measureText(kChinese, Font::system(17)), (Size{68, 21}));
+  EXPECT_EQ(measureText(kChinese, Font::boldSystem(17)), (Size{68, 21}));
   EXPECT_EQ(measureText("", Font::system(17)), (Size{0, 0}));
 }
 
@@ -64,7 +65,7 @@ TEST_F(GraphicsTextTest, WiderTextIsWiderAndWidthLimitsWrap) {
   Size wrapped = measureText(kSentence, Font::system(15), 100);
   EXPECT_LE(wrapped.width, 100);
   EXPECT_GE(wrapped.height, 3 * one.height - 3);
-  EXPECT_EQ(measureText(kSentence, Font::system(15), 100, 2).height, std::ceil(2 * 15 * 1.448));
+  EXPECT_EQ(measureText(kSentence, Font::system(15), 100, 2).height, std::ceil(2 * 15 * 1.2));
   // A word longer than the width breaks between characters rather than overflowing.
   EXPECT_LE(measureText("abcdefghijklmnopqrstuvwxyz", Font::system(15), 50).width, 50);
   // Line breaks in the text always count; spacing goes between lines.

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,6 +176,36 @@ TEST_F(TableTest, TheSectionIndexJumpsToItsSection) {
   ASSERT_TRUE(tapSectionIndex("B"));
   EXPECT_EQ(table->contentOffset().y, table->rectForSection(1).y());
   EXPECT_EQ(tapSectionIndex("Z").error, "the section index has no \"Z\"");
+}
+
+// The index's search symbol is drawn as a magnifier: a ring with an empty middle and a handle
+// to its lower right, where a font would draw the emoji as a box for a glyph it lacks.
+TEST_F(TableTest, TheIndexDrawsItsSearchSymbolAsAMagnifier) {
+  rows->counts = {1};
+  rows->index = {TableView::kIndexSearch, "A"};
+  attach();
+  table->layoutIfNeeded();
+  ImagePtr picture = table->snapshot(2);
+  auto at = [&](double x, double y) {
+    return picture->pixels().pixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  };
+  const std::uint32_t blank = at(312, 150);  // the strip above its titles
+  auto ink = [&](double x, double y) {
+    const std::uint32_t p = at(x, y);
+    for (int shift : {24, 16, 8, 0})
+      if (std::abs(static_cast<int>((p >> shift) & 0xff) -
+                   static_cast<int>((blank >> shift) & 0xff)) > 60)
+        return true;
+    return false;
+  };
+  // Two titles 14 points apart in the middle of 400 points: the first from y = 186, centred at
+  // x = 312.5; the ring has a radius of 3 about (311.7, 192.2).
+  EXPECT_FALSE(ink(311.7, 192.2)) << "the ring's middle is empty";
+  EXPECT_TRUE(ink(308.7, 192.2)) << "its left edge";
+  EXPECT_TRUE(ink(314.7, 192.2)) << "its right edge";
+  EXPECT_TRUE(ink(315.4, 195.9)) << "the handle";
+  EXPECT_FALSE(ink(308.5, 197.5)) << "nothing at the lower left, where a box would be";
+  EXPECT_TRUE(tapSectionIndex(TableView::kIndexSearch));
 }
 
 TEST_F(TableTest, AButtonInASectionFooterCanBeTappedByItsTitle) {

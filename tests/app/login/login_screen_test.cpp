@@ -25,11 +25,13 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using varsk::LoginVC;
 
-// The note's paragraphs as they show: its 80 points hold three lines, the third cut.
+// The note whole: its five lines shrink a little to fit the label's 80 points.
 constexpr const char* kExplanationLine =
     "\"说明：\"\n"
     "\"1.请输入Tolven平台账号及密码，然后登录；\"\n"
-    "\"2.如已开启安全登录，请使用手机号登录…\"\n";
+    "\"2.如已开启安全登录，请使用手机号登录；\"\n"
+    "\"3.登录成功后可使用扫码登录方式在电脑上\"\n"
+    "\"安全登录Tolven平台客户端\"\n";
 
 class LoginScreen : public logintest::LoginScreenTest {
  protected:
