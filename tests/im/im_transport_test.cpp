@@ -165,6 +165,29 @@ TEST_F(ImTransportTest, ADropRestartsFromTheLookupAtOnce) {
   EXPECT_EQ(received(IMCommand::Login, kDemo), 2u);
 }
 
+// While the restart after a drop still waits for the lookup, the cut link's keep-alive is
+// stopped: no tick counts a missed reply (which would restart the link once more). Back
+// online, the same timers run as after the first login.
+TEST_F(ImTransportTest, ACutLinkKeepsNoKeepAliveWhileItsRestartWaits) {
+  goOnline();
+  ASSERT_TRUE(waitUntil([] { return platform::HttpClient::shared().inFlight() == 0; }));
+  const std::size_t onlineTimers = loop().pendingTimerCount();
+  lookup().setSilent(true);
+  ASSERT_TRUE(imServer().dropConnection(kDemo));
+  ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+  EXPECT_FALSE(link().connectTimer());
+  const int missed = link().failHeartBeat();
+  loop().advance(SocketGCDTCPClient::kKeepAliveInterval);
+  EXPECT_EQ(link().failHeartBeat(), missed);
+
+  lookup().setSilent(false);
+  loop().advance(IMDravTool::kLookupInterval);
+  ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
+  ASSERT_TRUE(waitUntil([] { return platform::HttpClient::shared().inFlight() == 0; }));
+  EXPECT_TRUE(link().connectTimer());
+  EXPECT_EQ(loop().pendingTimerCount(), onlineTimers);
+}
+
 TEST_F(ImTransportTest, AFailedConnectLooksTheServerUpAgainOnlyAtTheNextTick) {
   // The lookup answers but nothing listens behind it: every connect is refused at once.
   imServer().stop();
