@@ -1,5 +1,6 @@
 // The IM client's links against the simulated lookup and IM server on loopback: the lookup
 // and its sender check, the reassembly of the TCP stream, the keep-alive and the restarts.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,6 +215,17 @@ TEST_F(ImTransportTest, AnImpossibleFrameLengthEmptiesTheBufferAndRestartsTheLin
     EXPECT_TRUE(link().bufferData().empty());
     status().reports.clear();
   }
+
+  // The longest possible frame is no fault: its start waits in the buffer for the rest.
+  Bytes longest = systemMessage();
+  varsk::putU32(longest, 4, SocketGCDTCPClient::kMaxFrameLength);
+  ASSERT_TRUE(imServer().sendRaw(kDemo, longest));
+  // A keep-alive reply may come behind it: it counts as part of that frame.
+  ASSERT_TRUE(waitUntil([&] { return link().bufferData().size() >= longest.size(); }));
+  EXPECT_TRUE(std::equal(longest.begin(), longest.end(), link().bufferData().begin()));
+  idle(0.1);
+  EXPECT_TRUE(status().reports.empty());
+  EXPECT_TRUE(link().socketConnectStatus());
 }
 
 TEST_F(ImTransportTest, ALookupAnswerFromAnotherPortIsIgnored) {
