@@ -300,11 +300,13 @@ TEST_F(HttpClientTest, TheTimeOutHoldsInRealTimeWhileTheClockStandsStill) {
 }
 
 // However a request ends, its time-out leaves the loop with it: a loop that kept such timers
-// would fire them for nothing and grow with every request.
+// would fire them for nothing and grow with every request. So does its claim on real time: a
+// test's wait on the manual clock would otherwise pause at every step for a reply long come.
 TEST_F(HttpClientTest, NoTimeOutStaysScheduledOnceTheRequestHasEnded) {
   server_.dropConnections("/drop");
   auto& loop = RunLoop::main();
   const std::size_t before = loop.pendingTimerCount();
+  ASSERT_FALSE(loop.awaitsReal());
   for (const char* path : {"/ok", "/drop", "/missing"}) {
     SCOPED_TRACE(path);
     auto r = request(HttpRequest::Method::Get, path);
@@ -312,14 +314,19 @@ TEST_F(HttpClientTest, NoTimeOutStaysScheduledOnceTheRequestHasEnded) {
     auto result = sendAndWait(client_, r);
     ASSERT_TRUE(result);
     EXPECT_EQ(loop.pendingTimerCount(), before);
+    EXPECT_FALSE(loop.awaitsReal());
   }
 
+  // A reply that cannot come before the cancel: on loopback a quick one may end within send.
+  server_.delayReplies("/slow", 30);
   int calls = 0;
   auto id =
-      client_.send(request(HttpRequest::Method::Get, "/ok"), [&](const HttpResult&) { ++calls; });
+      client_.send(request(HttpRequest::Method::Get, "/slow"), [&](const HttpResult&) { ++calls; });
   EXPECT_EQ(loop.pendingTimerCount(), before + 1);
+  EXPECT_TRUE(loop.awaitsReal()) << "the reply is to come from outside the loop";
   client_.cancel(id);
   EXPECT_EQ(loop.pendingTimerCount(), before);
+  EXPECT_FALSE(loop.awaitsReal());
   ASSERT_TRUE(loop.runUntil([&] { return calls == 1; }));
 }
 

@@ -157,8 +157,10 @@ TEST_F(TcpSocketTest, ReadsAndWritesQueuedWhileConnectingRunInOrderOnceConnected
   EXPECT_EQ(socket_->connectedPort(), peer.port());
   EXPECT_NE(socket_->localPort(), 0);
 
+  EXPECT_TRUE(RunLoop::main().awaitsReal()) << "the peer may speak at any time";
   socket_->disconnect();
   EXPECT_FALSE(socket_->isConnected());
+  EXPECT_FALSE(RunLoop::main().awaitsReal()) << "nothing is to come from a closed socket";
   EXPECT_EQ(recorder_->events.size(), 4u);
   ASSERT_TRUE(waitForEvents(5));
   EXPECT_EQ(recorder_->events.back(), "disconnect");
