@@ -311,7 +311,8 @@ void ToolForCoding::showHUDExecutingBlock(const std::string& text, platform::Vie
   hud->setRemoveFromSuperViewOnHide(true);
   hud->show(true);
   // The HUD goes back to the main loop whole: no reference to it is left on the task's thread.
-  std::thread([hud, task = std::move(task)]() mutable {
+  std::thread([hud, task = std::move(task),
+               awaited = platform::RunLoop::main().awaitReal()]() mutable {
     if (task) task();
     platform::dispatchMain([hud = std::move(hud)] { hud->hide(true); });
   }).detach();

@@ -89,6 +89,12 @@ void RunLoop::releasePending() {
   }
 }
 
+RunLoop::RealWait RunLoop::awaitReal() {
+  auto count = realWaits_;
+  ++*count;
+  return RealWait(count.get(), [count](void*) { --*count; });
+}
+
 RunLoop::Key RunLoop::schedule(const std::shared_ptr<Timer>& timer, double fireAt) {
   Key key{fireAt, nextSeq_++};
   timers_.emplace(key, timer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,6 +60,13 @@ class RunLoop {
   // callbacks hold (screens, requests) goes now, while the singletons it talks to still live.
   void releasePending();
 
+  // Held while something is to come from outside the loop's thread (a reply, a connect, a
+  // worker's result): a test's wait on the manual clock then gives it real time before the
+  // clock moves on, and moves on at once when nothing is held. Thread-safe; may outlive the loop.
+  using RealWait = std::shared_ptr<void>;
+  RealWait awaitReal();
+  bool awaitsReal() const { return *realWaits_ > 0; }
+
   std::size_t pendingTimerCount() const { return timers_.size(); }
   // When the next timer that fires once (a transition's end, a delayed step) is due on the
   // loop's clock, leaving out those that repeat (a poll, an animation's frames).
@@ -88,6 +96,7 @@ class RunLoop {
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
   bool drainPosted_ = false;
+  std::shared_ptr<std::atomic<int>> realWaits_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // Runs `task` on the main loop on a later turn; callable from any thread.

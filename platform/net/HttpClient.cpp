@@ -111,6 +111,7 @@ struct Transfer {
   std::uint64_t id = 0;
   HttpClient::Callback callback;
   std::shared_ptr<Timer> timer;  // the time-out on the platform clock
+  RunLoop::RealWait reply;       // while curl has it
   bool added = false;            // to the multi handle
   // The header list set on the handle, and what it was made of: the next request with the
   // same headers sends it again as it stands.
@@ -329,6 +330,7 @@ struct HttpClient::Impl {
       transfer.timer.reset();
       if (transfer.added) curl_multi_remove_handle(multi.get(), transfer.easy.get());
       transfer.added = false;
+      transfer.reply.reset();
     }
 
     // Whoever comes first (reply, failure, time-out, cancel) takes the transfer's callback;
@@ -789,6 +791,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   // curl answers with "at once", which drive() gives it here: the request is on its way
   // when send returns, and a transfer that fails at once is answered on a later turn.
   bool added = false;
+  transfer.reply = RunLoop::main().awaitReal();
   state.drive([&] {
     added = curl_multi_add_handle(state.multi.get(), transfer.easy.get()) == CURLM_OK;
     transfer.added = added;

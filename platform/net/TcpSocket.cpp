@@ -52,6 +52,7 @@ bool TcpSocket::connect(const std::string& host, std::uint16_t port, double time
     return false;
   }
   state_ = State::Connecting;
+  awaited_ = RunLoop::main().awaitReal();
   const std::uint64_t generation = ++generation_;
   socket_.emplace(RunLoop::main().io());
   if (!Network::isConnected()) {
@@ -230,6 +231,7 @@ void TcpSocket::failWith(const std::error_code& error) {
 void TcpSocket::close(std::optional<SocketError> error) {
   if (state_ == State::Idle) return;
   state_ = State::Idle;
+  awaited_.reset();
   ++generation_;
   stopTimers();
   reads_.clear();

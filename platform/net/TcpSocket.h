@@ -122,6 +122,8 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
   std::shared_ptr<Timer> connectTimer_;
   std::shared_ptr<Timer> readTimer_;
   std::shared_ptr<Timer> writeTimer_;
+  // RunLoop::awaitReal() while connecting or connected.
+  std::shared_ptr<void> awaited_;
   asio::ip::tcp::endpoint peer_;
   long userData_ = 0;
 };

@@ -100,6 +100,7 @@ void UdpSocket::send(std::string data, const std::string& host, std::uint16_t po
 void UdpSocket::startNextSend() {
   if (closed_ || sending_ || sends_.empty()) return;
   sending_ = true;
+  if (!awaited_) awaited_ = RunLoop::main().awaitReal();
   const std::uint64_t sequence = ++sendSequence_;
   const Send& send = sends_.front();
   if (!Network::isConnected()) {
@@ -191,6 +192,7 @@ void UdpSocket::finishSend(std::optional<SocketError> error) {
   const long tag = sends_.front().tag;
   sends_.pop_front();
   sending_ = false;
+  if (!receiving_) awaited_.reset();
   ++sendSequence_;
   auto self = shared_from_this();
   if (auto delegate = delegate_.lock()) {
@@ -205,6 +207,7 @@ void UdpSocket::finishSend(std::optional<SocketError> error) {
 bool UdpSocket::beginReceiving(std::string* error) {
   if (!open(error)) return false;
   receiving_ = true;
+  if (!awaited_) awaited_ = RunLoop::main().awaitReal();
   startReceive();
   return true;
 }
@@ -237,6 +240,7 @@ void UdpSocket::close() {
   receiving_ = false;
   sends_.clear();
   sending_ = false;
+  awaited_.reset();
   if (sendTimer_) sendTimer_->invalidate();
   sendTimer_.reset();
   resolver_.cancel();

@@ -95,6 +95,8 @@ class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
   // Numbers each send, so that a completion after its time-out is ignored.
   std::uint64_t sendSequence_ = 0;
   std::shared_ptr<Timer> sendTimer_;
+  // RunLoop::awaitReal() while receiving or sending.
+  std::shared_ptr<void> awaited_;
 };
 
 }  // namespace platform

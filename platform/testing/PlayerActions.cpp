@@ -755,8 +755,9 @@ ActionResult waitForScreen(const std::string& text, bool shown, double seconds) 
   const auto realDeadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   for (;;) {
-    // Replies on loopback arrive in real time; let them in before the clock moves.
-    if (loop.runUntil(showsText, kQuietReal)) return ActionResult::done();
+    // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
+    // come from outside: the clock moves on at once.
+    if (loop.runUntil(showsText, loop.awaitsReal() ? kQuietReal : 0.0)) return ActionResult::done();
     const bool late = loop.isManual() ? loop.now() - start >= seconds
                                       : std::chrono::steady_clock::now() >= realDeadline;
     if (late || std::chrono::steady_clock::now() >= realDeadline)

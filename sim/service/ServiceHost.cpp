@@ -87,7 +87,10 @@ bool ServiceHost::start(std::uint16_t port, const std::filesystem::path& dataDir
   return server_.start(port, error);
 }
 
-void ServiceHost::stop() { server_.stop(); }
+void ServiceHost::stop() {
+  if (service_) service_->releaseHolds();
+  server_.stop();
+}
 
 HttpReply ServiceHost::answerService(const HttpRequestView& request) {
   return toHttpReply(service_->handle(toServiceRequest(request)));

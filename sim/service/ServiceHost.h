@@ -45,7 +45,7 @@ class ServiceHost final : public Service {
   // afresh, then listens. False, with `error`, when something cannot be read or bound.
   bool start(std::uint16_t port, const std::filesystem::path& dataDir,
              std::string* error = nullptr) override;
-  // Ends scripted delays at once and stops answering; the destructor does it too.
+  // Ends scripted delays and holds at once and stops answering; the destructor does it too.
   void stop() override;
   std::uint16_t port() const override { return server_.port(); }
   // "http://127.0.0.1:<port>", without a trailing slash.

@@ -112,15 +112,24 @@ ServiceInterface::ServiceInterface(const std::filesystem::path& dataDir)
 ServiceInterface::~ServiceInterface() = default;
 
 ServiceReply ServiceInterface::handle(const ServiceRequest& request) {
-  std::lock_guard lock(mutex_);
-  double now = clock_();
   auto commandField = request.fields.find("command");
   std::string command = commandField == request.fields.end() ? "" : commandField->second;
-  auto logged = forLog(request, command, now);
-  const std::size_t bytes = loggedBytes(logged);
-  log_.add(std::move(logged), bytes);
+  // The request is logged and takes its scripted reply as it arrives, even when held.
+  std::shared_ptr<ReplyGate> gate;
+  std::optional<ScriptedReply> script;
+  {
+    std::lock_guard lock(mutex_);
+    auto logged = forLog(request, command, clock_());
+    const std::size_t bytes = loggedBytes(logged);
+    log_.add(std::move(logged), bytes);
+    script = takeScript(command);
+    if (auto held = holds_.find(command); held != holds_.end()) gate = held->second;
+  }
+  // Outside the lock: other requests go on while this one waits.
+  if (gate) gate->pass();
 
-  auto script = takeScript(command);
+  std::lock_guard lock(mutex_);
+  double now = clock_();
   ServiceReply reply;
   if (script && script->body) {
     reply.body = *script->body;
@@ -248,6 +257,20 @@ void ServiceInterface::script(const std::string& command, ScriptedReply reply) {
 void ServiceInterface::clearScripts() {
   std::lock_guard lock(mutex_);
   scripts_.clear();
+}
+
+ReplyHold ServiceInterface::hold(const std::string& command, int count) {
+  auto gate = std::make_shared<ReplyGate>(count);
+  std::lock_guard lock(mutex_);
+  auto& slot = holds_[command];
+  if (slot) slot->open();
+  slot = gate;
+  return ReplyHold(gate);
+}
+
+void ServiceInterface::releaseHolds() {
+  std::lock_guard lock(mutex_);
+  for (auto& [command, gate] : holds_) gate->open();
 }
 
 std::vector<LoggedRequest> ServiceInterface::requests() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "sim/ReplyGate.h"
 #include "sim/RequestLog.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
@@ -66,6 +67,12 @@ class ServiceInterface {
 
   void script(const std::string& command, ScriptedReply reply);
   void clearScripts();
+  // Holds the replies to the next `count` requests of `command` (every later one with a count
+  // below 1) until the hold is released or goes; the requests are logged as they arrive. A new
+  // hold on the command releases the one before.
+  ReplyHold hold(const std::string& command, int count = 1);
+  // Lets every held reply go (the host stops).
+  void releaseHolds();
 
   std::vector<LoggedRequest> requests() const;
   std::vector<LoggedRequest> requests(const std::string& command) const;
@@ -132,6 +139,7 @@ class ServiceInterface {
   SessionCheck checkByName_;
   std::function<double()> clock_;
   std::map<std::string, ScriptedReply> scripts_;
+  std::map<std::string, std::shared_ptr<ReplyGate>> holds_;
   RequestLog<LoggedRequest> log_;
 };
 

@@ -132,10 +132,16 @@ TEST_F(EmergencyTest, TheSheetShowsWhoIsAskedTheSceneAndTheTimeInShanghai) {
   EXPECT_EQ(frameOf("demo"), platform::Rect(60, 100, 200, 25));
   EXPECT_EQ(frameOf("场景：修改密码"), platform::Rect(50, 10, 220, 30));
   EXPECT_EQ(frameOf("请确认是否为本人操作"), platform::Rect(0, 240.5, 320, 30));
-  auto scene = platform::findViewsWithText("场景：修改密码").front();
+  const auto scenes = platform::findViewsWithText("场景：修改密码");
+  ASSERT_FALSE(scenes.empty());
+  auto scene = scenes.front();
+  ASSERT_TRUE(scene->superview() && scene->superview()->superview());
   EXPECT_EQ(scene->superview()->frame(), platform::Rect(0, 140, 320, 100.5));
   EXPECT_EQ(scene->superview()->superview()->frame(), platform::Rect(0, 64, 320, 568 - 64));
-  auto header = platform::findViewsWithText("一键确认").front()->superview();
+  const auto titles = platform::findViewsWithText("一键确认");
+  ASSERT_FALSE(titles.empty());
+  auto header = titles.front()->superview();
+  ASSERT_TRUE(header);
   EXPECT_EQ(header->frame(), platform::Rect(0, 0, 320, 64));
   EXPECT_EQ(header->backgroundColor(), platform::Color::rgb(53, 58, 64));
 

@@ -20,6 +20,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/PcClientPage.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -107,7 +108,7 @@ TEST_F(QRCodeTest, TheScannerLiesOverTheCameraWithItsBoxLineAndTorch) {
   EXPECT_EQ(box->frame(), platform::Rect(60, 100, 200, 200));
   EXPECT_TRUE(box->clipsToBounds());
   EXPECT_EQ(page_->lineImgView()->frame().size, (platform::Size{200, 200}));
-  EXPECT_EQ(page_->lineImgView()->image()->name(), "scan_net.png");
+  EXPECT_EQ(testsupport::pictureName(page_->lineImgView()->image()), "scan_net.png");
   auto bar = page_->torchButton()->superview();
   EXPECT_EQ(bar->frame(), platform::Rect(0, 568 - 60 - 64, 320, 60));
   EXPECT_EQ(bar->backgroundColor(), platform::Color::black().withAlpha(0.6));
@@ -326,10 +327,12 @@ TEST_F(QRCodeTest, TheTorchButtonSwitchesTheTorchAndLeavingSwitchesItOff) {
   ASSERT_TRUE(platform::tap("flash_off_s.png"));
   EXPECT_TRUE(page_->isLightOpened());
   EXPECT_EQ(device->flashMode(), platform::FlashMode::On);
-  EXPECT_EQ(page_->torchButton()->currentBackgroundImage()->name(), "flash_on_s.png");
+  EXPECT_EQ(testsupport::pictureName(page_->torchButton()->currentBackgroundImage()),
+            "flash_on_s.png");
   ASSERT_TRUE(platform::tap("flash_on_s.png"));
   EXPECT_FALSE(page_->isLightOpened());
-  EXPECT_EQ(page_->torchButton()->currentBackgroundImage()->name(), "flash_off_s.png");
+  EXPECT_EQ(testsupport::pictureName(page_->torchButton()->currentBackgroundImage()),
+            "flash_off_s.png");
   ASSERT_TRUE(platform::tap("flash_off_s.png"));
   ASSERT_TRUE(page_->isLightOpened());
 

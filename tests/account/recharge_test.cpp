@@ -25,6 +25,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/service/OrderBook.h"
 #include "tests/support/PageTest.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -292,7 +293,7 @@ TEST_F(Recharge, AChosenVoucherWithoutDiscountIsRefusedBeforeAnyOrder) {
   auto unmarked =
       std::dynamic_pointer_cast<varsk::VoucherCell>(vouchers->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(unmarked);
-  EXPECT_EQ(unmarked->leftImgView()->image()->name(), "select_jiquan.png");
+  EXPECT_EQ(testsupport::pictureName(unmarked->leftImgView()->image()), "select_jiquan.png");
   ASSERT_TRUE(platform::pickRow(0));
   settleAll();
   transition();
@@ -310,19 +311,22 @@ TEST_F(Recharge, AChosenVoucherWithoutDiscountIsRefusedBeforeAnyOrder) {
 TEST_F(Recharge, WhileANewAmountsDiscountIsOnItsWayTheOldOneIsNotSent) {
   auto order = openOrder();
   ASSERT_FLOAT_EQ(order->money_voucher(), 10);
-  sim::ScriptedReply slow;
-  slow.delaySeconds = 3;
-  slow.times = 1;
-  service().script("chkvoucher", slow);
   openRow("充值金额");
+  // The new amount's discount is held until the order has gone out.
+  auto discount = service().hold("chkvoucher");
   ASSERT_TRUE(platform::tap("50元"));
   transition();
   ASSERT_EQ(top(), order.get());
   EXPECT_THAT(rows(*order), ElementsAre("demo", "50元", "满100减10", "50元"));
+  ASSERT_TRUE(loop().runUntil([&] { return discount.held() == 1; }));
   // The query's spinner covers the page meanwhile; the pay action itself must not send the
   // discount computed for 100 either.
+  const auto asked = requestCount("RechargeAlipay_Srv");
   auto payButton = platform::make<platform::Button>();
   order->buyBtnClickAction(*payButton);
+  ASSERT_TRUE(loop().runUntil([&] { return requestCount("RechargeAlipay_Srv") > asked; }));
+  EXPECT_EQ(discount.held(), 1u);
+  discount.release();
   settleAll();
   auto fields = lastFields("RechargeAlipay_Srv");
   EXPECT_EQ(fields.at("total_fee"), "50");
@@ -469,7 +473,7 @@ TEST_F(Recharge, TheVoucherListShowsTitleDescriptionAndValidity) {
   EXPECT_EQ(cell->lab2()->text(), "说明");
   EXPECT_THAT(cell->lab3()->text(), HasSubstr("有效期:1970"));
   EXPECT_THAT(cell->lab3()->text(), HasSubstr("08:00"));
-  EXPECT_EQ(cell->leftImgView()->image()->name(), "selected_jiquan.png");
+  EXPECT_EQ(testsupport::pictureName(cell->leftImgView()->image()), "selected_jiquan.png");
 
   // Without an order page on the stack a good calculation writes nothing and stays.
   ASSERT_TRUE(platform::pickRow(0));

@@ -181,7 +181,8 @@ TEST_F(ActivityDetail, TheButtonFollowsTheSignUpAndTheStatus) {
                    {"EndTime", dateText(now)}}}};
     service().script("actgetsignupinfo", envelope(0, {}, reply(0, c.data)));
     auto page = openDetail(item);
-    EXPECT_EQ(buttonTitle(*page), c.title);
+    // The checks below use the button: a missing one ends the test here.
+    ASSERT_EQ(buttonTitle(*page), c.title);
     const std::string title = c.title;
     EXPECT_EQ(page->isCancelBaoMing(), title == ActivityDetailVC::kCancelTitle);
     if (title == ActivityDetailVC::kCheckedInTitle) {

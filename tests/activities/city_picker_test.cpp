@@ -82,7 +82,7 @@ TEST_F(CityPickerTest, ListsTheProvincesOnceTheCityListIsStored) {
   auto picker = open();
   EXPECT_SCREEN_SNAPSHOT("CityViewController_provinces");
   EXPECT_EQ(picker->title(), "城市选择");
-  EXPECT_EQ(rows().size(), 34u);
+  ASSERT_EQ(rows().size(), 34u);
   EXPECT_EQ(rows().front(), "北京市");
   const long long stored = cityRows();
   EXPECT_GT(stored, 34);

@@ -15,6 +15,7 @@
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "tests/activities/welfare_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
@@ -63,7 +64,7 @@ class MyActivities : public welfaretest::WelfareTest {
   }
   static bool hasFilterButton(ActivityStatusListVC& list) {
     auto item = list.navigationItem()->rightBarButtonItem();
-    return item && item->image() && item->image()->name() == "more.png";
+    return item && item->image() && testsupport::pictureName(item->image()) == "more.png";
   }
   void chooseFilter(const std::string& title) {
     ASSERT_TRUE(platform::tap("more.png"));
@@ -252,7 +253,7 @@ TEST_F(MyActivities, TheCreatorsSpaceListsTheirActivitiesUnderTheirHead) {
   EXPECT_EQ(creator->nameLabel()->text(), "沪上战队");
   EXPECT_EQ(creator->headImageView()->frame(), (platform::Rect{15, 5, 50, 50}));
   advance(2);  // the head picture and the covers have loaded
-  EXPECT_NE(creator->headImageView()->image()->name(), "userHead.png");
+  EXPECT_NE(testsupport::pictureName(creator->headImageView()->image()), "userHead.png");
   EXPECT_SCREEN_SNAPSHOT("ActivityAdminVC");
   back();
 
@@ -260,26 +261,24 @@ TEST_F(MyActivities, TheCreatorsSpaceListsTheirActivitiesUnderTheirHead) {
   creator =
       openCreator({{"UserId", 10099}, {"DisplayName", "京城联盟"}, {"CreateUserPic", nullptr}});
   advance(2);
-  EXPECT_EQ(creator->headImageView()->image()->name(), "userHead.png");
+  EXPECT_EQ(testsupport::pictureName(creator->headImageView()->image()), "userHead.png");
   EXPECT_EQ(lastFields("actgetcreate").at("uid"), "10099");
   EXPECT_THAT(ids(*creator), ElementsAre(1101, 1102, 1201));
 }
 
 TEST_F(MyActivities, AReplyForAFilterOrPageNoLongerShownIsDropped) {
   auto mine = openMine();
-  sim::ScriptedReply slow;
-  slow.delaySeconds = 0.5;
-  slow.times = 1;
 
   // "已结束" is asked for and answered late; meanwhile the player has chosen "已成团".
-  service().script("actgetjoin", slow);
+  auto ended = service().hold("actgetjoin");
   ASSERT_TRUE(platform::tap("more.png"));
   loop().advance(0.3);
   const auto asked = requestCount("actgetjoin");
   ASSERT_TRUE(platform::tap("已结束"));
-  ASSERT_TRUE(loop().runUntil([&] { return requestCount("actgetjoin") == asked + 1; }));
+  ASSERT_TRUE(loop().runUntil([&] { return ended.held() == 1; }));
   mine->clickRightTopButton(3);
-  ASSERT_TRUE(loop().runUntil([&] { return requestCount("actgetjoin") == asked + 2; }));
+  ASSERT_TRUE(loop().runUntil([&] { return ids(*mine) == std::vector<long long>{1002}; }));
+  ended.release();
   settle();
   loop().drain();
   EXPECT_EQ(lastFields("actgetjoin").at("as"), "3");
@@ -292,14 +291,20 @@ TEST_F(MyActivities, AReplyForAFilterOrPageNoLongerShownIsDropped) {
   settle();
   loop().drain();
   ASSERT_EQ(footer(*mine), platform::RefreshState::Idle);
-  slow.code = 0;
-  slow.content = {{"ResponseCode", 0}, {"ResponseMessage", ""}, {"ResponseData", rows(10, 11)}};
-  service().script("actgetjoin", slow);
+  service().script("actgetjoin", page(rows(10, 11)));
+  auto nextPage = service().hold("actgetjoin");
   mine->tableView()->footer()->beginRefreshing();
-  ASSERT_TRUE(loop().runUntil([&] { return requestCount("actgetjoin") == asked + 4; }));
-  coverAndUncover();
+  ASSERT_TRUE(loop().runUntil([&] { return nextPage.held() == 1; }));
+  // Covered and uncovered, the list pulls page 1 again, which comes first.
+  nav().pushViewController(platform::make<platform::ViewController>(), false);
+  nav().popViewController(false);
+  ASSERT_TRUE(loop().runUntil([&] {
+    return ids(*mine) == std::vector<long long>{1002, 1003, 1005};
+  }));
+  nextPage.release();
   settle();
   loop().drain();
+  EXPECT_EQ(requestCount("actgetjoin"), asked + 5);
   EXPECT_THAT(ids(*mine), ElementsAre(1002, 1003, 1005));
 }
 

@@ -6,6 +6,7 @@
 #include "activities/welfare/ScratchView.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ScreenTest.h"
 
 namespace {
@@ -63,9 +64,33 @@ TEST_F(Scratch, OpensOnlyWhenTheTrackSpansTheThreeMiddlePoints) {
   }
 }
 
+// A point on the track's box counts from its left and top edges up to, not onto, its right and
+// bottom ones. A 192 x 100 card puts the points on whole numbers: (64, 50), (96, 50), (128, 50).
+TEST_F(Scratch, APointOnTheEdgeOfTheTracksBoxCountsOnlyOnTheLeftAndTop) {
+  auto card = ScratchView::initWithFrame(platform::Rect(60, 300, 192, 100), "");
+  view().addSubview(card);
+  struct Case {
+    const char* edge;
+    std::vector<Point> stroke;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"left edge on the left point", {{64, 40}, {180, 60}}, true},
+      {"right edge on the right point", {{10, 40}, {128, 60}}, false},
+      {"top edge on the middle line", {{10, 50}, {180, 60}}, true},
+      {"bottom edge on the middle line", {{10, 40}, {180, 50}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    card->resetThisView();
+    ASSERT_TRUE(platform::touchPath(*card, c.stroke));
+    EXPECT_EQ(card->isOpen(), c.opens);
+  }
+}
+
 TEST_F(Scratch, TheCardOpensOnceAndHidesThePrizeUntilThen) {
-  EXPECT_EQ(card_->topView()->image()->name(), "welfare_top.png");
-  EXPECT_EQ(card_->bottomView()->image()->name(), "welfare_bottom.png");
+  EXPECT_EQ(testsupport::pictureName(card_->topView()->image()), "welfare_top.png");
+  EXPECT_EQ(testsupport::pictureName(card_->bottomView()->image()), "welfare_bottom.png");
   EXPECT_EQ(card_->shapeLayer()->lineWidth(), 30);
   EXPECT_EQ(platform::describeScreen().find("达人虎符"), std::string::npos)
       << "the prize is not readable under the cover";
@@ -82,7 +107,7 @@ TEST_F(Scratch, ACardWithoutCompletionOpensSilently) {
   auto card = ScratchView::initWithFrame(platform::Rect(0, 300, 160, 93), "", "hongbao4.png",
                                          "hongbao5.png");
   view().addSubview(card);
-  EXPECT_EQ(card->topView()->image()->name(), "hongbao4.png");
+  EXPECT_EQ(testsupport::pictureName(card->topView()->image()), "hongbao4.png");
   EXPECT_EQ(card->lab_mesg1()->frame(), (platform::Rect{25, 78, 65, 20}));
   EXPECT_EQ(card->lab_mesg3()->frame(), (platform::Rect{53, 60, 55, 20}));
   ASSERT_TRUE(platform::touchPath(*card, {{5, 40}, {155, 50}}));

@@ -17,6 +17,7 @@
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/ViewQuery.h"
 #include "tests/activities/welfare_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
@@ -125,7 +126,8 @@ TEST_F(WelfareGifts, TheTenYearGiftAnswersByItsCode) {
   again->setMyIdStr(welfaretest::kUserId);
   openLoaded(again);
   EXPECT_FALSE(again->pressBtn()->isEnabled());
-  EXPECT_EQ(again->pressBtn()->currentBackgroundImage()->name(), "tenGiftbtn2.png");
+  EXPECT_EQ(testsupport::pictureName(again->pressBtn()->currentBackgroundImage()),
+            "tenGiftbtn2.png");
 }
 
 // The parameters follow the address as they stand: after a "?" of their own, or glued to the
@@ -286,7 +288,7 @@ TEST_F(RedPackets, TheShareOffersTheEventBeforeAndAfterScratching) {
     auto request = platform::ShareSheet::shared().current();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->text(), varsk::YearRedPacketVC::kShareText);
-    EXPECT_EQ(request->image()->name(), "vrkYearBao.png");
+    EXPECT_EQ(testsupport::pictureName(request->image()), "vrkYearBao.png");
     EXPECT_EQ(request->requestedPlatforms(),
               (std::vector<std::string>{"wxsession", "wxtimeline", "qq", "qzone"}));
     EXPECT_EQ(request->content("qq").messageKind, 0);

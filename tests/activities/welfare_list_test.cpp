@@ -16,6 +16,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/AlertView.h"
 #include "tests/activities/welfare_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
@@ -41,7 +42,9 @@ class WelfareList : public welfaretest::WelfareTest {
     return std::dynamic_pointer_cast<varsk::WelfareCell>(list.tableView()->buildCell({0, row}));
   }
   std::string state(WelfareListVC& list, int row) { return cell(list, row)->lab_right()->text(); }
-  std::string picture(WelfareListVC& list) { return list.img_bottom()->image()->name(); }
+  std::string picture(WelfareListVC& list) {
+    return testsupport::pictureName(list.img_bottom()->image());
+  }
 };
 
 TEST_F(WelfareList, ListsTheGiftsInReverseWithTheirStatesAndMakesTodaysRows) {

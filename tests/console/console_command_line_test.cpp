@@ -79,11 +79,15 @@ TEST(CommandLineTest, NumbersRowsSecondsAndCoordinates) {
 
   EXPECT_EQ(*secondsArgument("0.25"), 0.25);
   EXPECT_EQ(*secondsArgument("15"), 15);
+  EXPECT_EQ(*secondsArgument("0"), 0);
   for (const char* bad : {"", "-1", "nan", "inf", "1s"}) EXPECT_FALSE(secondsArgument(bad)) << bad;
 
   EXPECT_EQ(*coordinateArgument("31.2304, 121.4737"), std::make_pair(31.2304, 121.4737));
   EXPECT_EQ(*coordinateArgument("-33.9,18.4"), std::make_pair(-33.9, 18.4));
-  for (const char* bad : {"31.2", "a,b", "91,0", "0,181", "31.2,121.4,0"})
+  // The poles and the date line themselves are places; a hair beyond is none.
+  EXPECT_EQ(*coordinateArgument("90,180"), std::make_pair(90.0, 180.0));
+  EXPECT_EQ(*coordinateArgument("-90,-180"), std::make_pair(-90.0, -180.0));
+  for (const char* bad : {"31.2", "a,b", "91,0", "0,181", "90.001,0", "0,-180.001", "31.2,121.4,0"})
     EXPECT_FALSE(coordinateArgument(bad)) << bad;
 }
 

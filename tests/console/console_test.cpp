@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -160,6 +162,20 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   EXPECT_TRUE(console.execute("# a comment"));
   EXPECT_TRUE(console.execute("   "));
   EXPECT_EQ(printed(), "");
+}
+
+// The limits themselves are taken: the longest wait, a place on a pole at the date line.
+TEST_F(ConsoleTest, TakesTheLongestWaitAndTheFarthestPlace) {
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  EXPECT_EQ(run("wait 600"), kHomeScreen);
+  EXPECT_EQ(loop.now() - start, 600);
+  for (const auto& [line, latitude, longitude] : {std::tuple{"location 90,180", 90.0, 180.0},
+                                                  std::tuple{"location -90,-180", -90.0, -180.0}}) {
+    ASSERT_TRUE(act(line)) << line;
+    EXPECT_EQ(platform::LocationManager::devicePosition().latitude, latitude) << line;
+    EXPECT_EQ(platform::LocationManager::devicePosition().longitude, longitude) << line;
+  }
 }
 
 TEST_F(ConsoleTest, AlertsAreAnsweredByTheirButtons) {
@@ -626,8 +642,11 @@ class TerminalTest : public ConsoleTest {
       for (;;) {
         ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mutex_);
-        screen_.append(buffer, static_cast<std::size_t>(n));
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          screen_.append(buffer, static_cast<std::size_t>(n));
+        }
+        shown_.notify_all();
       }
     });
   }
@@ -645,15 +664,13 @@ class TerminalTest : public ConsoleTest {
   }
   // Waits until the terminal has shown `text` `times` times in all.
   bool shows(const std::string& text, int times = 1, double seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string all = terminal();
+    std::unique_lock<std::mutex> lock(mutex_);
+    return shown_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
       int found = 0;
-      for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
-      if (found >= times) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+      for (auto at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
+        ++found;
+      return found >= times;
+    });
   }
   void keys(const std::string& text) {
     ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -664,6 +681,7 @@ class TerminalTest : public ConsoleTest {
  private:
   std::thread reader_;
   std::mutex mutex_;
+  std::condition_variable shown_;
   std::string screen_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/WaitUntil.h"
 
@@ -51,7 +52,7 @@ TEST_F(EncyclopediaTabTest, FiveEntriesInTwoGroups) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->reuseIdentifier(), "HomeCell_Fourth_ID");
     titles.push_back(c->lab_mid()->text());
-    pictures.push_back(c->imgView_left()->image()->name());
+    pictures.push_back(testsupport::pictureName(c->imgView_left()->image()));
     EXPECT_EQ(c->accessoryType(), platform::TableViewCellAccessoryType::DisclosureIndicator);
     EXPECT_EQ(table.rectForRow({s, r}).height(), 45);
   }
@@ -107,6 +108,7 @@ TEST_F(EncyclopediaTabTest, TheHeroItemAndRankingRowsPushAFreshPageWithoutTheTab
       ASSERT_TRUE(platform::pickRow(c.row, c.section));
       ASSERT_TRUE(testsupport::waitForTransitions());
       auto page = nav->topViewController();
+      ASSERT_TRUE(page);
       EXPECT_EQ(page->className(), c.page);
       EXPECT_NE(page, earlier) << "each choice makes a new page";
       EXPECT_TRUE(page->hidesBottomBarWhenPushed());

@@ -15,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -180,7 +181,7 @@ TEST_F(HeroList, ContentThatIsNoListShowsCampsWithoutHeroes) {
       EXPECT_EQ(page->scrollView()->contentSize().height, 3 * 30 + 15);
       auto titles = platform::findViewsOfClass<platform::ImageView>(page.get(), true);
       ASSERT_EQ(titles.size(), 3u);
-      EXPECT_EQ(titles[2]->image()->name(), "hero_title3.png");
+      EXPECT_EQ(testsupport::pictureName(titles[2]->image()), "hero_title3.png");
       EXPECT_EQ(titles[2]->superview()->frame(), (platform::Rect{0, 70, 320, 35}));
     }
     ASSERT_TRUE(platform::goBack());
@@ -201,12 +202,14 @@ TEST_F(HeroList, ACachedListIsShownWithoutARequest) {
 // The list is one reply for all three camps: a camp swiped to while it is on its way stays
 // chosen, and each page gets only its own camp's heroes.
 TEST_F(HeroList, ACampSwipedToBeforeTheReplyShowsOnlyItsHeroes) {
-  sim().server().delayReplies(sim::ServiceInterface::kPath, 1);
+  auto list = service().hold("herolist");
   EXPECT_TRUE(platform::pickRow(1, 0));
   ASSERT_TRUE(testsupport::waitForTransitions());
   auto screen = top<HomeVC_hero>();
   ASSERT_TRUE(screen);
+  ASSERT_TRUE(loop().runUntil([&] { return list.held() == 1; }));
   ASSERT_TRUE(platform::page(1));
+  list.release();
   settle();
   loop().advance(1);
   EXPECT_EQ(screen->collectionView()->topSelected(), 1);
@@ -278,8 +281,9 @@ TEST_F(HeroPage, HeroesSitFourToARowUnderTheirTypesTitle) {
   EXPECT_EQ(fifth->superview()->superview()->frame(), (platform::Rect{0, 130.5, 320, 226}));
   auto fourth = page->viewWithTag(103 + HeroView::kPictureTagBase);
   EXPECT_EQ(fourth->frame().x(), 10 + 3 * 72.5);
-  EXPECT_EQ(std::static_pointer_cast<platform::ImageView>(fourth)->image()->name(),
-            "default_hero@3x");
+  EXPECT_EQ(
+      testsupport::pictureName(std::static_pointer_cast<platform::ImageView>(fourth)->image()),
+      "default_hero@3x");
 
   auto names = platform::findViewsOfClass<platform::Label>(page.get(), true);
   ASSERT_FALSE(names.empty());

@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Toast.h"
 #include "tests/encyclopedia/encyclopedia_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -160,7 +161,7 @@ TEST_F(ItemPages, OnePanelOpensAtATimeAndTheDimmedAreaClosesBoth) {
   auto& grid = *page->propView();
   ASSERT_TRUE(platform::tapView(*grid.leftBtn()));
   EXPECT_FALSE(grid.leftView()->isHidden());
-  EXPECT_EQ(grid.btn_left_img()->image()->name(), "btn_right_yes.png");
+  EXPECT_EQ(testsupport::pictureName(grid.btn_left_img()->image()), "btn_right_yes.png");
   ASSERT_TRUE(platform::tapView(*grid.rightBtn()));
   EXPECT_TRUE(grid.leftView()->isHidden());
   EXPECT_FALSE(grid.btn_left_status());

@@ -51,7 +51,7 @@ class RankPage : public encyclopediatest::EncyclopediaTest {
 };
 
 TEST_F(RankPage, LoadsItsPageWithASpinnerAndThenOffersTheShare) {
-  sim().server().delayReplies(kFirstPath, 1);
+  auto rankPage = sim().holdPath(kFirstPath);
   ASSERT_TRUE(platform::pickRow(0, 1));
   ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = top<varsk::Sort_first>();
@@ -72,6 +72,7 @@ TEST_F(RankPage, LoadsItsPageWithASpinnerAndThenOffersTheShare) {
   EXPECT_FALSE(web.scrollView()->isScrollEnabled());
   EXPECT_FALSE(web.scrollView()->bounces());
 
+  rankPage.release();
   waitForPage(*page);
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("hud:")));
   EXPECT_TRUE(hasShareButton(*page));

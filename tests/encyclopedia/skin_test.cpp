@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "sim/service/ServiceMessages.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -176,7 +177,7 @@ TEST_F(SkinPages, TheListShowsHeroesByOwnedSkinsUnderTheTotals) {
   auto second = rowCell(*page, 1);
   EXPECT_EQ(second->skinNumLab()->text(), "1/2");
   ASSERT_TRUE(second->img_hero()->image());
-  EXPECT_EQ(second->img_hero()->image()->name(), "heroImgBox.png");
+  EXPECT_EQ(testsupport::pictureName(second->img_hero()->image()), "heroImgBox.png");
   EXPECT_EQ(page->tableView()->frame(), platform::Rect(0, 74, 320, 568 - 64 - 44 - 30));
   EXPECT_TEXT_SNAPSHOT("MySkinVC_rows",
                        platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "SIM"));
@@ -225,7 +226,7 @@ TEST_F(SkinPages, SkinsNotOwnedShowGreyFramesAndPictures) {
   auto pictureOf = [&](int i) {
     return std::static_pointer_cast<platform::ImageView>(thumbs[i]->subviews().at(0));
   };
-  EXPECT_EQ(frameOf(0)->image()->name(), "skinImgBox");
+  EXPECT_EQ(testsupport::pictureName(frameOf(0)->image()), "skinImgBox");
   EXPECT_FALSE(isGrey(frameOf(0)->image()));
   EXPECT_TRUE(isGrey(frameOf(1)->image()));
   EXPECT_FALSE(isGrey(pictureOf(0)->image())) << "owned: the picture in colour";
@@ -398,11 +399,12 @@ TEST_F(SkinPages, TheDeckOpensOnItsFirstCardWithTheOthersTurned) {
   // Owned cards carry the badge on the coloured frame; the others a grey frame and no badge.
   const auto& owned = *cards->cardsAry()[1];
   ASSERT_EQ(owned.subviews().size(), 2u);
-  EXPECT_EQ(std::static_pointer_cast<platform::ImageView>(owned.subviews()[1])->image()->name(),
+  EXPECT_EQ(testsupport::pictureName(
+                std::static_pointer_cast<platform::ImageView>(owned.subviews()[1])->image()),
             "skin_have");
   EXPECT_EQ(owned.layer().contents()->name(), "skinHaveBox.png");
   const auto& notOwned = *cards->cardsAry()[3];
-  EXPECT_EQ(notOwned.subviews().size(), 1u);
+  ASSERT_EQ(notOwned.subviews().size(), 1u);
   EXPECT_TRUE(isGrey(notOwned.layer().contents()));
   EXPECT_FALSE(
       isGrey(std::static_pointer_cast<platform::ImageView>(notOwned.subviews()[0])->image()))

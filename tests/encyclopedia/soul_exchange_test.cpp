@@ -14,6 +14,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "tests/encyclopedia/soul_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -241,8 +242,9 @@ TEST_P(FailedExchange, LeavesAnEmptyStoreWithoutPages) {
   // The switch still turns, but there is no page to change to.
   auto top = std::dynamic_pointer_cast<varsk::HomeView_NavigationTop>(
       screen->navigationItem()->titleView());
+  ASSERT_TRUE(top);
   ASSERT_TRUE(tapSwitch(1));
-  EXPECT_EQ(top->btnBgImg()->image()->name(), "TopBtn_right3.png");
+  EXPECT_EQ(testsupport::pictureName(top->btnBgImg()->image()), "TopBtn_right3.png");
   loop().advance(varsk::HunYuVC::kTransitionSeconds);
   EXPECT_FALSE(screen->currentVC());
   EXPECT_THAT(events(), Not(::testing::Contains("event_hunyuAndCaiLiaoSuccess")));

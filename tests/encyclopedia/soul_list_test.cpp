@@ -16,6 +16,7 @@
 #include "encyclopedia/soul/HunYu_vc.h"
 #include "platform/ui/Window.h"
 #include "tests/encyclopedia/soul_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -142,14 +143,14 @@ TEST_F(SoulListTest, OneFilterPanelOpensAtATime) {
   ASSERT_TRUE(platform::tapView(left));
   EXPECT_TRUE(grid_->btn_left_status());
   EXPECT_FALSE(grid_->leftView()->isHidden());
-  EXPECT_EQ(grid_->btn_left_img()->image()->name(), "btn_right_yes.png");
+  EXPECT_EQ(testsupport::pictureName(grid_->btn_left_img()->image()), "btn_right_yes.png");
   EXPECT_EQ(left.backgroundColor(), platform::Color::lightGray().withAlpha(0.3));
   EXPECT_EQ(left.currentTitleColor(), accent);
 
   ASSERT_TRUE(platform::tapView(right));
   EXPECT_FALSE(grid_->btn_left_status());
   EXPECT_TRUE(grid_->leftView()->isHidden());
-  EXPECT_EQ(grid_->btn_left_img()->image()->name(), "btn_right_no.png");
+  EXPECT_EQ(testsupport::pictureName(grid_->btn_left_img()->image()), "btn_right_no.png");
   EXPECT_EQ(left.backgroundColor(), platform::Color::whiteColor());
   EXPECT_EQ(left.currentTitleColor(), platform::Color::darkGray());
   EXPECT_TRUE(grid_->btn_right_status());

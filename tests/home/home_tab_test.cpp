@@ -23,6 +23,7 @@
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TabBarController.h"
 #include "sim/HttpServer.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -151,7 +152,7 @@ TEST_F(HomeTabTest, RowsAreFlaggedByTheirCategories) {
     auto c = cell(b.row);
     EXPECT_EQ(!c->labImgView()->isHidden(), b.shown) << b.row;
     if (b.shown) {
-      EXPECT_EQ(c->labImgView()->image()->name(), b.image) << b.row;
+      EXPECT_EQ(testsupport::pictureName(c->labImgView()->image()), b.image) << b.row;
     }
     EXPECT_EQ(c->labStr()->text(), b.text) << b.row;
   }

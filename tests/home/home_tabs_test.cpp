@@ -19,6 +19,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/WaitUntil.h"
 
@@ -67,7 +68,7 @@ TEST_F(HomeTabsTest, TheGridShowsItsSixTilesInOrder) {
   for (int i = 0; i < 6; ++i) {
     auto tile = std::dynamic_pointer_cast<platform::ImageView>(grids[0]->viewWithTag(8600 + i));
     ASSERT_TRUE(tile) << i;
-    pictures.push_back(tile->image()->name());
+    pictures.push_back(testsupport::pictureName(tile->image()));
     EXPECT_EQ(tile->frame(), (platform::Rect{(i % 3) * 97.0 + 29, (i / 3) * 100.0 + 15, 68, 68}));
   }
   for (const auto& v : grids[0]->subviews())
@@ -87,7 +88,8 @@ TEST_F(HomeTabsTest, TheFestivalGridHasItsOwnPictures) {
   start();
   auto grid = platform::findViewsOfClass<varsk::HomeView_Function>().at(0);
   auto tile = std::dynamic_pointer_cast<platform::ImageView>(grid->viewWithTag(8604));
-  EXPECT_EQ(tile->image()->name(), "fun_year5.png");
+  ASSERT_TRUE(tile && tile->image());
+  EXPECT_EQ(testsupport::pictureName(tile->image()), "fun_year5.png");
   EXPECT_EQ(tile->backgroundColor(), platform::Color::clear());
 }
 

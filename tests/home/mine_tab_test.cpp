@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
 #include "tests/home/mine_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -140,7 +141,7 @@ TEST_F(MineTab, LoggedInTheHeaderShowsThePlayerAndTheBattleStatistics) {
   EXPECT_NEAR(top->headImg()->center().x, 160.0 / 3 + 10, 1e-9);
   const double nameWidth = platform::measureText("demo", platform::Font::system(14)).width;
   EXPECT_EQ(top->vipImg()->frame(), (platform::Rect{nameWidth + 130 + 5, 39.5 + 4.5, 32, 12}));
-  EXPECT_EQ(top->vipImg()->image()->name(), "VIP3.png");
+  EXPECT_EQ(testsupport::pictureName(top->vipImg()->image()), "VIP3.png");
   EXPECT_EQ(service().lastRequest("vrkscore")->fields.at("uid"), "10001");
   EXPECT_THAT(eventIds(),
               ::testing::IsSupersetOf({"event_PersonRecord", "event_PersonRecordSuccess"}));
@@ -311,7 +312,8 @@ TEST_F(HeadImage, AFailedUploadKeepsTheOldPicture) {
     pickFrom("相册");
     EXPECT_TRUE(platform::expectOnScreen(std::string("hud: \"") + c.toast + "\""));
     EXPECT_FALSE(defaults().dictionary("baseInfo").contains("UserImage"));
-    EXPECT_EQ(header()->headImg()->image()->name(), HomeView_Top::kDefaultHeadImage);
+    EXPECT_EQ(testsupport::pictureName(header()->headImg()->image()),
+              HomeView_Top::kDefaultHeadImage);
     EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("正在上传...")));
     loop().advance(2.5);
   }

@@ -11,6 +11,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/net/HttpClient.h"
 #include "platform/testing/PlayerActions.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ScreenTest.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(NewsCellsTest, ANewsRowShowsItsPictureTitleAndDate) {
   cell->refreshCellWithArry({"http://127.0.0.1:1/none.png", "版本前瞻", "2015/7/21 16:00"});
   EXPECT_EQ(cell->lab_top()->text(), "版本前瞻");
   EXPECT_EQ(cell->lab_bottom()->text(), "2015/7/21 16:00");
-  EXPECT_EQ(cell->imgView_left()->image()->name(), "drav.png");
+  EXPECT_EQ(testsupport::pictureName(cell->imgView_left()->image()), "drav.png");
   cell->refreshCellWithArry({});
   EXPECT_EQ(cell->lab_top()->text(), "");
 }
@@ -108,7 +109,7 @@ TEST_F(NewsCellsTest, AVideoRowHasTwoHalvesWithTheirOwnPictureFitting) {
     ASSERT_EQ(h.picture->subviews().size(), 1u);
     auto play = std::dynamic_pointer_cast<platform::ImageView>(h.picture->subviews()[0]);
     ASSERT_TRUE(play);
-    EXPECT_EQ(play->image()->name(), "videoImg.png");
+    EXPECT_EQ(testsupport::pictureName(play->image()), "videoImg.png");
     EXPECT_EQ(play->frame(), (platform::Rect{0, 0, 145, 85}));
     EXPECT_EQ(play->contentMode(), platform::ContentMode::Center);
     EXPECT_EQ(h.title->frame(), h.titleFrame);

@@ -13,6 +13,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/WaitUntil.h"
 
@@ -77,9 +78,9 @@ TEST_F(NewsShowTest, ItsOwnBarOverAWebViewThatFitsThePage) {
   EXPECT_EQ(titles[0]->frame(), (platform::Rect{50, 20, 220, 44}));
   auto buttons = platform::findViewsOfClass<platform::Button>(page->view().get());
   ASSERT_EQ(buttons.size(), 2u);
-  EXPECT_EQ(buttons[0]->currentImage()->name(), "back2.png");
+  EXPECT_EQ(testsupport::pictureName(buttons[0]->currentImage()), "back2.png");
   EXPECT_EQ(buttons[0]->frame(), (platform::Rect{10, 27, 30, 30}));
-  EXPECT_EQ(buttons[1]->currentImage()->name(), "navRefresh.png");
+  EXPECT_EQ(testsupport::pictureName(buttons[1]->currentImage()), "navRefresh.png");
   EXPECT_EQ(buttons[1]->frame(), (platform::Rect{280, 27, 30, 30}));
 
   const auto& web = page->webView();

@@ -23,6 +23,7 @@
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TabBarController.h"
 #include "sim/HttpServer.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -113,7 +114,7 @@ TEST_F(NewsTabTest, OpensOnTheNewsSideAndTheSwitchTurnsToVideos) {
   openTab();
   auto screen = tab();
   EXPECT_EQ(screen->topView()->frame().size, (platform::Size{192, 30}));
-  EXPECT_EQ(screen->topView()->btnBgImg()->image()->name(), "TopBtn_right.png");
+  EXPECT_EQ(testsupport::pictureName(screen->topView()->btnBgImg()->image()), "TopBtn_right.png");
   EXPECT_EQ(screen->navigationItem()->titleView(), screen->topView());
   ASSERT_TRUE(loop().runUntil([&] { return screen->videoV() && settled(videos()); }));
   EXPECT_FALSE(news().isHidden());
@@ -145,7 +146,7 @@ TEST_F(NewsTabTest, OpensOnTheNewsSideAndTheSwitchTurnsToVideos) {
 
   showVideos();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(screen->topView()->btnBgImg()->image()->name(), "TopBtn_left.png");
+  EXPECT_EQ(testsupport::pictureName(screen->topView()->btnBgImg()->image()), "TopBtn_left.png");
   EXPECT_TRUE(news().isHidden());
   EXPECT_FALSE(videos().isHidden());
   EXPECT_SCREEN_SNAPSHOT("HomeVC_second_videos");
@@ -221,15 +222,13 @@ TEST_F(NewsTabTest, ALaterPagesReplyForTheOldCategoryIsDropped) {
   openTab();
   auto& list = news();
   ASSERT_TRUE(settled(list));
-  sim::ScriptedReply slow;
-  slow.delaySeconds = 0.5;
-  slow.times = 1;
-  service().script("GetNewsListByPage", slow);
+  auto pageTwo = service().hold("GetNewsListByPage");
   ASSERT_TRUE(platform::loadMore());
-  ASSERT_TRUE(loop().runUntil([&] { return service().requests("GetNewsListByPage").size() == 2; }));
+  ASSERT_TRUE(loop().runUntil([&] { return pageTwo.held() == 1; }));
   auto strip = platform::findViewsOfClass<varsk::HomeVIew_CollectionView>(&list).at(0);
   strip->collectionView()->tapItem({0, 1});
   ASSERT_TRUE(platform::expectOnScreen("停服维护公告（第1期）"));
+  pageTwo.release();
   ASSERT_TRUE(settle());
   ASSERT_TRUE(settled(list));
   std::vector<std::pair<std::string, std::string>> asked;
@@ -245,12 +244,8 @@ TEST_F(NewsTabTest, ALaterPagesReplyForTheOldCategoryIsDropped) {
 // window's spinner away and the player picks another category: that category is asked for at
 // once and the late page is dropped.
 TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
-  sim::ScriptedReply slow;
-  // Long enough to still be on its way once the videos have come, on a busy machine too.
-  slow.delaySeconds = 2;
-  slow.times = 1;
-  service().script("GetNewsListByPage", slow);
-  // The splash runs out on the clock alone, so that no real time goes before the race.
+  // Page 1 of the first category is held until the new category's page has come.
+  auto pageOne = service().hold("GetNewsListByPage");
   launchAndSettle();
   loop().advance(0.1);
   loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
@@ -261,8 +256,10 @@ TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
   }));
   loop().advance(platform::ProgressHUD::kAnimationDuration);
   ASSERT_TRUE(news().tableView()->header()->isRefreshing());
+  ASSERT_TRUE(loop().runUntil([&] { return pageOne.held() == 1; }));
   ASSERT_TRUE(platform::pickItem(3));
   ASSERT_TRUE(platform::expectOnScreen("春季联赛第1轮战报"));
+  pageOne.release();
   ASSERT_TRUE(settle());
   ASSERT_TRUE(settled(news()));
   EXPECT_THAT(fieldOfRequests("GetNewsListByPage", "CategoryIds"), ElementsAre("1", "4"));
@@ -306,13 +303,12 @@ TEST_F(NewsTabTest, TheFooterWaitsForAPullUnderWay) {
   openTab();
   auto& list = news();
   ASSERT_TRUE(settled(list));
-  sim::ScriptedReply slow;
-  slow.delaySeconds = 0.3;
-  slow.times = 1;
-  service().script("GetNewsListByPage", slow);
+  auto pageOne = service().hold("GetNewsListByPage");
   ASSERT_TRUE(platform::pullToRefresh());
+  ASSERT_TRUE(loop().runUntil([&] { return pageOne.held() == 1; }));
   ASSERT_TRUE(platform::loadMore());
   EXPECT_EQ(footerState(list), RefreshState::Idle);
+  pageOne.release();
   ASSERT_TRUE(settled(list));
   EXPECT_THAT(fieldOfRequests("GetNewsListByPage", "PageIndex"), ElementsAre("1", "1"));
   EXPECT_EQ(list.page_num(), 1);
@@ -403,7 +399,8 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
 // spinner, the fresh one, and none once the page is in.
 TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   openTab();
-  sim().server().delayReplies("/news/article.html", 0.3);
+  // The first load and the reload are both held until the spinners have been looked at.
+  auto article = sim().holdPath("/news/article.html", 2);
   platform::NotificationCenter::defaultCenter().post(
       "MediaNotification", Json{{"News_Title", "公告"}, {"News_URL", url("/news/article.html")}});
   ASSERT_TRUE(testsupport::waitForTransitions());
@@ -424,6 +421,7 @@ TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   auto fresh = shownHuds();
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_NE(fresh[0], first[0]);
+  article.release();
   ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
   EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds().empty(); }));
   EXPECT_EQ(sim().server().requestsTo("/news/article.html").size(), 2u);

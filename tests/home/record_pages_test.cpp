@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
 #include "tests/home/mine_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -95,7 +96,7 @@ class RecordPages : public minetest::MineTest {
 };
 
 TEST_F(RecordPages, TheRecordPageLoadsWithASpinnerAndThenOffersTheShare) {
-  sim().server().delayReplies(kRecordPath, 1);
+  auto recordPage = sim().holdPath(kRecordPath);
   ASSERT_TRUE(platform::tap("btn_next.png"));
   ASSERT_TRUE(testsupport::waitForTransitions());
   auto page = top<varsk::RecordDetailVC>();
@@ -111,6 +112,7 @@ TEST_F(RecordPages, TheRecordPageLoadsWithASpinnerAndThenOffersTheShare) {
   EXPECT_EQ(page->webView()->frame(), (platform::Rect{0, 0, 320, 1}));
   EXPECT_TRUE(page->webView()->scalesPageToFit());
 
+  recordPage.release();
   waitForPage(*page);
   EXPECT_TRUE(hasShareButton(*page));
   EXPECT_THAT(platform::describeScreen(), Not(HasSubstr("hud:")));
@@ -231,7 +233,7 @@ TEST_F(RecordPages, TheMemoirAddressCarriesTheNameWithStarsForPluses) {
     }
     ASSERT_TRUE(platform::tap(SharePageVC::kShareButtonImage));
     ASSERT_TRUE(sheet());
-    EXPECT_EQ(sheet()->image()->name(), "share_history.png");
+    EXPECT_EQ(testsupport::pictureName(sheet()->image()), "share_history.png");
     EXPECT_EQ(sheet()->text(),
               std::string(c.name) + " 斩杀的人头可绕地球三圈，一将功成万骨枯！感谢有你青春不负！");
     expectSharedAs("八年Varsk风雨路，千里相随终不悔", link);
@@ -308,7 +310,7 @@ TEST_F(ShareList, AnItemPageSharesItselfAndBackReturnsToTheList) {
   ASSERT_TRUE(hasShareButton(*page));
   ASSERT_TRUE(platform::tap(SharePageVC::kShareButtonImage));
   ASSERT_TRUE(sheet());
-  EXPECT_EQ(sheet()->image()->name(), "share_history.png");
+  EXPECT_EQ(testsupport::pictureName(sheet()->image()), "share_history.png");
   EXPECT_EQ(sheet()->text(), SharePageVC::kBoxShareText);
   expectSharedAs("将军的一天", url("/pageview/joke1.html"));
   platform::ShareSheet::shared().dismiss();
@@ -359,7 +361,7 @@ TEST_F(ShareList, AShareLinkSharesAtOnceWhenItHasFourParts) {
     if (c.image.empty()) {
       EXPECT_EQ(sheet()->image()->pixels().width, 64) << "the picture the link names";
     } else {
-      EXPECT_EQ(sheet()->image()->name(), c.image);
+      EXPECT_EQ(testsupport::pictureName(sheet()->image()), c.image);
       EXPECT_EQ(platform::ImageDownloader::shared().fetchCount(), fetched);
     }
     expectSharedAs(c.title, joke);

@@ -223,6 +223,7 @@ TEST_F(ChatScreen, ReportsReloadTheNewestPageRetitleOrLeave) {
   navigation_->popViewController(false);
   arrive();
   loop().drain();
+  ASSERT_FALSE(chat->dataAry().empty());
   EXPECT_EQ(chat->dataAry().back().sendStatusTag, 2);
 
   // Presence: the title follows the stored friend.

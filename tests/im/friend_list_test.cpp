@@ -11,6 +11,7 @@
 #include "im/friends/FriendListCell.h"
 #include "im/friends/IMFriendListVC.h"
 #include "tests/im/im_screens_fixture.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
 
 namespace {
@@ -65,7 +66,8 @@ TEST_F(FriendList, GroupsFriendsUnderTheirInitialsWithAnIndex) {
       std::dynamic_pointer_cast<varsk::FriendListCell>(page->tableView()->buildCell({3, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->lab_name()->text(), "铁壁守卫");
-  EXPECT_EQ(cell->imageView_friend()->image()->name(), "chat_person.png") << "no head image";
+  EXPECT_EQ(testsupport::pictureName(cell->imageView_friend()->image()), "chat_person.png")
+      << "no head image";
 
   // The search symbol shows the top of the table and picks no section; a letter its section.
   auto& table = *page->tableView();

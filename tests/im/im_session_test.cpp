@@ -198,7 +198,7 @@ class FortyFiveFriendsTest : public ImSessionTest {
 TEST_F(FortyFiveFriendsTest, HeadImagesAreAskedInBatchesOfTwentyLedByTheOwnId) {
   ASSERT_TRUE(startAndWaitOnline(ssoLogin("hub45", "hub45pass")));
   auto friends = store().queryFriendAllDataWithMyId(kHub);
-  EXPECT_EQ(friends.size(), 45u);
+  ASSERT_EQ(friends.size(), 45u);
   // Names are cut to the 16 characters of their field.
   EXPECT_EQ(friends.front().userName, "名字很长很长的一位好友玩家名字很");
 
@@ -278,7 +278,7 @@ TEST_F(HeadImageRetryTest, AFailedRequestIsAskedAgainLaterABoundedNumberOfTimes)
       loop().advance(IMDravTool::kHeadImageRetryDelay);
       waitUntil([] { return platform::HttpClient::shared().inFlight() == 0; });
     }
-    EXPECT_EQ(headImageRequests().size(), c.requests);
+    ASSERT_EQ(headImageRequests().size(), c.requests);
     EXPECT_EQ(headImageRequests().back(), c.id);
     EXPECT_EQ(!store().queryUserHeadImg(c.id).empty(), c.stored);
   }

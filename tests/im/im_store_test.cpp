@@ -180,6 +180,25 @@ TEST_F(IMStoreTest, AFailedFriendListReplacementLeavesTheOldList) {
   EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"甲", "乙"}));
 }
 
+// A failure that ends the replacement part-way, after the old rows went and a new one came in
+// (a full disk rolls the transaction back so), leaves the old list whole, never a cut new one;
+// the store goes on working.
+TEST_F(IMStoreTest, AReplacementCutShortLeavesTheOldListWhole) {
+  store().insertFriendDataWithData({friendOf(kMe, "1", "甲"), friendOf(kMe, "2", "乙")}, kMe);
+  {
+    SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
+    db.exec(
+        "create trigger full before insert on myfriend when new.userid = '4' "
+        "begin select raise(rollback, 'disk full'); end");
+  }
+  store().insertFriendDataWithData({friendOf(kMe, "3", "丙"), friendOf(kMe, "4", "丁")}, kMe);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"甲", "乙"}));
+
+  SQLite::Database(file().string(), SQLite::OPEN_READWRITE).exec("drop trigger full");
+  store().insertFriendDataWithData({friendOf(kMe, "3", "丙"), friendOf(kMe, "4", "丁")}, kMe);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"丙", "丁"}));
+}
+
 TEST_F(IMStoreTest, AddingAStoredFriendAgainReplacesTheRowAndKeepsTheConversation) {
   store().addMyFriend(friendOf(kMe, "1", "旧名"));
   store().addUserDetailMsg(chat(kMe, "1", "1773108000", "你好"));

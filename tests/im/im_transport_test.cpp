@@ -1,5 +1,6 @@
 // The IM client's links against the simulated lookup and IM server on loopback: the lookup
 // and its sender check, the reassembly of the TCP stream, the keep-alive and the restarts.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,6 +200,29 @@ TEST_F(ImTransportTest, ADropRestartsFromTheLookupOneTickAfterTheLastLookup) {
   EXPECT_EQ(lookup().journal().requests().size(), 3u);
 }
 
+// While the restart after a drop still waits for the lookup, the cut link's keep-alive is
+// stopped: no tick counts a missed reply (which would restart the link once more). Back
+// online, the same timers run as after the first login.
+TEST_F(ImTransportTest, ACutLinkKeepsNoKeepAliveWhileItsRestartWaits) {
+  goOnline();
+  ASSERT_TRUE(waitUntil([] { return platform::HttpClient::shared().inFlight() == 0; }));
+  const std::size_t onlineTimers = loop().pendingTimerCount();
+  lookup().setSilent(true);
+  ASSERT_TRUE(imServer().dropConnection(kDemo));
+  ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+  EXPECT_FALSE(link().connectTimer());
+  const int missed = link().failHeartBeat();
+  loop().advance(SocketGCDTCPClient::kKeepAliveInterval);
+  EXPECT_EQ(link().failHeartBeat(), missed);
+
+  lookup().setSilent(false);
+  loop().advance(IMDravTool::kLookupInterval);
+  ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
+  ASSERT_TRUE(waitUntil([] { return platform::HttpClient::shared().inFlight() == 0; }));
+  EXPECT_TRUE(link().connectTimer());
+  EXPECT_EQ(loop().pendingTimerCount(), onlineTimers);
+}
+
 TEST_F(ImTransportTest, ARefusedConnectIsTriedAgainLaterEachTime) {
   // The lookup answers but nothing listens behind it: every connect is refused at once.
   imServer().stop();
@@ -234,6 +258,17 @@ TEST_F(ImTransportTest, AnImpossibleFrameLengthEmptiesTheBufferAndRestartsTheLin
     EXPECT_TRUE(link().bufferData().empty());
     status().reports.clear();
   }
+
+  // The longest possible frame is no fault: its start waits in the buffer for the rest.
+  Bytes longest = systemMessage();
+  varsk::putU32(longest, 4, SocketGCDTCPClient::kMaxFrameLength);
+  ASSERT_TRUE(imServer().sendRaw(kDemo, longest));
+  // A keep-alive reply may come behind it: it counts as part of that frame.
+  ASSERT_TRUE(waitUntil([&] { return link().bufferData().size() >= longest.size(); }));
+  EXPECT_TRUE(std::equal(longest.begin(), longest.end(), link().bufferData().begin()));
+  idle(0.1);
+  EXPECT_TRUE(status().reports.empty());
+  EXPECT_TRUE(link().socketConnectStatus());
 }
 
 TEST_F(ImTransportTest, ALookupAnswerFromAnotherPortIsIgnored) {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -297,6 +299,37 @@ TEST_F(HttpClientTest, TheTimeOutHoldsInRealTimeWhileTheClockStandsStill) {
   EXPECT_EQ(result->error, "The request timed out.");
 }
 
+// However a request ends, its time-out leaves the loop with it: a loop that kept such timers
+// would fire them for nothing and grow with every request. So does its claim on real time: a
+// test's wait on the manual clock would otherwise pause at every step for a reply long come.
+TEST_F(HttpClientTest, NoTimeOutStaysScheduledOnceTheRequestHasEnded) {
+  server_.dropConnections("/drop");
+  auto& loop = RunLoop::main();
+  const std::size_t before = loop.pendingTimerCount();
+  ASSERT_FALSE(loop.awaitsReal());
+  for (const char* path : {"/ok", "/drop", "/missing"}) {
+    SCOPED_TRACE(path);
+    auto r = request(HttpRequest::Method::Get, path);
+    r.timeoutSeconds = 30;
+    auto result = sendAndWait(client_, r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(loop.pendingTimerCount(), before);
+    EXPECT_FALSE(loop.awaitsReal());
+  }
+
+  // A reply that cannot come before the cancel: on loopback a quick one may end within send.
+  server_.delayReplies("/slow", 30);
+  int calls = 0;
+  auto id =
+      client_.send(request(HttpRequest::Method::Get, "/slow"), [&](const HttpResult&) { ++calls; });
+  EXPECT_EQ(loop.pendingTimerCount(), before + 1);
+  EXPECT_TRUE(loop.awaitsReal()) << "the reply is to come from outside the loop";
+  client_.cancel(id);
+  EXPECT_EQ(loop.pendingTimerCount(), before);
+  EXPECT_FALSE(loop.awaitsReal());
+  ASSERT_TRUE(loop.runUntil([&] { return calls == 1; }));
+}
+
 TEST_F(HttpClientTest, TransportFailuresCarryAReadableDescription) {
   sim::HttpServer stopped;
   ASSERT_TRUE(stopped.start(0));
@@ -419,7 +452,11 @@ class HangUpServer {
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   int answered() const { return answered_; }
-  int closed() const { return closed_; }
+  // Until `count` connections have been closed; false after 10 s.
+  bool waitUntilClosed(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return closed_ >= count; });
+  }
 
  private:
   void serve() {
@@ -437,13 +474,19 @@ class HangUpServer {
       ++answered_;
       ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
       ::close(connection);
-      ++closed_;
+      {
+        std::lock_guard lock(mutex_);
+        ++closed_;
+      }
+      changed_.notify_all();
     }
   }
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<int> answered_{0};
-  std::atomic<int> closed_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int closed_ = 0;
   std::thread thread_;
 };
 
@@ -455,7 +498,7 @@ TEST_F(HttpClientTest, AKeptConnectionClosedWhileIdleNeitherWakesTheLoopNorFails
   ASSERT_TRUE(first && first->ok()) << (first ? first->error : "no callback");
 
   // The hang-up reaches the idle connection: the loop hears of it once, not over and over.
-  while (server.closed() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(server.waitUntilClosed(1));
   const auto handlers = RunLoop::main().io().run_for(std::chrono::milliseconds(100));
   ASSERT_LE(handlers, 10u);
 

@@ -139,24 +139,28 @@ TEST_F(TcpSocketTest, ReadsAndWritesQueuedWhileConnectingRunInOrderOnceConnected
     TcpPeer::drain(s);
   });
 
+  const std::size_t timers = RunLoop::main().pendingTimerCount();
   ASSERT_TRUE(socket_->connect("127.0.0.1", peer.port(), 5));
-  socket_->write("hello", TcpSocket::kNoTimeout, 1);
-  socket_->readToLength(8, TcpSocket::kNoTimeout, 2);
-  socket_->readAvailable(TcpSocket::kNoTimeout, 3);
+  socket_->write("hello", 5, 1);
+  socket_->readToLength(8, 5, 2);
+  socket_->readAvailable(5, 3);
   EXPECT_TRUE(recorder_->events.empty());
   EXPECT_FALSE(socket_->isConnected());
 
   ASSERT_TRUE(waitForEvents(4));
   EXPECT_EQ(recorder_->events,
             (Events{"connect 127.0.0.1", "write 1", "read 2 HEADER01", "read 3 payload"}));
+  EXPECT_EQ(RunLoop::main().pendingTimerCount(), timers) << "every time-out ended with its step";
   EXPECT_EQ(received.get_future().get(), "hello");
   EXPECT_TRUE(socket_->isConnected());
   EXPECT_EQ(socket_->connectedHost(), "127.0.0.1");
   EXPECT_EQ(socket_->connectedPort(), peer.port());
   EXPECT_NE(socket_->localPort(), 0);
 
+  EXPECT_TRUE(RunLoop::main().awaitsReal()) << "the peer may speak at any time";
   socket_->disconnect();
   EXPECT_FALSE(socket_->isConnected());
+  EXPECT_FALSE(RunLoop::main().awaitsReal()) << "nothing is to come from a closed socket";
   EXPECT_EQ(recorder_->events.size(), 4u);
   ASSERT_TRUE(waitForEvents(5));
   EXPECT_EQ(recorder_->events.back(), "disconnect");

@@ -115,6 +115,7 @@ TEST_F(UdpSocketTest, ARoundTripReportsTheSendersAddressAndPort) {
   ASSERT_NE(port, 0);
   EXPECT_FALSE(socket_->bind(0));
   ASSERT_TRUE(socket_->beginReceiving());
+  const std::size_t timers = RunLoop::main().pendingTimerCount();
   socket_->send("ping", "127.0.0.1", peer.port(), 2.0, 1);
   socket_->send("again", "127.0.0.1", peer.port(), 2.0, 2);
   EXPECT_TRUE(recorder_->events.empty());
@@ -129,6 +130,7 @@ TEST_F(UdpSocketTest, ARoundTripReportsTheSendersAddressAndPort) {
   EXPECT_EQ(received, (Events{"received pong:ping" + from, "received pong:again" + from}));
   ASSERT_EQ(peer.senders().size(), 2u);
   EXPECT_EQ(peer.senders()[0].port(), port);
+  EXPECT_EQ(RunLoop::main().pendingTimerCount(), timers) << "each send's time-out ended with it";
   // Nothing moved the platform clock: the send time-outs never came due.
   RunLoop::main().advance(5);
   EXPECT_EQ(recorder_->events.size(), 4u);

@@ -30,6 +30,10 @@ TEST_F(StoresTest, UserDefaultsSurviveAReopen) {
     defaults.set("count", 7);
     ASSERT_TRUE(defaults.synchronize());
   }
+  // Sessions and tickets live here: only the app may read the file.
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   UserDefaults reopened(file);
   EXPECT_EQ(reopened.dictionary("sso_verify")["ST"], "abc");
   EXPECT_EQ(reopened.string("PersonMsgID"), "0");

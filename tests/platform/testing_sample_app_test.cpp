@@ -325,6 +325,7 @@ TEST_F(SampleAppTest, FindsViewsByTextClassTagAndId) {
   wait(0.5);
   EXPECT_EQ(findViewsOfClass<TextField>().size(), 2u);
   EXPECT_EQ(findViewsWithText("记住密码").size(), 1u);
+  ASSERT_FALSE(findViewsOfClass<Switch>().empty());
   auto sw = findViewsOfClass<Switch>().front();
   sw->setTag(7);
   sw->setAccessibilityIdentifier("remember");

@@ -21,6 +21,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ScreenTest.h"
 
 using namespace platform;
@@ -91,7 +92,7 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
   button->setSelected(true);
   EXPECT_EQ(button->currentTitle(), "已选");
   EXPECT_EQ(button->title(kControlStateSelected | kControlStateHighlighted), "已选");
-  EXPECT_EQ(button->currentImage()->name(), "tab1_normal.png");
+  EXPECT_EQ(testsupport::pictureName(button->currentImage()), "tab1_normal.png");
   EXPECT_EQ(button->currentTitleColor(), Color::whiteColor());
 }
 

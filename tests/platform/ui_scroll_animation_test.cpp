@@ -15,6 +15,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ScreenTest.h"
 
 using namespace platform;
@@ -145,7 +146,7 @@ TEST_F(ScrollAnimationTest, TabItemsShowTheirBadgesAndStateColours) {
   ASSERT_TRUE(switchTab(1));
   window_->settleLayout();
   auto button = tabs->tabBar()->buttons()[1];
-  EXPECT_EQ(button->imageView()->image()->name(), "tab5_action.png");
+  EXPECT_EQ(testsupport::pictureName(button->imageView()->image()), "tab5_action.png");
   EXPECT_EQ(button->titleLabel()->textColor(), Color::rgb(67, 191, 40));
   b->tabBarItem()->setBadgeValue(std::nullopt);
   EXPECT_EQ(describeScreen(), "tabs: 首页 [我的]\n");

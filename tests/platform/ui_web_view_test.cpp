@@ -19,6 +19,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/HttpServer.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
 
 using namespace platform;
@@ -475,10 +476,11 @@ TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
                           error = e;
                           done = true;
                         });
-  EXPECT_EQ(head->image()->name(), "chat_person.png");
+  EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(head->image()->name(), "chat_person.png") << "a picture that cannot load leaves it";
+  EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png")
+      << "a picture that cannot load leaves it";
 }
 
 TEST(ResolveURLTest, RelativeAddressesTakeTheBasesParts) {

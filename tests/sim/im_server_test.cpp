@@ -158,8 +158,9 @@ class ImServerTest : public testsupport::SandboxTest {
     return got;
   }
 
+  // The server's threads change its state: look until it holds, for 10 s at most.
   static bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

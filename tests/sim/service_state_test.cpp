@@ -251,6 +251,46 @@ TEST_F(ServiceStateTest, SignUpCancelAndCheckInChangeTheActivities) {
       1);
 }
 
+// Players take an open activity's places up to its limit: the last place is given, the next
+// sign-up hears that the activity is full, and the count stays at the limit.
+TEST_F(ServiceStateTest, TheLastPlaceIsGivenAndTheNextSignUpIsRefusedAsFull) {
+  constexpr long long kActivity = 1008;  // sign-up open
+  auto info = [&] {
+    Json list = content("actgetall", {{"city", "上海市"}, {"ps", "20"}, {"pi", "1"}});
+    for (const auto& item : list["ResponseData"])
+      if (item["ActInfo"]["ActId"] == kActivity) return item["ActInfo"];
+    return Json();
+  };
+  auto signUp = [&](int player) {
+    const std::string id = std::to_string(player);
+    service_->tickets().add(id, "player" + id, "st" + id);
+    service_->patchAccount(id, {{"IsBindMobile", 1}, {"Mobile", "137" + id + "000"}});
+    return content("actreg", {{"uid", id},
+                              {"ST", "st" + id},
+                              {"srv_id", "30010"},
+                              {"userName", "player" + id},
+                              {"actid", std::to_string(kActivity)},
+                              {"area", "上海市"}});
+  };
+  const Json before = info();
+  ASSERT_TRUE(before.is_object());
+  const int limit = before["PeopleCount"].get<int>();
+  int player = 20001;
+  for (int taken = before["LocalEntryCount"].get<int>(); taken < limit; ++taken) {
+    SCOPED_TRACE(taken);
+    ASSERT_EQ(signUp(player++)["ResponseCode"], 0);
+  }
+  EXPECT_EQ(info()["LocalEntryCount"], limit);
+
+  const Json full = signUp(player);
+  EXPECT_EQ(full["ResponseCode"], 2);
+  EXPECT_EQ(full["ResponseMessage"], "报名人数已满");
+  EXPECT_EQ(info()["LocalEntryCount"], limit);
+  EXPECT_TRUE(content("actgetsignupinfo", {{"uid", std::to_string(player)},
+                                           {"actid", std::to_string(kActivity)}})["ResponseData"]
+                  .is_null());
+}
+
 TEST_F(ServiceStateTest, CityListPagesAndFallsBackToOtherCities) {
   auto city = [&](const std::string& name, const std::string& page) {
     return content("actgetall", {{"city", name}, {"ps", "10"}, {"pi", page}});

@@ -83,6 +83,35 @@ TEST_F(ServiceTransportTest, ScriptedRepliesReplaceCodeBodyStatusAndContentType)
   EXPECT_EQ(post("VersionIos", {{"curver", "2.3.0"}})->status, 200);
 }
 
+// A test decides which reply comes first: a held request is logged and takes its script as it
+// arrives, and is answered only once released, while later requests go by.
+TEST_F(ServiceTransportTest, AHeldReplyComesOnlyOnceReleasedAndOthersGoBy) {
+  auto& service = host_->service();
+  sim::ScriptedReply first;
+  first.code = 0;
+  first.content = "first";
+  first.times = 1;
+  service.script("AwardType", first);
+  auto held = service.hold("AwardType");
+  httplib::Client other("127.0.0.1", host_->port());
+  auto pending = std::async(std::launch::async, [&] {
+    return other.Post(sim::ServiceInterface::kPath, httplib::Params{{"command", "AwardType"}});
+  });
+  ASSERT_TRUE(held.waitUntilHeld(1));
+  EXPECT_EQ(service.requests("AwardType").size(), 1u);
+
+  auto second = post("AwardType");
+  ASSERT_TRUE(second);
+  EXPECT_NE(platform::parseJson(second->body).value()["content"], "first");
+  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  held.release();
+  auto late = pending.get();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(platform::parseJson(late->body).value()["content"], "first");
+  EXPECT_EQ(held.held(), 0u);
+}
+
 TEST_F(ServiceTransportTest, ScriptedDelayAndDroppedConnectionFailTheTransfer) {
   auto& service = host_->service();
   sim::ScriptedReply dropped;
@@ -97,14 +126,14 @@ TEST_F(ServiceTransportTest, ScriptedDelayAndDroppedConnectionFailTheTransfer) {
   service.script("AwardType", slow);
   client_->set_read_timeout(0, 200000);
   EXPECT_FALSE(post("AwardType"));
-  // Stopping the host ends a reply that is still being held back.
+  // Stopping the host ends a reply that is still held at a gate, and then its scripted delay.
+  auto held = service.hold("AwardType");
   httplib::Client other("127.0.0.1", host_->port());
   auto pending = std::async(std::launch::async, [&] {
     httplib::Params params{{"command", "AwardType"}};
     return static_cast<bool>(other.Post(sim::ServiceInterface::kPath, params));
   });
-  while (service.requests("AwardType").size() < 4)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(held.waitUntilHeld(1));
   host_->stop();
   EXPECT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }

@@ -38,8 +38,10 @@ bool inTransition(const platform::ViewController& screen) {
   const auto realDeadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   for (;;) {
-    // Replies on loopback arrive in real time; let them in before the clock moves.
-    if (loop.runUntil(done, kQuietReal)) return ::testing::AssertionSuccess();
+    // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
+    // come from outside: the clock moves on at once.
+    if (loop.runUntil(done, loop.awaitsReal() ? kQuietReal : 0.0))
+      return ::testing::AssertionSuccess();
     const bool late = loop.isManual() ? loop.now() - start >= seconds
                                       : std::chrono::steady_clock::now() >= realDeadline;
     if (late || std::chrono::steady_clock::now() >= realDeadline)

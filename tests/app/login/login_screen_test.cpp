@@ -327,15 +327,14 @@ TEST_F(LoginScreen, AForcedLogoutDuringTheUserInformationTakesTheSpinnerAway) {
 }
 
 TEST_F(LoginScreen, LeavingTheScreenTakesTheSpinnerAway) {
-  sim::ScriptedReply slow;
-  slow.delaySeconds = 1;
-  service().script("GetUserLoginInfo", slow);
+  auto userInfo = service().hold("GetUserLoginInfo");
   openLogin();
   logIn("demo", "demo1234");
-  ASSERT_TRUE(waitFor([this] { return !service().requests("GetUserLoginInfo").empty(); }));
+  ASSERT_TRUE(waitFor([&] { return userInfo.held() == 1; }));
   EXPECT_TRUE(spinnerShowing());
   ASSERT_TRUE(platform::goBack());
   EXPECT_FALSE(spinnerShowing());
+  userInfo.release();
   ASSERT_TRUE(waitForUserInfo());
   ASSERT_TRUE(platform::waitSeconds(2.5));
   EXPECT_EQ(screen(), "navigation: \"首页\"\n");

@@ -237,6 +237,7 @@ TEST_F(SsoLogin, AuthenticationWithoutAccountRecords) {
   EXPECT_STREQ(r.userNameText, "");
   EXPECT_STREQ(r.accountNameText, "");
   EXPECT_EQ(r.ticketTextLength, 684u);
+  ASSERT_FALSE(requestBodies().empty());
   EXPECT_EQ(requestBodies().back().substr(35, 8 + 128), std::string(136, '\0'));
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,7 +38,11 @@ class ImPeer {
       std::error_code ec;
       acceptor_.accept(socket, ec);
       if (ec) return;
-      connection_ = socket.native_handle();
+      {
+        std::lock_guard lock(mutex_);
+        connection_ = socket.native_handle();
+      }
+      accepted_.notify_all();
       char buffer[4096];
       while (!ec) {
         std::size_t n = socket.read_some(asio::buffer(buffer), ec);
@@ -56,8 +61,8 @@ class ImPeer {
   std::uint16_t port() const { return port_; }
   // The server ends the connection, once it has taken it (the client may see it up sooner).
   void drop() {
-    for (int i = 0; i < 5000 && connection_.load() < 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_lock lock(mutex_);
+    accepted_.wait_for(lock, std::chrono::seconds(5), [this] { return connection_.load() >= 0; });
     if (int connection = connection_.load(); connection >= 0) ::shutdown(connection, SHUT_RDWR);
   }
   bool closedByClient() const { return closedByClient_; }
@@ -72,6 +77,7 @@ class ImPeer {
   std::uint16_t port_;
   std::thread thread_;
   mutable std::mutex mutex_;
+  std::condition_variable accepted_;
   Bytes received_;
   std::atomic<int> connection_{-1};
   std::atomic<bool> closedByClient_{false};

@@ -338,10 +338,7 @@ TEST_F(EnvelopeTest, TransportFailuresGiveTheFailureText) {
 }
 
 TEST_F(EnvelopeTest, RequestTimesOutAfterSixSecondsOnThePlatformClock) {
-  sim::ScriptedReply slow;
-  slow.code = 0;
-  slow.delaySeconds = 60;
-  service().script(kProbe, slow);
+  auto held = service().hold(kProbe, 0);
   for (Via via : {Via::Get, Via::Post}) {
     SCOPED_TRACE(viaName(via));
     service().clearLog();
@@ -413,14 +410,13 @@ TEST_F(EnvelopeTest, SpinnerGoesOnlyAfterTheHandlerRan) {
 }
 
 TEST_F(EnvelopeTest, ARequestWithoutSpinnerRemovesTheSpinnerOfAnother) {
-  sim::ScriptedReply slow;
-  slow.code = 0;
-  slow.delaySeconds = 1.0;
-  service().script("slow", slow);
-  sim::ScriptedReply quick;
-  quick.code = 0;
-  quick.delaySeconds = 0.3;
-  service().script(kProbe, quick);
+  sim::ScriptedReply answered;
+  answered.code = 0;
+  service().script("slow", answered);
+  service().script(kProbe, answered);
+  // The quick reply comes when the test lets it, the slow ones after it.
+  auto slow = service().hold("slow", 0);
+  auto quick = service().hold(kProbe);
 
   Outcome slowOutcome, quickOutcome;
   client().postReqWithUrlStr(sim().interfaceUrl(), {{"command", "slow"}},
@@ -436,10 +432,12 @@ TEST_F(EnvelopeTest, ARequestWithoutSpinnerRemovesTheSpinnerOfAnother) {
   client().getReqWithUrlStr(sim().interfaceUrl(), {{"command", "slow"}}, nullptr, nullptr, true);
   loop().drain();
   EXPECT_TRUE(AFNetWorkTool::windowHasSpinner());
+  quick.release();
   ASSERT_TRUE(waitFor(quickOutcome));
   loop().drain();
   EXPECT_EQ(slowOutcome.calls(), 0);
   EXPECT_FALSE(AFNetWorkTool::windowHasSpinner());
+  slow.release();
   ASSERT_TRUE(waitFor(slowOutcome));
 }
 

@@ -76,6 +76,7 @@ TEST_F(FeedbackTest, LoginPromptOpensTheLoginScreen) {
   ASSERT_TRUE(platform::answerAlert("确定"));
   transition();
   auto top = nav().topViewController();
+  ASSERT_TRUE(top);
   EXPECT_EQ(top->className(), "LoginVC");
   EXPECT_TRUE(top->hidesBottomBarWhenPushed());
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/TabBarController.h"
 #include "tests/app/shell/delegate_fixture.h"
+#include "tests/support/PictureName.h"
 
 namespace shelltest::delegate {
 namespace {
@@ -38,7 +39,7 @@ class FirstOpenTest : public ShellTest {
   }
   std::string bgPicture() {
     auto bg = screen()->bgView();
-    return bg && bg->image() ? bg->image()->name() : "";
+    return bg && bg->image() ? testsupport::pictureName(bg->image()) : "";
   }
   // An advert row whose window is [now + from, now + to] seconds.
   Json advert(int id, double from, double to, const std::string& url) {
@@ -83,7 +84,7 @@ TEST_F(FirstOpenTest, TheFirstRunShowsTheGuideOnceAndItsStartButtonShowsTheShell
   std::vector<std::string> pictures;
   for (const auto& v : pages[0]->subviews())
     if (auto image = std::dynamic_pointer_cast<platform::ImageView>(v))
-      pictures.push_back(image->image()->name());
+      pictures.push_back(testsupport::pictureName(image->image()));
   EXPECT_THAT(pictures,
               ElementsAre("GuidePage1.png", "GuidePage2.png", "GuidePage3.png", "GuidePage4.png"));
   loop().advance(10);
@@ -111,7 +112,8 @@ TEST_F(FirstOpenTest, ASmallScreenHasItsOwnGuidePicturesAndStartButton) {
   auto pages = platform::findViewsOfClass<platform::ScrollView>(nullptr, true);
   ASSERT_EQ(pages.size(), 1u);
   auto first = std::dynamic_pointer_cast<platform::ImageView>(pages[0]->subviews().at(0));
-  EXPECT_EQ(first->image()->name(), "GuidePage5.png");
+  ASSERT_TRUE(first && first->image());
+  EXPECT_EQ(testsupport::pictureName(first->image()), "GuidePage5.png");
 }
 
 TEST_F(FirstOpenTest, LaterRunsShowNoGuide) {

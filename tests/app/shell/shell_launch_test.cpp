@@ -26,6 +26,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "tests/app/shell/delegate_fixture.h"
+#include "tests/support/PictureName.h"
 
 namespace shelltest::delegate {
 namespace {
@@ -105,8 +106,8 @@ TEST_P(TabShellTest, FourTabsInTheirOrderWithTheSkinsSelectedPictures) {
     roots.push_back(root->className());
     auto item = root->tabBarItem();
     titles.push_back(item->title());
-    images.push_back(item->image()->name());
-    selected.push_back(item->selectedImage()->name());
+    images.push_back(testsupport::pictureName(item->image()));
+    selected.push_back(testsupport::pictureName(item->selectedImage()));
     EXPECT_EQ(item->imageRendering(), platform::ImageRendering::AlwaysOriginal);
     EXPECT_EQ(item->titlePositionAdjustment(), (platform::Offset{0, -3}));
     EXPECT_EQ(item->titleTextAttributes(platform::kControlStateNormal)->foregroundColor,

@@ -62,17 +62,41 @@ TEST_F(AESTest, KeyAndVectorComeFromTheSecretSettings) {
   EXPECT_EQ(AES::AES128ParmEncrypt("abc123"), "klTwUZeVByk/UoA1Jowbuw==");
 }
 
-TEST_F(AESTest, AKeyOfTheWrongLengthFailsWithoutShowingIt) {
-  for (const char* key : {"short", "", "9z8y7x6w5v4u3t2s9"}) {
-    Config::shared().set(kAesKey, key);
+// Either setting one byte off its 16 is refused both ways, and the log names neither value.
+TEST_F(AESTest, AKeyOrVectorOfTheWrongLengthFailsWithoutShowingIt) {
+  const std::string sixteen = "0123456789abcdef";
+  struct Case {
+    const Setting* setting;
+    std::string value;
+  };
+  const Case cases[] = {
+      {&kAesKey, ""},
+      {&kAesKey, "short"},
+      {&kAesKey, sixteen.substr(0, 15)},
+      {&kAesKey, sixteen + "9"},
+      {&kAesIv, ""},
+      {&kAesIv, "short"},
+      {&kAesIv, sixteen.substr(0, 15)},
+      {&kAesIv, sixteen + "9"},
+  };
+  const std::string cipher = *AES::AES128ParmEncrypt("abc123");
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.setting == &kAesKey ? "key " : "vector ") + std::to_string(c.value.size()));
+    Config::shared().set(*c.setting, c.value);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(AES::AES128ParmEncrypt("abc123").has_value()) << key;
+    EXPECT_FALSE(AES::AES128ParmEncrypt("abc123").has_value());
+    EXPECT_FALSE(AES::AES128ParmDecrypt(cipher).has_value());
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("AES"), std::string::npos);
-    if (*key) {
-      EXPECT_EQ(logged.find(key), std::string::npos);
+    if (!c.value.empty()) {
+      EXPECT_EQ(logged.find(c.value), std::string::npos);
     }
+    Config::shared().clear(*c.setting);
   }
+  // Exactly 16 of each works.
+  Config::shared().set(kAesKey, sixteen);
+  Config::shared().set(kAesIv, sixteen);
+  EXPECT_EQ(AES::AES128ParmDecrypt(*AES::AES128ParmEncrypt("abc123")), "abc123");
 }
 
 TEST(DigestTest, MD5IsLowerCaseHex) {

@@ -22,6 +22,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "sim/HttpServer.h"
+#include "tests/support/PictureName.h"
 #include "tests/support/ScreenTest.h"
 
 using platform::Color;
@@ -140,7 +141,7 @@ TEST_F(WidgetTest, SwitchChangesSideOnlyForTheOtherHalf) {
                                                            "TopBtn_right.png", 1);
   top->setDelegate(listener);
   view().addSubview(top);
-  EXPECT_EQ(top->btnBgImg()->image()->name(), "TopBtn_right.png");
+  EXPECT_EQ(testsupport::pictureName(top->btnBgImg()->image()), "TopBtn_right.png");
   EXPECT_TRUE(top->clipsToBounds());
 
   tapAt(*top, {150, 15});
@@ -148,18 +149,18 @@ TEST_F(WidgetTest, SwitchChangesSideOnlyForTheOtherHalf) {
   tapAt(*top, {40, 15});
   EXPECT_EQ(listener->chosen, (std::vector<std::int32_t>{0}));
   EXPECT_EQ(top->nowSelect_num(), 0);
-  EXPECT_EQ(top->btnBgImg()->image()->name(), "TopBtn_left.png");
+  EXPECT_EQ(testsupport::pictureName(top->btnBgImg()->image()), "TopBtn_left.png");
   tapAt(*top, {40, 15});
   tapAt(*top, {190, 29});
   EXPECT_EQ(listener->chosen, (std::vector<std::int32_t>{0, 1}));
-  EXPECT_EQ(top->btnBgImg()->image()->name(), "TopBtn_right.png");
+  EXPECT_EQ(testsupport::pictureName(top->btnBgImg()->image()), "TopBtn_right.png");
 
   // Any first side but 1 is the left one; setting the state directly leaves the picture.
   auto other = platform::make<varsk::HomeView_NavigationTop>(
       Rect(0, 0, 192, 30), "TopBtn_left3.png", "TopBtn_right3.png", 7);
-  EXPECT_EQ(other->btnBgImg()->image()->name(), "TopBtn_left3.png");
+  EXPECT_EQ(testsupport::pictureName(other->btnBgImg()->image()), "TopBtn_left3.png");
   other->setNowSelect_num(1);
-  EXPECT_EQ(other->btnBgImg()->image()->name(), "TopBtn_left3.png");
+  EXPECT_EQ(testsupport::pictureName(other->btnBgImg()->image()), "TopBtn_left3.png");
 }
 
 TEST_F(WidgetTest, SkinColoursAreReadWhenAWidgetIsBuilt) {
@@ -215,7 +216,7 @@ TEST_F(WidgetTest, RowCellShowsPictureTitleAndABadgeOnlyWhenAsked) {
   auto cell = platform::make<varsk::HomeCell_fourth>(platform::TableViewCellStyle::Default,
                                                      varsk::HomeCell_fourth::kReuseIdentifier);
   cell->refreshCellWithArry({"icon_setting.png", "设置"});
-  EXPECT_EQ(cell->imgView_left()->image()->name(), "icon_setting.png");
+  EXPECT_EQ(testsupport::pictureName(cell->imgView_left()->image()), "icon_setting.png");
   EXPECT_EQ(cell->imgView_left()->contentMode(), platform::ContentMode::Center);
   EXPECT_EQ(cell->imgView_left()->frame(), Rect(15, 8, 29, 29));
   EXPECT_EQ(cell->lab_mid()->text(), "设置");
