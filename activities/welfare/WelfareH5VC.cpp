@@ -7,6 +7,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Url.h"
