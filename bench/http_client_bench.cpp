@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
 #include "bench/VersusEasy.h"
 #include "platform/foundation/Device.h"

@@ -24,6 +24,9 @@ add_library(asio_standalone INTERFACE)
 target_include_directories(asio_standalone SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio_standalone INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio_standalone INTERFACE Threads::Threads)
+# Everything links Asio through the platform, so this puts -pthread on every compile: with it
+# all sources define the same macros (_REENTRANT) and can share one precompiled header.
+target_compile_options(asio_standalone INTERFACE -pthread)
 
 # Debian ships cpp-httplib compiled (with OpenSSL, zlib and Brotli): its definitions must match.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -22,16 +22,21 @@ function(varsk_module name)
 endfunction()
 
 # One GoogleTest binary per test folder; each test case is its own CTest test, so every case
-# runs in a fresh process with fresh singletons.
+# runs in a fresh process with fresh singletons. PCH names the precompiled header's host
+# (cmake/Precompiled.cmake), varsk_pch_test unless said.
 include(GoogleTest)
 function(varsk_test_binary name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+  if(NOT ARG_PCH)
+    set(ARG_PCH varsk_pch_test)
+  endif()
+  varsk_use_pch(${name} ${ARG_PCH})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 240 ENVIRONMENT "VARSK_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
 endfunction()

@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/service/ServiceSettings.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"

@@ -1,6 +1,7 @@
 #include "encyclopedia/ListSearch.h"
 
 #include "app/kit/Skin.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 
 namespace varsk {

@@ -7,7 +7,7 @@
 #include "app/widgets/HomeView_NavigationTop.h"
 #include "home/news/HomeView_news.h"
 #include "home/news/HomeView_video.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 

@@ -5,6 +5,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
 #include "platform/services/images/ImageDownloader.h"

@@ -1,6 +1,7 @@
 #include "im/AlertMsgBean.h"
 
 #include "im/ModelDescription.h"
+#include "platform/foundation/Json.h"
 
 namespace varsk {
 

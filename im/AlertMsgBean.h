@@ -4,7 +4,7 @@
 #include <string>
 
 #include "im/protocol/IMWire.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "im/protocol/IMWire.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 

@@ -11,7 +11,7 @@
 #include "im/AlertMsgBean.h"
 #include "im/ChatBean.h"
 #include "im/Person.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -1,6 +1,7 @@
 #include "im/Person.h"
 
 #include "im/ModelDescription.h"
+#include "platform/foundation/Json.h"
 
 namespace varsk {
 

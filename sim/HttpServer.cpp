@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"

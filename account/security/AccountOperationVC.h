@@ -6,7 +6,7 @@
 
 #include "account/security/AccountCell.h"
 #include "app/kit/BaseNavigationViewController.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 

@@ -3,6 +3,7 @@
 #include "account/security/AccountPageKit.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"

@@ -10,6 +10,7 @@
 #include "account/security/AccountOperationVC_mob_old.h"
 #include "account/security/AccountOperationVC_mob_success.h"
 #include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -6,6 +6,7 @@
 #include "platform/foundation/Device.h"
 #include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/graphics/Image.h"
 
 namespace varsk {

@@ -1,6 +1,7 @@
 #include "activities/activity/ActivityRecords.h"
 
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace platform {
 class TableView;

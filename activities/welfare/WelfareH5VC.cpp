@@ -8,6 +8,7 @@
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Url.h"

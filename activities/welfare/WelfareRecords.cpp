@@ -5,6 +5,7 @@
 #include "app/kit/ReviewAccount.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Toast.h"
 

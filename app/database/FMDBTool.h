@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/database/SqliteConnection.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -5,6 +5,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/Tools.h"
 #include "im/IMDravTool.h"
+#include "platform/foundation/Json.h"
 
 namespace varsk {
 

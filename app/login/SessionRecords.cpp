@@ -13,6 +13,7 @@
 #include "app/login/sso/SsoLoginResult.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"

@@ -1,5 +1,6 @@
 #include "app/login/WQUserDataManager.h"
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 

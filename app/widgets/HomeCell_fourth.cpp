@@ -1,6 +1,7 @@
 #include "app/widgets/HomeCell_fourth.h"
 
 #include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Json.h"
 
 namespace varsk {
 

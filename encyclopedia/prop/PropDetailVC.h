@@ -5,7 +5,7 @@
 
 #include "app/kit/BaseNavigationViewController.h"
 #include "encyclopedia/prop/PropDetail_view.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "encyclopedia/FilterGridView.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -8,6 +8,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/shell/AppSettings.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/services/share/ShareSheet.h"

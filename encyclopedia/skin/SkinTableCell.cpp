@@ -5,6 +5,7 @@
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
 #include "encyclopedia/hero/TapOwner.h"
+#include "platform/foundation/Json.h"
 
 namespace varsk {
 

@@ -7,7 +7,7 @@
 #include "app/widgets/HomeView_NavigationTop.h"
 #include "encyclopedia/soul/CaiLiao_vc.h"
 #include "encyclopedia/soul/HunYu_vc.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace varsk {
 

@@ -3,6 +3,7 @@
 #include "app/kit/Skin.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/ImageView.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/kit/BaseNavigationViewController.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Label.h"

@@ -5,6 +5,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/Tools.h"
 #include "home/mine/MinePageSettings.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"

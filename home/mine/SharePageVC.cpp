@@ -9,6 +9,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include "platform/foundation/Timer.h"
@@ -27,12 +29,19 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::resetMain() { mainSlot() = std::make_unique<RunLoop>(); }
 
-RunLoop::RunLoop() : work_(asio::make_work_guard(io_)), clock_(std::make_unique<SystemClock>()) {}
+struct RunLoop::Io {
+  asio::io_context context;
+  asio::executor_work_guard<asio::io_context::executor_type> work{asio::make_work_guard(context)};
+};
+
+RunLoop::RunLoop() : io_(std::make_unique<Io>()), clock_(std::make_unique<SystemClock>()) {}
 
 RunLoop::~RunLoop() {
   for (auto& [key, timer] : timers_) timer->valid_ = false;
   timers_.clear();
 }
+
+asio::io_context& RunLoop::io() { return io_->context; }
 
 void RunLoop::useManualClock(double start) {
   auto manual = std::make_unique<ManualClock>(start);
@@ -50,7 +59,7 @@ void RunLoop::post(std::function<void()> task) {
   posted_.push_back(std::move(task));
   if (drainPosted_) return;
   drainPosted_ = true;
-  asio::post(io_, [this] { runPosted(); });
+  asio::post(io_->context, [this] { runPosted(); });
 }
 
 void RunLoop::runPosted() {
@@ -124,16 +133,18 @@ bool RunLoop::fireOneDue(double limit) {
 }
 
 void RunLoop::pollIo() {
-  if (io_.stopped()) io_.restart();
-  io_.poll();
+  auto& io = io_->context;
+  if (io.stopped()) io.restart();
+  io.poll();
 }
 
 void RunLoop::waitIo(double seconds) {
-  if (io_.stopped()) io_.restart();
+  auto& io = io_->context;
+  if (io.stopped()) io.restart();
   if (seconds <= 0) return;
   auto wait = std::chrono::duration<double>(std::min(seconds, 3600.0));
   // What else is ready runs in the drain() that follows every wait.
-  io_.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(wait));
+  io.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(wait));
 }
 
 void RunLoop::drain() {

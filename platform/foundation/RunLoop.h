@@ -10,10 +10,11 @@
 #include <optional>
 #include <utility>
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-
 #include "platform/foundation/Clock.h"
+
+namespace asio {
+class io_context;
+}
 
 namespace platform {
 
@@ -35,7 +36,8 @@ class RunLoop {
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
 
-  asio::io_context& io() { return io_; }
+  // Sockets bind to it; their users include <asio/io_context.hpp> themselves.
+  asio::io_context& io();
   double now() const { return clock_->now(); }
 
   void useManualClock(double start);
@@ -84,8 +86,9 @@ class RunLoop {
   void waitIo(double seconds);
   void runPosted();
 
-  asio::io_context io_;
-  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  // The io_context and the guard that keeps it running; only the .cpp sees Asio.
+  struct Io;
+  std::unique_ptr<Io> io_;
   std::unique_ptr<Clock> clock_;
   ManualClock* manual_ = nullptr;
   std::map<Key, std::shared_ptr<Timer>> timers_;

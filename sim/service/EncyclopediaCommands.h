@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "sim/service/CommandContext.h"
 #include "sim/service/ServiceData.h"
 

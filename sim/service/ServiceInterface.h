@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "sim/ReplyGate.h"
 #include "sim/RequestLog.h"
 #include "sim/SimAccounts.h"

@@ -7,6 +7,7 @@
 
 #include "im/IMFMDBTool.h"
 #include "im/protocol/IMWire.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
 

@@ -3,6 +3,7 @@
 #include "im/AlertMsgBean.h"
 #include "im/ChatBean.h"
 #include "im/Person.h"
+#include "platform/foundation/Json.h"
 
 using varsk::AlertMsgBean;
 using varsk::ChatBean;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/database/FMDBTool.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/database/FMDBTool.h"
+#include "platform/foundation/Json.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/database/FMDBTool.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"

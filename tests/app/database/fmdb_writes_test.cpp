@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/database/FMDBTool.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/toolbox/ToolForCoding.h"
+#include "platform/foundation/Json.h"
 
 using platform::Json;
 using varsk::ToolForCoding;
