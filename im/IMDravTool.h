@@ -10,6 +10,7 @@
 #include "im/Person.h"
 #include "im/protocol/IMServerEvent.h"
 #include "im/protocol/IMWire.h"
+#include "platform/foundation/Subscription.h"
 
 namespace platform {
 class Timer;
@@ -188,6 +189,8 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
 
  private:
   IMDravTool() = default;
+  // The shared client logs out whenever a session ends (notifications::kSessionEnded).
+  void listenForSessionEnd();
   void reportStatus(int code, const std::optional<Bytes>& data = std::nullopt,
                     const std::optional<std::string>& text = std::nullopt);
   std::uint32_t myId() const;
@@ -221,6 +224,7 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   int sokcetLinkType_ = 0;
   std::shared_ptr<platform::Timer> udpConnectTimer_udp_;
   std::shared_ptr<platform::Timer> udpConnectTimer_tcp_;
+  platform::Subscription sessionEndObserver_;
 };
 
 }  // namespace varsk

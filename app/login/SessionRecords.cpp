@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "app/database/FMDBTool.h"
+#include "app/kit/Notifications.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/WQUserDataManager.h"
 #include "app/login/sso/SsoLoginResult.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -129,6 +131,16 @@ void SessionRecords::clear() {
     remove(key);
   // The stored skins are the player's own; the next player must not see them.
   FMDBTool::instance().clearSkinTable();
+}
+
+void SessionRecords::endSession() {
+  clear();
+  platform::NotificationCenter::defaultCenter().post(notifications::kSessionEnded);
+}
+
+void SessionRecords::endImSession() {
+  remove(kImSession);
+  platform::NotificationCenter::defaultCenter().post(notifications::kSessionEnded);
 }
 
 bool SessionRecords::hasAppSession() { return platform::UserDefaults::standard().has(kAppSession); }
