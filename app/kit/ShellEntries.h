@@ -13,6 +13,9 @@ namespace varsk {
 // (app/shell/ShellEntries.cpp), so that every program linking the app gets them.
 namespace shell {
 
+// A new login screen, for the kit's login prompt.
+std::shared_ptr<platform::ViewController> makeLoginScreen();
+
 // Starts the shared IM client with the saved IM session (`sso_verify_2`): its ticket, user id
 // and user name.
 void startImWithSavedSession();
