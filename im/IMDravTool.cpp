@@ -97,7 +97,18 @@ IMDravTool& IMDravTool::sharedInstance() {
   // The main loop outlives the shared client, whose sockets live on it.
   platform::RunLoop::main();
   static const std::shared_ptr<IMDravTool> instance = make();
+  instance->listenForSessionEnd();
   return *instance;
+}
+
+void IMDravTool::listenForSessionEnd() {
+  // A client not made yet has no link, lookup or timer a logout would end. The centre may have
+  // been emptied since (a test's fresh start): then the observer is registered again.
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (sessionEndObserver_ && center.observerCount(notifications::kSessionEnded) > 0) return;
+  sessionEndObserver_ =
+      center.addObserver(notifications::kSessionEnded,
+                         platform::weakCall(shared_from_this(), &IMDravTool::loginOutAction));
 }
 
 std::shared_ptr<IMDravTool> IMDravTool::make() {

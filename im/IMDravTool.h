@@ -10,6 +10,7 @@
 #include "im/Person.h"
 #include "im/protocol/IMServerEvent.h"
 #include "im/protocol/IMWire.h"
+#include "platform/foundation/Subscription.h"
 
 namespace platform {
 class Timer;
@@ -200,6 +201,8 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
 
  private:
   IMDravTool() = default;
+  // The shared client logs out whenever a session ends (notifications::kSessionEnded).
+  void listenForSessionEnd();
   void reportStatus(int code, const std::optional<Bytes>& data = std::nullopt,
                     const std::optional<std::string>& text = std::nullopt);
   std::uint32_t myId() const;
@@ -239,6 +242,7 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   std::optional<double> lastLookupAt_;
   // The restarts in a row since a link last stood.
   int failedRestarts_ = 0;
+  platform::Subscription sessionEndObserver_;
 };
 
 }  // namespace varsk

@@ -153,9 +153,7 @@ void AccountOperationVC_pwd::updateBtnClickAction(platform::Control&) {
 
 void AccountOperationVC_pwd::changePwd() {
   trackEvent("dravUpdatePwd", "修改密码");
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kChangingText, *view(), hud_);
+  spinner_.show(kChangingText, *view());
 
   auto self = sharedAs<AccountOperationVC_pwd>();
   const std::string secondary =
@@ -163,12 +161,12 @@ void AccountOperationVC_pwd::changePwd() {
   AFNetWorkTool::sharedClient().changePwdWithOld(
       pwdField_old_->text(), pwdField_new_->text(), secondary,
       [self](const Json& content, bool ok) {
-        self->hideSpinner();
+        self->spinner_.hide();
         if (ok) return self->changed();
         self->refused(AccountPageKit::replyCode(content));
       },
       [self](const std::string&) {
-        self->hideSpinner();
+        self->spinner_.hide();
         ToolForCoding::showHUD(AccountPageKit::kRequestFailedText, *self->view());
       },
       false);
@@ -223,11 +221,6 @@ void AccountOperationVC_pwd::updateSSO() {
                                navigation->popToRootViewController(true);
                            });
   });
-}
-
-void AccountOperationVC_pwd::hideSpinner() {
-  if (hud_) hud_->hide(true);
-  hud_.reset();
 }
 
 bool AccountOperationVC_pwd::textFieldShouldReturn(platform::TextField& field) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 
 namespace varsk {
@@ -64,7 +64,6 @@ class AccountOperationVC_pwd : public BaseNavigationViewController,
   void touchesBegan(const std::vector<platform::Touch>& touches) override;
 
  private:
-  void hideSpinner();
   void changed();
   void refused(long long code);
   std::vector<std::shared_ptr<platform::TextField>> fields() const;
@@ -74,7 +73,7 @@ class AccountOperationVC_pwd : public BaseNavigationViewController,
   std::int32_t isShowSecPwd_ = kNoSecondary;
   std::string accountStr_, pwdStr_;
   std::int32_t pwdType_ = 0;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
 };
 
 }  // namespace varsk

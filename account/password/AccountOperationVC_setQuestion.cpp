@@ -153,15 +153,13 @@ void AccountOperationVC_setQuestion::btnClickAction(platform::Control&) {
 
 void AccountOperationVC_setQuestion::setPwdQuestion() {
   trackEvent("dravSettingQuestion", "设置密保");
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kSettingText, *view(), hud_);
+  spinner_.show(kSettingText, *view());
 
   auto self = sharedAs<AccountOperationVC_setQuestion>();
   AFNetWorkTool::sharedClient().setPwdQuestionWithQuestion(
       questionStr_, answerField_->text(),
       [self](const Json&, bool ok) {
-        self->hideSpinner();
+        self->spinner_.hide();
         if (!ok) return ToolForCoding::showHUD(kNotSetText, *self->view());
         trackEvent("dravSettingQuestionSuccess", "设置密保成功");
         ToolForCoding::showHUD(kSetText, *self->view(), [self] {
@@ -169,15 +167,10 @@ void AccountOperationVC_setQuestion::setPwdQuestion() {
         });
       },
       [self](const std::string&) {
-        self->hideSpinner();
+        self->spinner_.hide();
         ToolForCoding::showHUD(AccountPageKit::kRequestFailedText, *self->view());
       },
       false);
-}
-
-void AccountOperationVC_setQuestion::hideSpinner() {
-  if (hud_) hud_->hide(true);
-  hud_.reset();
 }
 
 bool AccountOperationVC_setQuestion::textFieldShouldReturn(platform::TextField& field) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
@@ -59,14 +59,13 @@ class AccountOperationVC_setQuestion : public BaseNavigationViewController,
 
  private:
   bool questionChosen() const { return questionStr_ != kPrompt; }
-  void hideSpinner();
 
   std::shared_ptr<platform::TableView> tableView_;
   std::shared_ptr<platform::View> footerView_;
   std::shared_ptr<platform::TextField> answerField_;
   std::vector<std::string> questionAry_;
   std::string questionStr_ = kPrompt;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
 };
 
 }  // namespace varsk

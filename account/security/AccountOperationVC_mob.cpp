@@ -79,16 +79,7 @@ void AccountOperationVC_mob::addSubViews() {
 }
 
 bool AccountOperationVC_mob::numberIsUsable() {
-  const std::string& number = mobileNumField_->text();
-  if (number.empty()) {
-    AccountPageKit::alert(kNoMobileText);
-    return false;
-  }
-  if (!ToolForCoding::isMobileNumber(number)) {
-    AccountPageKit::alert(AccountPageKit::kMobileWrongText);
-    return false;
-  }
-  return true;
+  return AccountPageKit::checkMobile(mobileNumField_->text(), kNoMobileText);
 }
 
 void AccountOperationVC_mob::smsBtnClickAction(platform::Control&) {
@@ -101,52 +92,34 @@ void AccountOperationVC_mob::getSMSFromServerWithBtn(
   const Events& mode = events(isFirstBandMob_);
   trackEvent(mode.codeId, mode.codeLabel);
   auto self = sharedAs<AccountOperationVC_mob>();
-  AFNetWorkTool::sharedClient().getSMSWithPhone(
-      mobileNumField_->text(),
-      [self, button](const Json& content, bool ok) {
-        if (!ok) {
-          const long long code = AccountPageKit::replyCode(content);
-          const char* text = code == AccountPageKit::kMobileTakenCode ? kMobileTakenText
-                             : code == AccountPageKit::kTooOftenCode
-                                 ? AccountPageKit::kTooOftenText
-                                 : AccountPageKit::kCodeNotSentText;
-          ToolForCoding::showHUD(text, *self->view());
-          return;
-        }
+  auto replies = AccountPageKit::codeReplies(
+      self, button,
+      [self](const Json& content) {
         // The code goes to this number: it cannot change any more.
         self->mobileNumField_->setUserInteractionEnabled(false);
-        ToolForCoding::startTimeWithBtn(button);
         self->bid_ = static_cast<int>(platform::jsonInteger(content, "bid").value_or(0));
       },
-      [self](const std::string&) {
-        ToolForCoding::showHUD(AccountPageKit::kCodeRequestFailedText, *self->view());
-      },
-      false);
+      kMobileTakenText);
+  AFNetWorkTool::sharedClient().getSMSWithPhone(mobileNumField_->text(), std::move(replies.success),
+                                                std::move(replies.failure), false);
 }
 
 void AccountOperationVC_mob::upBtnClickAction(platform::Control&) {
   smsField_->resignFirstResponder();
-  if (!numberIsUsable()) return;
-  const std::string& code = smsField_->text();
-  if (code.empty()) return AccountPageKit::alert(AccountPageKit::kCodeMissingText);
-  if (platform::utf16Length(code) != AccountPageKit::kCodeLength)
-    return AccountPageKit::alert(AccountPageKit::kCodeWrongText);
-  bindMobile();
+  if (numberIsUsable() && AccountPageKit::checkCode(smsField_->text())) bindMobile();
 }
 
 void AccountOperationVC_mob::bindMobile() {
   const Events& mode = events(isFirstBandMob_);
   trackEvent(mode.bindId, mode.bindLabel);
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kBindingText, *view(), hud_);
+  spinner_.show(kBindingText, *view());
 
   auto self = sharedAs<AccountOperationVC_mob>();
   const std::string number = mobileNumField_->text();
   AFNetWorkTool::sharedClient().checkSMSWithBid(
       bid_, AccountPageKit::codeValue(smsField_->text()),
       [self, number, mode](const Json&, bool ok) {
-        self->hideSpinner();
+        self->spinner_.hide();
         if (!ok) {
           ToolForCoding::showHUD(kWrongCodeText, *self->view());
           return;
@@ -166,15 +139,10 @@ void AccountOperationVC_mob::bindMobile() {
         });
       },
       [self](const std::string&) {
-        self->hideSpinner();
+        self->spinner_.hide();
         ToolForCoding::showHUD(AccountPageKit::kRequestFailedText, *self->view());
       },
       false);
-}
-
-void AccountOperationVC_mob::hideSpinner() {
-  if (hud_) hud_->hide(true);
-  hud_.reset();
 }
 
 void AccountOperationVC_mob::leftBtnAction(platform::BarButtonItem&) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 
 namespace varsk {
@@ -48,12 +48,11 @@ class AccountOperationVC_mob : public BaseNavigationViewController,
   // Whether the number passes the checks both buttons make; else the alert of the first one
   // that fails.
   bool numberIsUsable();
-  void hideSpinner();
 
   int isFirstBandMob_ = 0;
   std::shared_ptr<platform::TextField> mobileNumField_, smsField_;
   std::shared_ptr<platform::Button> codeButton_;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
   int bid_ = 0;
 };
 

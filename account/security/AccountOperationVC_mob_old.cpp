@@ -23,8 +23,6 @@ constexpr const char* kHint =
     "为了验证您的身份，更改绑定手机前我们将会向您原来的手机号发送短信验证码";
 constexpr const char* kBoundCaption = "绑定手机号：";
 constexpr const char* kCheckCaption = "验证手机号：";
-constexpr const char* kNoMobileText = "验证手机号不能为空";
-constexpr const char* kNotBoundMobileText = "请您输入原来绑定的手机号码";
 constexpr const char* kCheckingText = "正在验证...";
 constexpr const char* kWrongCodeText = "验证码错误！";
 constexpr const char* kCheckedText = "验证成功！";
@@ -72,16 +70,8 @@ void AccountOperationVC_mob_old::addSubViews() {
 }
 
 bool AccountOperationVC_mob_old::numberIsUsable() {
-  const std::string& number = mobileField_->text();
-  const char* problem = nullptr;
-  if (number.empty())
-    problem = kNoMobileText;
-  else if (!ToolForCoding::isMobileNumber(number))
-    problem = AccountPageKit::kMobileWrongText;
-  else if (number != mobNumStr_)
-    problem = kNotBoundMobileText;
-  if (problem) AccountPageKit::alert(problem);
-  return !problem;
+  return AccountPageKit::checkMobile(mobileField_->text(), AccountPageKit::kNoCheckMobileText,
+                                     &mobNumStr_);
 }
 
 void AccountOperationVC_mob_old::smsBtnClickAction(platform::Control&) {
@@ -92,46 +82,27 @@ void AccountOperationVC_mob_old::getSMSFromServerWithBtn(
     const std::shared_ptr<platform::Button>& button) {
   trackEvent("dravChangeMobMessage", "换绑手机验证码(原手机)");
   auto self = sharedAs<AccountOperationVC_mob_old>();
-  AFNetWorkTool::sharedClient().getSMSWithChangePhone(
-      mobNumStr_,
-      [self, button](const Json& content, bool ok) {
-        if (!ok) {
-          const bool tooOften = AccountPageKit::replyCode(content) == AccountPageKit::kTooOftenCode;
-          ToolForCoding::showHUD(
-              tooOften ? AccountPageKit::kTooOftenText : AccountPageKit::kCodeNotSentText,
-              *self->view());
-          return;
-        }
-        ToolForCoding::startTimeWithBtn(button);
-        self->bid_ = static_cast<int>(platform::jsonInteger(content, "bid").value_or(0));
-      },
-      [self](const std::string&) {
-        ToolForCoding::showHUD(AccountPageKit::kCodeRequestFailedText, *self->view());
-      },
-      false);
+  auto replies = AccountPageKit::codeReplies(self, button, [self](const Json& content) {
+    self->bid_ = static_cast<int>(platform::jsonInteger(content, "bid").value_or(0));
+  });
+  AFNetWorkTool::sharedClient().getSMSWithChangePhone(mobNumStr_, std::move(replies.success),
+                                                      std::move(replies.failure), false);
 }
 
 void AccountOperationVC_mob_old::upBtnClickAction(platform::Control&) {
   smsField_->resignFirstResponder();
-  if (!numberIsUsable()) return;
-  const std::string& code = smsField_->text();
-  if (code.empty()) return AccountPageKit::alert(AccountPageKit::kCodeMissingText);
-  if (platform::utf16Length(code) != AccountPageKit::kCodeLength)
-    return AccountPageKit::alert(AccountPageKit::kCodeWrongText);
-  noBindMobile();
+  if (numberIsUsable() && AccountPageKit::checkCode(smsField_->text())) noBindMobile();
 }
 
 void AccountOperationVC_mob_old::noBindMobile() {
   trackEvent("dravChangeMob", "换绑手机(原手机)");
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kCheckingText, *view(), hud_);
+  spinner_.show(kCheckingText, *view());
 
   auto self = sharedAs<AccountOperationVC_mob_old>();
   AFNetWorkTool::sharedClient().checkChangeSMSWithBid(
       bid_, AccountPageKit::codeValue(smsField_->text()),
       [self](const Json&, bool ok) {
-        self->hideSpinner();
+        self->spinner_.hide();
         if (!ok) {
           ToolForCoding::showHUD(kWrongCodeText, *self->view());
           return;
@@ -144,15 +115,10 @@ void AccountOperationVC_mob_old::noBindMobile() {
         });
       },
       [self](const std::string&) {
-        self->hideSpinner();
+        self->spinner_.hide();
         ToolForCoding::showHUD(AccountPageKit::kRequestFailedText, *self->view());
       },
       false);
-}
-
-void AccountOperationVC_mob_old::hideSpinner() {
-  if (hud_) hud_->hide(true);
-  hud_.reset();
 }
 
 bool AccountOperationVC_mob_old::textFieldShouldChangeCharacters(platform::TextField& field,

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 
 namespace varsk {
@@ -44,12 +44,11 @@ class AccountOperationVC_mob_old : public BaseNavigationViewController,
   // Whether the re-entered number passes the checks both buttons make; else the alert of the
   // first one that fails.
   bool numberIsUsable();
-  void hideSpinner();
 
   std::string mobNumStr_;
   std::shared_ptr<platform::TextField> mobileField_, smsField_;
   std::shared_ptr<platform::Button> codeButton_;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
   int bid_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 namespace varsk {
 
@@ -61,6 +62,54 @@ void AccountPageKit::alert(const std::string& message) {
 long long AccountPageKit::replyCode(const platform::Json& content) {
   if (!content.is_object()) return 0;
   return platform::jsonInteger(content, "code").value_or(0);
+}
+
+const char* AccountPageKit::mobileProblem(const std::string& number, const char* emptyText,
+                                          const std::string* bound) {
+  if (number.empty()) return emptyText;
+  if (!ToolForCoding::isMobileNumber(number)) return kMobileWrongText;
+  if (bound && number != *bound) return kNotBoundMobileText;
+  return nullptr;
+}
+
+const char* AccountPageKit::codeProblem(const std::string& code) {
+  if (code.empty()) return kCodeMissingText;
+  if (platform::utf16Length(code) != kCodeLength) return kCodeWrongText;
+  return nullptr;
+}
+
+bool AccountPageKit::checkMobile(const std::string& number, const char* emptyText,
+                                 const std::string* bound) {
+  const char* problem = mobileProblem(number, emptyText, bound);
+  if (problem) alert(problem);
+  return !problem;
+}
+
+bool AccountPageKit::checkCode(const std::string& code) {
+  const char* problem = codeProblem(code);
+  if (problem) alert(problem);
+  return !problem;
+}
+
+const char* AccountPageKit::codeRefusedText(const platform::Json& content, const char* takenText) {
+  const long long code = replyCode(content);
+  if (takenText && code == kMobileTakenCode) return takenText;
+  return code == kTooOftenCode ? kTooOftenText : kCodeNotSentText;
+}
+
+AccountPageKit::CodeReplies AccountPageKit::codeReplies(
+    const std::shared_ptr<platform::ViewController>& page,
+    const std::shared_ptr<platform::Button>& button,
+    std::function<void(const platform::Json& content)> sent, const char* takenText) {
+  return {
+      [page, button, sent = std::move(sent), takenText](const platform::Json& content, bool ok) {
+        if (!ok) return ToolForCoding::showHUD(codeRefusedText(content, takenText), *page->view());
+        ToolForCoding::startTimeWithBtn(button);
+        sent(content);
+      },
+      [page](const std::string&) {
+        ToolForCoding::showHUD(kCodeRequestFailedText, *page->view());
+      }};
 }
 
 std::shared_ptr<platform::Label> AccountPageKit::hintLabel(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,9 @@ class ViewController;
 namespace varsk {
 
 // What the account pages with an SMS code share: their hints, boxes, fields and buttons, the
-// limits of what a field takes, the code as the service wants it, the masks of mobile numbers,
-// and the way out of the mobile-binding flow. Stateless: class operations only.
+// limits of what a field takes, the checks of the number and the code, the replies of a code
+// request, the code as the service wants it, the masks of mobile numbers, and the way out of
+// the mobile-binding flow. Stateless: class operations only.
 class AccountPageKit {
  public:
   AccountPageKit() = delete;
@@ -35,6 +37,9 @@ class AccountPageKit {
   static constexpr const char* kCodeMissingText = "短信验证码不能为空";
   static constexpr const char* kCodeWrongText = "请您输入正确的短信验证码";
   static constexpr const char* kMobileWrongText = "请您输入正确的手机号码";
+  // The pages that check the bound number before sending a code to it.
+  static constexpr const char* kNoCheckMobileText = "验证手机号不能为空";
+  static constexpr const char* kNotBoundMobileText = "请您输入原来绑定的手机号码";
   static constexpr const char* kTooOftenText = "该手机操作过于频繁！";
   static constexpr const char* kCodeNotSentText = "获取短信验证码失败！";
   // The code requests end in a full-width mark, every other request in an ASCII one.
@@ -49,6 +54,34 @@ class AccountPageKit {
   static void alert(const std::string& message);
   // The `code` of a reply the service client handed back whole; 0 for anything else.
   static long long replyCode(const platform::Json& content);
+
+  // The first problem of a number typed in for a code, as the alert words it: none typed
+  // (`emptyText`), no mobile number, or, with a `bound` number, another one. Null when the
+  // number will do.
+  static const char* mobileProblem(const std::string& number, const char* emptyText,
+                                   const std::string* bound = nullptr);
+  // The first problem of a typed code: none typed, or not kCodeLength characters long.
+  static const char* codeProblem(const std::string& code);
+  // The checks with their problem shown in the alert: whether the text will do.
+  static bool checkMobile(const std::string& number, const char* emptyText,
+                          const std::string* bound = nullptr);
+  static bool checkCode(const std::string& code);
+
+  // What a page shows when the service refuses to send a code: `takenText` for a number bound
+  // already (when the page has such a text), kTooOftenText, else kCodeNotSentText.
+  static const char* codeRefusedText(const platform::Json& content,
+                                     const char* takenText = nullptr);
+  // The handlers of a code request made by `page`: a code sent starts the count-down on
+  // `button` and hands the reply's content to `sent`; a refusal shows codeRefusedText on the
+  // page, a failed request kCodeRequestFailedText.
+  struct CodeReplies {
+    std::function<void(const platform::Json& content, bool ok)> success;
+    std::function<void(const std::string& error)> failure;
+  };
+  static CodeReplies codeReplies(const std::shared_ptr<platform::ViewController>& page,
+                                 const std::shared_ptr<platform::Button>& button,
+                                 std::function<void(const platform::Json& content)> sent,
+                                 const char* takenText = nullptr);
 
   // The two-line hint at the top of a page.
   static std::shared_ptr<platform::Label> hintLabel(const std::string& text);

@@ -90,17 +90,11 @@ void SMSVerVC::codeNotSent(const std::string&) {
 
 void SMSVerVC::upBtnClickAction(platform::Control&) {
   view()->endEditing(true);
-  const std::string& code = smsField_->text();
-  if (code.empty()) return AccountPageKit::alert(AccountPageKit::kCodeMissingText);
-  if (platform::utf16Length(code) != AccountPageKit::kCodeLength)
-    return AccountPageKit::alert(AccountPageKit::kCodeWrongText);
-  verifyNewMobile();
+  if (AccountPageKit::checkCode(smsField_->text())) verifyNewMobile();
 }
 
 void SMSVerVC::verifyNewMobile() {
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kVerifyingText, *view(), hud_);
+  spinner_.show(kVerifyingText, *view());
   auto self = sharedAs<SMSVerVC>();
   AFNetWorkTool::sharedClient().ndvcWithVid(vid_int_, AccountPageKit::codeValue(smsField_->text()),
                                             signStr_, platform::weakCall(self, &SMSVerVC::checked),
@@ -109,7 +103,7 @@ void SMSVerVC::verifyNewMobile() {
 }
 
 void SMSVerVC::checked(const Json&, bool ok) {
-  hideSpinner();
+  spinner_.hide();
   if (!ok) return;
   ToolForCoding::showHUD(kVerifiedText, *view(),
                          platform::weakCall(sharedAs<SMSVerVC>(), &SMSVerVC::returnToLogin));
@@ -120,13 +114,8 @@ void SMSVerVC::returnToLogin() {
 }
 
 void SMSVerVC::checkFailed(const std::string&) {
-  hideSpinner();
+  spinner_.hide();
   ToolForCoding::showHUD(AccountPageKit::kRequestFailedText, *view());
-}
-
-void SMSVerVC::hideSpinner() {
-  if (hud_) hud_->hide(true);
-  hud_.reset();
 }
 
 bool SMSVerVC::textFieldShouldChangeCharacters(platform::TextField& field,

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 
 namespace varsk {
@@ -49,12 +49,11 @@ class SMSVerVC : public BaseNavigationViewController, public platform::TextField
   void checked(const platform::Json& content, bool ok);
   void checkFailed(const std::string& error);
   void returnToLogin();
-  void hideSpinner();
 
   platform::Json tmpDic_;
   std::shared_ptr<platform::TextField> smsField_;
   std::shared_ptr<platform::Button> codeButton_;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
   int vid_int_ = 0;
   std::string signStr_;
 };

@@ -26,8 +26,6 @@ constexpr const char* kOnText = "已开启";
 constexpr const char* kOffText = "未开启";
 constexpr const char* kTurnOffTitle = "关闭安全登录";
 constexpr const char* kTurnOnTitle = "开启安全登录";
-constexpr const char* kNoMobileText = "验证手机号不能为空";
-constexpr const char* kNotBoundMobileText = "请您输入原来绑定的手机号码";
 constexpr const char* kTurnedOnText = "安全登录开启成功";
 constexpr const char* kTurnedOffText = "安全登录关闭成功";
 constexpr double kRowHeight = 46;
@@ -114,16 +112,8 @@ void SecurityForAccountVC::addSubViews() {
 }
 
 bool SecurityForAccountVC::numberIsUsable() {
-  const std::string& number = mobileField_->text();
-  const char* problem = nullptr;
-  if (number.empty())
-    problem = kNoMobileText;
-  else if (!ToolForCoding::isMobileNumber(number))
-    problem = AccountPageKit::kMobileWrongText;
-  else if (number != mobNumStr_)
-    problem = kNotBoundMobileText;
-  if (problem) AccountPageKit::alert(problem);
-  return !problem;
+  return AccountPageKit::checkMobile(mobileField_->text(), AccountPageKit::kNoCheckMobileText,
+                                     &mobNumStr_);
 }
 
 void SecurityForAccountVC::smsBtnClickAction(platform::Control&) {
@@ -133,34 +123,18 @@ void SecurityForAccountVC::smsBtnClickAction(platform::Control&) {
 void SecurityForAccountVC::getSMSFromServerWithBtn(
     const std::shared_ptr<platform::Button>& button) {
   auto self = sharedAs<SecurityForAccountVC>();
-  AFNetWorkTool::sharedClient().switchsmsWithNum(
-      mobNumStr_, kSecureLoginBit, requestedState(),
-      [self, button](const Json& content, bool ok) {
-        if (!ok) {
-          const bool tooOften = AccountPageKit::replyCode(content) == AccountPageKit::kTooOftenCode;
-          ToolForCoding::showHUD(
-              tooOften ? AccountPageKit::kTooOftenText : AccountPageKit::kCodeNotSentText,
-              *self->view());
-          return;
-        }
-        ToolForCoding::startTimeWithBtn(button);
-        self->vid_ = static_cast<int>(platform::jsonInteger(content, "vid").value_or(0));
-        self->signStr_ = platform::jsonText(content, "sign");
-      },
-      [self](const std::string&) {
-        ToolForCoding::showHUD(AccountPageKit::kCodeRequestFailedText, *self->view());
-      },
-      false);
+  auto replies = AccountPageKit::codeReplies(self, button, [self](const Json& content) {
+    self->vid_ = static_cast<int>(platform::jsonInteger(content, "vid").value_or(0));
+    self->signStr_ = platform::jsonText(content, "sign");
+  });
+  AFNetWorkTool::sharedClient().switchsmsWithNum(mobNumStr_, kSecureLoginBit, requestedState(),
+                                                 std::move(replies.success),
+                                                 std::move(replies.failure), false);
 }
 
 void SecurityForAccountVC::upBtnClickAction(platform::Control&) {
   smsField_->resignFirstResponder();
-  if (!numberIsUsable()) return;
-  const std::string& code = smsField_->text();
-  if (code.empty()) return AccountPageKit::alert(AccountPageKit::kCodeMissingText);
-  if (platform::utf16Length(code) != AccountPageKit::kCodeLength)
-    return AccountPageKit::alert(AccountPageKit::kCodeWrongText);
-  noBindMobile();
+  if (numberIsUsable() && AccountPageKit::checkCode(smsField_->text())) noBindMobile();
 }
 
 void SecurityForAccountVC::noBindMobile() {

@@ -5,6 +5,7 @@
 #include "activities/welfare/WelfareRecords.h"
 #include "activities/welfare/WelfareSettings.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/PageShare.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -12,7 +13,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/WeakCall.h"
-#include "platform/services/share/ShareSheet.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
@@ -140,28 +140,10 @@ void YearRedPacketVC::rightBtnAction(platform::BarButtonItem&) {
 }
 
 void YearRedPacketVC::shareActionMethodWithImg(platform::ImagePtr image) {
-  static const std::vector<std::string> platforms = {platform::kShareWeChatSession,
-                                                     platform::kShareWeChatTimeline,
-                                                     platform::kShareQQ, platform::kShareQzone};
-  auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), kShareText, std::move(image), platforms,
-      platform::weakCall(sharedAs<YearRedPacketVC>(),
-                         &YearRedPacketVC::didFinishGetUMSocialDataInViewController));
-  if (!request) return;
-  const std::string link = shareLink();
-  auto& qq = request->content(platform::kShareQQ);
-  qq.messageKind = platform::kShareMessageDefault;
-  qq.title = kShareTitle;
-  qq.url = link;
-  auto& qzone = request->content(platform::kShareQzone);
-  qzone.title = kShareTitle;
-  qzone.url = link;
-  for (const char* weChat : {platform::kShareWeChatSession, platform::kShareWeChatTimeline}) {
-    auto& content = request->content(weChat);
-    content.title = kShareTitle;
-    content.url = link;
-    content.messageKind = platform::kShareMessageWebPage;
-  }
+  presentPageShare(Config::shared().string(kFirstAnalyticsAppKey), kShareText, std::move(image),
+                   kShareTitle, shareLink(),
+                   platform::weakCall(sharedAs<YearRedPacketVC>(),
+                                      &YearRedPacketVC::didFinishGetUMSocialDataInViewController));
 }
 
 void YearRedPacketVC::didFinishGetUMSocialDataInViewController(const platform::ShareResponse&) {}

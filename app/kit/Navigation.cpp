@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/login/LoginVC.h"
+#include "app/kit/ShellEntries.h"
 #include "platform/ui/AlertView.h"
 
 namespace varsk {
@@ -49,6 +49,6 @@ void promptLogin(platform::ViewController& from, int tag) {
   std::make_shared<LoginPrompt>(from.sharedAs<platform::ViewController>())->present(tag);
 }
 
-void pushLogin(platform::ViewController& from) { pushPage(from, platform::make<LoginVC>()); }
+void pushLogin(platform::ViewController& from) { pushPage(from, shell::makeLoginScreen()); }
 
 }  // namespace varsk

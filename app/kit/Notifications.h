@@ -8,6 +8,8 @@ namespace notifications {
 // Posted by every logout (forced or chosen), for the home and Mine tabs.
 inline constexpr const char* kLoginOutFirst = "loginOutNotification_first";
 inline constexpr const char* kLoginOutFourth = "loginOutNotification_fourth";
+// Posted when a session ends (SessionRecords::endSession, endImSession): the IM client logs out.
+inline constexpr const char* kSessionEnded = "sessionEndedNotification";
 // Object: {"maxidkey": newest personal-message id, "countkey": unread count}.
 inline constexpr const char* kPersonMsg = "PersionMsgNotification";
 // Object: a push payload.

@@ -7,13 +7,13 @@
 #include "account/password/GetPwdWebVC.h"
 #include "account/security/SMSVerVC.h"
 #include "app/kit/Notifications.h"
+#include "app/kit/ShellEntries.h"
 #include "app/kit/Skin.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "im/IMDravTool.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -278,12 +278,7 @@ void LoginVC::IMSSOLogin() {
   popAfterToast(kLoginSucceededToast);
 }
 
-void LoginVC::startSocket() {
-  Json session = platform::UserDefaults::standard().dictionary(SessionRecords::kImSession);
-  IMDravTool::sharedInstance().createAccountWithST(platform::jsonText(session, "ST"),
-                                                   platform::jsonText(session, "id"),
-                                                   platform::jsonText(session, "userName"));
-}
+void LoginVC::startSocket() { shell::startImWithSavedSession(); }
 
 void LoginVC::touchesBegan(const std::vector<platform::Touch>& touches) {
   view()->endEditing(true);

@@ -4,7 +4,6 @@
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/Tools.h"
-#include "im/IMDravTool.h"
 #include "platform/foundation/Json.h"
 
 namespace varsk {
@@ -22,8 +21,7 @@ int SSOLoginTool::loginWithAccount(const std::string& account, int type, const s
   SsoClientCreate(&client);
   const int code = runLoginExchange(&client, account, pwd, type, kImServiceId);
   if (code != kSsoOk) {
-    SessionRecords::remove(SessionRecords::kImSession);
-    IMDravTool::sharedInstance().loginOutAction();
+    SessionRecords::endImSession();
   } else if (const SsoLoginResult* result = SsoClientResult(&client)) {
     SessionRecords::replace(SessionRecords::kImSession,
                             SessionRecords::sessionRecord(*result, kImServiceId));

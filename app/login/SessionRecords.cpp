@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/database/FMDBTool.h"
+#include "app/kit/Notifications.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/WQUserDataManager.h"
 #include "app/login/sso/SsoLoginResult.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -130,6 +132,16 @@ void SessionRecords::clear() {
     remove(key);
   // The stored skins are the player's own; the next player must not see them.
   FMDBTool::instance().clearSkinTable();
+}
+
+void SessionRecords::endSession() {
+  clear();
+  platform::NotificationCenter::defaultCenter().post(notifications::kSessionEnded);
+}
+
+void SessionRecords::endImSession() {
+  remove(kImSession);
+  platform::NotificationCenter::defaultCenter().post(notifications::kSessionEnded);
 }
 
 bool SessionRecords::hasAppSession() { return platform::UserDefaults::standard().has(kAppSession); }

@@ -72,6 +72,12 @@ class SessionRecords {
   // The stored skins of the player go with it.
   static void clear();
 
+  // The end of a session: clear(), then kSessionEnded posted, on which the IM client logs
+  // out. The failed app login, the forced logout and the settings logout end a session here.
+  static void endSession();
+  // The end of the IM session alone (a failed IM login): its record removed, then kSessionEnded.
+  static void endImSession();
+
   // Which login a page checks, as its Part says: the app login (`sso_verify`, written by the
   // login exchange) or the user information (`baseInfo`, written once "GetUserLoginInfo" has
   // answered). A page that needs the player's records checks the second.

@@ -12,7 +12,6 @@
 #include "app/login/SessionRecords.h"
 #include "app/login/WQUserDataManager.h"
 #include "app/service/AFNetWorkTool.h"
-#include "im/IMDravTool.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace varsk {
@@ -50,8 +49,7 @@ std::string AFNetWorkTool::loginWithAccount(const std::string& account, int type
                             SessionRecords::sessionRecord(*result, kAppServiceId));
     text = kLoginSucceededText;
   } else {
-    SessionRecords::clear();
-    IMDravTool::sharedInstance().loginOutAction();
+    SessionRecords::endSession();
     const char* error = SsoClientErrorText(&client);
     text = error ? error : "";
   }

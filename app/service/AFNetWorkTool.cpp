@@ -15,7 +15,6 @@
 #include "app/service/ServiceSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
-#include "im/IMDravTool.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Json.h"
@@ -340,14 +339,11 @@ void AFNetWorkTool::forcedLogout() {
   // or its run loop gone) must not leave every later expiry ignored.
   std::shared_ptr<void> underWay(nullptr, [this](void*) { forcedLogoutUnderWay_ = false; });
   showTimedToast(kLoginExpiredText, [this, underWay] {
-    removeSessionRecords();
-    IMDravTool::sharedInstance().loginOutAction();
+    SessionRecords::endSession();
     forcedLogoutUnderWay_ = false;
     notifications::postLoginOut();
   });
 }
-
-void AFNetWorkTool::removeSessionRecords() { SessionRecords::clear(); }
 
 std::string AFNetWorkTool::getNetWorkStates() const { return platform::Network::type(); }
 

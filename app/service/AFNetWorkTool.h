@@ -268,8 +268,6 @@ class AFNetWorkTool {
   void readEnvelope(Transport transport, const platform::Json& reply, const SuccessBlock& success);
   void forcedLogout();
   bool forcedLogoutUnderWay_ = false;
-  // Session clear: the records of a login, each removal written to storage.
-  static void removeSessionRecords();
 
   // Window feedback: the spinner over the application window and the toasts.
   static void removeWindowSpinner();

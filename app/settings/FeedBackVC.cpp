@@ -42,7 +42,9 @@ void FeedBackVC::viewDidLoad() {
   // An expired login ends a request without calling its handlers; the spinner must not stay.
   logoutObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
       notifications::kLoginOutFourth,
-      platform::weakCall(sharedAs<FeedBackVC>(), &FeedBackVC::hideSpinner));
+      [weak = std::weak_ptr<FeedBackVC>(sharedAs<FeedBackVC>())](const platform::Notification&) {
+        if (auto self = weak.lock()) self->spinner_.hide();
+      });
 }
 
 void FeedBackVC::addSubViews() {
@@ -110,30 +112,22 @@ void FeedBackVC::upBtnClickAction(platform::Control&) {
 void FeedBackVC::loginAction() { promptLogin(*this); }
 
 void FeedBackVC::upFeedBack() {
-  hideSpinner();
-  hud_ = platform::ProgressHUD::forView(*view());
-  ToolForCoding::showHUDAndHUD(kSendingText, *view(), hud_);
+  spinner_.show(kSendingText, *view());
   auto self = sharedAs<FeedBackVC>();
   AFNetWorkTool::sharedClient().upFeedBackWithContent(
       textView_->text(),
       [self](const Json&, bool ok) {
-        self->hideSpinner();
+        self->spinner_.hide();
         if (!ok) return ToolForCoding::showHUD(kRefusedText, *self->view());
         ToolForCoding::showHUD(kSentText, *self->view(), [self] {
           if (auto* navigation = self->navigationController()) navigation->popViewController(true);
         });
       },
       [self](const std::string&) {
-        self->hideSpinner();
+        self->spinner_.hide();
         ToolForCoding::showHUD(kFailedText, *self->view());
       },
       false);
-}
-
-void FeedBackVC::hideSpinner() {
-  if (!hud_) return;
-  hud_->hide(true);
-  hud_.reset();
 }
 
 void FeedBackVC::rightBtnAction(platform::BarButtonItem&) { addActionSheetOrAlertVC(); }

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/kit/PageSpinner.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextView.h"
 
 namespace varsk {
@@ -47,11 +47,9 @@ class FeedBackVC : public BaseNavigationViewController,
   void actionSheetClickedButton(platform::ActionSheet& sheet, int index) override;
 
  private:
-  void hideSpinner();
-
   std::shared_ptr<platform::TextView> textView_;
   std::shared_ptr<platform::Label> lab_top_;
-  std::shared_ptr<platform::ProgressHUD> hud_;
+  PageSpinner spinner_;
   platform::Subscription logoutObserver_;
 };
 

@@ -17,7 +17,6 @@
 #include "app/settings/SettingsPageSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/widgets/HomeCell_fourth.h"
-#include "im/IMDravTool.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -213,10 +212,8 @@ void SettingVC::loginOut() {
 
   trackEvent("dravLoginOut", "退出登录");
 
-  SessionRecords::clear();
   forgetImPassword();
-
-  IMDravTool::sharedInstance().loginOutAction();
+  SessionRecords::endSession();
 
   if (tableView_) tableView_->reloadData();
   if (auto* navigation = navigationController()) navigation->popToRootViewController(true);

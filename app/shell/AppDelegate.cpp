@@ -7,6 +7,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Notifications.h"
+#include "app/kit/ShellEntries.h"
 #include "app/kit/Skin.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
@@ -18,7 +19,6 @@
 #include "home/HomeVC_first.h"
 #include "home/HomeVC_fourth.h"
 #include "home/HomeVC_second.h"
-#include "im/IMDravTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
@@ -424,10 +424,7 @@ void AppDelegate::IMSSOUpdate() {
 
 void AppDelegate::startSocket() {
   if (SocketGCDTCPClient::sharedInstance().socketConnectStatus()) return;
-  Json session = defaults().dictionary(SessionRecords::kImSession);
-  IMDravTool::sharedInstance().createAccountWithST(platform::jsonText(session, "ST"),
-                                                   platform::jsonText(session, "id"),
-                                                   platform::jsonText(session, "userName"));
+  shell::startImWithSavedSession();
 }
 
 // Pushes.

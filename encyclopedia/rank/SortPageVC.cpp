@@ -13,8 +13,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WeakCall.h"
-#include "platform/graphics/BitmapContext.h"
-#include "platform/services/share/ShareSheet.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -123,32 +121,17 @@ void SortPageVC::rightBtnAction(platform::BarButtonItem&) {
 platform::ImagePtr SortPageVC::captureScrollView(platform::ScrollView& scrollView) {
   const platform::Point saved = scrollView.contentOffset();
   scrollView.setContentOffset({0, 0});
-  platform::ImagePtr image;
-  {
-    platform::BitmapContext context({kSnapshotSide, kSnapshotSide}, kSnapshotScale, false);
-    scrollView.renderInContext(context);
-    image = context.makeImage();
-  }
+  platform::ImagePtr image =
+      pagePicture(scrollView, {kSnapshotSide, kSnapshotSide}, kSnapshotScale);
   scrollView.setContentOffset(saved);
-  if (!image || image->isEmpty()) return nullptr;
   return image;
 }
 
 void SortPageVC::shareActionMethodWithImg(const platform::ImagePtr& img) {
-  auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), kShareText, img, pageSharePlatforms(),
-      platform::weakCall(sharedAs<SortPageVC>(),
-                         &SortPageVC::didFinishGetUMSocialDataInViewController));
-  if (!request) return;
-  const std::string url = pageURL();
-  for (const auto& platformId : pageSharePlatforms()) {
-    auto& content = request->content(platformId);
-    content.title = page_.title;
-    content.url = url;
-  }
-  request->content(platform::kShareQQ).messageKind = platform::kShareMessageDefault;
-  request->content(platform::kShareWeChatSession).messageKind = platform::kShareMessageWebPage;
-  request->content(platform::kShareWeChatTimeline).messageKind = platform::kShareMessageWebPage;
+  presentPageShare(Config::shared().string(kFirstAnalyticsAppKey), kShareText, img, page_.title,
+                   pageURL(),
+                   platform::weakCall(sharedAs<SortPageVC>(),
+                                      &SortPageVC::didFinishGetUMSocialDataInViewController));
 }
 
 void SortPageVC::didFinishGetUMSocialDataInViewController(const platform::ShareResponse&) {}

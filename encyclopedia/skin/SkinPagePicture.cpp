@@ -11,7 +11,6 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
-#include "platform/services/share/ShareSheet.h"
 
 namespace varsk {
 
@@ -23,15 +22,10 @@ constexpr const char* kTitleSuffix = "Kelmor-我的皮肤";
 }  // namespace
 
 platform::ImagePtr skinPagePicture(const platform::View& page, const platform::Rect& pixelRect) {
-  platform::ImagePtr drawn;
-  {
-    platform::BitmapContext context(
-        {platform::Device::screenWidth(), platform::Device::screenHeight() - kNavigationHeight},
-        kPictureScale, false);
-    page.renderInContext(context);
-    drawn = context.makeImage();
-  }
-  if (!drawn || drawn->isEmpty()) return nullptr;
+  auto drawn = pagePicture(
+      page, {platform::Device::screenWidth(), platform::Device::screenHeight() - kNavigationHeight},
+      kPictureScale);
+  if (!drawn) return nullptr;
   return skinSubImage(*drawn, pixelRect);
 }
 
@@ -49,20 +43,17 @@ platform::ImagePtr skinSnapshot(const platform::View& view) {
 
 std::shared_ptr<platform::ShareRequest> presentSkinShare(platform::ImagePtr picture,
                                                          platform::ShareRequest::Completion done) {
-  auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), kBoxShareText, std::move(picture),
-      pageSharePlatforms(), std::move(done));
-  if (!request) return request;
   const std::string title =
       platform::jsonText(platform::UserDefaults::standard().dictionary(SessionRecords::kBaseInfo),
                          "UserName") +
       kTitleSuffix;
-  for (const auto& id : pageSharePlatforms()) {
-    auto& content = request->content(id);
-    content.title = title;
-    // Qzone keeps its default kind.
-    if (id != platform::kShareQzone) content.messageKind = platform::kShareMessageImage;
-  }
+  // A picture without a link: Qzone keeps its default kind, the others share the image.
+  auto request = presentPageShare(Config::shared().string(kFirstAnalyticsAppKey), kBoxShareText,
+                                  std::move(picture), title, std::string(), std::move(done));
+  if (!request) return request;
+  for (const auto& id : pageSharePlatforms())
+    if (id != platform::kShareQzone)
+      request->content(id).messageKind = platform::kShareMessageImage;
   return request;
 }
 

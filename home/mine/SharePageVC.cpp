@@ -13,8 +13,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
-#include "platform/graphics/BitmapContext.h"
-#include "platform/services/share/ShareSheet.h"
 #include "platform/ui/NavigationBar.h"
 
 namespace varsk {
@@ -102,40 +100,20 @@ platform::ImagePtr SharePageVC::captureWholePage(platform::ScrollView& scrollVie
   if (content.width <= 0 || content.height <= 0) return nullptr;
   const platform::Point savedOffset = scrollView.contentOffset();
   const platform::Rect savedFrame = scrollView.frame();
-  platform::ImagePtr image;
-  {
-    platform::BitmapContext context(content, 1, false);
-    scrollView.setContentOffset({0, 0});
-    scrollView.setFrame(platform::Rect(savedFrame.origin, content));
-    scrollView.renderInContext(context);
-    image = context.makeImage();
-  }
+  scrollView.setContentOffset({0, 0});
+  scrollView.setFrame(platform::Rect(savedFrame.origin, content));
+  platform::ImagePtr image = pagePicture(scrollView, content, 1);
   scrollView.setContentOffset(savedOffset);
   scrollView.setFrame(savedFrame);
-  if (!image || image->isEmpty()) return nullptr;
   return image;
 }
 
 void SharePageVC::presentShare(const std::string& text, platform::ImagePtr image,
                                const std::string& title, const std::string& link) {
-  auto request = platform::ShareSheet::shared().present(
-      Config::shared().string(kFirstAnalyticsAppKey), text, std::move(image), pageSharePlatforms(),
-      platform::weakCall(sharedAs<SharePageVC>(),
-                         &SharePageVC::didFinishGetUMSocialDataInViewController));
-  if (!request) return;
-  auto& qq = request->content(platform::kShareQQ);
-  qq.messageKind = platform::kShareMessageDefault;
-  qq.title = title;
-  qq.url = link;
-  auto& qzone = request->content(platform::kShareQzone);
-  qzone.title = title;
-  qzone.url = link;
-  for (const char* weChat : {platform::kShareWeChatSession, platform::kShareWeChatTimeline}) {
-    auto& content = request->content(weChat);
-    content.title = title;
-    content.url = link;
-    content.messageKind = platform::kShareMessageWebPage;
-  }
+  presentPageShare(Config::shared().string(kFirstAnalyticsAppKey), text, std::move(image), title,
+                   link,
+                   platform::weakCall(sharedAs<SharePageVC>(),
+                                      &SharePageVC::didFinishGetUMSocialDataInViewController));
 }
 
 void SharePageVC::didFinishGetUMSocialDataInViewController(const platform::ShareResponse&) {}
