@@ -9,7 +9,15 @@
 # JSON in a precompiled header still costs a source that never uses it about a second (its
 # headers instantiate the parser whether or not it is called), hence the plain one. Asio stays
 # out: its headers emit code into every source, and only the network sources use it.
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without any.
+# Off unless -DVARSK_PCH=ON: with GCC 12 at -O2 -g a source compiled against these headers took
+# more CPU time than without them in most sources tried (loading the 90-170 MB header and the
+# template instantiations it leaves to every source outweigh the parsing it saves).
+option(VARSK_PCH "Compile against the precompiled headers below" OFF)
+if(NOT VARSK_PCH)
+  function(varsk_use_pch target host)
+  endfunction()
+  return()
+endif()
 set(VARSK_PCH_STD
   <algorithm> <array> <chrono> <cstdint> <deque> <filesystem> <functional> <iomanip> <list> <map>
   <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility>
