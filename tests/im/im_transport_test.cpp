@@ -131,12 +131,16 @@ TEST_F(ImTransportTest, TwoFramesInOneReadAreDeliveredInOrder) {
 
 TEST_F(ImTransportTest, AFrameSplitOverThreeReadsIsDeliveredOnceAfterItsLastPiece) {
   goOnline();
-  Bytes notice = sim::ImServerFrames::friendStatus(kDemo, 0, kAlice, true, kLoopback);
-  ASSERT_TRUE(imServer().sendRaw(kDemo, notice, {5, 20}));
-  ASSERT_TRUE(waitUntil([&] { return !link().bufferData().empty(); }));
-  EXPECT_LT(link().bufferData().size(), notice.size());
-  EXPECT_EQ(status().count(imstatus::kFriendOnlineChanged), 0u);
-
+  const Bytes notice = sim::ImServerFrames::friendStatus(kDemo, 0, kAlice, true, kLoopback);
+  // Each piece is sent once the link holds the one before, so every read sees one piece.
+  std::size_t from = 0;
+  for (std::size_t cut : {std::size_t{5}, std::size_t{20}}) {
+    ASSERT_TRUE(imServer().sendRaw(kDemo, Bytes(notice.begin() + from, notice.begin() + cut)));
+    ASSERT_TRUE(waitUntil([&] { return link().bufferData().size() == cut; }));
+    EXPECT_EQ(status().count(imstatus::kFriendOnlineChanged), 0u);
+    from = cut;
+  }
+  ASSERT_TRUE(imServer().sendRaw(kDemo, Bytes(notice.begin() + from, notice.end())));
   ASSERT_TRUE(waitFor(imstatus::kFriendOnlineChanged));
   idle(0.1);
   EXPECT_EQ(status().texts(imstatus::kFriendOnlineChanged),
