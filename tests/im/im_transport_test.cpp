@@ -130,6 +130,8 @@ TEST_F(ImTransportTest, TwoFramesInOneReadAreDeliveredInOrder) {
 }
 
 TEST_F(ImTransportTest, AFrameSplitOverThreeReadsIsDeliveredOnceAfterItsLastPiece) {
+  // No keep-alive reply may come between the pieces.
+  imServer().setFaults(silentKeepAlive());
   goOnline();
   const Bytes notice = sim::ImServerFrames::friendStatus(kDemo, 0, kAlice, true, kLoopback);
   // Each piece is sent once the link holds the one before, so every read sees one piece.
