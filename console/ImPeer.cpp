@@ -11,28 +11,14 @@
 #include "im/messages/HomeVC_third.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
+#include "platform/testing/ViewQuery.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
 
 namespace console {
 
 namespace {
 
 using platform::ActionResult;
-
-// The top page of the navigation stack in front: the selected tab's, or the window's own.
-platform::ViewController* frontPage() {
-  auto window = platform::Application::shared().keyWindow();
-  if (!window || !window->rootViewController()) return nullptr;
-  platform::ViewController* front = window->topPresentedViewController().get();
-  if (auto* tabs = dynamic_cast<platform::TabBarController*>(front))
-    front = tabs->selectedViewController().get();
-  if (auto* navigation = dynamic_cast<platform::NavigationController*>(front))
-    front = navigation->topViewController().get();
-  return front && front->navigationController() ? front : nullptr;
-}
 
 std::string appImId() {
   return platform::jsonText(
@@ -57,7 +43,7 @@ ActionResult openImHome() {
   const int code = varsk::SSOLoginTool::sharedInstance().loginWithAccount(saved->account,
                                                                           saved->type, saved->pwd);
   if (code != 0) return ActionResult::fail("the IM login failed (" + std::to_string(code) + ")");
-  auto* front = frontPage();
+  auto* front = platform::frontPage();
   if (!front) return ActionResult::fail("no navigation stack is in front");
   auto home = platform::make<varsk::HomeVC_third>();
   imHome() = home;

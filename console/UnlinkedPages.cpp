@@ -15,10 +15,8 @@
 #include "home/mine/HappyShareListVC.h"
 #include "home/mine/HistoryShowVC.h"
 #include "home/mine/MinePageSettings.h"
-#include "platform/ui/Application.h"
+#include "platform/testing/ViewQuery.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
 
 namespace console {
 
@@ -80,18 +78,6 @@ const std::map<std::string, Maker>& makers() {
   return all;
 }
 
-// The top page of the navigation stack in front: the selected tab's, or the window's own.
-platform::ViewController* frontPage() {
-  auto window = platform::Application::shared().keyWindow();
-  if (!window || !window->rootViewController()) return nullptr;
-  platform::ViewController* front = window->topPresentedViewController().get();
-  if (auto* tabs = dynamic_cast<platform::TabBarController*>(front))
-    front = tabs->selectedViewController().get();
-  if (auto* navigation = dynamic_cast<platform::NavigationController*>(front))
-    front = navigation->topViewController().get();
-  return front && front->navigationController() ? front : nullptr;
-}
-
 }  // namespace
 
 std::string unlinkedPageUsage() {
@@ -107,7 +93,7 @@ ActionResult openUnlinkedPage(const std::string& name, const std::string& argume
     return ActionResult::fail("no such page; the pages are " + unlinkedPageUsage());
   if (it->second.needsAddress && argument.empty())
     return ActionResult::fail(name + " needs the address it shows");
-  auto* front = frontPage();
+  auto* front = platform::frontPage();
   if (!front) return ActionResult::fail("no navigation stack is in front");
   varsk::pushPage(*front, it->second.make(argument));
   return ActionResult::done();

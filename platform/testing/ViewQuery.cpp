@@ -2,6 +2,9 @@
 
 #include "platform/testing/ScreenScan.h"
 #include "platform/ui/AlertPanel.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -62,5 +65,16 @@ std::vector<std::shared_ptr<View>> findViewsOfClassName(const std::string& name,
 }
 
 std::string textOf(const View& view) { return ScreenScan::textOf(view); }
+
+ViewController* frontPage() {
+  auto window = Application::shared().keyWindow();
+  if (!window || !window->rootViewController()) return nullptr;
+  ViewController* front = window->topPresentedViewController().get();
+  if (auto* tabs = dynamic_cast<TabBarController*>(front))
+    front = tabs->selectedViewController().get();
+  if (auto* navigation = dynamic_cast<NavigationController*>(front))
+    front = navigation->topViewController().get();
+  return front && front->navigationController() ? front : nullptr;
+}
 
 }  // namespace platform

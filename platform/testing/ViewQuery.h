@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class ViewController;
 class Window;
 
 // Views on the key window (or under `root`), in reading order where they are things the player
@@ -35,5 +36,9 @@ std::vector<std::shared_ptr<View>> findViewsOfClassName(const std::string& name,
 
 // What the player reads on a view (see findViewsWithText).
 std::string textOf(const View& view);
+
+// The top page of the navigation stack in front on the key window: the selected tab's, or the
+// window's own; null when no navigation stack is in front.
+ViewController* frontPage();
 
 }  // namespace platform

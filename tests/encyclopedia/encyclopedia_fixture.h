@@ -16,27 +16,11 @@
 #include "platform/ui/ViewController.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/WaitUntil.h"
 
 namespace encyclopediatest {
-
-// A reply of the service interface in its envelope.
-inline sim::ScriptedReply envelope(int code, platform::Json content = nullptr,
-                                   std::string msg = {}) {
-  sim::ScriptedReply reply;
-  reply.code = code;
-  reply.content = std::move(content);
-  reply.msg = std::move(msg);
-  return reply;
-}
-
-// No reply at all: the connection closes.
-inline sim::ScriptedReply dropped() {
-  sim::ScriptedReply reply;
-  reply.dropConnection = true;
-  return reply;
-}
 
 // The launched app on its encyclopedia tab, with the sim's host standing in for the activity
 // web host too.

@@ -27,12 +27,13 @@
 
 namespace {
 
-using encyclopediatest::dropped;
-using encyclopediatest::envelope;
 using platform::Color;
 using platform::Json;
 using platform::Rect;
 using ::testing::ElementsAre;
+using testsupport::dropped;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::HeroDetailVC;
 
 const Color kCaption = Color::rgb(166, 8, 2);
@@ -293,7 +294,7 @@ TEST_F(HeroDetail, TheThirdPageGrowsOnlyBeyondThePage) {
         {"lskInfo1", Json{{"zhudong", longText}, {"beidong", longText}, {"shifang", 300}}.dump()},
         {"lsk1L1", longText}}},
       {"rItems", Json::array()}};
-  service().script("heroinfo", envelope(0, reply));
+  service().script("heroinfo", envelope(0, {}, reply, kEveryTime));
   auto detail = openHero(hero(20, "长文"));
   auto third = page<varsk::HeroDetail_third>(*detail);
   ASSERT_TRUE(third);
@@ -308,8 +309,9 @@ TEST_F(HeroDetail, TheThirdPageGrowsOnlyBeyondThePage) {
 TEST_F(HeroDetail, FiguresThatAreNoJsonObjectShowTheirCaptionsAlone) {
   for (const char* figures : {"", "not json", "[1, 2]"}) {
     SCOPED_TRACE(figures);
-    service().script("heroinfo",
-                     envelope(0, {{"hinfo", {{"hName", "无图"}, {"lskInfo1", figures}}}}));
+    service().script(
+        "heroinfo",
+        envelope(0, {}, {{"hinfo", {{"hName", "无图"}, {"lskInfo1", figures}}}}, kEveryTime));
     auto detail = openHero(hero(21, "无图"));
     auto third = page<varsk::HeroDetail_third>(*detail);
     ASSERT_TRUE(third);
@@ -322,7 +324,9 @@ TEST_F(HeroDetail, FiguresThatAreNoJsonObjectShowTheirCaptionsAlone) {
 }
 
 TEST_F(HeroDetail, AHeroWithoutAPortraitHasAPlainWhiteBand) {
-  service().script("heroinfo", envelope(0, {{"hinfo", {{"hName", "无名"}, {"hSyn", "无名之辈"}}}}));
+  service().script(
+      "heroinfo",
+      envelope(0, {}, {{"hinfo", {{"hName", "无名"}, {"hSyn", "无名之辈"}}}}, kEveryTime));
   auto detail = openHero(hero(22, "无名"));
   for (platform::View* page :
        std::vector<platform::View*>{page<varsk::HeroDetail_first>(*detail).get(),
@@ -357,7 +361,7 @@ TEST_F(HeroDetail, FailuresLeaveThePageViewEmpty) {
     const char* toast;
   };
   const Case cases[] = {
-      {"refused", envelope(1004, nullptr, "英雄不存在"), HeroDetailVC::kFailedText},
+      {"refused", envelope(1004, "英雄不存在", nullptr, kEveryTime), HeroDetailVC::kFailedText},
       {"no reply", dropped(), "请求失败，请稍后重试!"},
   };
   for (const auto& c : cases) {

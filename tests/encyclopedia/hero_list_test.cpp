@@ -21,11 +21,12 @@
 
 namespace {
 
-using encyclopediatest::dropped;
-using encyclopediatest::envelope;
 using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::dropped;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::HeroView;
 using varsk::HomeVC_hero;
 
@@ -127,7 +128,7 @@ TEST_F(HeroList, TwoHeroesWithOneIdOpenTheFirstOfThem) {
   const Json heroes = Json::parse(R"([
     {"hid": 9, "hName": "先", "hType": 1, "hForces": 2, "hImage": ""},
     {"hid": 9, "hName": "后", "hType": 1, "hForces": 2, "hImage": ""}])");
-  service().script("herolist", envelope(0, heroes));
+  service().script("herolist", envelope(0, {}, heroes, kEveryTime));
   auto screen = openList();
   ASSERT_TRUE(screen);
   auto pictures = platform::findViews(
@@ -147,7 +148,7 @@ TEST_F(HeroList, FailuresLeaveThreeEmptyPagesThatStillSwitch) {
     const char* toast;
   };
   const Case cases[] = {
-      {"refused", envelope(1004, nullptr, "英雄不存在"), HomeVC_hero::kFailedText},
+      {"refused", envelope(1004, "英雄不存在", nullptr, kEveryTime), HomeVC_hero::kFailedText},
       {"no reply", dropped(), "请求失败，请稍后重试!"},
   };
   for (const auto& c : cases) {
@@ -170,7 +171,7 @@ TEST_F(HeroList, FailuresLeaveThreeEmptyPagesThatStillSwitch) {
 TEST_F(HeroList, ContentThatIsNoListShowsCampsWithoutHeroes) {
   for (const Json& content : {Json{{"hid", 1}}, Json::array({1, "烈风骑", nullptr}), Json()}) {
     SCOPED_TRACE(content.dump());
-    service().script("herolist", envelope(0, content));
+    service().script("herolist", envelope(0, {}, content, kEveryTime));
     auto screen = openList();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->country_third().empty()) << "entries that are no records are left out";

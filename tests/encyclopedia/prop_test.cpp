@@ -25,13 +25,14 @@
 
 namespace {
 
-using encyclopediatest::dropped;
-using encyclopediatest::envelope;
 using platform::Json;
 using platform::Rect;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using testsupport::dropped;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::HomeVC_prop;
 using varsk::PropDetail_view;
 using varsk::PropDetailVC;
@@ -203,8 +204,9 @@ TEST_F(ItemPages, AFailedListToastsAndBuildsNoGrid) {
     sim::ScriptedReply reply;
     const char* toast;
   };
-  const Case cases[] = {{"ok NO", envelope(1004, nullptr, "道具不存在"), "获取道具列表失败"},
-                        {"transport", dropped(), "请求失败，请稍后重试!"}};
+  const Case cases[] = {
+      {"ok NO", envelope(1004, "道具不存在", nullptr, kEveryTime), "获取道具列表失败"},
+      {"transport", dropped(), "请求失败，请稍后重试!"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service().script("itemlist", c.reply);
@@ -222,7 +224,7 @@ TEST_F(ItemPages, AFailedListToastsAndBuildsNoGrid) {
 
 TEST_F(ItemPages, ATappedItemOpensItsDetailWithTheIntegerId) {
   Json list = Json::array({{{"itemId", "1302"}, {"iName", "锁子甲"}, {"iPic", ""}}});
-  service().script("itemlist", envelope(0, list));
+  service().script("itemlist", envelope(0, {}, list, kEveryTime));
   auto page = openItems();
   ASSERT_TRUE(page && page->propView());
   ASSERT_TRUE(platform::pickItem(*page->propView()->collectionView(), 0));
@@ -313,7 +315,7 @@ TEST_F(ItemPages, TheDetailSizesItsSectionsFromTheReply) {
     Json content = {{"iteminfo", c.info}};
     if (!c.pItems.is_null()) content["pItems"] = c.pItems;
     if (!c.cItems.is_null()) content["cItems"] = c.cItems;
-    service().script("iteminfo", envelope(0, content));
+    service().script("iteminfo", envelope(0, {}, content, kEveryTime));
     auto detail = openDetail(77);
     ASSERT_TRUE(detail->detailView());
     auto* view = detail->detailView().get();
@@ -334,8 +336,10 @@ TEST_F(ItemPages, TheDetailSizesItsSectionsFromTheReply) {
   }
 
   // A description taller than the view: the page scrolls to exactly the sections' height.
-  service().script("iteminfo", envelope(0, {{"iteminfo", {{"iName", "戊"}, {"intro", tall}}},
-                                            {"cItems", icons(1)}}));
+  service().script(
+      "iteminfo",
+      envelope(0, {}, {{"iteminfo", {{"iName", "戊"}, {"intro", tall}}}, {"cItems", icons(1)}},
+               kEveryTime));
   auto detail = openDetail(78);
   auto* view = detail->detailView().get();
   const float h = view->calculationViewHeightWithStr(tall);
@@ -349,8 +353,9 @@ TEST_F(ItemPages, AFailedDetailToastsAndStaysEmpty) {
     sim::ScriptedReply reply;
     const char* toast;
   };
-  const Case cases[] = {{"ok NO", envelope(1004, nullptr, "道具不存在"), "获取道具详情失败"},
-                        {"transport", dropped(), "请求失败，请稍后重试!"}};
+  const Case cases[] = {
+      {"ok NO", envelope(1004, "道具不存在", nullptr, kEveryTime), "获取道具详情失败"},
+      {"transport", dropped(), "请求失败，请稍后重试!"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service().script("iteminfo", c.reply);

@@ -22,7 +22,6 @@
 
 namespace {
 
-using encyclopediatest::dropped;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;

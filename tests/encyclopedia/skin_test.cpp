@@ -25,6 +25,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/PictureName.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -34,23 +35,13 @@ namespace {
 using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::dropped;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::CardsView;
 using varsk::MySkinVC;
 using varsk::SkinDetailVC;
 using varsk::SkinTableCell;
-
-sim::ScriptedReply envelope(int code, Json content = nullptr) {
-  sim::ScriptedReply reply;
-  reply.code = code;
-  reply.content = std::move(content);
-  return reply;
-}
-
-sim::ScriptedReply dropped() {
-  sim::ScriptedReply reply;
-  reply.dropConnection = true;
-  return reply;
-}
 
 // Whether every sampled pixel of a picture is grey (red, green and blue alike).
 bool isGrey(const platform::ImagePtr& image) {
@@ -186,13 +177,8 @@ TEST_F(SkinPages, TheListShowsHeroesByOwnedSkinsUnderTheTotals) {
 // Without the heroes the skins are still asked for and listed, under empty names; the page
 // itself says nothing of the failure.
 TEST_F(SkinPages, AFailedHeroListStillListsTheSkins) {
-  sim::ScriptedReply refused;
-  refused.code = 4001;
-  refused.msg = "服务繁忙";
-  sim::ScriptedReply cut;
-  cut.dropConnection = true;
   std::size_t round = 0;
-  for (const auto& answer : {refused, cut}) {
+  for (const auto& answer : {envelope(4001, "服务繁忙", nullptr, kEveryTime), dropped()}) {
     SCOPED_TRACE(++round);
     service().script("herolist", answer);
     auto page = openSkins();
@@ -252,11 +238,11 @@ TEST_F(SkinPages, TheTotalsAreCountedAfterTheReplyIsStored) {
   // In order: each opening starts from the table the one before left.
   const Case cases[] = {
       {"first opening", std::nullopt, "我的皮肤资产：4/12", 9},
-      {"new skins count at once", envelope(0, oneSkin), "我的皮肤资产：1/1", 1},
+      {"new skins count at once", envelope(0, {}, oneSkin, kEveryTime), "我的皮肤资产：1/1", 1},
       {"transport failure keeps the stored counts", dropped(), "我的皮肤资产：1/1", 1},
-      {"ok NO keeps the table", envelope(1004), "我的皮肤资产：1/1", 1},
-      {"an ok reply without skins empties the table", envelope(0, {{"Skins", Json::array()}}),
-       "我的皮肤资产：0/0", 0},
+      {"ok NO keeps the table", envelope(1004, {}, nullptr, kEveryTime), "我的皮肤资产：1/1", 1},
+      {"an ok reply without skins empties the table",
+       envelope(0, {}, {{"Skins", Json::array()}}, kEveryTime), "我的皮肤资产：0/0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "tests/encyclopedia/soul_fixture.h"
 #include "tests/support/PictureName.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -214,19 +215,6 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-sim::ScriptedReply refusal() {
-  sim::ScriptedReply reply;
-  reply.code = 5001;
-  reply.msg = "服务繁忙";
-  return reply;
-}
-
-sim::ScriptedReply cutConnection() {
-  sim::ScriptedReply reply;
-  reply.dropConnection = true;
-  return reply;
-}
-
 class FailedExchange : public SoulExchangeTest,
                        public ::testing::WithParamInterface<FailureCase> {};
 
@@ -264,9 +252,11 @@ TEST_P(FailedExchange, BuildsNoPagesAlsoWhenAnEarlierExchangeStoredTheLists) {
   EXPECT_EQ(FMDBTool::instance().getTableItemCountWithName("items"), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByReply, FailedExchange,
-                         ::testing::Values(FailureCase{"Refused", refusal()},
-                                           FailureCase{"ConnectionCut", cutConnection()}));
+INSTANTIATE_TEST_SUITE_P(
+    ByReply, FailedExchange,
+    ::testing::Values(FailureCase{"Refused", testsupport::envelope(5001, "服务繁忙", nullptr,
+                                                                   testsupport::kEveryTime)},
+                      FailureCase{"ConnectionCut", testsupport::dropped()}));
 
 TEST_F(SoulExchangeTest, TheSwitchDissolvesForOneSecondAndIgnoresATapBackMeanwhile) {
   auto screen = openSoulScreen();
@@ -302,7 +292,7 @@ TEST_F(SoulExchangeTest, TheSwitchDissolvesForOneSecondAndIgnoresATapBackMeanwhi
 // While the exchange runs its spinner covers the window, bar buttons too; "Q&A" works as soon
 // as it has gone, pages or not.
 TEST_F(SoulExchangeTest, QAndAOpensTheQuestionsWithTheTabBarHidden) {
-  service().script("hqitems", cutConnection());
+  service().script("hqitems", testsupport::dropped());
   auto screen = openSoulScreen();
   ASSERT_FALSE(screen->firstVC());
   ASSERT_TRUE(platform::tap("Q&A"));

@@ -24,6 +24,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/HttpServer.h"
 #include "tests/support/PictureName.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -33,6 +34,8 @@ namespace {
 using platform::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::HomeVC_first;
 
 constexpr const char* kAdvertPath = "/advSysFiles/AdvSlots/ADV_1308.js";
@@ -85,12 +88,6 @@ class HomeTabTest : public shelltest::ShellTest {
     for (std::size_t i = firstEvent_; i < events.size(); ++i) n += events[i].id == id;
     return n;
   }
-  static sim::ScriptedReply reply(Json content, int code = 0) {
-    sim::ScriptedReply r;
-    r.code = code;
-    r.content = std::move(content);
-    return r;
-  }
   std::string topClass() { return navigation()->topViewController()->className(); }
 
   std::shared_ptr<HomeVC_first> home_;
@@ -118,22 +115,29 @@ TEST_F(HomeTabTest, ShowsTheRecommendedNewsThenVideos) {
 }
 
 TEST_F(HomeTabTest, RowsAreFlaggedByTheirCategories) {
-  service().script("GetNewsCategorys",
-                   reply({{"cats", Json::array({{{"id", 2}, {"name", "公告"}}})}}));
-  service().script("TopNews", reply(Json::array({
-                                  {{"News_Title", "停服公告"},
-                                   {"news_titlePic", "p1"},
-                                   {"News_URL", "u1"},
-                                   {"AddDate", "/Date(1)/"},
-                                   {"Category_Id", "2"}},
-                                  {{"News_Title", "其他"}, {"Category_Id", 77}},
-                              })));
+  service().script(
+      "GetNewsCategorys",
+      envelope(0, {}, {{"cats", Json::array({{{"id", 2}, {"name", "公告"}}})}}, kEveryTime));
+  service().script("TopNews", envelope(0, {},
+                                       Json::array({
+                                           {{"News_Title", "停服公告"},
+                                            {"news_titlePic", "p1"},
+                                            {"News_URL", "u1"},
+                                            {"AddDate", "/Date(1)/"},
+                                            {"Category_Id", "2"}},
+                                           {{"News_Title", "其他"}, {"Category_Id", 77}},
+                                       }),
+                                       kEveryTime));
   service().script("GetVideoCategorys",
-                   reply(Json::array({{{"categoryId", 4}, {"categoryName", "高手攻略"}},
-                                      {{"categoryId", 5}, {"categoryName", "直播"}}})));
-  service().script("Favors", reply(Json::array({{{"videoTitle", "攻略1"}, {"categoryIds", "4"}},
-                                                {{"videoTitle", "直播1"}, {"categoryIds", "5"}},
-                                                {{"videoTitle", "无类"}, {"categoryIds", "9"}}})));
+                   envelope(0, {},
+                            Json::array({{{"categoryId", 4}, {"categoryName", "高手攻略"}},
+                                         {{"categoryId", 5}, {"categoryName", "直播"}}}),
+                            kEveryTime));
+  service().script("Favors", envelope(0, {},
+                                      Json::array({{{"videoTitle", "攻略1"}, {"categoryIds", "4"}},
+                                                   {{"videoTitle", "直播1"}, {"categoryIds", "5"}},
+                                                   {{"videoTitle", "无类"}, {"categoryIds", "9"}}}),
+                                      kEveryTime));
   start();
   EXPECT_EQ(service().requests("TopNews").at(0).fields.at("CategoryIds"), "1,2,3,4,9");
   EXPECT_THAT(column("flag"), ElementsAre("公告", "新闻", "攻略", "视频", "视频"));
@@ -159,14 +163,14 @@ TEST_F(HomeTabTest, RowsAreFlaggedByTheirCategories) {
 }
 
 TEST_F(HomeTabTest, AFailedVideoStepKeepsTheNewsRows) {
-  service().script("Favors", reply(nullptr, 9001));
+  service().script("Favors", envelope(9001, {}, nullptr, kEveryTime));
   start();
   EXPECT_THAT(column("type"), ElementsAre("news", "news", "news"));
   EXPECT_EQ(home_->tableView()->numberOfRows(0), 3);
   EXPECT_FALSE(home_->hud()->isShowing());
   EXPECT_TRUE(platform::expectOnScreen("请求失败，请稍后重试!"));
 
-  service().script("Favors", reply(Json::array()));
+  service().script("Favors", envelope(0, {}, Json::array(), kEveryTime));
   ASSERT_TRUE(platform::pullToRefresh());
   ASSERT_TRUE(feedLoaded());
   EXPECT_EQ(service().requests("TopNews").size(), 2u);
@@ -245,8 +249,10 @@ TEST_F(HomeTabTest, VersionsAreComparedNumberByNumber) {
 }
 
 TEST_F(HomeTabTest, ANewerVersionAsksToUpdate) {
-  service().script("VersionIos",
-                   reply({{"LATEST_VERSION", "2.4.0"}, {"descri", "新版本"}, {"force", 0}}));
+  service().script(
+      "VersionIos",
+      envelope(0, {}, {{"LATEST_VERSION", "2.4.0"}, {"descri", "新版本"}, {"force", 0}},
+               kEveryTime));
   start();
   EXPECT_EQ(service().requests("VersionIos").at(0).fields.at("curver"),
             platform::Device::appShortVersion());
@@ -263,8 +269,9 @@ TEST_F(HomeTabTest, ANewerVersionAsksToUpdate) {
 
 TEST_F(HomeTabTest, AForcedUpdateHasOneButtonToTheStore) {
   // A version of one number still reads as major.0.0.
-  service().script("VersionIos",
-                   reply({{"LATEST_VERSION", "3"}, {"descri", "必须更新"}, {"force", 1}}));
+  service().script(
+      "VersionIos",
+      envelope(0, {}, {{"LATEST_VERSION", "3"}, {"descri", "必须更新"}, {"force", 1}}, kEveryTime));
   start();
   EXPECT_THAT(platform::describeScreen(), HasSubstr("alert \"提示\": \"必须更新\" [立即更新]\n"));
   ASSERT_TRUE(platform::answerAlert("立即更新"));

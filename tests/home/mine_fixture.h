@@ -20,28 +20,13 @@
 #include "platform/ui/TabBarItem.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/WaitUntil.h"
 
 namespace minetest {
 
 using platform::Json;
-
-// A reply of the service interface in its envelope.
-inline sim::ScriptedReply envelope(int code, Json content = nullptr, std::string msg = {}) {
-  sim::ScriptedReply reply;
-  reply.code = code;
-  reply.content = std::move(content);
-  reply.msg = std::move(msg);
-  return reply;
-}
-
-// No reply at all: the connection closes.
-inline sim::ScriptedReply dropped() {
-  sim::ScriptedReply reply;
-  reply.dropConnection = true;
-  return reply;
-}
 
 // The launched app past its splash, with the sim's host standing in for the score, memoir and
 // page-view sites.

@@ -24,11 +24,12 @@
 
 namespace {
 
-using minetest::envelope;
 using minetest::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::HomeView_Top;
 
 class MineTab : public minetest::MineTest {
@@ -80,7 +81,7 @@ TEST_F(MineTab, RightAfterALoginNoCountShows) {
 
 TEST_F(MineTab, AFailedUnreadQueryLeavesTheCountToThePoll) {
   storeLogin("110");
-  service().script("QueryPersonMsgID", minetest::dropped());
+  service().script("QueryPersonMsgID", testsupport::dropped());
   startOnMine();
   EXPECT_TRUE(platform::expectOnScreen("hud: \"请求失败，请稍后重试!\""));
   EXPECT_EQ(mine()->red_num(), 0);
@@ -305,8 +306,9 @@ TEST_F(HeadImage, AFailedUploadKeepsTheOldPicture) {
     sim::ScriptedReply reply;
     const char* toast;
   };
-  for (const auto& c : {Case{envelope(9999, nullptr, "服务器繁忙"), "上传头像失败，请稍后重试!"},
-                        Case{minetest::dropped(), "请求失败，请稍后重试!"}}) {
+  for (const auto& c :
+       {Case{envelope(9999, "服务器繁忙", nullptr, kEveryTime), "上传头像失败，请稍后重试!"},
+        Case{testsupport::dropped(), "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.toast);
     service().script("UploadImageFile", c.reply);
     pickFrom("相册");

@@ -15,10 +15,11 @@
 
 namespace {
 
-using minetest::envelope;
 using minetest::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::envelope;
+using testsupport::kEveryTime;
 using varsk::OSMessageVC;
 
 constexpr double kNow = testsupport::kTestEpoch;
@@ -119,8 +120,10 @@ TEST_F(SystemMessages, ARowShowsItsNoticeInABubbleWithItsTime) {
       "您的账号于2026-03-10 09:58在上海登录了Tolven平台，如非本人操作请尽快修改密码并开启安全登录";
   service().script(
       "GetPersonMsg",
-      envelope(0, {{"msgs", Json::array({message(5, 14, "1773107880",
-                                                 Json{{"msg", notice}, {"optid", 9}}.dump())})}}));
+      envelope(0, {},
+               {{"msgs", Json::array({message(5, 14, "1773107880",
+                                              Json{{"msg", notice}, {"optid", 9}}.dump())})}},
+               kEveryTime));
   auto page = openMessages();
   auto cell = std::dynamic_pointer_cast<varsk::ChatCell_msg>(page->tableView()->buildCell({0, 0}));
   ASSERT_TRUE(cell);
@@ -140,11 +143,12 @@ TEST_F(SystemMessages, AnOpenUnhandledConfirmationIsRaisedOnLoadingAndOnTapping)
   // 200: open; 201: open but answered on this device; 202: run out a second ago.
   service().script(
       "GetPersonMsg",
-      envelope(0,
+      envelope(0, {},
                {{"msgs", Json::array({message(120, 13, kNow, confirmation(200, 300).dump()),
                                       message(119, 13, kNow, confirmation(201, 300).dump()),
                                       message(118, 13, kNow - 316, confirmation(202, 300).dump()),
-                                      message(117, 7, kNow, confirmation(203, 300).dump())})}}));
+                                      message(117, 7, kNow, confirmation(203, 300).dump())})}},
+               kEveryTime));
   varsk::FMDBTool::instance().addNotification(10001, 201);
   shelltest::NotificationLog raised({"EmergencyNotification"});
   auto page = openMessages();
@@ -193,9 +197,11 @@ TEST_F(SystemMessages, OperationRecordsAreNotedOnceWhateverBringsThemAgain) {
 TEST_F(SystemMessages, ANoticeThatIsNoJsonShowsAnEmptyRowAndRaisesNothing) {
   startLoggedIn();
   service().script("GetPersonMsg",
-                   envelope(0, {{"msgs", Json::array({message(9, 13, kNow, "not json"),
-                                                      message(8, 14, kNow, "{\"optid\":"),
-                                                      message(7, 14, kNow, "[1,2]")})}}));
+                   envelope(0, {},
+                            {{"msgs", Json::array({message(9, 13, kNow, "not json"),
+                                                   message(8, 14, kNow, "{\"optid\":"),
+                                                   message(7, 14, kNow, "[1,2]")})}},
+                            kEveryTime));
   shelltest::NotificationLog raised({"EmergencyNotification"});
   auto page = openMessages();
   ASSERT_EQ(page->dataAry().size(), 3u);
@@ -221,10 +227,11 @@ TEST_F(SystemMessages, ShortEmptyRefusedAndFailedPagesEndThePaging) {
     int maxId;
     const char* toast;
   };
-  for (const auto& c : {Case{"nine", envelope(0, {{"msgs", nine}}), 9, 51, nullptr},
-                        Case{"empty", envelope(0, {{"msgs", Json::array()}}), 0, -1, nullptr},
-                        Case{"refused", envelope(9999, nullptr, "系统繁忙"), 0, 112, "系统繁忙"},
-                        Case{"failed", minetest::dropped(), 0, 112, "请求失败，请稍后重试!"}}) {
+  for (const auto& c :
+       {Case{"nine", envelope(0, {}, {{"msgs", nine}}, kEveryTime), 9, 51, nullptr},
+        Case{"empty", envelope(0, {}, {{"msgs", Json::array()}}, kEveryTime), 0, -1, nullptr},
+        Case{"refused", envelope(9999, "系统繁忙", nullptr, kEveryTime), 0, 112, "系统繁忙"},
+        Case{"failed", testsupport::dropped(), 0, 112, "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.what);
     service().script("GetPersonMsg", c.reply);
     auto page = openMessages();
@@ -242,7 +249,7 @@ TEST_F(SystemMessages, ShortEmptyRefusedAndFailedPagesEndThePaging) {
 
 TEST_F(SystemMessages, NothingIsAskedForWithoutANewestIdOrALogin) {
   storeLogin("0");
-  service().script("QueryPersonMsgID", envelope(0, {{"maxid", 0}, {"count", 0}}));
+  service().script("QueryPersonMsgID", envelope(0, {}, {{"maxid", 0}, {"count", 0}}, kEveryTime));
   startOnMine();
   const std::size_t before = requestCount("GetPersonMsg");
   auto page = openMessages();

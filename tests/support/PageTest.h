@@ -23,27 +23,10 @@
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceSim.h"
 
 namespace testsupport {
-
-// A scripted envelope of the service interface for a command, `times` times (-1: every time).
-inline sim::ScriptedReply envelope(int code, std::string msg = {}, platform::Json content = nullptr,
-                                   int times = 1) {
-  sim::ScriptedReply reply;
-  reply.code = code;
-  reply.msg = std::move(msg);
-  reply.content = std::move(content);
-  reply.times = times;
-  return reply;
-}
-
-// Replies that never come: the connection drops, also when the client tries again on a new one.
-inline sim::ScriptedReply dropped() {
-  sim::ScriptedReply reply;
-  reply.dropConnection = true;
-  return reply;
-}
 
 // The demo player logged in, a plain page ("我的") at the bottom of a navigation stack on the
 // key window, and the service sim on loopback, for tests of pages without the app's shell.

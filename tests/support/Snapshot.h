@@ -15,6 +15,12 @@ namespace testsupport {
 ::testing::AssertionResult matchesSnapshot(const char* testFile, const std::string& name,
                                            const std::string& text);
 
+// The lines that differ between two texts, each with up to `context` unchanged lines around it:
+// "- " marks a line only the expected text has, "+ " one only the actual text has, and every
+// run of changes starts with "@@ line N @@", N its first line in the expected text. Empty when
+// the texts are the same.
+std::string lineDiff(const std::string& expected, const std::string& actual, int context = 2);
+
 }  // namespace testsupport
 
 // The screen as describeScreen() gives it, against its snapshot file beside this test.

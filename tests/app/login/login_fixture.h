@@ -24,19 +24,11 @@
 #include "sim/service/ServiceHost.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/ScriptedReplies.h"
 
 namespace logintest {
 
 using platform::Json;
-
-// A scripted envelope for a command.
-inline sim::ScriptedReply envelope(int code, std::string msg = {}, Json content = nullptr) {
-  sim::ScriptedReply reply;
-  reply.code = code;
-  reply.msg = std::move(msg);
-  reply.content = std::move(content);
-  return reply;
-}
 
 // The login host and the service host on free loopback ports, the service accepting exactly
 // the tickets the login host issued, and the app's settings pointed at both, as maker-sim

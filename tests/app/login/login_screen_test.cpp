@@ -260,19 +260,21 @@ TEST_F(LoginScreen, ARefusedUserInformationKeepsTheLoginAndStays) {
     sim::ScriptedReply reply;
     const char* toast;
   };
-  sim::ScriptedReply dropped;
-  dropped.dropConnection = true;
   sim::ScriptedReply serverError;
   serverError.status = 500;
   // A hostile server's reply nested far deeper than any stack would walk.
   sim::ScriptedReply nested;
-  nested.body = R"({"code":0,"content":)" + std::string(200000, '[') +
-                std::string(200000, ']') + "}";
+  nested.body =
+      R"({"code":0,"content":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
   openLogin();
   for (const auto& c :
-       {Case{"handed back", logintest::envelope(3101, "账号异常"), "登录失败，请稍后重试!"},
-        Case{"shown by the client", logintest::envelope(2001, "系统繁忙"), "登录失败，请稍后重试!"},
-        Case{"dropped", dropped, "请求失败，请稍后重试!"},
+       {Case{"handed back",
+             testsupport::envelope(3101, "账号异常", nullptr, testsupport::kEveryTime),
+             "登录失败，请稍后重试!"},
+        Case{"shown by the client",
+             testsupport::envelope(2001, "系统繁忙", nullptr, testsupport::kEveryTime),
+             "登录失败，请稍后重试!"},
+        Case{"dropped", testsupport::dropped(), "请求失败，请稍后重试!"},
         Case{"status 500", serverError, "请求失败，请稍后重试!"},
         Case{"nested 200,000 deep", nested, "请求失败，请稍后重试!"}}) {
     SCOPED_TRACE(c.name);
@@ -312,7 +314,8 @@ TEST_F(LoginScreen, ANewDeviceShowsTheServersTextAndOpensTheVerificationAboveThe
 }
 
 TEST_F(LoginScreen, AForcedLogoutDuringTheUserInformationTakesTheSpinnerAway) {
-  service().script("GetUserLoginInfo", logintest::envelope(1100, "登录超时"));
+  service().script("GetUserLoginInfo",
+                   testsupport::envelope(1100, "登录超时", nullptr, testsupport::kEveryTime));
   openLogin();
   logIn("demo", "demo1234");
   ASSERT_TRUE(waitForUserInfo());

@@ -169,7 +169,8 @@ TEST_F(SessionLogin, AFailedImLoginRemovesOnlyTheImSession) {
 
 TEST_F(SessionLogin, TheForcedLogoutTakesTheSavedPasswordWithItsRecord) {
   ASSERT_EQ(AFNetWorkTool::sharedClient().loginWithAccount("demo", 1, "demo1234"), "登录成功");
-  service().script("GetUserLoginInfo", logintest::envelope(1100, "登录超时"));
+  service().script("GetUserLoginInfo",
+                   testsupport::envelope(1100, "登录超时", nullptr, testsupport::kEveryTime));
   int posted = 0;
   auto observer = platform::NotificationCenter::defaultCenter().addObserver(
       "loginOutNotification_fourth", [&](const auto&) { ++posted; });
