@@ -74,7 +74,6 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
   bool isConnected() const { return state_ == State::Connected; }
   bool isDisconnected() const { return state_ == State::Idle; }
 
-
  private:
   enum class State { Idle, Connecting, Connected };
   struct Read {
