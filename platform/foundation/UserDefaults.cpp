@@ -74,21 +74,9 @@ nlohmann::json UserDefaults::dictionary(const std::string& key) const {
   return (it != store_.end() && it->is_object()) ? *it : nlohmann::json();
 }
 
-bool UserDefaults::boolValue(const std::string& key) const {
-  auto it = store_.find(key);
-  if (it == store_.end()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  return jsonInteger(*it).value_or(0) != 0;
-}
-
 long long UserDefaults::integer(const std::string& key) const {
   auto it = store_.find(key);
   return it == store_.end() ? 0 : jsonInteger(*it).value_or(0);
-}
-
-double UserDefaults::doubleValue(const std::string& key) const {
-  auto it = store_.find(key);
-  return it == store_.end() ? 0.0 : jsonDouble(*it).value_or(0.0);
 }
 
 void UserDefaults::set(const std::string& key, nlohmann::json value) {

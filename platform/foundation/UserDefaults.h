@@ -29,9 +29,7 @@ class UserDefaults {
   std::optional<std::string> string(const std::string& key) const;
   // Absent or non-dictionary values read as null.
   nlohmann::json dictionary(const std::string& key) const;
-  bool boolValue(const std::string& key) const;
   long long integer(const std::string& key) const;
-  double doubleValue(const std::string& key) const;
 
   void set(const std::string& key, nlohmann::json value);
   void remove(const std::string& key);

@@ -224,11 +224,6 @@ void BitmapContext::restore() {
 
 void BitmapContext::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
 
-void BitmapContext::scaleBy(double sx, double sy) {
-  if (sx == 0 || sy == 0) return;  // Cairo would put the context into an error state for good
-  cairo_scale(impl_->cr, sx, sy);
-}
-
 void BitmapContext::concat(double a, double b, double c, double d, double tx, double ty) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, a, b, c, d, tx, ty);
@@ -254,8 +249,6 @@ void BitmapContext::clipToRoundedRect(const Rect& rect, double radius) {
     cairo_clip(impl_->cr);
   });
 }
-
-void BitmapContext::clipToPath() { cairo_clip(impl_->cr); }
 
 void BitmapContext::clipToMask(const Image& mask, const Rect& rect) {
   cairo_t* cr = impl_->cr;
@@ -339,23 +332,6 @@ void BitmapContext::strokeRoundedRect(const Rect& rect, double radius, const Col
   });
 }
 
-void BitmapContext::clearRect(const Rect& rect) {
-  cairo_t* cr = impl_->cr;
-  impl_->keepingPath([&] {
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    if (impl_->opaque) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-    } else {
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    }
-    cairo_paint(cr);
-    cairo_restore(cr);
-  });
-}
-
 void BitmapContext::beginPath() { cairo_new_path(impl_->cr); }
 void BitmapContext::moveTo(Point p) { cairo_move_to(impl_->cr, p.x, p.y); }
 
@@ -374,14 +350,6 @@ void BitmapContext::addArc(Point center, double radius, double startAngle, doubl
     cairo_arc(impl_->cr, center.x, center.y, radius, startAngle, endAngle);
   else
     cairo_arc_negative(impl_->cr, center.x, center.y, radius, startAngle, endAngle);
-}
-
-void BitmapContext::addRect(const Rect& rect) {
-  cairo_rectangle(impl_->cr, rect.x(), rect.y(), rect.width(), rect.height());
-}
-
-void BitmapContext::addRoundedRect(const Rect& rect, double radius) {
-  roundedRectPath(impl_->cr, rect, radius);
 }
 
 void BitmapContext::closePath() { cairo_close_path(impl_->cr); }

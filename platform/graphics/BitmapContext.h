@@ -38,14 +38,11 @@ class BitmapContext {
   void save();
   void restore();
   void translate(double dx, double dy);
-  void scaleBy(double sx, double sy);
   // Affine transform [a b c d tx ty] as a phone's layer transform gives it:
   // x' = a*x + c*y + tx, y' = b*x + d*y + ty, applied before the current transform.
   void concat(double a, double b, double c, double d, double tx, double ty);
   void clipToRect(const Rect& rect);
   void clipToRoundedRect(const Rect& rect, double radius);
-  // Clips to the current path (non-zero winding) and clears it.
-  void clipToPath();
   // Later drawing shows only through the mask drawn into `rect`: each mask pixel lets through
   // its luminance times its alpha (a grey picture its grey level, a white one its alpha).
   // Nothing shows outside `rect`.
@@ -63,8 +60,6 @@ class BitmapContext {
   void strokeRect(const Rect& rect, const Color& color, double lineWidth);
   void fillRoundedRect(const Rect& rect, double radius, const Color& color);
   void strokeRoundedRect(const Rect& rect, double radius, const Color& color, double lineWidth);
-  // Makes the rect transparent (black in an opaque context), whatever the alpha.
-  void clearRect(const Rect& rect);
 
   // Paths.
   void beginPath();
@@ -73,8 +68,6 @@ class BitmapContext {
   // Angles in radians from the positive x axis; clockwise as seen on screen. With a current
   // point, a straight line first joins it to the arc's start.
   void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
-  void addRect(const Rect& rect);
-  void addRoundedRect(const Rect& rect, double radius);
   void closePath();
   // Filling or stroking consumes the path.
   void fillPath(const Color& color);

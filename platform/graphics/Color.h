@@ -17,7 +17,6 @@ struct Color {
   static Color whiteColor() { return {1, 1, 1, 1}; }
   static Color darkGray() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
   static Color lightGray() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
-  static Color gray() { return {0.5, 0.5, 0.5, 1}; }
   static Color red() { return {1, 0, 0, 1}; }
   static Color green() { return {0, 1, 0, 1}; }
   static Color blue() { return {0, 0, 1, 1}; }

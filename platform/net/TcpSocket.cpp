@@ -267,19 +267,4 @@ void TcpSocket::stopTimers() {
   }
 }
 
-std::string TcpSocket::connectedHost() const {
-  return state_ == State::Connected ? peer_.address().to_string() : std::string();
-}
-
-std::uint16_t TcpSocket::connectedPort() const {
-  return state_ == State::Connected ? peer_.port() : 0;
-}
-
-std::uint16_t TcpSocket::localPort() const {
-  if (state_ != State::Connected || !socket_) return 0;
-  std::error_code ec;
-  auto local = socket_->local_endpoint(ec);
-  return ec ? 0 : local.port();
-}
-
 }  // namespace platform

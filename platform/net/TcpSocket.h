@@ -73,13 +73,6 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
 
   bool isConnected() const { return state_ == State::Connected; }
   bool isDisconnected() const { return state_ == State::Idle; }
-  std::string connectedHost() const;
-  std::uint16_t connectedPort() const;
-  std::uint16_t localPort() const;
-
-  // Free for the owner, as a phone's socket carries a user-data slot.
-  long userData() const { return userData_; }
-  void setUserData(long value) { userData_ = value; }
 
  private:
   enum class State { Idle, Connecting, Connected };
@@ -125,7 +118,6 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
   // RunLoop::awaitReal() while connecting or connected.
   std::shared_ptr<void> awaited_;
   asio::ip::tcp::endpoint peer_;
-  long userData_ = 0;
 };
 
 }  // namespace platform

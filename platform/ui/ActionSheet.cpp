@@ -23,11 +23,6 @@ ActionSheet::ActionSheet(std::optional<std::string> title,
   }
 }
 
-int ActionSheet::addButton(std::string title) {
-  buttons_.push_back(std::move(title));
-  return numberOfButtons() - 1;
-}
-
 std::string ActionSheet::buttonTitle(int index) const {
   if (index < 0 || index >= numberOfButtons()) return {};
   return buttons_[static_cast<std::size_t>(index)];

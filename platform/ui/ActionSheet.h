@@ -16,7 +16,6 @@ class ActionSheetDelegate {
  public:
   virtual ~ActionSheetDelegate() = default;
   virtual void actionSheetClickedButton(ActionSheet&, int /*index*/) {}
-  virtual void actionSheetCancel(ActionSheet&) {}
   virtual void willPresentActionSheet(ActionSheet&) {}
   virtual void didPresentActionSheet(ActionSheet&) {}
   virtual void actionSheetWillDismiss(ActionSheet&, int /*index*/) {}
@@ -40,11 +39,9 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
-  int addButton(std::string title);
   int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
   std::string buttonTitle(int index) const;
   int cancelButtonIndex() const { return cancelIndex_; }
-  int destructiveButtonIndex() const { return destructiveIndex_; }
 
   bool isVisible() const { return !panel_.expired(); }
   // Shows on the window of the view (the key window when the view is in none).

@@ -28,9 +28,7 @@ class AlertController : public ViewController {
   AlertController(std::optional<std::string> title, std::optional<std::string> message,
                   AlertControllerStyle style);
 
-  const std::optional<std::string>& alertTitle() const { return title_; }
   const std::optional<std::string>& message() const { return message_; }
-  AlertControllerStyle preferredStyle() const { return style_; }
   void addAction(AlertAction action);
   // In the order they were added.
   const std::vector<AlertAction>& actions() const { return actions_; }

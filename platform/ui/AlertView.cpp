@@ -19,19 +19,9 @@ AlertView::AlertView(std::string title, std::string message,
   for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
 }
 
-int AlertView::addButton(std::string title) {
-  buttons_.push_back(std::move(title));
-  return numberOfButtons() - 1;
-}
-
 std::string AlertView::buttonTitle(int index) const {
   if (index < 0 || index >= numberOfButtons()) return {};
   return buttons_[static_cast<std::size_t>(index)];
-}
-
-int AlertView::firstOtherButtonIndex() const {
-  int first = cancelIndex_ == 0 ? 1 : 0;
-  return first < numberOfButtons() ? first : -1;
 }
 
 void AlertView::show() {

@@ -15,7 +15,6 @@ class AlertViewDelegate {
  public:
   virtual ~AlertViewDelegate() = default;
   virtual void alertViewClickedButton(AlertView&, int /*index*/) {}
-  virtual void alertViewCancel(AlertView&) {}
   virtual void willPresentAlertView(AlertView&) {}
   virtual void didPresentAlertView(AlertView&) {}
   virtual void alertViewWillDismiss(AlertView&, int /*index*/) {}
@@ -46,13 +45,10 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
-  int addButton(std::string title);
   int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
   std::string buttonTitle(int index) const;
   int cancelButtonIndex() const { return cancelIndex_; }
-  int firstOtherButtonIndex() const;
 
-  bool isVisible() const { return !panel_.expired(); }
   void show();
   // What a tap on the button does: the delegate hears of the click, then of the dismissal.
   void tapButton(int index);

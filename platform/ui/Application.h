@@ -75,10 +75,6 @@ class Application {
   void setApplicationIconBadgeNumber(long number) { badge_ = number; }
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
   void setStatusBarStyle(StatusBarStyle style, bool animated = false);
-  bool isStatusBarHidden() const { return statusBarHidden_; }
-  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
-  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
-  void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
 
   // Opens the URL with the system: "tel:" calls (dialled by the phone stand-in without asking),
   // web addresses go to the browser, other
@@ -111,8 +107,6 @@ class Application {
   double fetchInterval_ = kBackgroundFetchIntervalNever;
   long badge_ = 0;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
-  bool statusBarHidden_ = false;
-  bool networkActivity_ = false;
   std::vector<std::string> opened_;
   std::map<std::string, bool> schemes_;
   bool registeredRemote_ = false;

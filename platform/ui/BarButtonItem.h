@@ -35,7 +35,6 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   BarButtonItemStyle style() const { return style_; }
   void setStyle(BarButtonItemStyle style) { style_ = style; }
   void setAction(Action action) { action_ = std::move(action); }
-  bool hasAction() const { return static_cast<bool>(action_); }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   const std::optional<Color>& tintColor() const { return tint_; }

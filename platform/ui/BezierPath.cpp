@@ -45,13 +45,6 @@ BezierPath BezierPath::arc(Point center, double radius, double startAngle, doubl
   return p;
 }
 
-BezierPath BezierPath::oval(const Rect& r) {
-  BezierPath p;
-  p.addArc(r.center(), std::min(r.width(), r.height()) / 2, 0, kTwoPi, true);
-  p.close();
-  return p;
-}
-
 void BezierPath::moveTo(Point p) {
   Element e;
   e.kind = Element::Kind::Move;

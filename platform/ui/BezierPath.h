@@ -23,7 +23,6 @@ class BezierPath {
   static BezierPath rect(const Rect& r);
   static BezierPath arc(Point center, double radius, double startAngle, double endAngle,
                         bool clockwise);
-  static BezierPath oval(const Rect& r);  // a circle when the rect is square
 
   void moveTo(Point p);
   void lineTo(Point p);

@@ -20,8 +20,6 @@ class Button : public Control, public ImageTarget {
  public:
   explicit Button(const Rect& frame = {}, ButtonType type = ButtonType::Custom);
 
-  ButtonType buttonType() const { return type_; }
-
   void setTitle(std::optional<std::string> title, unsigned state = kControlStateNormal);
   std::optional<std::string> title(unsigned state) const;
   std::string currentTitle() const { return title(state()).value_or(""); }
@@ -42,10 +40,6 @@ class Button : public Control, public ImageTarget {
 
   bool showsTouchWhenHighlighted() const { return showsTouch_; }
   void setShowsTouchWhenHighlighted(bool shows) { showsTouch_ = shows; }
-  bool adjustsImageWhenHighlighted() const { return adjustsImageHighlighted_; }
-  void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImageHighlighted_ = adjusts; }
-  bool adjustsImageWhenDisabled() const { return adjustsImageDisabled_; }
-  void setAdjustsImageWhenDisabled(bool adjusts) { adjustsImageDisabled_ = adjusts; }
   EdgeInsets contentEdgeInsets() const { return contentInsets_; }
   void setContentEdgeInsets(const EdgeInsets& insets);
   EdgeInsets titleEdgeInsets() const { return titleInsets_; }
@@ -77,8 +71,6 @@ class Button : public Control, public ImageTarget {
   std::shared_ptr<ImageView> imageView_;
   EdgeInsets contentInsets_, titleInsets_, imageInsets_;
   bool showsTouch_ = false;
-  bool adjustsImageHighlighted_ = true;
-  bool adjustsImageDisabled_ = true;
 };
 
 }  // namespace platform

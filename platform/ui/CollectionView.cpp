@@ -37,11 +37,6 @@ void CollectionView::registerCell(const std::string& identifier, CellFactory fac
   cellFactories_[identifier] = std::move(factory);
 }
 
-void CollectionView::registerSupplementaryView(const std::string& kind,
-                                               const std::string& identifier, ViewFactory factory) {
-  viewFactories_[kind + "/" + identifier] = std::move(factory);
-}
-
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
     const std::string& identifier, const IndexPath& path) {
   auto& pooled = pool_["cell/" + identifier];
@@ -57,29 +52,6 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
   auto cell = f->second(Rect({0, 0}, frameForItem(path).size));
   cell->reuseIdentifier_ = "cell/" + identifier;
   return cell;
-}
-
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
-    const std::string& kind, const std::string& identifier, const IndexPath& path) {
-  const std::string key = kind + "/" + identifier;
-  auto& pooled = pool_[key];
-  if (!pooled.empty()) {
-    auto view = pooled.back();
-    pooled.pop_back();
-    view->prepareForReuse();
-    return view;
-  }
-  auto f = viewFactories_.find(key);
-  if (f == viewFactories_.end())
-    throw std::logic_error("no view registered for " + kind + " with identifier " + identifier);
-  ensureLayout();
-  const auto& frames = kind == kCollectionElementKindSectionHeader ? layout_->headerFrames()
-                                                                   : layout_->footerFrames();
-  Rect frame;
-  if (auto it = frames.find(path.section); it != frames.end()) frame = it->second;
-  auto view = f->second(Rect({0, 0}, frame.size));
-  view->reuseIdentifier_ = key;
-  return view;
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& view) {
@@ -101,10 +73,6 @@ void CollectionView::invalidate(bool keepSelection) {
 }
 
 void CollectionView::reloadData() { invalidate(false); }
-void CollectionView::reloadItems(const std::vector<IndexPath>&) { invalidate(true); }
-void CollectionView::insertItems(const std::vector<IndexPath>&) { invalidate(false); }
-void CollectionView::deleteItems(const std::vector<IndexPath>&) { invalidate(false); }
-void CollectionView::reloadSections(const std::vector<int>&) { invalidate(true); }
 
 void CollectionView::ensureLayout() const {
   if (layoutValid_) return;
@@ -267,10 +235,6 @@ void CollectionView::selectItem(std::optional<IndexPath> path, bool animated,
 void CollectionView::deselectItem(const IndexPath& path, bool) {
   selected_.erase(path);
   if (auto it = visible_.find(path); it != visible_.end()) it->second->setSelected(false);
-}
-
-std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
-  return {selected_.begin(), selected_.end()};
 }
 
 void CollectionView::scrollToItem(const IndexPath& path, unsigned position, bool animated) {

@@ -81,7 +81,6 @@ class CollectionViewDelegateFlowLayout : public CollectionViewDelegate {
 class CollectionView : public ScrollView {
  public:
   using CellFactory = std::function<std::shared_ptr<CollectionViewCell>(const Rect&)>;
-  using ViewFactory = std::function<std::shared_ptr<CollectionReusableView>(const Rect&)>;
 
   CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout);
 
@@ -104,26 +103,12 @@ class CollectionView : public ScrollView {
     });
   }
   void registerCell(const std::string& identifier, CellFactory factory);
-  template <class T>
-  void registerSupplementaryView(const std::string& kind, const std::string& identifier) {
-    registerSupplementaryView(kind, identifier, [](const Rect& frame) {
-      return std::static_pointer_cast<CollectionReusableView>(std::make_shared<T>(frame));
-    });
-  }
-  void registerSupplementaryView(const std::string& kind, const std::string& identifier,
-                                 ViewFactory factory);
   // A cell put aside under the identifier, else a new one from its factory (an unregistered
   // identifier is a programming error).
   std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier,
                                                           const IndexPath& path);
-  std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(
-      const std::string& kind, const std::string& identifier, const IndexPath& path);
 
   void reloadData();
-  void reloadItems(const std::vector<IndexPath>& paths);
-  void insertItems(const std::vector<IndexPath>& paths);
-  void deleteItems(const std::vector<IndexPath>& paths);
-  void reloadSections(const std::vector<int>& sections);
 
   int numberOfSections();
   int numberOfItems(int section);
@@ -139,7 +124,6 @@ class CollectionView : public ScrollView {
   // From code: no delegate is told.
   void selectItem(std::optional<IndexPath> path, bool animated, unsigned scrollPosition);
   void deselectItem(const IndexPath& path, bool animated);
-  std::vector<IndexPath> indexPathsForSelectedItems() const;
   void scrollToItem(const IndexPath& path, unsigned scrollPosition, bool animated);
 
   // The cell the data source makes for any item, visible or not; the view does not keep it.
@@ -169,7 +153,6 @@ class CollectionView : public ScrollView {
   std::shared_ptr<View> backgroundView_;
   mutable bool layoutValid_ = false;
   std::map<std::string, CellFactory> cellFactories_;
-  std::map<std::string, ViewFactory> viewFactories_;
   std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
   std::map<std::pair<std::string, int>, std::shared_ptr<CollectionReusableView>> supplementary_;

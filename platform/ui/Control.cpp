@@ -14,13 +14,6 @@ void Control::removeTarget(std::uint64_t token) {
   std::erase_if(targets_, [&](const Target& t) { return t.token == token; });
 }
 
-void Control::removeAllTargets() { targets_.clear(); }
-
-bool Control::hasTargets(unsigned events) const {
-  return std::any_of(targets_.begin(), targets_.end(),
-                     [&](const Target& t) { return (t.events & events) != 0; });
-}
-
 void Control::sendActions(unsigned events) {
   auto keep = weak_from_this().lock();
   auto targets = targets_;

@@ -47,8 +47,6 @@ class Control : public View {
   // Returns a token for removeTarget().
   std::uint64_t addTarget(unsigned events, Action action);
   void removeTarget(std::uint64_t token);
-  void removeAllTargets();
-  bool hasTargets(unsigned events) const;
   // Runs the actions registered for any of the events, in the order they were added.
   void sendActions(unsigned events);
 

@@ -2,11 +2,4 @@
 
 #include "platform/ui/View.h"
 
-namespace platform {
-
-Point GestureRecognizer::locationInView(const View* target) const {
-  if (!target) return lastWindowLocation_;
-  return target->convertPointFromWindow(lastWindowLocation_);
-}
-
-}  // namespace platform
+namespace platform {}  // namespace platform

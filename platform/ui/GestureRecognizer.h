@@ -20,8 +20,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // When it recognises its gesture, the view under the finger gets no touches.
   bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
   void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
-  // Where the last touch it saw was, in `view`'s coordinates (the window's when null).
-  Point locationInView(const View* view) const;
 
   // A tap of `touches` fingers, `taps` times, at a point of the window. True when this
   // recognises it (and has acted).
@@ -32,7 +30,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
  protected:
   View* view_ = nullptr;
-  Point lastWindowLocation_;
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;
 };

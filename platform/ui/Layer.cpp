@@ -100,10 +100,6 @@ void Layer::removeAnimation(const std::string& key) {
   if (!running.done && running.animation.onStop) running.animation.onStop(false);
 }
 
-void Layer::removeAllAnimations() {
-  for (const auto& key : animationKeys()) removeAnimation(key);
-}
-
 void Layer::drawContent(BitmapContext&) const {}
 
 }  // namespace platform

@@ -52,14 +52,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setContents(ImagePtr image) { contents_ = std::move(image); }
   const Transform3D& transform() const { return transform_; }
   void setTransform(const Transform3D& transform);
-  Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(const Color& color) { shadowColor_ = color; }
-  Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size offset) { shadowOffset_ = offset; }
-  double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double radius) { shadowRadius_ = radius; }
-  double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   // A layer whose drawing decides which parts of this one show (a shape layer's stroke); none
@@ -79,7 +71,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const Animation* animation(const std::string& key) const;
   std::vector<std::string> animationKeys() const;
   void removeAnimation(const std::string& key);
-  void removeAllAnimations();
 
   // Draws what the layer itself shows besides background, contents and border (a shape).
   virtual void drawContent(BitmapContext& context) const;
@@ -105,10 +96,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Color borderColor_ = Color::black();
   ImagePtr contents_;
   Transform3D transform_;
-  Color shadowColor_ = Color::black();
-  Size shadowOffset_{0, -3};
-  double shadowRadius_ = 3;
-  double shadowOpacity_ = 0;
   std::string name_;
   std::shared_ptr<Layer> mask_;
   std::vector<std::shared_ptr<Layer>> sublayers_;

@@ -83,11 +83,6 @@ ConstraintMaker::Item& ConstraintMaker::Item::insets(const EdgeInsets& in) {
   return *this;
 }
 
-ConstraintMaker::Item& ConstraintMaker::Item::multipliedBy(double factor) {
-  for (auto& c : constraints_) c.multiplier = factor;
-  return *this;
-}
-
 ConstraintMaker::Item& ConstraintMaker::add(std::vector<LayoutAttribute> attributes) {
   items_.push_back(Item(std::move(attributes)));
   return items_.back();

@@ -23,8 +23,6 @@ struct LayoutConstraint {
   LayoutAttribute targetAttribute = LayoutAttribute::Left;
   double multiplier = 1;
   double constant = 0;
-
-  bool hasTarget() const { return toSuperview || !target.expired(); }
 };
 
 // Builds a view's constraints declaratively, once, right after the view is added:
@@ -48,7 +46,6 @@ class ConstraintMaker {
     Item& offset(double value);
     // For edges: top and left move inwards by the insets, bottom and right too.
     Item& insets(const EdgeInsets& insets);
-    Item& multipliedBy(double factor);
 
    private:
     friend class ConstraintMaker;

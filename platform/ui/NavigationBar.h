@@ -36,7 +36,6 @@ class NavigationBar : public View {
   const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
   void setTitleTextAttributes(TextAttributes attributes);
 
-  const std::shared_ptr<NavigationItem>& topItem() const { return top_; }
   const std::shared_ptr<NavigationItem>& backItem() const { return back_; }
   // The navigation controller shows its top screen's item, and the one below for the back
   // button, and says what the back button does.

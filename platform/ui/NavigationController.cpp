@@ -34,13 +34,6 @@ std::shared_ptr<ViewController> NavigationController::topViewController() const 
   return children_.empty() ? nullptr : children_.back();
 }
 
-std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
-  if (presentedViewController()) return presentedViewController();
-  auto top = topViewController();
-  if (top && top->presentedViewController()) return top->presentedViewController();
-  return top;
-}
-
 std::vector<ViewController*> NavigationController::childrenForAppearance() const {
   if (children_.empty()) return {};
   return {children_.back().get()};

@@ -29,8 +29,6 @@ class NavigationController : public ViewController {
   }
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
   std::shared_ptr<ViewController> topViewController() const;
-  // The top screen, or what it presents.
-  std::shared_ptr<ViewController> visibleViewController() const;
 
   void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
   // The screen taken off, or null when only the root is left.

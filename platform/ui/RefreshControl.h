@@ -27,7 +27,6 @@ class RefreshControl : public View {
   bool isRefreshing() const { return state_ == RefreshState::Refreshing; }
   void setTitle(std::string title, RefreshState state);
   std::string title(RefreshState state) const;
-  const std::shared_ptr<Label>& stateLabel() const { return stateLabel_; }
   void setAction(Action action) { action_ = std::move(action); }
 
   virtual void beginRefreshing() = 0;

@@ -58,8 +58,6 @@ class ScrollView : public View {
   void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontal_ = shows; }
   bool showsVerticalScrollIndicator() const { return showsVertical_; }
   void setShowsVerticalScrollIndicator(bool shows) { showsVertical_ = shows; }
-  bool scrollsToTop() const { return scrollsToTop_; }
-  void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
 
@@ -107,7 +105,6 @@ class ScrollView : public View {
   bool scrollEnabled_ = true;
   bool showsHorizontal_ = true;
   bool showsVertical_ = true;
-  bool scrollsToTop_ = true;
   bool dragging_ = false;
   bool decelerating_ = false;
   std::weak_ptr<ScrollViewDelegate> delegate_;

@@ -22,21 +22,6 @@ void SegmentedControl::setTitle(std::string title, int index) {
   setNeedsLayout();
 }
 
-void SegmentedControl::insertSegment(std::string title, int index) {
-  index = std::clamp(index, 0, numberOfSegments());
-  items_.insert(items_.begin() + index, std::move(title));
-  enabled_.insert(enabled_.begin() + index, true);
-  if (selected_ >= index) ++selected_;
-  setNeedsLayout();
-}
-
-void SegmentedControl::removeAllSegments() {
-  items_.clear();
-  enabled_.clear();
-  selected_ = kNoSegment;
-  setNeedsLayout();
-}
-
 void SegmentedControl::setSelectedSegmentIndex(int index) {
   selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
   setNeedsLayout();

@@ -17,8 +17,6 @@ class SegmentedControl : public Control {
   int numberOfSegments() const { return static_cast<int>(items_.size()); }
   std::string titleForSegment(int index) const;
   void setTitle(std::string title, int index);
-  void insertSegment(std::string title, int index);
-  void removeAllSegments();
   int selectedSegmentIndex() const { return selected_; }
   void setSelectedSegmentIndex(int index);
   bool isMomentary() const { return momentary_; }

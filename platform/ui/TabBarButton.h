@@ -19,8 +19,6 @@ class TabBarButton : public Control {
   const std::shared_ptr<TabBarItem>& item() const { return item_; }
   const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
-  // Shown while the item has a badge value.
-  const std::shared_ptr<Label>& badgeLabel() const { return badgeLabel_; }
 
   // The title colour for the state, from the item's attributes, the shared ones, or the bar.
   Color titleColor(bool selected) const;

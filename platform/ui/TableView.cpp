@@ -115,12 +115,6 @@ void TableView::invalidate(bool keepSelection) {
 }
 
 void TableView::reloadData() { invalidate(false); }
-void TableView::reloadSections(const std::vector<int>&) { invalidate(true); }
-void TableView::reloadRows(const std::vector<IndexPath>&) { invalidate(true); }
-void TableView::insertRows(const std::vector<IndexPath>&) { invalidate(false); }
-void TableView::deleteRows(const std::vector<IndexPath>&) { invalidate(false); }
-void TableView::insertSections(const std::vector<int>&) { invalidate(false); }
-void TableView::deleteSections(const std::vector<int>&) { invalidate(false); }
 
 void TableView::ensureData() const {
   if (dataValid_) return;
@@ -466,20 +460,6 @@ void TableView::scrollToRow(const IndexPath& path, TableViewScrollPosition posit
   setContentOffset({contentOffset().x, y}, animated);
 }
 
-void TableView::selectRow(std::optional<IndexPath> path, bool animated,
-                          TableViewScrollPosition position) {
-  if (!allowsMultipleSelection_ || !path) {
-    for (const auto& p : selected_)
-      if (auto it = visible_.find(p); it != visible_.end())
-        it->second->setSelected(false, animated);
-    selected_.clear();
-  }
-  if (!path) return;
-  selected_.insert(*path);
-  if (auto it = visible_.find(*path); it != visible_.end()) it->second->setSelected(true, animated);
-  if (position != TableViewScrollPosition::None) scrollToRow(*path, position, animated);
-}
-
 void TableView::deselectRow(const IndexPath& path, bool animated) {
   selected_.erase(path);
   if (auto it = visible_.find(path); it != visible_.end()) it->second->setSelected(false, animated);
@@ -488,10 +468,6 @@ void TableView::deselectRow(const IndexPath& path, bool animated) {
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
   if (selected_.empty()) return std::nullopt;
   return *selected_.begin();
-}
-
-std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
-  return {selected_.begin(), selected_.end()};
 }
 
 void TableView::cancelSwipe() {

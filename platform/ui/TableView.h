@@ -79,7 +79,6 @@ class TableView : public ScrollView {
   void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
   std::shared_ptr<TableViewDataSource> dataSource() const { return dataSource_.lock(); }
   void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
-  std::shared_ptr<TableViewDelegate> tableDelegate() const { return delegate_.lock(); }
 
   double rowHeight() const { return rowHeight_; }
   void setRowHeight(double height);
@@ -113,15 +112,6 @@ class TableView : public ScrollView {
   void setSectionIndexBackgroundColor(std::optional<Color> color) { indexBackground_ = color; }
 
   void reloadData();
-  // Row and section updates reload what the table shows (without animation).
-  void reloadSections(const std::vector<int>& sections);
-  void reloadRows(const std::vector<IndexPath>& paths);
-  void insertRows(const std::vector<IndexPath>& paths);
-  void deleteRows(const std::vector<IndexPath>& paths);
-  void insertSections(const std::vector<int>& sections);
-  void deleteSections(const std::vector<int>& sections);
-  void beginUpdates() {}
-  void endUpdates() {}
 
   int numberOfSections();
   int numberOfRows(int section);
@@ -158,10 +148,8 @@ class TableView : public ScrollView {
 
   void scrollToRow(const IndexPath& path, TableViewScrollPosition position, bool animated);
   // From code: no delegate is told.
-  void selectRow(std::optional<IndexPath> path, bool animated, TableViewScrollPosition position);
   void deselectRow(const IndexPath& path, bool animated);
   std::optional<IndexPath> indexPathForSelectedRow() const;
-  std::vector<IndexPath> indexPathsForSelectedRows() const;
 
   // The cell the data source makes for any row, visible or not, sized to its row and shown to
   // the delegate as before display; the table does not keep it.

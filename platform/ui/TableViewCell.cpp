@@ -30,22 +30,6 @@ const std::shared_ptr<Label>& TableViewCell::textLabel() {
   return textLabel_;
 }
 
-const std::shared_ptr<Label>& TableViewCell::detailTextLabel() {
-  if (!detailTextLabel_ && style_ != TableViewCellStyle::Default) {
-    detailTextLabel_ = make<Label>();
-    if (style_ == TableViewCellStyle::Subtitle) {
-      detailTextLabel_->setFont(Font::system(12));
-    } else {
-      detailTextLabel_->setFont(Font::system(17));
-      detailTextLabel_->setTextColor(Color::rgb(142, 142, 147));
-    }
-    if (style_ == TableViewCellStyle::Value1)
-      detailTextLabel_->setTextAlignment(TextAlignment::Right);
-    contentView_->addSubview(detailTextLabel_);
-  }
-  return detailTextLabel_;
-}
-
 const std::shared_ptr<ImageView>& TableViewCell::imageView() {
   if (!imageView_) {
     imageView_ = make<ImageView>();
@@ -150,24 +134,10 @@ void TableViewCell::layoutSubviews() {
     imageView_->setFrame(Rect(kPadding, (c.height() - s.height) / 2, s.width, s.height));
     x = kPadding + s.width + kPadding;
   }
-  double right = c.width() - kPadding;
-  if (style_ == TableViewCellStyle::Subtitle && detailTextLabel_ &&
-      !detailTextLabel_->text().empty()) {
-    if (textLabel_) textLabel_->setFrame(Rect(x, c.height() / 2 - 20, right - x, 20));
-    detailTextLabel_->setFrame(Rect(x, c.height() / 2, right - x, 16));
-    return;
-  }
+  const double right = c.width() - kPadding;
   if (style_ == TableViewCellStyle::Value2) {
     if (textLabel_) textLabel_->setFrame(Rect(x, 0, 67, c.height()));
-    if (detailTextLabel_)
-      detailTextLabel_->setFrame(Rect(x + 73, 0, std::max(0.0, right - x - 73), c.height()));
     return;
-  }
-  if (style_ == TableViewCellStyle::Value1 && detailTextLabel_ &&
-      !detailTextLabel_->text().empty()) {
-    double w = std::min(detailTextLabel_->sizeThatFits({}).width, std::max(0.0, right - x));
-    detailTextLabel_->setFrame(Rect(right - w, 0, w, c.height()));
-    right -= w + 8;
   }
   if (textLabel_) textLabel_->setFrame(Rect(x, 0, std::max(0.0, right - x), c.height()));
 }

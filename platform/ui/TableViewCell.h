@@ -35,7 +35,6 @@ class TableViewCell : public View {
   const std::shared_ptr<View>& contentView() const { return contentView_; }
   const std::shared_ptr<Label>& textLabel();
   // Null for the default style, which has no detail label.
-  const std::shared_ptr<Label>& detailTextLabel();
   const std::shared_ptr<ImageView>& imageView();
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
@@ -77,7 +76,7 @@ class TableViewCell : public View {
   TableViewCellStyle style_;
   std::string reuseIdentifier_;
   std::shared_ptr<View> contentView_;
-  std::shared_ptr<Label> textLabel_, detailTextLabel_;
+  std::shared_ptr<Label> textLabel_;
   std::shared_ptr<ImageView> imageView_;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   std::shared_ptr<View> accessoryView_;

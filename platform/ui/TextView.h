@@ -40,8 +40,6 @@ class TextView : public ScrollView {
   void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
   bool isEditable() const { return editable_; }
   void setEditable(bool editable) { editable_ = editable; }
-  bool isSelectable() const { return selectable_; }
-  void setSelectable(bool selectable) { selectable_ = selectable; }
   EdgeInsets textContainerInset() const { return containerInset_; }
   void setTextContainerInset(const EdgeInsets& inset) { containerInset_ = inset; }
   TextInputTraits& traits() { return traits_; }
@@ -75,7 +73,6 @@ class TextView : public ScrollView {
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Natural;
   bool editable_ = true;
-  bool selectable_ = true;
   EdgeInsets containerInset_{8, 0, 8, 0};
   TextInputTraits traits_;
   std::weak_ptr<TextViewDelegate> delegate_;

@@ -14,10 +14,6 @@ AffineTransform AffineTransform::concat(const AffineTransform& o) const {
           c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
 }
 
-AffineTransform AffineTransform::translated(double dx, double dy) const {
-  return translation(dx, dy).concat(*this);
-}
-
 AffineTransform AffineTransform::scaled(double sx, double sy) const {
   return scale(sx, sy).concat(*this);
 }
@@ -96,21 +92,12 @@ Transform3D Transform3D::concat(const Transform3D& o) const {
           p[2][0], p[2][1], p[2][2], p[2][3], p[3][0], p[3][1], p[3][2], p[3][3]};
 }
 
-Transform3D Transform3D::translated(double tx, double ty, double tz) const {
-  return translation(tx, ty, tz).concat(*this);
-}
-
 Transform3D Transform3D::scaled(double sx, double sy, double sz) const {
   return scale(sx, sy, sz).concat(*this);
 }
 
 Transform3D Transform3D::rotated(double angle, double x, double y, double z) const {
   return rotation(angle, x, y, z).concat(*this);
-}
-
-bool Transform3D::isAffine() const {
-  return m13 == 0 && m14 == 0 && m23 == 0 && m24 == 0 && m31 == 0 && m32 == 0 && m33 == 1 &&
-         m34 == 0 && m43 == 0 && m44 == 1;
 }
 
 }  // namespace platform

@@ -17,7 +17,6 @@ struct AffineTransform {
   // `other` applied after this one.
   AffineTransform concat(const AffineTransform& other) const;
   // The translation, scale or rotation applied before this transform.
-  AffineTransform translated(double dx, double dy) const;
   AffineTransform scaled(double sx, double sy) const;
   AffineTransform rotated(double angle) const;
   AffineTransform inverted() const;
@@ -44,12 +43,10 @@ struct Transform3D {
   // `other` applied after this one.
   Transform3D concat(const Transform3D& other) const;
   // The step applied before this transform, as a phone's translate/scale/rotate do.
-  Transform3D translated(double tx, double ty, double tz) const;
   Transform3D scaled(double sx, double sy, double sz) const;
   Transform3D rotated(double angle, double x, double y, double z) const;
 
   bool isIdentity() const { return *this == Transform3D{}; }
-  bool isAffine() const;
   // The part that acts on the screen plane.
   AffineTransform affine() const { return {m11, m12, m21, m22, m41, m42}; }
   bool operator==(const Transform3D&) const = default;

@@ -188,17 +188,6 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
   attach(std::move(view), index);
 }
 
-void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                         [&](const auto& s) { return s.get() == sibling; });
-  std::size_t index = it == subviews_.end() ? subviews_.size() : (it - subviews_.begin()) + 1;
-  if (view && view->superview_ == this) {
-    auto self = std::find(subviews_.begin(), subviews_.end(), view);
-    if (self - subviews_.begin() < static_cast<std::ptrdiff_t>(index)) --index;
-  }
-  attach(std::move(view), index);
-}
-
 void View::attach(std::shared_ptr<View> view, std::size_t index) {
   if (!view || view.get() == this || isDescendantOf(view.get())) return;
   if (view->superview_ == this) {

@@ -93,8 +93,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setTag(int tag) { tag_ = tag; }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
-  bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
-  void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode) { contentMode_ = mode; }
   // Inherited from the superview when not set.
@@ -105,14 +103,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
   Layer& layer() const { return *layer_; }
-  const std::shared_ptr<Layer>& layerPtr() const { return layer_; }
 
   View* superview() const { return superview_; }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   void addSubview(std::shared_ptr<View> view);
   void insertSubview(std::shared_ptr<View> view, std::size_t index);
   void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
-  void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
   void removeFromSuperview();
   void bringSubviewToFront(const View* view);
   void sendSubviewToBack(const View* view);
@@ -121,8 +117,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Window* window() const;
   // This view or the first descendant (depth first) with the tag.
   std::shared_ptr<View> viewWithTag(int tag);
-  // The screen whose view this is, if any.
-  ViewController* viewController() const { return viewController_; }
 
   virtual void willMoveToSuperview(View* newSuperview);
   virtual void didMoveToSuperview();
@@ -234,7 +228,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   int tag_ = 0;
   bool userInteractionEnabled_ = true;
-  bool multipleTouchEnabled_ = false;
   bool opaque_ = true;
   bool needsLayout_ = true;
   bool childNeedsLayout_ = false;

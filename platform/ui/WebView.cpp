@@ -189,8 +189,6 @@ void WebView::cancelCurrent() {
   if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, kCancelledError);
 }
 
-void WebView::stopLoading() { cancelCurrent(); }
-
 void WebView::start(const URLRequest& request, WebViewNavigationType type, bool refresh) {
   auto keep = weak_from_this().lock();
   if (auto d = delegate_.lock(); d && !d->webViewShouldStartLoad(*this, request, type)) return;

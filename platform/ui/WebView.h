@@ -66,7 +66,6 @@ class WebView : public View {
   void loadRequest(const URLRequest& request);
   void loadHTMLString(const std::string& html, const std::string& baseURL);
   void reload();
-  void stopLoading();
   // The page shown before this one: loaded again (the delegate decides first), then the one
   // before it is next. Nothing when there is none.
   void goBack();

@@ -33,7 +33,6 @@ class Window : public View {
   void makeKeyAndVisible();
   void makeKeyWindow();
   bool isKeyWindow() const;
-  bool isVisible() const { return visible_; }
   static std::shared_ptr<Window> keyWindow();
 
   // The screen the player looks at: the last presented one, else the root.

@@ -153,9 +153,6 @@ TEST_F(TcpSocketTest, ReadsAndWritesQueuedWhileConnectingRunInOrderOnceConnected
   EXPECT_EQ(RunLoop::main().pendingTimerCount(), timers) << "every time-out ended with its step";
   EXPECT_EQ(received.get_future().get(), "hello");
   EXPECT_TRUE(socket_->isConnected());
-  EXPECT_EQ(socket_->connectedHost(), "127.0.0.1");
-  EXPECT_EQ(socket_->connectedPort(), peer.port());
-  EXPECT_NE(socket_->localPort(), 0);
 
   EXPECT_TRUE(RunLoop::main().awaitsReal()) << "the peer may speak at any time";
   socket_->disconnect();

@@ -50,7 +50,6 @@ TEST_F(OverlayTest, AlertTellsItsDelegateTheIndexThenGoesAway) {
                                            std::vector<std::string>{"确定"});
   alert->setTag(20162);
   EXPECT_EQ(alert->cancelButtonIndex(), 0);
-  EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
   alert->show();
   alert.reset();  // the window keeps it while it shows
   ASSERT_EQ(window_->overlays().size(), 1u);
@@ -82,7 +81,7 @@ TEST_F(OverlayTest, ActionSheetIndexesRunDestructiveOthersCancel) {
   auto answers = std::make_shared<Answers>();
   auto sheet = std::make_shared<ActionSheet>(std::nullopt, answers, "取消", "删除",
                                              std::vector<std::string>{"拍照", "从相册选择"});
-  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->buttonTitle(0), "删除");
   EXPECT_EQ(sheet->cancelButtonIndex(), 3);
   EXPECT_EQ(sheet->buttonTitle(2), "从相册选择");
   sheet->showInView(*screen_->view());

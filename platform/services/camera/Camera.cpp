@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/foundation/Files.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/camera/CaptureDevice.h"
@@ -27,11 +26,6 @@ bool Camera::showPicture(const ImagePtr& picture) {
 bool Camera::showPictureData(const std::string& bytes) {
   auto picture = Image::fromData(bytes);
   return picture && showPicture(picture);
-}
-
-bool Camera::showPictureFile(const std::filesystem::path& file) {
-  auto bytes = readFile(file);
-  return bytes && showPictureData(*bytes);
 }
 
 bool Camera::showPictureInBox(const ImagePtr& picture) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "platform/graphics/Image.h"
@@ -20,7 +19,6 @@ class Camera {
   static bool showPicture(const ImagePtr& picture);
   // PNG or JPEG bytes; false too when they do not decode.
   static bool showPictureData(const std::string& bytes);
-  static bool showPictureFile(const std::filesystem::path& file);
   // The picture held where the app reads codes, as a player aims at the scan box on screen:
   // for each running output it fills the middle of the rectangle of interest of a camera frame
   // (kFrameWidth x kFrameHeight, white around it), keeping its proportions.

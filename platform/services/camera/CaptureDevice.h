@@ -34,7 +34,6 @@ class CaptureDevice {
   // False, with the reason in `error` when given, when the device cannot be locked.
   bool lockForConfiguration(std::string* error = nullptr);
   void unlockForConfiguration();
-  bool isLocked() const { return locked_; }
   // Throw std::logic_error when the device is not locked or has no torch: programming errors.
   void setTorchMode(TorchMode mode);
   void setFlashMode(FlashMode mode);

@@ -37,7 +37,6 @@ class ImageCache {
   std::uint64_t diskSize() const;
   std::size_t diskFileCount() const;
   std::size_t memoryCount() const { return memory_.size(); }
-  std::size_t memoryCost() const { return memoryCost_; }
 
   std::filesystem::path diskFolder() const;
   std::filesystem::path pathForKey(const std::string& key) const;

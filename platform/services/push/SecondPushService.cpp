@@ -15,7 +15,6 @@ SecondPushService& SecondPushService::shared() {
 void SecondPushService::setupWithOption(const nlohmann::json& launchOptions,
                                         const std::string& appKey, const std::string& channel,
                                         bool apsForProduction) {
-  setUp_ = true;
   appKey_ = appKey;
   channel_ = channel;
   production_ = apsForProduction;

@@ -33,7 +33,6 @@ class SecondPushService {
   // An in-app message arrives (the console or a test sends one).
   void deliverMessage(const nlohmann::json& message);
 
-  bool isSetUp() const { return setUp_; }
   const std::string& appKey() const { return appKey_; }
   const std::string& channel() const { return channel_; }
   bool apsForProduction() const { return production_; }
@@ -42,7 +41,6 @@ class SecondPushService {
   const std::vector<nlohmann::json>& handledPayloads() const { return handled_; }
 
  private:
-  bool setUp_ = false;
   std::string appKey_;
   std::string channel_;
   bool production_ = false;

@@ -57,7 +57,6 @@ void ShareSheet::setAppKey(const std::string& appKey) {
 void ShareSheet::setQQData(const std::string& appId, const std::string& appKey,
                            const std::string& url) {
   qqAppId_ = appId;
-  qqAppKey_ = appKey;
   qqUrl_ = url;
   ServiceRecorder::shared().record(
       kService, "setQQData",

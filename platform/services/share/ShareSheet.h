@@ -56,7 +56,6 @@ class ShareSheet {
 
   const std::string& appKey() const { return appKey_; }
   const std::string& qqAppId() const { return qqAppId_; }
-  const std::string& qqAppKey() const { return qqAppKey_; }
   const std::string& qqUrl() const { return qqUrl_; }
   bool qqSupportsWebView() const { return qqWebView_; }
   const std::string& weChatAppId() const { return weChatAppId_; }
@@ -70,7 +69,7 @@ class ShareSheet {
   ShareOutcome outcomeSetting() const;
 
   std::string appKey_;
-  std::string qqAppId_, qqAppKey_, qqUrl_;
+  std::string qqAppId_, qqUrl_;
   bool qqWebView_ = true;
   std::string weChatAppId_, weChatAppSecret_, weChatUrl_;
   std::set<std::string> hideIfMissing_;
