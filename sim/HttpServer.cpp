@@ -53,9 +53,10 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
-// cpp-httplib has no way to abandon a request, so the connection is found among the process's
-// sockets by its two ports and shut down: the client sees the link close without a reply.
-void shutdownConnection(const httplib::Request& request) {
+// Calls `visit(fd, local port, peer port)` for each of this process's connected sockets until it
+// returns true. The listening socket has no peer and is not visited.
+template <typename Visit>
+void forEachConnectedSocket(Visit visit) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
     int fd = -1;
@@ -69,11 +70,18 @@ void shutdownConnection(const httplib::Request& request) {
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
     length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (portOf(local) == request.local_port && portOf(peer) == request.remote_port) {
-      ::shutdown(fd, SHUT_RDWR);
-      return;
-    }
+    if (visit(fd, portOf(local), portOf(peer))) return;
   }
+}
+
+// cpp-httplib has no way to abandon a request, so the connection is found among the process's
+// sockets by its two ports and shut down: the client sees the link close without a reply.
+void shutdownConnection(const httplib::Request& request) {
+  forEachConnectedSocket([&](int fd, int localPort, int peerPort) {
+    if (localPort != request.local_port || peerPort != request.remote_port) return false;
+    ::shutdown(fd, SHUT_RDWR);
+    return true;
+  });
 }
 
 std::string lowercase(std::string text) {
@@ -244,22 +252,11 @@ class GrowingThreadPool final : public httplib::TaskQueue {
 // Shuts down this process's accepted connections on `port` (the server's own ends), so that the
 // threads waiting on kept-alive ones see them end now rather than at their time-out.
 void shutdownConnectionsTo(int port) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    int fd = -1;
-    try {
-      fd = std::stoi(entry.path().filename().string());
-    } catch (const std::exception&) {
-      continue;
-    }
-    sockaddr_storage local{}, peer{};
-    socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
-    length = sizeof peer;
-    // The listening socket has no peer; the clients' own ends have another local port.
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (portOf(local) == port) ::shutdown(fd, SHUT_RDWR);
-  }
+  // The clients' own ends have another local port.
+  forEachConnectedSocket([&](int fd, int localPort, int) {
+    if (localPort == port) ::shutdown(fd, SHUT_RDWR);
+    return false;
+  });
 }
 
 }  // namespace
