@@ -24,7 +24,14 @@ endfunction()
 # One GoogleTest binary per test folder; each test case is its own CTest test, so every case
 # runs in a fresh process with fresh singletons. PCH names the precompiled header's host
 # (cmake/Precompiled.cmake), varsk_pch_test unless said.
+#
+# A test binary compiles its sources in batches (a unity build): they share most of their
+# headers (GoogleTest, the platform, the sim), which then parse once a batch rather than once
+# a file. So a name at namespace scope in a test file must be unique within its binary; a
+# configure with -DVARSK_TEST_BATCH=0 puts each binary in one batch and shows every clash.
 include(GoogleTest)
+option(VARSK_UNITY_TESTS "Compile each test binary's sources in batches" ON)
+set(VARSK_TEST_BATCH 8 CACHE STRING "Test sources per batch when VARSK_UNITY_TESTS is on (0: all)")
 function(varsk_test_binary name dir)
   cmake_parse_arguments(ARG "" "PCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -37,6 +44,14 @@ function(varsk_test_binary name dir)
     set(ARG_PCH varsk_pch_test)
   endif()
   varsk_use_pch(${name} ${ARG_PCH})
+  if(VARSK_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARSK_TEST_BATCH})
+    # In a batch every source is an included file, and GCC warns of a fixture there that
+    # derives from a type in an anonymous namespace, as it would in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 240 ENVIRONMENT "VARSK_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
 endfunction()

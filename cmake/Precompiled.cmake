@@ -9,9 +9,10 @@
 # JSON in a precompiled header still costs a source that never uses it about a second (its
 # headers instantiate the parser whether or not it is called), hence the plain one. Asio stays
 # out: its headers emit code into every source, and only the network sources use it.
-# Off unless -DVARSK_PCH=ON: with GCC 12 at -O2 -g a source compiled against these headers took
-# more CPU time than without them in most sources tried (loading the 90-170 MB header and the
-# template instantiations it leaves to every source outweigh the parsing it saves).
+# Off unless -DVARSK_PCH=ON: with GCC 12 a clean Release build took 75 CPU-minutes with them
+# against 57 without (loading the 90-170 MB header and the template instantiations it leaves to
+# every source outweigh the parsing it saves); the test binaries' batches (cmake/Modules.cmake)
+# save more of that parsing.
 option(VARSK_PCH "Compile against the precompiled headers below" OFF)
 if(NOT VARSK_PCH)
   function(varsk_use_pch target host)

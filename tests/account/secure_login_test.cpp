@@ -21,14 +21,14 @@ using testsupport::envelope;
 using varsk::AccountOperationVC;
 using varsk::SecurityForAccountVC;
 
-constexpr const char* kBound = "13700137000";
-constexpr const char* kNumberField = "请输入完整的手机号";
+constexpr const char* kBoundNumber = "13700137000";
+constexpr const char* kFullNumberField = "请输入完整的手机号";
 
 class SecureLogin : public testsupport::PageTest {
  protected:
   // The menu of an account with a bound mobile and the flags given, then its secure-login row.
   std::shared_ptr<AccountOperationVC> openFromMenu(int saferFlag) {
-    patchAccount({{"IsBindMobile", 1}, {"Mobile", kBound}, {"SaferFlag", saferFlag}});
+    patchAccount({{"IsBindMobile", 1}, {"Mobile", kBoundNumber}, {"SaferFlag", saferFlag}});
     auto menu = open<AccountOperationVC>();
     settle();
     loop().drain();
@@ -38,7 +38,7 @@ class SecureLogin : public testsupport::PageTest {
     return menu;
   }
   void requestCode() {
-    ASSERT_TRUE(platform::type(kNumberField, kBound));
+    ASSERT_TRUE(platform::type(kFullNumberField, kBoundNumber));
     ASSERT_TRUE(platform::tap("获取短信验证码"));
     settle();
     loop().drain();
@@ -60,14 +60,14 @@ TEST_F(SecureLogin, TurnsOnWithTheCodeSentToTheBoundMobileAndReturnsToTheMenu) {
   EXPECT_EQ(page->openStatus(), 0);
 
   requestCode();
-  EXPECT_EQ(lastFields("switchsms").at("phone"), kBound);
+  EXPECT_EQ(lastFields("switchsms").at("phone"), kBoundNumber);
   EXPECT_EQ(lastFields("switchsms").at("set"), "1024");
   EXPECT_EQ(lastFields("switchsms").at("to"), "1");
   EXPECT_THAT(screen(), HasSubstr("[60秒]"));
   EXPECT_NE(page->vid(), 0);
   EXPECT_FALSE(page->signStr().empty());
 
-  ASSERT_TRUE(platform::type("短信验证码", smsTo(kBound)));
+  ASSERT_TRUE(platform::type("短信验证码", smsTo(kBoundNumber)));
   touchOutside();
   EXPECT_THAT(screen(), Not(HasSubstr("keyboard")));
   ASSERT_TRUE(platform::tap("开启安全登录"));
@@ -96,7 +96,7 @@ TEST_F(SecureLogin, OpenedWhileOnItOffersToTurnItOff) {
   EXPECT_THAT(screen(), HasSubstr("\"*******7000\""));
   requestCode();
   EXPECT_EQ(lastFields("switchsms").at("to"), "0");
-  ASSERT_TRUE(platform::type("短信验证码", smsTo(kBound)));
+  ASSERT_TRUE(platform::type("短信验证码", smsTo(kBoundNumber)));
   touchOutside();
   ASSERT_TRUE(platform::tap("关闭安全登录"));
   settle();
@@ -119,10 +119,10 @@ TEST_F(SecureLogin, OnlyTheBoundNumberAndARequestedCodeGetThrough) {
                         Case{"137", "", "获取短信验证码", "请您输入正确的手机号码"},
                         Case{"13700137999", "", "获取短信验证码", "请您输入原来绑定的手机号码"},
                         Case{"13700137999", "123456", "开启安全登录", "请您输入原来绑定的手机号码"},
-                        Case{kBound, "", "开启安全登录", "短信验证码不能为空"},
-                        Case{kBound, "12345", "开启安全登录", "请您输入正确的短信验证码"},
+                        Case{kBoundNumber, "", "开启安全登录", "短信验证码不能为空"},
+                        Case{kBoundNumber, "12345", "开启安全登录", "请您输入正确的短信验证码"},
                         // Well formed, but no code was asked for.
-                        Case{kBound, "123456", "开启安全登录", "请您输入正确的短信验证码"}}) {
+                        Case{kBoundNumber, "123456", "开启安全登录", "请您输入正确的短信验证码"}}) {
     SCOPED_TRACE(std::string(c.button) + " " + c.number + "/" + c.code);
     page->mobileField()->setText(c.number);
     page->smsField()->setText(c.code);

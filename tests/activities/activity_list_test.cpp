@@ -36,7 +36,7 @@ Json item(long long id, long long status, Json endPictures = Json::array()) {
               {"ActEndPicList", std::move(endPictures)}};
 }
 
-Json reply(int code, Json data) {
+Json listReply(int code, Json data) {
   return Json{{"ResponseCode", code}, {"ResponseMessage", ""}, {"ResponseData", std::move(data)}};
 }
 
@@ -84,10 +84,11 @@ TEST_F(ActivityList, PagesTheCitysActivitiesLeavingOutUnformedOnes) {
 TEST_F(ActivityList, RowsAndHeightsByStatus) {
   service().script(
       "actgetall",
-      envelope(0, "",
-               reply(0, Json::array(
-                            {item(1, 2), item(2, 5),
-                             item(3, 5, Json::array({{{"PicUrl", "a"}}, {{"PicUrl", "b"}}}))}))));
+      envelope(
+          0, "",
+          listReply(
+              0, Json::array({item(1, 2), item(2, 5),
+                              item(3, 5, Json::array({{{"PicUrl", "a"}}, {{"PicUrl", "b"}}}))}))));
   auto list = openList();
   auto& table = *list->tableView();
   EXPECT_EQ(list->heightForRow(table, {0, 0}), 160);
@@ -120,7 +121,7 @@ TEST_F(ActivityList, HeaderTextWhenTheServiceSendsOtherOrEarlierActivities) {
     SCOPED_TRACE(c.code);
     service().script(
         "actgetall",
-        envelope(0, "", reply(c.code, Json::array({item(1, 1), item(2, 2), item(3, 5)}))));
+        envelope(0, "", listReply(c.code, Json::array({item(1, 1), item(2, 2), item(3, 5)}))));
     auto list = openList();
     EXPECT_THAT(ids(*list), ElementsAreArray(c.listed));
     if (c.header) {

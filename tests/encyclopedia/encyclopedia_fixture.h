@@ -11,6 +11,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/testing/PlayerActions.h"
+#include "platform/testing/ViewQuery.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
@@ -21,6 +23,19 @@
 #include "tests/support/WaitUntil.h"
 
 namespace encyclopediatest {
+
+// The first label under root showing exactly text.
+inline std::shared_ptr<platform::Label> labelWithText(const std::string& text,
+                                                      platform::View* root) {
+  for (const auto& view : platform::findViews(
+           [&](const platform::View& v) {
+             auto* label = dynamic_cast<const platform::Label*>(&v);
+             return label && label->text() == text;
+           },
+           root, true))
+    return std::static_pointer_cast<platform::Label>(view);
+  return nullptr;
+}
 
 // The launched app on its encyclopedia tab, with the sim's host standing in for the activity
 // web host too.

@@ -50,17 +50,6 @@ float bodyTextHeight(const std::string& text) {
   return static_cast<float>(platform::measureText(text, platform::Font::system(14), 300).height);
 }
 
-std::shared_ptr<platform::Label> labelWithText(const std::string& text, platform::View* root) {
-  for (const auto& view : platform::findViews(
-           [&](const platform::View& v) {
-             auto* label = dynamic_cast<const platform::Label*>(&v);
-             return label && label->text() == text;
-           },
-           root, true))
-    return std::static_pointer_cast<platform::Label>(view);
-  return nullptr;
-}
-
 // The colour of each character range of an attributed label, as (text, colour) runs.
 std::vector<std::pair<std::string, Color>> colourRuns(const platform::Label& label) {
   std::vector<std::pair<std::string, Color>> runs;
@@ -116,7 +105,7 @@ TEST_F(HeroDetail, TheFirstPageShowsAbilitiesAndTheFirstSkill) {
   ASSERT_TRUE(portrait);
   EXPECT_EQ(portrait->name(), "烈风骑.jpg");
   EXPECT_FALSE(portrait->isEmpty());
-  auto synopsis = labelWithText("烈风骑：擅长近战突击的英雄。", first.get());
+  auto synopsis = encyclopediatest::labelWithText("烈风骑：擅长近战突击的英雄。", first.get());
   ASSERT_TRUE(synopsis);
   EXPECT_EQ(synopsis->frame(), (Rect{155, 45, 160, 65}));
   EXPECT_EQ(synopsis->textColor(), Color::lightGray());
@@ -130,19 +119,19 @@ TEST_F(HeroDetail, TheFirstPageShowsAbilitiesAndTheFirstSkill) {
        {Ability{"力量19(＋2.1)", 20, platform::TextAlignment::Left},
         Ability{"敏捷16(＋1.1)", 20 + 280.0 / 3, platform::TextAlignment::Center},
         Ability{"智力15(＋1.1)", 300 - 280.0 / 3, platform::TextAlignment::Right}}) {
-    auto label = labelWithText(a.text, first.get());
+    auto label = encyclopediatest::labelWithText(a.text, first.get());
     ASSERT_TRUE(label) << a.text;
     EXPECT_THAT(label->frame(), IsRect(Rect{a.x, 30, 280.0 / 3, 30})) << a.text;
     EXPECT_EQ(label->textAlignment(), a.alignment) << a.text;
     EXPECT_EQ(label->textColor(), Color::darkGray()) << a.text;
   }
   for (const char* caption : {"初始能力与成长", "技能介绍"}) {
-    auto label = labelWithText(caption, first.get());
+    auto label = encyclopediatest::labelWithText(caption, first.get());
     ASSERT_TRUE(label) << caption;
     EXPECT_EQ(label->textColor(), kCaption) << caption;
     EXPECT_EQ(label->superview()->backgroundColor(), Color::rgb(238, 238, 238));
   }
-  EXPECT_EQ(labelWithText("怒吼", first.get())->textColor(), kCaption);
+  EXPECT_EQ(encyclopediatest::labelWithText("怒吼", first.get())->textColor(), kCaption);
 
   const std::string skill =
       "护盾：为自身套上一层护盾，吸收81点伤害，持续4秒；护盾存在期间免疫减速效果，冷却7秒。";
@@ -184,19 +173,20 @@ TEST_F(HeroDetail, TheSecondPageRecommendsItemsAboveTheStrategy) {
   EXPECT_EQ(second->delegate().get(), detail.get());
   EXPECT_EQ(second->backgroundColor(), Color::whiteColor());
 
-  auto items = labelWithText("推荐装备", second.get())->superview()->superview();
+  auto items = encyclopediatest::labelWithText("推荐装备", second.get())->superview()->superview();
   EXPECT_EQ(items->frame(), (Rect{0, 120, 320, 160})) << "five items take two rows";
   auto fifth = second->viewWithTag(1601 + varsk::HeroDetail_second::kItemTagBase);
   ASSERT_TRUE(fifth);
   EXPECT_EQ(fifth->frame(), (Rect{32, 100, 40, 40}));
-  auto name = labelWithText("金疮药", second.get());
+  auto name = encyclopediatest::labelWithText("金疮药", second.get());
   EXPECT_EQ(name->frame(), (Rect{12, 140, 80, 20}));
   EXPECT_EQ(name->textColor(), kCaption);
 
-  auto strategyHeader = labelWithText("基本攻略", second.get())->superview()->superview();
+  auto strategyHeader =
+      encyclopediatest::labelWithText("基本攻略", second.get())->superview()->superview();
   EXPECT_EQ(strategyHeader->frame(), (Rect{0, 280, 320, 30}));
   const std::string strategy = platform::jsonText(second->dataDic()["hinfo"], "hInfo");
-  auto strategyLabel = labelWithText(strategy, second.get());
+  auto strategyLabel = encyclopediatest::labelWithText(strategy, second.get());
   ASSERT_TRUE(strategyLabel);
   const float v = bodyTextHeight(strategy) + 10;
   EXPECT_EQ(strategyLabel->frame(), (Rect{10, 310, 300, v}));
@@ -230,10 +220,12 @@ TEST_F(HeroDetail, AHeroWithoutRecommendationsShowsOnlyTheirHeader) {
   auto detail = openHero(hero(13, "山岳巨灵"));
   auto second = page<varsk::HeroDetail_second>(*detail);
   ASSERT_TRUE(second);
-  EXPECT_EQ(labelWithText("推荐装备", second.get())->superview()->superview()->frame(),
-            (Rect{0, 120, 320, 30}));
-  EXPECT_EQ(labelWithText("基本攻略", second.get())->superview()->superview()->frame(),
-            (Rect{0, 150, 320, 30}));
+  EXPECT_EQ(
+      encyclopediatest::labelWithText("推荐装备", second.get())->superview()->superview()->frame(),
+      (Rect{0, 120, 320, 30}));
+  EXPECT_EQ(
+      encyclopediatest::labelWithText("基本攻略", second.get())->superview()->superview()->frame(),
+      (Rect{0, 150, 320, 30}));
 }
 
 TEST_F(HeroDetail, TheThirdPageShowsTheSpiritSkill) {
@@ -241,7 +233,7 @@ TEST_F(HeroDetail, TheThirdPageShowsTheSpiritSkill) {
   ASSERT_TRUE(platform::tap("灵技能"));
   auto third = page<varsk::HeroDetail_third>(*detail);
   ASSERT_TRUE(third);
-  auto name = labelWithText("烈风骑·觉醒", third.get());
+  auto name = encyclopediatest::labelWithText("烈风骑·觉醒", third.get());
   ASSERT_TRUE(name);
   EXPECT_EQ(name->frame(), (Rect{70, 2, 240, 25}));
 
@@ -254,7 +246,7 @@ TEST_F(HeroDetail, TheThirdPageShowsTheSpiritSkill) {
        {Figure{"冷却：", "61", {70, 25, 120, 14}}, Figure{"耗魔：", "100", {190, 25, 120, 14}},
         Figure{"释放距离：", "自身", {70, 41, 120, 14}},
         Figure{"生效范围：", "自身", {190, 41, 120, 14}}}) {
-    auto label = labelWithText(std::string(f.caption) + f.value, third.get());
+    auto label = encyclopediatest::labelWithText(std::string(f.caption) + f.value, third.get());
     ASSERT_TRUE(label) << f.caption;
     EXPECT_EQ(label->frame(), f.frame) << f.caption;
     EXPECT_THAT(colourRuns(*label),
@@ -264,18 +256,19 @@ TEST_F(HeroDetail, TheThirdPageShowsTheSpiritSkill) {
 
   const std::string active = "主动：\n短时间内提升自身攻击力";
   const std::string passive = "被动：\n生命低于三成时获得护盾";
-  auto activeLabel = labelWithText(active, third.get());
+  auto activeLabel = encyclopediatest::labelWithText(active, third.get());
   ASSERT_TRUE(activeLabel);
   EXPECT_EQ(colourRuns(*activeLabel).at(0), (std::pair{std::string("主动："), kCaption}));
   const float c = bodyTextHeight(active), g = bodyTextHeight(passive);
   EXPECT_EQ(activeLabel->frame(), (Rect{10, 5, 300, c}));
-  EXPECT_EQ(labelWithText(passive, third.get())->frame(), (Rect{10, c + 5, 300, g}));
+  EXPECT_EQ(encyclopediatest::labelWithText(passive, third.get())->frame(),
+            (Rect{10, c + 5, 300, g}));
   EXPECT_EQ(activeLabel->superview()->frame(), (Rect{0, 180, 320, c + 10 + g}));
 
   const std::string levels =
       "1级：攻击力提升5%，持续4秒\n2级：攻击力提升10%，持续5秒\n3级：攻击力提升15%，持续6秒\n"
       "4级：攻击力提升20%，持续7秒";
-  auto levelLabel = labelWithText(levels, third.get());
+  auto levelLabel = encyclopediatest::labelWithText(levels, third.get());
   ASSERT_TRUE(levelLabel);
   EXPECT_EQ(levelLabel->superview()->frame(),
             (Rect{0, c + 190 + g, 320, bodyTextHeight(levels) + 10}));
@@ -302,8 +295,9 @@ TEST_F(HeroDetail, TheThirdPageGrowsOnlyBeyondThePage) {
   const float m = bodyTextHeight("1级：" + longText + "\n2级：\n3级：\n4级：");
   EXPECT_GT(c + 190 + g + m + 10, 464);
   EXPECT_EQ(third->scrollView()->contentSize().height, c + 190 + g + m + 10);
-  EXPECT_TRUE(labelWithText("释放距离：300", third.get()));
-  EXPECT_TRUE(labelWithText("冷却：", third.get())) << "a figure it lacks shows no value";
+  EXPECT_TRUE(encyclopediatest::labelWithText("释放距离：300", third.get()));
+  EXPECT_TRUE(encyclopediatest::labelWithText("冷却：", third.get()))
+      << "a figure it lacks shows no value";
 }
 
 TEST_F(HeroDetail, FiguresThatAreNoJsonObjectShowTheirCaptionsAlone) {
@@ -317,7 +311,7 @@ TEST_F(HeroDetail, FiguresThatAreNoJsonObjectShowTheirCaptionsAlone) {
     ASSERT_TRUE(third);
     for (const char* caption :
          {"冷却：", "耗魔：", "释放距离：", "生效范围：", "主动：\n", "被动：\n"})
-      EXPECT_TRUE(labelWithText(caption, third.get())) << caption;
+      EXPECT_TRUE(encyclopediatest::labelWithText(caption, third.get())) << caption;
     ASSERT_TRUE(platform::goBack());
     ASSERT_TRUE(testsupport::waitForTransitions());
   }
@@ -333,7 +327,7 @@ TEST_F(HeroDetail, AHeroWithoutAPortraitHasAPlainWhiteBand) {
                                     page<varsk::HeroDetail_second>(*detail).get(),
                                     page<varsk::HeroDetail_third>(*detail).get()}) {
     ASSERT_TRUE(page);
-    auto synopsis = labelWithText("无名之辈", page);
+    auto synopsis = encyclopediatest::labelWithText("无名之辈", page);
     ASSERT_TRUE(synopsis);
     auto band = synopsis->superview();
     EXPECT_EQ(band->frame(), (Rect{0, 0, 320, 120}));

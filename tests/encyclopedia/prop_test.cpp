@@ -42,17 +42,6 @@ const std::vector<std::string> kAllItems = {
     "铁木剑", "青钢剑",   "龙纹刀", "竹简",   "玄机书", "天书残卷", "皮甲", "锁子甲", "玄铁重铠",
     "护身符", "回春玉佩", "草鞋",   "疾风靴", "金疮药", "清心酒",   "飞刀", "铁蒺藜", "侦察令"};
 
-std::shared_ptr<platform::Label> labelWithText(const std::string& text, platform::View* root) {
-  for (const auto& view : platform::findViews(
-           [&](const platform::View& v) {
-             auto* label = dynamic_cast<const platform::Label*>(&v);
-             return label && label->text() == text;
-           },
-           root, true))
-    return std::static_pointer_cast<platform::Label>(view);
-  return nullptr;
-}
-
 class ItemPages : public encyclopediatest::EncyclopediaTest {
  protected:
   // The item entry of the tab, its list answered.
@@ -245,17 +234,17 @@ TEST_F(ItemPages, TheDetailShowsPricesDescriptionAndBothLists) {
   EXPECT_EQ(detail->navigationItem()->title(), "青钢剑");
   auto* content = detail->detailView().get();
   EXPECT_EQ(content->frame(), Rect(0, 0, 320, 568 - 64));
-  ASSERT_TRUE(labelWithText("价格：1200    售价：600", content));
-  auto tag = labelWithText("物理类", content);
+  ASSERT_TRUE(encyclopediatest::labelWithText("价格：1200    售价：600", content));
+  auto tag = encyclopediatest::labelWithText("物理类", content);
   ASSERT_TRUE(tag);
   content->layoutIfNeeded();
-  auto name = labelWithText("青钢剑", content);
+  auto name = encyclopediatest::labelWithText("青钢剑", content);
   EXPECT_EQ(tag->frame().x(), name->frame().maxX() + 5);
   EXPECT_EQ(tag->frame().y(), 7);
-  ASSERT_TRUE(labelWithText("道具属性", content));
+  ASSERT_TRUE(encyclopediatest::labelWithText("道具属性", content));
   // One item each way: "可合成道具" on top, "合成所需" 95 points lower.
-  auto into = labelWithText("可合成道具", content)->superview();
-  auto from = labelWithText("合成所需", content)->superview();
+  auto into = encyclopediatest::labelWithText("可合成道具", content)->superview();
+  auto from = encyclopediatest::labelWithText("合成所需", content)->superview();
   EXPECT_EQ(from->frame().y() - into->frame().y(), 95);
   auto icon = content->viewWithTag(1101 + PropDetail_view::kItemTagBase);
   ASSERT_TRUE(icon);
@@ -319,14 +308,14 @@ TEST_F(ItemPages, TheDetailSizesItsSectionsFromTheReply) {
     auto detail = openDetail(77);
     ASSERT_TRUE(detail->detailView());
     auto* view = detail->detailView().get();
-    EXPECT_TRUE(labelWithText(c.price, view));
-    EXPECT_EQ(
-        static_cast<bool>(labelWithText(std::string(c.info.value("iTypeStr", "")) + "类", view)),
-        c.typeTag);
+    EXPECT_TRUE(encyclopediatest::labelWithText(c.price, view));
+    EXPECT_EQ(static_cast<bool>(encyclopediatest::labelWithText(
+                  std::string(c.info.value("iTypeStr", "")) + "类", view)),
+              c.typeTag);
     // The description without text still takes 60 points: the strip and 30 for nothing.
-    auto intro = labelWithText("道具属性", view)->superview()->superview();
+    auto intro = encyclopediatest::labelWithText("道具属性", view)->superview()->superview();
     EXPECT_EQ(intro->frame(), Rect(0, 106, 320, 60));
-    auto strip = labelWithText("合成所需", view);
+    auto strip = encyclopediatest::labelWithText("合成所需", view);
     EXPECT_EQ(strip ? strip->superview()->frame().y() : -1, c.fromStrip);
     const double listHeight = c.listHeight;
     EXPECT_EQ(view->scrollView()->subviews().size(), listHeight > 0 ? 3u : 2u);

@@ -27,8 +27,6 @@ using ::testing::Not;
 using varsk::ChatMsgCell;
 using varsk::ChatMsgVC;
 
-constexpr long long kT = 1773100000;
-
 class ChatScreen : public ImScreensTest {
  protected:
   // The chat with alice pushed over the messages screen, demo online.

@@ -20,7 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using varsk::ShowMsgListVC;
 
-constexpr long long kT = 1773100000;
 constexpr const char* kAsk = "邮箱玩家请求添加你为好友，快点击验证吧！";
 
 class FriendRequests : public ImScreensTest {

@@ -24,6 +24,9 @@ namespace imscreens {
 using namespace imtest;
 using platform::Json;
 
+// A second in March 2026 that stored messages and requests are dated from.
+constexpr long long kT = 1773100000;
+
 // The IM screens in a navigation stack on the key window, over the simulated login host and IM
 // server. The stack's root is a plain page, as a tab's first page would be.
 class ImScreensTest : public ImSessionTest {

@@ -19,7 +19,7 @@ using varsk::Person;
 
 namespace {
 
-constexpr char kMe[] = "10001";
+constexpr char kOwner[] = "10001";
 constexpr char kOther[] = "10002";  // a second account on the same device
 
 Person friendOf(const std::string& myID, const std::string& userID, const std::string& name,
@@ -83,7 +83,7 @@ TEST_F(IMStoreTest, CreatesItsFourTablesBesideTheAppTablesWithoutTouchingThem) {
     db.exec("create table advert (ids integer primary key autoincrement, adid integer)");
     db.exec("insert into advert (adid) values (7)");
   }
-  store().insertFriendDataWithData({friendOf(kMe, "1", "甲")}, kMe);
+  store().insertFriendDataWithData({friendOf(kOwner, "1", "甲")}, kOwner);
   SQLite::Database db(file().string());
   SQLite::Statement st(db, "select sql from sqlite_master where name = 'myfriend'");
   ASSERT_TRUE(st.executeStep());
@@ -116,7 +116,7 @@ TEST_F(IMStoreTest, AnEarlierFileKeepsItsRowsAndGetsTheIndexesItsLookupsNeed) {
         "insert into userdetailmsg (myid, userid, sendertag, msgtime, msgcontentdata, readtag, "
         "sendstatustag) values ('10001', '1', 2, '1773108000', x'6100', 0, 1)");
   }
-  ASSERT_EQ(store().queryAllUserDetailMsgWithMyId(kMe, "1", 0).size(), 1u);
+  ASSERT_EQ(store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0).size(), 1u);
 
   // How SQLite would find the rows of each lookup the store makes: never by reading the table.
   SQLite::Database db(file().string());
@@ -145,86 +145,98 @@ TEST_F(IMStoreTest, AnEarlierFileKeepsItsRowsAndGetsTheIndexesItsLookupsNeed) {
 }
 
 TEST_F(IMStoreTest, FriendListReplacementIsPerAccount) {
-  store().insertFriendDataWithData({friendOf(kMe, "1", "甲"), friendOf(kMe, "2", "乙")}, kMe);
+  store().insertFriendDataWithData({friendOf(kOwner, "1", "甲"), friendOf(kOwner, "2", "乙")},
+                                   kOwner);
   store().insertFriendDataWithData({friendOf(kOther, "3", "丙")}, kOther);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"甲", "乙"}));
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)),
+            (std::vector<std::string>{"甲", "乙"}));
 
   // An account id that reads like SQL is only an id.
   store().insertFriendDataWithData({}, "1 or 1=1");
   store().insertFriendDataWithData({}, "' or '1'='1");
-  EXPECT_EQ(store().queryFriendAllDataWithMyId(kMe).size(), 2u);
+  EXPECT_EQ(store().queryFriendAllDataWithMyId(kOwner).size(), 2u);
 
   // Listed in the order they were stored, whatever their ids.
-  store().insertFriendDataWithData({friendOf(kMe, "9", "庚"), friendOf(kMe, "10", "辛")}, kMe);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"庚", "辛"}));
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe, "")),
+  store().insertFriendDataWithData({friendOf(kOwner, "9", "庚"), friendOf(kOwner, "10", "辛")},
+                                   kOwner);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)),
+            (std::vector<std::string>{"庚", "辛"}));
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner, "")),
             (std::vector<std::string>{"庚", "辛"}));
 
-  store().insertFriendDataWithData({}, kMe);
-  EXPECT_TRUE(store().queryFriendAllDataWithMyId(kMe).empty());
+  store().insertFriendDataWithData({}, kOwner);
+  EXPECT_TRUE(store().queryFriendAllDataWithMyId(kOwner).empty());
   EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOther)), (std::vector<std::string>{"丙"}));
 
   // A person without the required columns is not stored; the others are.
-  Person nameless = friendOf(kMe, "4", "丁");
+  Person nameless = friendOf(kOwner, "4", "丁");
   nameless.userName.reset();
-  store().insertFriendDataWithData({nameless, friendOf(kMe, "5", "戊")}, kMe);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"戊"}));
+  store().insertFriendDataWithData({nameless, friendOf(kOwner, "5", "戊")}, kOwner);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)), (std::vector<std::string>{"戊"}));
 }
 
 TEST_F(IMStoreTest, AFailedFriendListReplacementLeavesTheOldList) {
-  store().insertFriendDataWithData({friendOf(kMe, "1", "甲"), friendOf(kMe, "2", "乙")}, kMe);
+  store().insertFriendDataWithData({friendOf(kOwner, "1", "甲"), friendOf(kOwner, "2", "乙")},
+                                   kOwner);
   {
     SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
     db.exec("create trigger keep before delete on myfriend begin select raise(abort, 'kept'); end");
   }
-  store().insertFriendDataWithData({friendOf(kMe, "3", "丙")}, kMe);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"甲", "乙"}));
+  store().insertFriendDataWithData({friendOf(kOwner, "3", "丙")}, kOwner);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)),
+            (std::vector<std::string>{"甲", "乙"}));
 }
 
 // A failure that ends the replacement part-way, after the old rows went and a new one came in
 // (a full disk rolls the transaction back so), leaves the old list whole, never a cut new one;
 // the store goes on working.
 TEST_F(IMStoreTest, AReplacementCutShortLeavesTheOldListWhole) {
-  store().insertFriendDataWithData({friendOf(kMe, "1", "甲"), friendOf(kMe, "2", "乙")}, kMe);
+  store().insertFriendDataWithData({friendOf(kOwner, "1", "甲"), friendOf(kOwner, "2", "乙")},
+                                   kOwner);
   {
     SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
     db.exec(
         "create trigger full before insert on myfriend when new.userid = '4' "
         "begin select raise(rollback, 'disk full'); end");
   }
-  store().insertFriendDataWithData({friendOf(kMe, "3", "丙"), friendOf(kMe, "4", "丁")}, kMe);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"甲", "乙"}));
+  store().insertFriendDataWithData({friendOf(kOwner, "3", "丙"), friendOf(kOwner, "4", "丁")},
+                                   kOwner);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)),
+            (std::vector<std::string>{"甲", "乙"}));
 
   SQLite::Database(file().string(), SQLite::OPEN_READWRITE).exec("drop trigger full");
-  store().insertFriendDataWithData({friendOf(kMe, "3", "丙"), friendOf(kMe, "4", "丁")}, kMe);
-  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe)), (std::vector<std::string>{"丙", "丁"}));
+  store().insertFriendDataWithData({friendOf(kOwner, "3", "丙"), friendOf(kOwner, "4", "丁")},
+                                   kOwner);
+  EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner)),
+            (std::vector<std::string>{"丙", "丁"}));
 }
 
 TEST_F(IMStoreTest, AddingAStoredFriendAgainReplacesTheRowAndKeepsTheConversation) {
-  store().addMyFriend(friendOf(kMe, "1", "旧名"));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "你好"));
-  store().addMyFriend(friendOf(kMe, "1", "新名"));
-  EXPECT_EQ(store().queryFriendExist(friendOf(kMe, "1", "")), 1);
-  EXPECT_EQ(store().queryFriendName(friendOf(kMe, "1", "")), "新名");
-  EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kMe, "1", 0).size(), 1u);
+  store().addMyFriend(friendOf(kOwner, "1", "旧名"));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "你好"));
+  store().addMyFriend(friendOf(kOwner, "1", "新名"));
+  EXPECT_EQ(store().queryFriendExist(friendOf(kOwner, "1", "")), 1);
+  EXPECT_EQ(store().queryFriendName(friendOf(kOwner, "1", "")), "新名");
+  EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0).size(), 1u);
 
   // Deleting the friend removes the conversation with them, and only theirs.
-  store().addUserDetailMsg(chat(kMe, "2", "1773108001", "在吗"));
+  store().addUserDetailMsg(chat(kOwner, "2", "1773108001", "在吗"));
   store().addUserDetailMsg(chat(kOther, "1", "1773108002", "别的账号"));
-  store().deleteMyFriend(friendOf(kMe, "1", ""));
-  EXPECT_EQ(store().queryFriendExist(friendOf(kMe, "1", "")), 0);
-  EXPECT_TRUE(store().queryAllUserDetailMsgWithMyId(kMe, "1", 0).empty());
-  EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kMe, "2", 0).size(), 1u);
+  store().deleteMyFriend(friendOf(kOwner, "1", ""));
+  EXPECT_EQ(store().queryFriendExist(friendOf(kOwner, "1", "")), 0);
+  EXPECT_TRUE(store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0).empty());
+  EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kOwner, "2", 0).size(), 1u);
   EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kOther, "1", 0).size(), 1u);
 }
 
 TEST_F(IMStoreTest, FriendReadsApplyTheirPresenceRules) {
-  store().addMyFriend(friendOf(kMe, "1", "离线", "0", "0"));
-  store().addMyFriend(friendOf(kMe, "2", "在线", "1", "33554559"));
-  store().addMyFriend(friendOf(kMe, "3", "字符", "7", "0"));  // status byte stored as a character
-  store().updateMyFriend(friendOf(kMe, "1", "", "1", "-939326975"));
+  store().addMyFriend(friendOf(kOwner, "1", "离线", "0", "0"));
+  store().addMyFriend(friendOf(kOwner, "2", "在线", "1", "33554559"));
+  store().addMyFriend(
+      friendOf(kOwner, "3", "字符", "7", "0"));  // status byte stored as a character
+  store().updateMyFriend(friendOf(kOwner, "1", "", "1", "-939326975"));
 
-  auto all = store().queryFriendAllDataWithMyId(kMe);
+  auto all = store().queryFriendAllDataWithMyId(kOwner);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].userStatus, "1");
   EXPECT_EQ(all[0].userIP, "-939326975");
@@ -232,28 +244,28 @@ TEST_F(IMStoreTest, FriendReadsApplyTheirPresenceRules) {
   EXPECT_EQ(all[2].userStatus, "1");  // anything but "0" is online
 
   // The search judges presence by the address.
-  auto found = store().queryFriendAllDataWithMyId(kMe, "");
+  auto found = store().queryFriendAllDataWithMyId(kOwner, "");
   ASSERT_EQ(found.size(), 3u);  // an empty key lists every friend
   EXPECT_EQ(found[0].userStatus, "1");
   EXPECT_EQ(found[2].userStatus, "0");
 
-  store().updateMyFriend(friendOf(kMe, "2", "", "0", "0"));
-  auto online = store().queryInLineFriendAllDataWithMyId(kMe);
+  store().updateMyFriend(friendOf(kOwner, "2", "", "0", "0"));
+  auto online = store().queryInLineFriendAllDataWithMyId(kOwner);
   EXPECT_EQ(names(online), (std::vector<std::string>{"离线", "字符"}));
   for (const auto& p : online) EXPECT_EQ(p.userStatus, "1");
 
-  Person info = store().queryFriendInfoWithUserID("2", kMe);
+  Person info = store().queryFriendInfoWithUserID("2", kOwner);
   EXPECT_EQ(info.userName, "在线");
   EXPECT_EQ(info.userStatus, "0");
   EXPECT_EQ(info.attribute, "A");
-  EXPECT_EQ(store().queryFriendInfoWithUserID("99", kMe), Person());
-  EXPECT_EQ(store().queryFriendNameWithMyID(kMe, "99"), std::nullopt);
+  EXPECT_EQ(store().queryFriendInfoWithUserID("99", kOwner), Person());
+  EXPECT_EQ(store().queryFriendNameWithMyID(kOwner, "99"), std::nullopt);
 }
 
 TEST_F(IMStoreTest, SearchKeysAreMatchedLiterally) {
   for (auto [id, name] : std::vector<std::pair<std::string, std::string>>{
            {"1", "O'Neil"}, {"2", "a_b"}, {"3", "axb"}, {"4", "百分之100%"}, {"5", "普通"}}) {
-    store().addMyFriend(friendOf(kMe, id, name));
+    store().addMyFriend(friendOf(kOwner, id, name));
   }
   struct Case {
     std::string key;
@@ -264,21 +276,21 @@ TEST_F(IMStoreTest, SearchKeysAreMatchedLiterally) {
       {"%", {"百分之100%"}}, {"a%b", {}},       {"\\", {}},          {"普", {"普通"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kMe, c.key)), c.found) << c.key;
+    EXPECT_EQ(names(store().queryFriendAllDataWithMyId(kOwner, c.key)), c.found) << c.key;
 }
 
 TEST_F(IMStoreTest, NullColumnsReadAsAbsentAndEmptyTextsStayEmpty) {
-  Person sparse = friendOf(kMe, "1", "");
+  Person sparse = friendOf(kOwner, "1", "");
   sparse.checkSum.reset();
   sparse.attribute.reset();
   store().addMyFriend(sparse);
-  Person read = store().queryFriendAllDataWithMyId(kMe).at(0);
+  Person read = store().queryFriendAllDataWithMyId(kOwner).at(0);
   EXPECT_FALSE(read.checkSum.has_value());
   EXPECT_FALSE(read.attribute.has_value());
   EXPECT_EQ(read.userName, std::optional<std::string>(""));
 
   AlertMsgBean alert;
-  alert.myID = kMe;
+  alert.myID = kOwner;
   alert.userName = "甲";
   alert.msgTime = "1773108000";
   alert.msgReason = "甲拒绝了你的好友请求";
@@ -286,7 +298,7 @@ TEST_F(IMStoreTest, NullColumnsReadAsAbsentAndEmptyTextsStayEmpty) {
   store().addAlertMsg(alert);
   alert.userData = Bytes();  // present but empty
   store().addAlertMsg(alert);
-  auto alerts = store().queryAllAlertMsgWithMyId(kMe);
+  auto alerts = store().queryAllAlertMsgWithMyId(kOwner);
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].userData, std::optional<Bytes>(Bytes()));
   EXPECT_FALSE(alerts[1].userData.has_value());
@@ -295,7 +307,7 @@ TEST_F(IMStoreTest, NullColumnsReadAsAbsentAndEmptyTextsStayEmpty) {
 TEST_F(IMStoreTest, NoticesAreListedNewestFirstAndMarkedRead) {
   for (int i = 1; i <= 3; ++i) {
     AlertMsgBean alert;
-    alert.myID = kMe;
+    alert.myID = kOwner;
     alert.userName = "用户" + std::to_string(i);
     alert.userData = Bytes(72, static_cast<std::uint8_t>(i));
     alert.msgTime = std::to_string(1773108000 + i);
@@ -304,7 +316,7 @@ TEST_F(IMStoreTest, NoticesAreListedNewestFirstAndMarkedRead) {
     alert.readTag = "1";  // stored as unread whatever the bean says
     store().addAlertMsg(alert);
   }
-  auto unread = store().queryAlertMsgWithMyId(kMe);
+  auto unread = store().queryAlertMsgWithMyId(kOwner);
   ASSERT_EQ(unread.size(), 3u);
   EXPECT_EQ(unread[0].userName, "用户3");
   EXPECT_EQ(unread[0].readTag, "0");
@@ -312,50 +324,50 @@ TEST_F(IMStoreTest, NoticesAreListedNewestFirstAndMarkedRead) {
   EXPECT_EQ(unread[2].userName, "用户1");
 
   store().updateAlertMsg(unread[1]);
-  EXPECT_EQ(store().queryAlertMsgWithMyId(kMe).size(), 2u);
-  auto all = store().queryAllAlertMsgWithMyId(kMe);
+  EXPECT_EQ(store().queryAlertMsgWithMyId(kOwner).size(), 2u);
+  auto all = store().queryAllAlertMsgWithMyId(kOwner);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[1].readTag, "1");
   store().deleteAlertMsg(all[0]);
-  EXPECT_EQ(store().queryAllAlertMsgWithMyId(kMe).size(), 2u);
+  EXPECT_EQ(store().queryAllAlertMsgWithMyId(kOwner).size(), 2u);
   EXPECT_TRUE(store().queryAllAlertMsgWithMyId(kOther).empty());
 }
 
 TEST_F(IMStoreTest, HistoryPagesRunNewestFirst) {
   for (int i = 0; i < 25; ++i)
-    store().addUserDetailMsg(chat(kMe, "1", std::to_string(1773108000 + i), "m" + std::to_string(i),
-                                  i % 2 ? 1 : 2, 1, i % 4));
+    store().addUserDetailMsg(chat(kOwner, "1", std::to_string(1773108000 + i),
+                                  "m" + std::to_string(i), i % 2 ? 1 : 2, 1, i % 4));
   auto texts = [](const std::vector<ChatBean>& page) {
     std::vector<Bytes> out;
     for (const auto& c : page) out.push_back(*c.msgContentData);
     return out;
   };
-  auto first = store().queryAllUserDetailMsgWithMyId(kMe, "1", 0);
+  auto first = store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0);
   ASSERT_EQ(first.size(), 10u);
   EXPECT_EQ(texts(first)[0], varsk::utf16leBytes("m24"));
   EXPECT_EQ(first[0].msgTime, "1773108024");
   EXPECT_EQ(first[0].readTag, 0);  // whatever the column holds
   EXPECT_EQ(first[0].sendStatusTag, 24 % 4);
   EXPECT_EQ(first[0].senderTag, 2);
-  auto second = store().queryAllUserDetailMsgWithMyId(kMe, "1", 10);
+  auto second = store().queryAllUserDetailMsgWithMyId(kOwner, "1", 10);
   ASSERT_EQ(second.size(), 10u);
   EXPECT_EQ(texts(second)[0], varsk::utf16leBytes("m14"));
-  auto last = store().queryAllUserDetailMsgWithMyId(kMe, "1", 20);
+  auto last = store().queryAllUserDetailMsgWithMyId(kOwner, "1", 20);
   ASSERT_EQ(last.size(), 5u);
   EXPECT_EQ(texts(last)[4], varsk::utf16leBytes("m0"));
-  EXPECT_TRUE(store().queryAllUserDetailMsgWithMyId(kMe, "1", 30).empty());
+  EXPECT_TRUE(store().queryAllUserDetailMsgWithMyId(kOwner, "1", 30).empty());
 }
 
 TEST_F(IMStoreTest, MessagesAreMarkedByTheirPartnerAndSecond) {
-  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "a", 1, 0, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "a2", 1, 0, 0));
-  store().addUserDetailMsg(chat(kMe, "2", "1773108000", "b", 1, 0, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108001", "c", 1, 0, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "a", 1, 0, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "a2", 1, 0, 0));
+  store().addUserDetailMsg(chat(kOwner, "2", "1773108000", "b", 1, 0, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108001", "c", 1, 0, 0));
   store().addUserDetailMsg(chat(kOther, "1", "1773108000", "d", 1, 0, 0));
 
   // Both messages to partner 1 in that second; not the one to partner 2 in the same second.
   ChatBean marker;
-  marker.myID = kMe;
+  marker.myID = kOwner;
   marker.userID = "1";
   marker.msgTime = "1773108000";
   store().updateUserDetailMsgStatus(marker);
@@ -364,10 +376,10 @@ TEST_F(IMStoreTest, MessagesAreMarkedByTheirPartnerAndSecond) {
             2);
   store().updateUserDetailMsg(marker);
   EXPECT_EQ(count("select count(*) from userdetailmsg where readtag = 1 and myid = '10001'"), 2);
-  EXPECT_EQ(store().chatOfflineMsgWithMyID(kMe).size(), 2u);  // "b" and "c", not marked read
+  EXPECT_EQ(store().chatOfflineMsgWithMyID(kOwner).size(), 2u);  // "b" and "c", not marked read
 
   // Every message of the account still sending becomes failed; other accounts keep theirs.
-  store().updateUserDetailMsgStatusWithMyId(kMe);
+  store().updateUserDetailMsgStatusWithMyId(kOwner);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10001' and sendstatustag = 0"),
             0);
   EXPECT_EQ(count("select count(*) from userdetailmsg where myid = '10001' and sendstatustag = 2"),
@@ -378,27 +390,27 @@ TEST_F(IMStoreTest, MessagesAreMarkedByTheirPartnerAndSecond) {
 
 TEST_F(IMStoreTest, AShownConversationIsMarkedReadFromItsOldestShownMessageOn) {
   for (int i = 0; i < 5; ++i)
-    store().addUserDetailMsg(chat(kMe, "1", std::to_string(1773108000 + i), "m"));
-  store().addUserDetailMsg(chat(kMe, "2", "1773108003", "another partner"));
+    store().addUserDetailMsg(chat(kOwner, "1", std::to_string(1773108000 + i), "m"));
+  store().addUserDetailMsg(chat(kOwner, "2", "1773108003", "another partner"));
   store().addUserDetailMsg(chat(kOther, "1", "1773108003", "another account"));
-  const auto shown = store().queryAllUserDetailMsgWithMyId(kMe, "1", 0);
+  const auto shown = store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0);
   ASSERT_EQ(shown.size(), 5u);
   // The three newest are on screen.
-  store().updateUserDetailMsgReadWithMyId(kMe, "1", shown[2].msgID);
+  store().updateUserDetailMsgReadWithMyId(kOwner, "1", shown[2].msgID);
   EXPECT_EQ(count("select count(*) from userdetailmsg where readtag = 1"), 3);
   EXPECT_EQ(count("select min(ids) from userdetailmsg where readtag = 1"), shown[2].msgID);
-  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kMe, "1").size(), 2u);
-  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kMe, "2").size(), 1u);
+  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kOwner, "1").size(), 2u);
+  EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kOwner, "2").size(), 1u);
   EXPECT_EQ(store().queryUserDetailMsgUnReadWithMyId(kOther, "1").size(), 1u);
 }
 
 TEST_F(IMStoreTest, UnreadReceivedMessagesCarryTheFriendsName) {
-  store().addMyFriend(friendOf(kMe, "1", "甲"));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "一", 2, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108001", "二", 2, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108002", "读了", 2, 1));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108003", "我发的", 1, 0));
-  auto unread = store().queryUserDetailMsgUnReadWithMyId(kMe, "1");
+  store().addMyFriend(friendOf(kOwner, "1", "甲"));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "一", 2, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108001", "二", 2, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108002", "读了", 2, 1));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108003", "我发的", 1, 0));
+  auto unread = store().queryUserDetailMsgUnReadWithMyId(kOwner, "1");
   ASSERT_EQ(unread.size(), 2u);
   EXPECT_EQ(unread[0].msgContentData, varsk::utf16leBytes("二"));
   EXPECT_EQ(unread[0].userName, "甲");
@@ -406,17 +418,17 @@ TEST_F(IMStoreTest, UnreadReceivedMessagesCarryTheFriendsName) {
 }
 
 TEST_F(IMStoreTest, ConversationSummariesPutTheNewestConversationFirst) {
-  store().addMyFriend(friendOf(kMe, "1", "甲"));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108000", "早", 2, 0));
-  store().addUserDetailMsg(chat(kMe, "2", "1773108001", "陌生人", 2, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108002", "晚上好", 2, 0));
-  store().addUserDetailMsg(chat(kMe, "1", "1773108003", "回复", 1, 1));
-  ChatBean noContent = chat(kMe, "3", "1773108004", "", 1, 1);
+  store().addMyFriend(friendOf(kOwner, "1", "甲"));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "早", 2, 0));
+  store().addUserDetailMsg(chat(kOwner, "2", "1773108001", "陌生人", 2, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108002", "晚上好", 2, 0));
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108003", "回复", 1, 1));
+  ChatBean noContent = chat(kOwner, "3", "1773108004", "", 1, 1);
   noContent.msgContentData.reset();
   store().addUserDetailMsg(noContent);
   store().addUserDetailMsg(chat(kOther, "9", "1773108005", "别的账号"));
 
-  auto summaries = store().queryUserDetailMsgWithMyId(kMe);
+  auto summaries = store().queryUserDetailMsgWithMyId(kOwner);
   ASSERT_EQ(summaries.size(), 3u);
   EXPECT_EQ(summaries[0],
             (platform::Json{
@@ -432,15 +444,15 @@ TEST_F(IMStoreTest, ConversationSummariesPutTheNewestConversationFirst) {
 TEST_F(IMStoreTest, PreviewsEndAtTheZeroUnitOrTheAreasEnd) {
   Bytes received = varsk::utf16leBytes("你好");
   received.insert(received.end(), {0, 0, 'x', 0});  // the zero unit, then leftovers
-  ChatBean withTerminator = chat(kMe, "1", "1773108000", "");
+  ChatBean withTerminator = chat(kOwner, "1", "1773108000", "");
   withTerminator.msgContentData = received;
   store().addUserDetailMsg(withTerminator);
 
   std::string longText;
   for (int i = 0; i < 600; ++i) longText += "字";
-  store().addUserDetailMsg(chat(kMe, "2", "1773108001", longText));
+  store().addUserDetailMsg(chat(kOwner, "2", "1773108001", longText));
 
-  auto summaries = store().queryUserDetailMsgWithMyId(kMe);
+  auto summaries = store().queryUserDetailMsgWithMyId(kOwner);
   ASSERT_EQ(summaries.size(), 2u);
   std::string cut;
   for (int i = 0; i < 512; ++i) cut += "字";
@@ -467,12 +479,12 @@ TEST_F(IMStoreTest, AStoreThatCannotOpenItsFileDoesNothing) {
   std::ofstream(blocker) << "a file";
   IMFMDBTool broken(blocker / "store.db");
   EXPECT_FALSE(broken.isOpen());
-  broken.addMyFriend(friendOf(kMe, "1", "甲"));
-  EXPECT_TRUE(broken.queryFriendAllDataWithMyId(kMe).empty());
-  EXPECT_EQ(broken.queryFriendExist(friendOf(kMe, "1", "甲")), 0);
-  EXPECT_EQ(broken.queryFriendName(friendOf(kMe, "1", "甲")), std::nullopt);
+  broken.addMyFriend(friendOf(kOwner, "1", "甲"));
+  EXPECT_TRUE(broken.queryFriendAllDataWithMyId(kOwner).empty());
+  EXPECT_EQ(broken.queryFriendExist(friendOf(kOwner, "1", "甲")), 0);
+  EXPECT_EQ(broken.queryFriendName(friendOf(kOwner, "1", "甲")), std::nullopt);
   EXPECT_EQ(broken.queryUserHeadImg("1"), "");
-  EXPECT_TRUE(broken.queryUserDetailMsgWithMyId(kMe).empty());
+  EXPECT_TRUE(broken.queryUserDetailMsgWithMyId(kOwner).empty());
 }
 
 TEST_F(IMStoreTest, TheSharedStoreFollowsTheSandbox) {

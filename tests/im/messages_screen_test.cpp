@@ -24,8 +24,6 @@ using ::testing::Not;
 using varsk::ChatShowListCell;
 using varsk::HomeVC_third;
 
-constexpr long long kT = 1773100000;
-
 class MessagesScreen : public ImScreensTest {
  protected:
   std::shared_ptr<ChatShowListCell> cell(HomeVC_third& home, int row) {

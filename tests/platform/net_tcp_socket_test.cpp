@@ -93,7 +93,7 @@ std::string codeName(SocketError::Code code) {
   return "?";
 }
 
-struct Recorder : platform::TcpSocketDelegate {
+struct TcpRecorder : platform::TcpSocketDelegate {
   Events events;
   void socketDidConnect(TcpSocket&, const std::string& host, std::uint16_t) override {
     events.push_back("connect " + host);
@@ -125,7 +125,7 @@ class TcpSocketTest : public testsupport::SandboxTest {
     socket_ = TcpSocket::make(recorder_);
   }
 
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<TcpRecorder> recorder_ = std::make_shared<TcpRecorder>();
   std::shared_ptr<TcpSocket> socket_;
 };
 

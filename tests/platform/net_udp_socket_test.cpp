@@ -71,7 +71,7 @@ class UdpPeer {
   std::vector<asio::ip::udp::endpoint> senders_;
 };
 
-struct Recorder : platform::UdpSocketDelegate {
+struct UdpRecorder : platform::UdpSocketDelegate {
   Events events;
   void udpSocketDidReceive(UdpSocket&, const std::string& data,
                            const SocketAddress& from) override {
@@ -104,7 +104,7 @@ class UdpSocketTest : public testsupport::SandboxTest {
     socket_ = UdpSocket::make(recorder_);
   }
 
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<UdpRecorder> recorder_ = std::make_shared<UdpRecorder>();
   std::shared_ptr<UdpSocket> socket_;
 };
 

@@ -31,7 +31,7 @@ class ServicesLocationTest : public testsupport::SandboxTest {
 };
 
 // Keeps every answer in order, as "kind:detail".
-class Listener : public LocationManagerDelegate, public GeoSearchDelegate {
+class LocationListener : public LocationManagerDelegate, public GeoSearchDelegate {
  public:
   void locationManagerDidUpdateLocations(LocationManager&,
                                          const std::vector<Location>& fixes) override {
@@ -99,7 +99,7 @@ TEST_F(ServicesLocationTest, TheGazetteerHoldsEveryPlaceOfTheCityList) {
 }
 
 TEST_F(ServicesLocationTest, OneStartGivesAFixAtTheDevicePositionOrAFailure) {
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto manager = LocationManager::make();
   manager->setDelegate(listener);
   manager->setDistanceFilter(10);
@@ -144,7 +144,7 @@ TEST_F(ServicesLocationTest, APositionOffTheGlobeIsNoFixAndNoDistance) {
   for (const Coordinate& edge : {Coordinate{90, 180}, Coordinate{-90, -180}})
     EXPECT_TRUE(isValidCoordinate(edge));
 
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto manager = LocationManager::make();
   manager->setDelegate(listener);
   ServiceSettings::shared().set(LocationManager::kLatitudeSetting, 1000);
@@ -167,7 +167,7 @@ TEST_F(ServicesLocationTest, APositionOffTheGlobeIsNoFixAndNoDistance) {
 }
 
 TEST_F(ServicesLocationTest, MovesPastTheDistanceFilterBringNewFixesUntilStopped) {
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto manager = LocationManager::make();
   manager->setDelegate(listener);
   manager->setDistanceFilter(10);
@@ -194,7 +194,7 @@ TEST_F(ServicesLocationTest, MovesPastTheDistanceFilterBringNewFixesUntilStopped
 }
 
 TEST_F(ServicesLocationTest, TheGeocoderAnswersFromTheGazetteerAndItsPlaces) {
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto search = GeoSearch::make();
   search->setDelegate(listener);
   ServiceSettings::shared().set(GeoSearch::kPlacesSetting,
@@ -218,7 +218,7 @@ TEST_F(ServicesLocationTest, TheGeocoderAnswersFromTheGazetteerAndItsPlaces) {
 }
 
 TEST_F(ServicesLocationTest, ARefusedRequestFailsAtOnceAndAFailingOneAnswersWithItsError) {
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto search = GeoSearch::make();
   search->setDelegate(listener);
   ServiceSettings::shared().set(GeoSearch::kAvailableSetting, false);
@@ -239,7 +239,7 @@ TEST_F(ServicesLocationTest, ARefusedRequestFailsAtOnceAndAFailingOneAnswersWith
 // service answers.
 TEST_F(ServicesLocationTest, TwoRequestsInFlightAnswerInEitherOrder) {
   for (bool reverseFirst : {false, true}) {
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<LocationListener>();
     ServiceSettings::shared().set(GeoSearch::kForwardDelaySetting, reverseFirst ? 2.0 : 1.0);
     ServiceSettings::shared().set(GeoSearch::kReverseDelaySetting, reverseFirst ? 1.0 : 2.0);
 
@@ -262,7 +262,7 @@ TEST_F(ServicesLocationTest, TwoRequestsInFlightAnswerInEitherOrder) {
 }
 
 TEST_F(ServicesLocationTest, ARequestWithoutADelegateAnswersNobody) {
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<LocationListener>();
   auto search = GeoSearch::make();
   search->setDelegate(listener);
   search->reverseGeoCode({39.9, 116.4});

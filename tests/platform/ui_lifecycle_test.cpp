@@ -21,9 +21,9 @@ namespace {
 using Log = std::vector<std::string>;
 
 // A screen that writes every life-cycle call into a shared log as "name.call".
-class Recorder : public ViewController {
+class ScreenRecorder : public ViewController {
  public:
-  Recorder(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+  ScreenRecorder(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
   std::string className() const override { return name_; }
   void viewDidLoad() override { log_.push_back(name_ + ".load"); }
   void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
@@ -38,7 +38,9 @@ class Recorder : public ViewController {
 
 class LifecycleTest : public testsupport::SandboxTest {
  protected:
-  std::shared_ptr<Recorder> screen(const std::string& name) { return make<Recorder>(name, log); }
+  std::shared_ptr<ScreenRecorder> screen(const std::string& name) {
+    return make<ScreenRecorder>(name, log);
+  }
   // Puts the root on a visible window and forgets the calls that took.
   void show(std::shared_ptr<ViewController> root) {
     window = make<Window>();

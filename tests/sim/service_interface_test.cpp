@@ -15,12 +15,15 @@
 #include "sim/service/ServiceData.h"
 #include "sim/service/ServiceHost.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/sim/service_fields.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
 
 using Json = platform::Json;
-using Fields = std::map<std::string, std::string>;
+using simtest::aes;
+using simtest::Fields;
+using simtest::with;
 
 // The session record's account name: Base64 of the name padded to 32 bytes.
 std::string sessionName(const std::string& name) {
@@ -34,16 +37,6 @@ std::string ticket(int seed) {
   std::string bytes(512, '\0');
   for (int i = 0; i < 512; ++i) bytes[i] = static_cast<char>(seed * 31 + i * 7 + (i >> 3));
   return sim::ServiceCodec::base64Encode(bytes);
-}
-
-std::string aes(const std::string& text) {
-  return *sim::ServiceCodec::aesEncrypt(text, varsk::kAesKey.defaultValue,
-                                        varsk::kAesIv.defaultValue);
-}
-
-Fields with(Fields base, const Fields& extra) {
-  for (const auto& [name, value] : extra) base[name] = value;
-  return base;
 }
 
 // A member by a dotted path ("baseInfo.UserId", "NewsList.0.AddDate"); null when absent.

@@ -16,24 +16,17 @@
 #include "sim/service/ServiceCodec.h"
 #include "sim/service/ServiceData.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/sim/service_fields.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
 
 using Json = platform::Json;
-using Fields = std::map<std::string, std::string>;
+using simtest::aes;
+using simtest::Fields;
+using simtest::with;
 
 constexpr double kDay = 86400;
-
-std::string aes(const std::string& text) {
-  return *sim::ServiceCodec::aesEncrypt(text, varsk::kAesKey.defaultValue,
-                                        varsk::kAesIv.defaultValue);
-}
-
-Fields with(Fields base, const Fields& extra) {
-  for (const auto& [name, value] : extra) base[name] = value;
-  return base;
-}
 
 // The order id of an order string: its third field, out_trade_no="...".
 std::string orderIdOf(const Json& orderString) {

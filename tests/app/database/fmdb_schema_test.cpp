@@ -18,11 +18,11 @@ namespace {
 using testing::ElementsAre;
 using varsk::FMDBTool;
 
-std::filesystem::path dbFile() { return platform::Sandbox::documents() / "MyDatabase.db"; }
+std::filesystem::path appDatabase() { return platform::Sandbox::documents() / "MyDatabase.db"; }
 
 // (name, sql) of every table in the file, in creation order.
 std::vector<std::pair<std::string, std::string>> schema() {
-  SQLite::Database db(dbFile(), SQLite::OPEN_READONLY);
+  SQLite::Database db(appDatabase(), SQLite::OPEN_READONLY);
   SQLite::Statement rows(db,
                          "select name, sql from sqlite_master where type = 'table' and name != "
                          "'sqlite_sequence' order by rowid");
@@ -37,14 +37,14 @@ std::vector<std::pair<std::string, std::string>> schema() {
 }
 
 long long count(const std::string& table) {
-  SQLite::Database db(dbFile(), SQLite::OPEN_READONLY);
+  SQLite::Database db(appDatabase(), SQLite::OPEN_READONLY);
   return db.execAndGet("select count(*) from " + table).getInt64();
 }
 
 class FmdbSchemaTest : public testsupport::SandboxTest {};
 
 TEST_F(FmdbSchemaTest, FirstOpenCreatesTheThirteenTablesInOrderWithTheirExactStatements) {
-  ASSERT_FALSE(std::filesystem::exists(dbFile()));
+  ASSERT_FALSE(std::filesystem::exists(appDatabase()));
   EXPECT_TRUE(FMDBTool::instance().isOpen());
 
   const std::vector<std::pair<std::string, std::string>> expected = {
@@ -101,7 +101,7 @@ TEST_F(FmdbSchemaTest, FirstOpenCreatesTheThirteenTablesInOrderWithTheirExactSta
 TEST_F(FmdbSchemaTest, LaterOpensCreateNothingAndNeverAlterAnExistingTable) {
   // A table left by some other version of the app stays as it is.
   {
-    SQLite::Database db(dbFile(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database db(appDatabase(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("create table hero(ids integer primary key, hid integer, hname text)");
     db.exec("insert into hero (hid, hname) values (7, 'kept')");
   }
@@ -119,7 +119,7 @@ TEST_F(FmdbSchemaTest, LaterOpensCreateNothingAndNeverAlterAnExistingTable) {
 
 TEST_F(FmdbSchemaTest, FollowsTheSandboxAndLeavesTheImTablesAlone) {
   {
-    SQLite::Database db(dbFile(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database db(appDatabase(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("create table myfriend(ids integer primary key, name text)");
     db.exec("insert into myfriend (name) values ('friend')");
   }
@@ -146,8 +146,8 @@ TEST_F(FmdbSchemaTest, FollowsTheSandboxAndLeavesTheImTablesAlone) {
 
 TEST_F(FmdbSchemaTest, AFileThatCannotBeOpenedLeavesAnEmptyStore) {
   // A file where the documents folder should be: no database can be made there.
-  std::filesystem::remove_all(dbFile().parent_path());
-  std::ofstream(dbFile().parent_path()) << "not a folder";
+  std::filesystem::remove_all(appDatabase().parent_path());
+  std::ofstream(appDatabase().parent_path()) << "not a folder";
   auto& store = FMDBTool::instance();
   EXPECT_FALSE(store.isOpen());
 
@@ -168,11 +168,11 @@ TEST_F(FmdbSchemaTest, DeleteDataBaseRemovesTheFileAndLaterCallsDoNothing) {
   auto& store = FMDBTool::instance();
   store.addActivity(5);
   store.deleteDataBase();
-  EXPECT_FALSE(std::filesystem::exists(dbFile()));
+  EXPECT_FALSE(std::filesystem::exists(appDatabase()));
   EXPECT_FALSE(store.isOpen());
   store.addActivity(5);
   EXPECT_EQ(store.queryActivityWithAcId(5), 0);
-  EXPECT_FALSE(std::filesystem::exists(dbFile()));
+  EXPECT_FALSE(std::filesystem::exists(appDatabase()));
 }
 
 // The general operations take a table name from the caller: only the store's own tables pass,
@@ -196,7 +196,7 @@ TEST_F(FmdbSchemaTest, GeneralOperationsBindValuesAndTakeOnlyTheStoresTables) {
   store.clearTableWithName("quals", hostile);
   EXPECT_EQ(store.getTableItemCountWithName("quals"), 1);
   {
-    SQLite::Database db(dbFile(), SQLite::OPEN_READONLY);
+    SQLite::Database db(appDatabase(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("select name from quals").getString(), "O'Brien");
   }
   EXPECT_EQ(schema().size(), 13u);

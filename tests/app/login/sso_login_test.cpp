@@ -14,7 +14,7 @@ using ssotest::le32;
 
 namespace {
 
-struct LoginCase {
+struct SsoCase {
   const char* name;
   const char* account;
   const char* password;
@@ -30,9 +30,9 @@ std::string zeroPadded(const std::string& text, std::size_t size) {
   return field;
 }
 
-void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SsoCase& c, std::ostream* os) { *os << c.name; }
 
-class SsoLoginTypes : public ssotest::SsoTest, public ::testing::WithParamInterface<LoginCase> {};
+class SsoLoginTypes : public ssotest::SsoTest, public ::testing::WithParamInterface<SsoCase> {};
 
 }  // namespace
 
@@ -101,12 +101,12 @@ TEST_P(SsoLoginTypes, FullLoginFillsTheResultBlockWithWhatTheHostIssued) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SsoLoginTypes,
-    ::testing::Values(LoginCase{"AccountName", "demo", "demo1234", 1, 30010, "demo", 1},
-                      LoginCase{"Email", "mailfan@varsk.example.com", "mail5678", 2, 30010,
-                                "mailfan", 3},
-                      LoginCase{"Mobile", "13900139000", "mobile9012", 5, 30010, "mobilefan", 1},
-                      LoginCase{"ImService", "alice", "alice2024", 1, 10070, "alice", 1},
-                      LoginCase{"NegativeServiceId", "bob", "bob2024pw", 1, -5, "bob", 1}),
+    ::testing::Values(SsoCase{"AccountName", "demo", "demo1234", 1, 30010, "demo", 1},
+                      SsoCase{"Email", "mailfan@varsk.example.com", "mail5678", 2, 30010, "mailfan",
+                              3},
+                      SsoCase{"Mobile", "13900139000", "mobile9012", 5, 30010, "mobilefan", 1},
+                      SsoCase{"ImService", "alice", "alice2024", 1, 10070, "alice", 1},
+                      SsoCase{"NegativeServiceId", "bob", "bob2024pw", 1, -5, "bob", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {

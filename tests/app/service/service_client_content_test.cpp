@@ -18,8 +18,6 @@ namespace servicetest {
 namespace {
 
 constexpr const char* kAdvertPath = "/advSysFiles/AdvSlots/ADV_1308.js";
-constexpr const char* kUnreadable =
-    "The data couldn’t be read because it isn’t in the correct format.";
 
 class ContentTest : public ServiceClientTest {
  protected:

@@ -18,8 +18,6 @@ namespace {
 using Kind = AFNetWorkTool::WindowEvent::Kind;
 
 constexpr const char* kProbe = "probe";
-constexpr const char* kUnreadable =
-    "The data couldn’t be read because it isn’t in the correct format.";
 
 enum class Via { Get, Post };
 

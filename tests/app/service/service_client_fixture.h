@@ -38,6 +38,10 @@ using testsupport::demo::kSessionName;
 using testsupport::demo::kTicket;
 using testsupport::demo::kUserId;
 
+// The client's error text for a reply body it cannot read.
+constexpr const char* kUnreadable =
+    "The data couldn’t be read because it isn’t in the correct format.";
+
 inline Json defaultSession() { return testsupport::demo::session(); }
 
 inline Json defaultUserRecord() {

@@ -9,6 +9,7 @@
 #include "app/toolbox/ImageEffects.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/BitmapContext.h"
+#include "tests/support/Stderr.h"
 
 using platform::Color;
 using platform::Image;
@@ -16,14 +17,9 @@ using platform::ImagePtr;
 using platform::Rect;
 using varsk::ImageEffects;
 
-namespace {
+using testsupport::logOf;
 
-template <typename Body>
-std::string logOf(Body body) {
-  testing::internal::CaptureStderr();
-  body();
-  return testing::internal::GetCapturedStderr();
-}
+namespace {
 
 // Left half `left`, right half `right`, at the screen's scale.
 ImagePtr halves(double width, double height, const Color& left, const Color& right) {

@@ -8,19 +8,12 @@
 
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Json.h"
+#include "tests/support/Stderr.h"
 
 using platform::Json;
 using varsk::ToolForCoding;
 
-namespace {
-// Runs `body` and gives what it wrote to the log.
-template <typename Body>
-std::string logOf(Body body) {
-  testing::internal::CaptureStderr();
-  body();
-  return testing::internal::GetCapturedStderr();
-}
-}  // namespace
+using testsupport::logOf;
 
 TEST(ToolboxJsonTest, ObjectToPrettyTextAndBack) {
   const Json object = {{"name", "诸葛亮"}, {"level", 30}, {"items", {1, 2.5, nullptr, true}}};
