@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -101,10 +102,12 @@ ImagePtr loadFile(const fs::path& path, const std::string& name, double scale) {
   auto bytes = readFile(path);
   if (!bytes) return nullptr;
   std::optional<PixelBuffer> pixels;
-  if (ImageCodec::looksLikePng(*bytes))
-    pixels = ImageCodec::decodePng(*bytes);
-  else if (ImageCodec::looksLikeJpeg(*bytes))
+  if (ImageCodec::looksLikePng(*bytes)) {
+    if (auto pixelSize = ImageCodec::pngPixelSize(*bytes))
+      return Image::decodedOnUse(name, std::move(*bytes), *pixelSize, scale);
+  } else if (ImageCodec::looksLikeJpeg(*bytes)) {
     pixels = ImageCodec::decodeJpeg(*bytes);
+  }
   if (!pixels) {
     log("graphics: " + path.string() + " is neither a readable PNG nor JPEG");
     return nullptr;
@@ -153,6 +156,42 @@ std::shared_ptr<Image> Image::emptyNamed(const std::string& name) {
   return std::make_shared<Image>(name, PixelBuffer{}, 1.0);
 }
 
+struct Image::Undecoded {
+  std::string png;
+  Size pixelSize;
+  std::once_flag once;
+  PixelBuffer pixels;
+
+  const PixelBuffer& decode(const std::string& name) {
+    std::call_once(once, [&] {
+      if (auto out = ImageCodec::decodePng(png))
+        pixels = std::move(*out);
+      else
+        log("graphics: the picture " + name + " is not a readable PNG");
+      std::string().swap(png);
+    });
+    return pixels;
+  }
+};
+
+std::shared_ptr<Image> Image::decodedOnUse(std::string name, std::string png, Size pixelSize,
+                                           double scale) {
+  auto image = std::make_shared<Image>(std::move(name), PixelBuffer{}, scale > 0 ? scale : 1.0);
+  image->undecoded_ = std::make_shared<Undecoded>();
+  image->undecoded_->png = std::move(png);
+  image->undecoded_->pixelSize = pixelSize;
+  return image;
+}
+
+bool Image::isEmpty() const {
+  const PixelBuffer& p = pixels();
+  return p.isEmpty() || !p.isConsistent();
+}
+
+const PixelBuffer& Image::pixels() const {
+  return undecoded_ ? undecoded_->decode(name_) : pixels_;
+}
+
 std::shared_ptr<Image> Image::fromPixels(PixelBuffer pixels, double scale) {
   if (pixels.width < 0 || pixels.height < 0) throw std::invalid_argument("negative picture size");
   if (pixels.width == 0 || pixels.height == 0) {
@@ -185,34 +224,39 @@ std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale) {
   return std::make_shared<Image>("", std::move(*pixels), scale > 0 ? scale : 1.0);
 }
 
-Size Image::size() const { return {pixels_.width / scale_, pixels_.height / scale_}; }
+Size Image::size() const {
+  if (undecoded_)
+    return {undecoded_->pixelSize.width / scale_, undecoded_->pixelSize.height / scale_};
+  return {pixels_.width / scale_, pixels_.height / scale_};
+}
 
 std::string Image::pngData() const {
-  return isEmpty() ? std::string() : ImageCodec::encodePng(pixels_);
+  return isEmpty() ? std::string() : ImageCodec::encodePng(pixels());
 }
 
 std::string Image::jpegData(double quality) const {
-  return isEmpty() ? std::string() : ImageCodec::encodeJpeg(pixels_, quality);
+  return isEmpty() ? std::string() : ImageCodec::encodeJpeg(pixels(), quality);
 }
 
 std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
   if (isEmpty()) return nullptr;
+  const PixelBuffer& pixels = this->pixels();
   double x0 = std::floor(pixelRect.minX()), y0 = std::floor(pixelRect.minY());
   double x1 = std::ceil(pixelRect.maxX()), y1 = std::ceil(pixelRect.maxY());
-  Rect cut = Rect(x0, y0, x1 - x0, y1 - y0).intersection(Rect(0, 0, pixels_.width, pixels_.height));
+  Rect cut = Rect(x0, y0, x1 - x0, y1 - y0).intersection(Rect(0, 0, pixels.width, pixels.height));
   if (cut.isEmpty()) return nullptr;
   int left = static_cast<int>(cut.x()), top = static_cast<int>(cut.y());
   PixelBuffer out =
       PixelBuffer::make(static_cast<int>(cut.width()), static_cast<int>(cut.height()));
   for (int y = 0; y < out.height; ++y)
     std::memcpy(out.data.data() + static_cast<std::size_t>(y) * out.stride,
-                pixels_.data.data() + static_cast<std::size_t>(top + y) * pixels_.stride + left * 4,
+                pixels.data.data() + static_cast<std::size_t>(top + y) * pixels.stride + left * 4,
                 static_cast<std::size_t>(out.stride));
   return std::make_shared<Image>("", std::move(out), 1.0);
 }
 
 std::shared_ptr<Image> Image::stretchableImage(double leftCapWidth, double topCapHeight) const {
-  auto out = std::make_shared<Image>(name_, pixels_, scale_);
+  auto out = std::make_shared<Image>(*this);
   const Size s = size();
   const double left = std::floor(std::max(0.0, leftCapWidth));
   const double top = std::floor(std::max(0.0, topCapHeight));

@@ -44,13 +44,18 @@ class Image {
   // PNG or JPEG bytes; nothing when they decode as neither.
   static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1.0);
   static std::shared_ptr<Image> emptyNamed(const std::string& name);
+  // A picture of pixelSize (a PNG's header) whose PNG bytes decode on the first use of its
+  // pixels (or isEmpty), as a phone's picture does when first drawn: a screen that builds pages
+  // it never shows pays only for their headers. A PNG that fails to decode is an empty picture.
+  static std::shared_ptr<Image> decodedOnUse(std::string name, std::string png, Size pixelSize,
+                                             double scale);
 
   const std::string& name() const { return name_; }
   Size size() const;  // points
   double scale() const { return scale_; }
   // Empty, too, when made directly from a buffer that does not hold what its size says.
-  bool isEmpty() const { return pixels_.isEmpty() || !pixels_.isConsistent(); }
-  const PixelBuffer& pixels() const { return pixels_; }
+  bool isEmpty() const;
+  const PixelBuffer& pixels() const;
 
   // PNG keeps the alpha; JPEG has none, so transparent parts come out black (as drawn over
   // black). Both give the empty text for an empty picture.
@@ -76,8 +81,11 @@ class Image {
       : name_(std::move(name)), pixels_(std::move(pixels)), scale_(scale) {}
 
  private:
+  struct Undecoded;
+
   std::string name_;
   PixelBuffer pixels_;
+  std::shared_ptr<Undecoded> undecoded_;  // the PNG behind a picture decoded on use
   double scale_ = 1.0;
   std::optional<EdgeInsets> capInsets_;
 };

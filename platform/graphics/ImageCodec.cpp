@@ -254,21 +254,32 @@ std::optional<PixelBuffer> ImageCodec::decodePng(const std::string& bytes) {
     return std::nullopt;
   }
   image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+  // RGBA bytes straight into the picture's own buffer, then made premultiplied words in place:
+  // one buffer of the picture's size is touched, not two.
+  PixelBuffer out =
+      PixelBuffer::make(static_cast<int>(image.width), static_cast<int>(image.height));
+  if (!png_image_finish_read(&image, nullptr, out.data.data(), out.stride, nullptr)) {
     png_image_free(&image);
     return std::nullopt;
   }
-  PixelBuffer out =
-      PixelBuffer::make(static_cast<int>(image.width), static_cast<int>(image.height));
-  const std::uint8_t* p = rgba.data();
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x, p += 4) {
-      unsigned a = p[3];
-      out.setPixel(x, y, word(a, premultiply(p[0], a), premultiply(p[1], a), premultiply(p[2], a)));
-    }
+  for (std::uint8_t *p = out.data.data(), *end = p + out.data.size(); p != end; p += 4) {
+    unsigned a = p[3];
+    std::uint32_t argb = word(a, premultiply(p[0], a), premultiply(p[1], a), premultiply(p[2], a));
+    std::memcpy(p, &argb, 4);
   }
   return out;
+}
+
+std::optional<Size> ImageCodec::pngPixelSize(const std::string& bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  Size size{static_cast<double>(image.width), static_cast<double>(image.height)};
+  bool acceptable = sizeAcceptable(image.width, image.height);
+  png_image_free(&image);
+  if (!acceptable) return std::nullopt;
+  return size;
 }
 
 std::optional<PixelBuffer> ImageCodec::decodeJpeg(const std::string& bytes) {

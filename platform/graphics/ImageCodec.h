@@ -15,6 +15,8 @@ class ImageCodec {
   static bool looksLikeJpeg(const std::string& bytes);
 
   static std::optional<PixelBuffer> decodePng(const std::string& bytes);
+  // A PNG's width and height from its header, when decodePng would take that size.
+  static std::optional<Size> pngPixelSize(const std::string& bytes);
   static std::optional<PixelBuffer> decodeJpeg(const std::string& bytes);
 
   // 8-bit RGBA, or RGB when every pixel is opaque. Empty on failure.

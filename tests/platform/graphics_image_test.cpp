@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GrayBitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "tests/support/SandboxTest.h"
@@ -206,6 +207,32 @@ TEST_F(GraphicsImageTest, BadBytesAndBadBuffersAreRefused) {
   tooSmall.stride = 16;
   tooSmall.data.resize(40);
   EXPECT_THROW(Image::fromPixels(tooSmall), std::invalid_argument);
+}
+
+// A named PNG is decoded when its pixels are first used; until then its header gives its size.
+TEST_F(GraphicsImageTest, ANamedPngWhoseBodyIsDamagedIsEmptyOnUseButKeepsItsName) {
+  auto dir = makeResources();
+  writeImage(dir / "whole@2x.png", solid(6, 4, 0xff336699));
+  std::string png = solid(6, 4, 0xff336699)->pngData();
+  ASSERT_GT(png.size(), 60u);
+  platform::writeFileAtomically(dir / "cut@2x.png", png.substr(0, png.size() - 20));
+
+  ImagePtr whole = Image::named("whole");
+  EXPECT_EQ(whole->size(), (Size{3, 2}));
+  ImagePtr stretched = whole->stretchableImage(1, 1);
+  EXPECT_EQ(stretched->pixels().pixel(5, 3), 0xff336699u) << "a copy decodes the same PNG";
+  EXPECT_EQ(whole->pixels().pixel(0, 0), 0xff336699u);
+  EXPECT_EQ(whole->cropped(Rect(4, 2, 9, 9))->size(), (Size{2, 2}));
+
+  ImagePtr cut = Image::named("cut");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->name(), "cut");
+  EXPECT_TRUE(cut->isEmpty());
+  EXPECT_EQ(cut->pngData(), "");
+  EXPECT_EQ(cut->cropped(Rect(0, 0, 2, 2)), nullptr);
+  platform::BitmapContext context({3, 2}, 2);
+  context.drawImage(*cut, Rect(0, 0, 3, 2));  // draws nothing, and nothing breaks
+  EXPECT_EQ(context.makeImage()->pixels().pixel(0, 0), 0u);
 }
 
 TEST_F(GraphicsImageTest, NamedPrefersTheScreenScaleAndKeepsUnknownNames) {
