@@ -16,6 +16,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBarController.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -264,8 +265,7 @@ TEST_F(EmergencyTest, AnAnswerTheServiceDidNotTakeLeavesTheSheetAndRecordsNothin
   sim::ScriptedReply refused;
   refused.code = 3601;
   refused.msg = "该操作已失效";
-  sim::ScriptedReply dropped;
-  dropped.dropConnection = true;
+  const sim::ScriptedReply dropped = testsupport::dropped();
   for (const auto& c :
        std::vector<Case>{{"refused", refused, "toast info: \"该操作已失效\""},
                          {"transport", dropped, "hud: \"请求失败，请稍后重试!\""}}) {

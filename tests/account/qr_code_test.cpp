@@ -21,6 +21,7 @@
 #include "sim/QrCodePicture.h"
 #include "sim/service/PcClientPage.h"
 #include "tests/support/PictureName.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -227,11 +228,7 @@ TEST_F(QRCodeTest, EachOutcomeHasItsToastItsEventAndScanningAgain) {
        "dravQRCodeFail/扫码登录失败",
        false},
       {"transport",
-       [this] {
-         sim::ScriptedReply drop;
-         drop.dropConnection = true;
-         service().script("VrkAutoLogin", drop);
-       },
+       [this] { service().script("VrkAutoLogin", testsupport::dropped()); },
        {"请求失败，请稍后重试!"},
        "dravQRCodeFail/扫码登录失败",
        true},

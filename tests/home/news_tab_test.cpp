@@ -24,6 +24,7 @@
 #include "platform/ui/TabBarController.h"
 #include "sim/HttpServer.h"
 #include "tests/support/PictureName.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ShellTest.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/WaitUntil.h"
@@ -273,8 +274,7 @@ TEST_F(NewsTabTest, AFailedOrRefusedPullKeepsTheRowsAndStopsPaging) {
   auto& list = news();
   ASSERT_TRUE(settled(list));
   const auto shown = texts(list.dataAry(), "News_Title");
-  sim::ScriptedReply dropped;
-  dropped.dropConnection = true;
+  const sim::ScriptedReply dropped = testsupport::dropped();
   sim::ScriptedReply refused;
   refused.code = 4001;
   refused.msg = "服务器繁忙";
@@ -495,9 +495,7 @@ TEST_F(NewsTabTest, TheDetailPageTakesWhateverTitleAndAddressTheItemHas) {
 }
 
 TEST_F(NewsTabTest, AFailedCategoryListIsLeftOutAndTheOtherStillWorks) {
-  sim::ScriptedReply dropped;
-  dropped.dropConnection = true;
-  service().script("GetVideoCategorys", dropped);
+  service().script("GetVideoCategorys", testsupport::dropped());
   openTab();
   ASSERT_TRUE(platform::expectOnScreen("请求失败，请稍后重试!"));
   ASSERT_TRUE(settled(news()));

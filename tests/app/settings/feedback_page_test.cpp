@@ -11,6 +11,7 @@
 #include "platform/services/sound/PhoneDialer.h"
 #include "platform/ui/ProgressHUD.h"
 #include "tests/app/settings/settings_fixture.h"
+#include "tests/support/ScriptedReplies.h"
 
 namespace {
 
@@ -121,8 +122,7 @@ TEST_F(FeedbackTest, FailuresToastAndKeepTheText) {
   sim::ScriptedReply refused;
   refused.code = 3001;
   refused.msg = "反馈过于频繁";
-  sim::ScriptedReply dropped;
-  dropped.dropConnection = true;
+  const sim::ScriptedReply dropped = testsupport::dropped();
   const Case cases[] = {
       {"refused", refused, FeedBackVC::kRefusedText},
       {"no answer", dropped, FeedBackVC::kFailedText},
