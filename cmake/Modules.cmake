@@ -21,17 +21,28 @@ function(varsk_module name)
   endif()
 endfunction()
 
-# One GoogleTest binary per test folder; each test case is its own CTest test, so every case
-# runs in a fresh process with fresh singletons. PCH names the precompiled header's host
-# (cmake/Precompiled.cmake), varsk_pch_test unless said.
-#
-# A test binary compiles its sources in batches (a unity build): they share most of their
-# headers (GoogleTest, the platform, the sim), which then parse once a batch rather than once
-# a file. So a name at namespace scope in a test file must be unique within its binary; a
-# configure with -DVARSK_TEST_BATCH=0 puts each binary in one batch and shows every clash.
+# Sources compiled in batches (a unity build): the test binaries' sources share most of their
+# headers (GoogleTest, the platform, the sim), and so do the platform's and the sim's, which a
+# batch then parses once rather than once a file. So a name at namespace scope in such a source
+# must be unique within its target; a configure with -DVARSK_BATCH=0 puts each target in one
+# batch and shows every clash.
+option(VARSK_UNITY "Compile the platform, the sim and the tests in batches of sources" ON)
+set(VARSK_BATCH 8 CACHE STRING "Sources per batch when VARSK_UNITY is on (0: all of a target)")
+function(varsk_batch target)
+  if(VARSK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARSK_BATCH})
+    # In a batch every source is an included file, and GCC warns of a type there that uses one
+    # from an anonymous namespace (a test fixture, a private state), as it would in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
+# One GoogleTest binary per test folder, compiled in batches; each test case is its own CTest
+# test, so every case runs in a fresh process with fresh singletons. PCH names the precompiled
+# header's host (cmake/Precompiled.cmake), varsk_pch_test unless said.
 include(GoogleTest)
-option(VARSK_UNITY_TESTS "Compile each test binary's sources in batches" ON)
-set(VARSK_TEST_BATCH 8 CACHE STRING "Test sources per batch when VARSK_UNITY_TESTS is on (0: all)")
 function(varsk_test_binary name dir)
   cmake_parse_arguments(ARG "" "PCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -44,14 +55,7 @@ function(varsk_test_binary name dir)
     set(ARG_PCH varsk_pch_test)
   endif()
   varsk_use_pch(${name} ${ARG_PCH})
-  if(VARSK_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARSK_TEST_BATCH})
-    # In a batch every source is an included file, and GCC warns of a fixture there that
-    # derives from a type in an anonymous namespace, as it would in a header.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
+  varsk_batch(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 240 ENVIRONMENT "VARSK_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
 endfunction()

@@ -11,7 +11,7 @@
 # out: its headers emit code into every source, and only the network sources use it.
 # Off unless -DVARSK_PCH=ON: with GCC 12 a clean Release build took 75 CPU-minutes with them
 # against 57 without (loading the 90-170 MB header and the template instantiations it leaves to
-# every source outweigh the parsing it saves); the test binaries' batches (cmake/Modules.cmake)
+# every source outweigh the parsing it saves); the batches of sources (cmake/Modules.cmake)
 # save more of that parsing.
 option(VARSK_PCH "Compile against the precompiled headers below" OFF)
 if(NOT VARSK_PCH)

@@ -11,8 +11,8 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kHostPlaceholder = "{host}";
-constexpr const char* kDefaultHost = "127.0.0.1";
+constexpr const char* kPageHostPlaceholder = "{host}";
+constexpr const char* kPageDefaultHost = "127.0.0.1";
 
 bool isText(const std::string& contentType) {
   return platform::startsWith(contentType, "text/") ||
@@ -110,8 +110,8 @@ HttpReply StaticHost::serve(const HttpRequestView& request) const {
   if (!bytes) return notFound();
   HttpReply reply{.contentType = contentTypeFor(file), .body = std::move(*bytes)};
   if (isText(reply.contentType)) {
-    reply.body = platform::replaceAll(reply.body, kHostPlaceholder,
-                                      request.host.empty() ? kDefaultHost : request.host);
+    reply.body = platform::replaceAll(reply.body, kPageHostPlaceholder,
+                                      request.host.empty() ? kPageDefaultHost : request.host);
   }
   return reply;
 }

@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 // Beyond this a context refuses to allocate (a 512 MB bitmap is a bug, not a picture).
-constexpr double kMaxPixels = 1 << 27;
+constexpr double kMaxBitmapPixels = 1 << 27;
 
 using Surface = std::shared_ptr<cairo_surface_t>;
 
@@ -191,7 +191,7 @@ BitmapContext::BitmapContext(Size size, double scale, bool opaque)
       size_(size),
       scale_(scale > 0 ? scale : Device::screenScale()) {
   int w = pixelsFor(size.width, scale_), h = pixelsFor(size.height, scale_);
-  if (static_cast<double>(w) * h > kMaxPixels) {
+  if (static_cast<double>(w) * h > kMaxBitmapPixels) {
     log("graphics: refusing a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap");
     w = h = 0;
   }

@@ -5,7 +5,7 @@
 namespace platform {
 
 namespace {
-constexpr long long kMaxPixels = 1LL << 27;
+constexpr long long kMaxGrayPixels = 1LL << 27;
 
 std::uint32_t opaqueGrey(std::uint8_t v) {
   return 0xff000000u | (std::uint32_t{v} << 16) | (std::uint32_t{v} << 8) | v;
@@ -14,7 +14,7 @@ std::uint32_t opaqueGrey(std::uint8_t v) {
 
 std::unique_ptr<GrayBitmapContext> GrayBitmapContext::create(int width, int height) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
-      static_cast<long long>(width) * height > kMaxPixels)
+      static_cast<long long>(width) * height > kMaxGrayPixels)
     return nullptr;
   return std::make_unique<GrayBitmapContext>(width, height);
 }

@@ -20,11 +20,11 @@ namespace platform {
 namespace {
 
 // Larger pictures are refused rather than risking a huge allocation on hostile bytes.
-constexpr long long kMaxPixels = 1LL << 25;
+constexpr long long kMaxDecodedPixels = 1LL << 25;
 
 bool sizeAcceptable(long long width, long long height) {
   return width > 0 && height > 0 && width <= 0x7fff && height <= 0x7fff &&
-         width * height <= kMaxPixels;
+         width * height <= kMaxDecodedPixels;
 }
 
 std::uint8_t premultiply(unsigned c, unsigned a) {

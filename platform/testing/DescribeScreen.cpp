@@ -24,7 +24,7 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
-std::string quoted(const std::string& text) {
+std::string quotedText(const std::string& text) {
   std::string t = replaceAll(replaceAll(text, "\n", "\\n"), "\r", "\\r");
   return "\"" + t + "\"";
 }
@@ -149,7 +149,7 @@ std::string navigationLine(NavigationBar& bar, const Rect& clip) {
   for (const auto& v : bar.leftViews()) item(v);
   if (auto title = bar.titleView(); title && !title->isHidden()) {
     if (auto* label = dynamic_cast<Label*>(title.get())) {
-      if (!label->text().empty()) line += " " + quoted(label->text());
+      if (!label->text().empty()) line += " " + quotedText(label->text());
     } else {
       std::string text = inside(*title, clip);
       if (!text.empty()) line += " " + text;
@@ -177,23 +177,24 @@ std::string overlayLine(const Window::Overlay& o) {
       auto& hud = static_cast<ProgressHUD&>(*o.view);
       std::string line = "hud:";
       if (hud.mode() == ProgressHUDMode::Indeterminate) line += " spinner";
-      if (!hud.labelText().empty()) line += " " + quoted(hud.labelText());
-      if (!hud.detailsLabelText().empty()) line += " " + quoted(hud.detailsLabelText());
+      if (!hud.labelText().empty()) line += " " + quotedText(hud.labelText());
+      if (!hud.detailsLabelText().empty()) line += " " + quotedText(hud.detailsLabelText());
       return line;
     }
     case Window::OverlayKind::Toast: {
       auto& toast = static_cast<Toast&>(*o.view);
       return std::string("toast ") + (toast.kind() == ToastKind::Success ? "success" : "info") +
-             ": " + quoted(toast.text());
+             ": " + quotedText(toast.text());
     }
     case Window::OverlayKind::Alert:
     case Window::OverlayKind::ActionSheet: {
       auto* panel = dynamic_cast<AlertPanel*>(o.view.get());
       if (!panel) return "alert";
       std::string line = o.kind == Window::OverlayKind::Alert ? "alert" : "sheet";
-      if (panel->title() && !panel->title()->empty()) line += " " + quoted(*panel->title());
+      if (panel->title() && !panel->title()->empty()) line += " " + quotedText(*panel->title());
       line += ":";
-      if (panel->message() && !panel->message()->empty()) line += " " + quoted(*panel->message());
+      if (panel->message() && !panel->message()->empty())
+        line += " " + quotedText(*panel->message());
       for (const auto& b : panel->buttons())
         line += " [" + b.title + "]" + (b.enabled ? "" : " (disabled)");
       return line;

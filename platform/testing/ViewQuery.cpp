@@ -11,11 +11,11 @@ namespace platform {
 
 namespace {
 
-bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+bool showsItself(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
 
 void walk(View& v, const Rect& clip, bool all, const std::function<bool(const View&)>& match,
           std::vector<ScreenElement>& out) {
-  if (!all && !shown(v)) return;
+  if (!all && !showsItself(v)) return;
   Rect visible = v.convertRectToWindow(v.bounds()).intersection(clip);
   if (all || !visible.isEmpty())
     if (match(v)) out.push_back({ScreenElement::Kind::Label, v.shared_from_this(), visible});

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 constexpr double kAlertWidth = 270;
 constexpr double kButtonHeight = 44;
-constexpr double kPadding = 16;
+constexpr double kPanelPadding = 16;
 }  // namespace
 
 AlertPanel::AlertPanel(Layout layout, std::optional<std::string> title,
@@ -40,7 +40,7 @@ AlertPanel::AlertPanel(Layout layout, std::optional<std::string> title,
     button->setTitle(entry.title);
     if (entry.role == ButtonRole::Destructive) button->setTitleColor(Color::rgb(255, 59, 48));
     button->titleLabel()->setFont(entry.role == ButtonRole::Cancel ? Font::boldSystem(17)
-                                                                 : Font::system(17));
+                                                                   : Font::system(17));
     button->setEnabled(entry.enabled);
     const int index = entry.index;
     button->addTarget(kControlEventTouchUpInside, [this, index](Control&) {
@@ -58,11 +58,11 @@ AlertPanel::AlertPanel(Layout layout, std::optional<std::string> title,
 Rect AlertPanel::boxFrame() const {
   const Rect b = bounds();
   const double width = layout_ == Layout::Alert ? kAlertWidth : b.width() - 16;
-  const double textWidth = width - 2 * kPadding;
-  double h = kPadding;
+  const double textWidth = width - 2 * kPanelPadding;
+  double h = kPanelPadding;
   if (!titleLabel_->isHidden()) h += titleLabel_->sizeThatFits({textWidth, 0}).height + 4;
   if (!messageLabel_->isHidden()) h += messageLabel_->sizeThatFits({textWidth, 0}).height;
-  h += kPadding;
+  h += kPanelPadding;
   const bool sideBySide = layout_ == Layout::Alert && buttons_.size() == 2;
   h += kButtonHeight * (sideBySide ? 1.0 : static_cast<double>(buttons_.size()));
   if (layout_ == Layout::Alert) return {(b.width() - width) / 2, (b.height() - h) / 2, width, h};
@@ -71,19 +71,19 @@ Rect AlertPanel::boxFrame() const {
 
 void AlertPanel::layoutSubviews() {
   const Rect box = boxFrame();
-  const double textWidth = box.width() - 2 * kPadding;
-  double y = box.y() + kPadding;
+  const double textWidth = box.width() - 2 * kPanelPadding;
+  double y = box.y() + kPanelPadding;
   if (!titleLabel_->isHidden()) {
     double h = titleLabel_->sizeThatFits({textWidth, 0}).height;
-    titleLabel_->setFrame(Rect(box.x() + kPadding, y, textWidth, h));
+    titleLabel_->setFrame(Rect(box.x() + kPanelPadding, y, textWidth, h));
     y += h + 4;
   }
   if (!messageLabel_->isHidden()) {
     double h = messageLabel_->sizeThatFits({textWidth, 0}).height;
-    messageLabel_->setFrame(Rect(box.x() + kPadding, y, textWidth, h));
+    messageLabel_->setFrame(Rect(box.x() + kPanelPadding, y, textWidth, h));
     y += h;
   }
-  y += kPadding;
+  y += kPanelPadding;
   const bool sideBySide = layout_ == Layout::Alert && buttons_.size() == 2;
   for (std::size_t i = 0; i < buttonViews_.size(); ++i) {
     if (sideBySide) {

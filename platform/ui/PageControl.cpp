@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 constexpr double kDot = 7;
-constexpr double kGap = 9;
+constexpr double kDotGap = 9;
 }  // namespace
 
 PageControl::PageControl(const Rect& frame) : Control(frame) { setOpaque(false); }
@@ -34,18 +34,18 @@ void PageControl::endTracking(Point location, bool inside) {
 }
 
 Size PageControl::sizeThatFits(Size) const {
-  return {pages_ * kDot + std::max(0, pages_ - 1) * kGap, 37};
+  return {pages_ * kDot + std::max(0, pages_ - 1) * kDotGap, 37};
 }
 
 void PageControl::draw(BitmapContext& context) const {
   if (!showsDots()) return;
   const Rect b = bounds();
-  double width = pages_ * kDot + (pages_ - 1) * kGap;
+  double width = pages_ * kDot + (pages_ - 1) * kDotGap;
   double x = (b.width() - width) / 2, y = (b.height() - kDot) / 2;
   for (int i = 0; i < pages_; ++i) {
     Color c = i == current_ ? currentTint_.value_or(Color::whiteColor())
                             : dotTint_.value_or(Color::white(1, 0.2));
-    context.fillRoundedRect(Rect(x + i * (kDot + kGap), y, kDot, kDot), kDot / 2, c);
+    context.fillRoundedRect(Rect(x + i * (kDot + kDotGap), y, kDot, kDot), kDot / 2, c);
   }
 }
 

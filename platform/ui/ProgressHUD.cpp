@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 constexpr double kSpinnerSize = 37;
-constexpr double kGap = 4;
+constexpr double kLineGap = 4;
 }  // namespace
 
 ProgressHUD::ProgressHUD(const Rect& frame) : View(frame) {
@@ -134,12 +134,12 @@ Rect ProgressHUD::boxFrame() const {
   if (!labelText_.empty()) {
     Size s = measureText(labelText_, label_->font());
     w = std::max(w, std::min(s.width, maxWidth));
-    h += (h > 0 ? kGap : 0) + s.height;
+    h += (h > 0 ? kLineGap : 0) + s.height;
   }
   if (!detailsText_.empty()) {
     Size s = measureText(detailsText_, detailsLabel_->font(), maxWidth);
     w = std::max(w, std::min(s.width, maxWidth));
-    h += (h > 0 ? kGap : 0) + s.height;
+    h += (h > 0 ? kLineGap : 0) + s.height;
   }
   w += 2 * margin_;
   h += 2 * margin_;
@@ -155,16 +155,16 @@ void ProgressHUD::layoutSubviews() {
   if (square_) {
     double content = (mode_ == ProgressHUDMode::Indeterminate ? kSpinnerSize : 0);
     if (!labelText_.empty())
-      content += (content > 0 ? kGap : 0) + measureText(labelText_, label_->font()).height;
+      content += (content > 0 ? kLineGap : 0) + measureText(labelText_, label_->font()).height;
     y = box.y() + (box.height() - content) / 2;
   }
-  if (mode_ == ProgressHUDMode::Indeterminate) y += kSpinnerSize + kGap;
+  if (mode_ == ProgressHUDMode::Indeterminate) y += kSpinnerSize + kLineGap;
   const double textWidth = box.width() - 2 * margin_;
   label_->setHidden(labelText_.empty());
   if (!labelText_.empty()) {
     double h = measureText(labelText_, label_->font()).height;
     label_->setFrame(Rect(box.x() + margin_, y, textWidth, h));
-    y += h + kGap;
+    y += h + kLineGap;
   }
   detailsLabel_->setHidden(detailsText_.empty());
   if (!detailsText_.empty()) {
@@ -178,13 +178,13 @@ void ProgressHUD::draw(BitmapContext& context) const {
   const Rect box = boxFrame();
   context.fillRoundedRect(box, 10, Color::black().withAlpha(0.8));
   if (mode_ != ProgressHUDMode::Indeterminate) return;
-  double top =
-      square_
-          ? box.y() +
-                (box.height() - kSpinnerSize -
-                 (labelText_.empty() ? 0 : kGap + measureText(labelText_, label_->font()).height)) /
-                    2
-          : box.y() + margin_;
+  double top = square_
+                   ? box.y() + (box.height() - kSpinnerSize -
+                                (labelText_.empty()
+                                     ? 0
+                                     : kLineGap + measureText(labelText_, label_->font()).height)) /
+                                   2
+                   : box.y() + margin_;
   Point c{box.midX(), top + kSpinnerSize / 2};
   context.beginPath();
   context.addArc(c, kSpinnerSize / 2 - 4, 0, 1.5 * std::numbers::pi, true);

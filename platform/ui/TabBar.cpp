@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-constexpr double kImageSize = 30;
+constexpr double kTabImageSize = 30;
 constexpr double kTitleHeight = 12;
 constexpr double kBadgeHeight = 18;
 const Color kUnselectedTitle = Color::white(146 / 255.0);
@@ -54,7 +54,7 @@ void TabBarButton::layoutSubviews() {
     imageView_->setImageTint(std::nullopt);
   else
     imageView_->setImageTint(selected ? tintColor() : kUnselectedTitle);
-  imageView_->setFrame(Rect((b.width() - kImageSize) / 2, 4, kImageSize, kImageSize));
+  imageView_->setFrame(Rect((b.width() - kTabImageSize) / 2, 4, kTabImageSize, kTabImageSize));
 
   titleLabel_->setText(item_->title());
   unsigned state = selected ? kControlStateSelected : kControlStateNormal;

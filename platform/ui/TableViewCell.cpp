@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-constexpr double kPadding = 15;
+constexpr double kCellPadding = 15;
 constexpr double kDeleteButtonWidth = 82;
 }  // namespace
 
@@ -78,7 +78,7 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
 }
 
 double TableViewCell::accessoryWidth() const {
-  if (accessoryView_) return accessoryView_->frame().width() + kPadding;
+  if (accessoryView_) return accessoryView_->frame().width() + kCellPadding;
   switch (accessoryType_) {
     case TableViewCellAccessoryType::None:
       return 0;
@@ -120,7 +120,7 @@ void TableViewCell::layoutSubviews() {
   contentView_->setFrame(Rect(-shift, 0, std::max(0.0, b.width() - accessory), b.height()));
   if (accessoryView_) {
     Rect f = accessoryView_->frame();
-    accessoryView_->setFrame(Rect(b.width() - kPadding - f.width() - shift,
+    accessoryView_->setFrame(Rect(b.width() - kCellPadding - f.width() - shift,
                                   (b.height() - f.height()) / 2, f.width(), f.height()));
   }
   if (deleteButton_)
@@ -128,13 +128,13 @@ void TableViewCell::layoutSubviews() {
         Rect(b.width() - kDeleteButtonWidth, 0, kDeleteButtonWidth, b.height()));
 
   const Rect c = contentView_->bounds();
-  double x = kPadding;
+  double x = kCellPadding;
   if (imageView_ && imageView_->image()) {
     Size s = imageView_->image()->size();
-    imageView_->setFrame(Rect(kPadding, (c.height() - s.height) / 2, s.width, s.height));
-    x = kPadding + s.width + kPadding;
+    imageView_->setFrame(Rect(kCellPadding, (c.height() - s.height) / 2, s.width, s.height));
+    x = kCellPadding + s.width + kCellPadding;
   }
-  const double right = c.width() - kPadding;
+  const double right = c.width() - kCellPadding;
   if (style_ == TableViewCellStyle::Value2) {
     if (textLabel_) textLabel_->setFrame(Rect(x, 0, 67, c.height()));
     return;
@@ -152,7 +152,7 @@ void TableViewCell::draw(BitmapContext& context) const {
   if (selected_ && selectionStyle_ != TableViewCellSelectionStyle::None && !selectedBackgroundView_)
     context.fillRect(b, Color::rgb(217, 217, 217));
   if (accessoryView_) return;
-  const double mid = b.height() / 2, right = b.width() - kPadding;
+  const double mid = b.height() / 2, right = b.width() - kCellPadding;
   if (accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator) {
     context.beginPath();
     context.moveTo({right - 8, mid - 6.5});

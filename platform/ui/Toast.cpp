@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 constexpr double kBoxWidth = 200;
-constexpr double kImageSize = 28;
+constexpr double kToastImageSize = 28;
 
 std::weak_ptr<Toast>& currentSlot() {
   static std::weak_ptr<Toast> slot;
@@ -85,10 +85,12 @@ void Toast::finish() {
 void Toast::layoutSubviews() {
   const Rect b = bounds();
   Size text = measureText(text_, Font::system(15), kBoxWidth - 30);
-  double h = 16 + kImageSize + 8 + text.height + 16;
+  double h = 16 + kToastImageSize + 8 + text.height + 16;
   Rect box((b.width() - kBoxWidth) / 2, (b.height() - h) / 2, kBoxWidth, h);
-  imageView_->setFrame(Rect(box.midX() - kImageSize / 2, box.y() + 16, kImageSize, kImageSize));
-  label_->setFrame(Rect(box.x() + 15, box.y() + 16 + kImageSize + 8, kBoxWidth - 30, text.height));
+  imageView_->setFrame(
+      Rect(box.midX() - kToastImageSize / 2, box.y() + 16, kToastImageSize, kToastImageSize));
+  label_->setFrame(
+      Rect(box.x() + 15, box.y() + 16 + kToastImageSize + 8, kBoxWidth - 30, text.height));
 }
 
 void Toast::draw(BitmapContext& context) const {

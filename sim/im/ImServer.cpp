@@ -26,7 +26,7 @@ using varsk::IMCommand;
 // The one character each friend record carries as its attribute.
 constexpr std::uint8_t kFriendAttribute = '0';
 
-std::uint32_t randomWord() {
+std::uint32_t randomSessionWord() {
   std::uint32_t word = 0;
   while (word == 0) RAND_bytes(reinterpret_cast<unsigned char*>(&word), sizeof word);
   return word;
@@ -223,7 +223,7 @@ void ImServer::login(const std::shared_ptr<ImConnection>& connection, const Byte
   }
 
   std::uint32_t userId = request->userId;
-  session = {userId, randomWord(), true};
+  session = {userId, randomSessionWord(), true};
   bool announce = true;
   if (auto previous = onlineConnection(userId)) {
     // Logged in elsewhere: the older connection goes, the player stays online.
@@ -235,7 +235,7 @@ void ImServer::login(const std::shared_ptr<ImConnection>& connection, const Byte
   }
   online_[userId] = connection;
   send(*connection, {ImServerFrames::loginReply(ImServerFrames::kLoginAccepted, session.checkNum,
-                                                randomWord())});
+                                                randomSessionWord())});
   if (faults().closeAfterLogin) {
     connection->closeAfterWrites();
     return;

@@ -14,7 +14,7 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kServiceTimeZone = "Asia/Shanghai";
+constexpr const char* kOrderTimeZone = "Asia/Shanghai";
 constexpr int kOrderDigits = 16;
 constexpr int kKeyBytes = 32;
 constexpr const char* kPaidStatus = "TRADE_SUCCESS";
@@ -60,7 +60,7 @@ OrderBook::OrderBook() {
 }
 
 std::string OrderBook::newOrderId(double now) {
-  auto date = platform::calendarDate(now, kServiceTimeZone);
+  auto date = platform::calendarDate(now, kOrderTimeZone);
   return platform::formatString("TELK%04d%02d%02d%02d%02d%02d", date.year, date.month, date.day,
                                 date.hour, date.minute, date.second) +
          randomDigits(kOrderDigits);
