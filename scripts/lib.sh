@@ -22,7 +22,7 @@ build_jobs() {
   echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
 
-# Release: without debug information a build is a fifth of the size and a third quicker;
+# Release: without debug information a build tree is 0.2 GB rather than 5, and a fifth quicker;
 # configure a tree of your own with RelWithDebInfo (the default) to debug.
 configure() {
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
