@@ -7,10 +7,10 @@
 
 #include "account/mall/StorePageSettings.h"
 #include "account/password/PasswordPageSettings.h"
+#include "app/kit/MinePageSettings.h"
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
 #include "encyclopedia/rank/RankPageSettings.h"
-#include "home/mine/MinePageSettings.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"

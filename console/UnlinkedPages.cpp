@@ -10,11 +10,11 @@
 #include "activities/welfare/NewYearVC.h"
 #include "activities/welfare/WelfareAppVC.h"
 #include "app/Config.h"
+#include "app/kit/MinePageSettings.h"
 #include "app/kit/Navigation.h"
 #include "home/mine/HappyShareDetailVC.h"
 #include "home/mine/HappyShareListVC.h"
 #include "home/mine/HistoryShowVC.h"
-#include "home/mine/MinePageSettings.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/NavigationController.h"
 

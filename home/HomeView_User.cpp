@@ -1,7 +1,7 @@
 #include "home/HomeView_User.h"
 
-#include "activities/location/UserLocation.h"
 #include "app/kit/Skin.h"
+#include "app/location/UserLocation.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"

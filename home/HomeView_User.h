@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "activities/location/LBSTool.h"
+#include "app/location/LBSTool.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "activities/location/LBSTool.h"
 #include "app/kit/BaseNavigationViewController.h"
+#include "app/location/LBSTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"

@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "activities/location/UserLocation.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
 #include "app/kit/Skin.h"
+#include "app/location/UserLocation.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/database/FMDBTool.h"
+#include "app/kit/AppSettings.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Notifications.h"
 #include "app/kit/ShellEntries.h"
@@ -12,7 +13,6 @@
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
-#include "app/shell/AppSettings.h"
 #include "app/shell/FirstOpenVC.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/HomeVC_fifth.h"

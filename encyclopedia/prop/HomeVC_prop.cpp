@@ -5,7 +5,7 @@
 #include "app/kit/Skin.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "encyclopedia/prop/PropDetailVC.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationItem.h"

@@ -5,9 +5,9 @@
 
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
 #include "app/kit/Skin.h"
-#include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/rank/RankPageSettings.h"
 #include "platform/foundation/Device.h"

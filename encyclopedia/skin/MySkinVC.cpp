@@ -4,7 +4,7 @@
 #include "app/kit/Navigation.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/Tools.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "encyclopedia/skin/SkinDetailVC.h"
 #include "encyclopedia/skin/SkinPagePicture.h"
 #include "platform/foundation/Device.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
-#include "app/shell/AppSettings.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"

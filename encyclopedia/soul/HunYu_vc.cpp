@@ -3,7 +3,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Skin.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "encyclopedia/soul/HunQiDetailVC.h"
 #include "platform/foundation/Device.h"
 

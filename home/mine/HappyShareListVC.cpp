@@ -2,7 +2,7 @@
 
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
-#include "home/mine/MinePageSettings.h"
+#include "app/kit/MinePageSettings.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/images/ImageDownloader.h"

@@ -2,8 +2,8 @@
 
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/MinePageSettings.h"
 #include "app/toolbox/Tools.h"
-#include "home/mine/MinePageSettings.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/NavigationItem.h"
 

@@ -6,7 +6,7 @@
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "im/ChatCell_msg.h"
+#include "app/widgets/ChatCell_msg.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"

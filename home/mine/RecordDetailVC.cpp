@@ -2,9 +2,9 @@
 
 #include "app/Config.h"
 #include "app/kit/Analytics.h"
+#include "app/kit/MinePageSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/Tools.h"
-#include "home/mine/MinePageSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
-#include "app/shell/AppSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Json.h"

@@ -2,7 +2,7 @@
 
 #include "app/kit/Skin.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "im/IMDravTool.h"
 #include "im/friends/FriendSearchPage.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,7 +1,7 @@
 #include "im/friends/FriendSearchPage.h"
 
 #include "app/kit/Skin.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"

@@ -11,7 +11,7 @@
 #include "app/kit/Skin.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/chat/ChatMsgVC.h"

@@ -2,7 +2,7 @@
 
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
-#include "im/ChatCell_msg.h"
+#include "app/widgets/ChatCell_msg.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Dates.h"

@@ -8,7 +8,7 @@
 #include "activities/activity/ActivityListVC.h"
 #include "activities/activity/ActivityRecords.h"
 #include "activities/activity/EndActivityListCell.h"
-#include "activities/location/UserLocation.h"
+#include "app/location/UserLocation.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "tests/activities/welfare_fixture.h"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "activities/location/CityViewController.h"
-#include "activities/location/UserLocation.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/Navigation.h"
+#include "app/location/UserLocation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "activities/location/CityViewController.h"
-#include "activities/location/UserLocation.h"
 #include "app/database/FMDBTool.h"
+#include "app/location/UserLocation.h"
 #include "app/shell/FirstOpenVC.h"
 #include "home/HomeCell_first.h"
 #include "home/HomePageSettings.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
+#include "app/kit/MinePageSettings.h"
 #include "home/HomeVC_fourth.h"
-#include "home/mine/MinePageSettings.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/testing/DescribeScreen.h"

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
+#include "app/kit/MinePageSettings.h"
 #include "app/kit/Navigation.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "home/mine/HappyShareDetailVC.h"
 #include "home/mine/HappyShareListVC.h"
 #include "home/mine/HistoryShowVC.h"
-#include "home/mine/MinePageSettings.h"
 #include "home/mine/RecordDetailVC.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/services/images/ImageDownloader.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/database/FMDBTool.h"
+#include "app/widgets/ChatCell_msg.h"
 #include "home/mine/OSMessageVC.h"
-#include "im/ChatCell_msg.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/RefreshFooter.h"
 #include "tests/home/mine_fixture.h"

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "im/ChatCell_msg.h"
+#include "app/widgets/ChatCell_msg.h"
 #include "im/friends/ShowMsgListVC.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"

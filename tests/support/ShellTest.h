@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "activities/location/UserLocation.h"
 #include "app/kit/AppState.h"
+#include "app/location/UserLocation.h"
 #include "app/shell/AppEntry.h"
 #include "im/SocketGCDTCPClient.h"
 #include "im/SocketGCDUDPClient.h"

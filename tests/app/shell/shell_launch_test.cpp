@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/AppSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/login/WQUserDataManager.h"
-#include "app/shell/AppSettings.h"
 #include "app/shell/FirstOpenVC.h"
 #include "encyclopedia/HomeVC_fifth.h"
 #include "home/HomeVC_first.h"

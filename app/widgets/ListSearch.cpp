@@ -1,4 +1,4 @@
-#include "encyclopedia/ListSearch.h"
+#include "app/widgets/ListSearch.h"
 
 #include "app/kit/Skin.h"
 #include "platform/foundation/Json.h"

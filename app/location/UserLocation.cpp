@@ -1,4 +1,4 @@
-#include "activities/location/UserLocation.h"
+#include "app/location/UserLocation.h"
 
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "activities/location/LBSTool.h"
+#include "app/location/LBSTool.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "im/ChatCell_msg.h"
+#include "app/widgets/ChatCell_msg.h"
 
 #include <utility>
 
