@@ -36,7 +36,7 @@
 #include "platform/ui/Toast.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/ServiceInterface.h"
-#include "tests/console/sample_app.h"
+#include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
 
@@ -58,7 +58,7 @@ class ConsoleTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    app = std::make_shared<consoletest::SampleAppDelegate>();
+    app = std::make_shared<testsupport::SampleAppDelegate>();
     console.launch(app);
     launched = printed();
   }
@@ -85,7 +85,7 @@ class ConsoleTest : public testsupport::SandboxTest {
     return path;
   }
 
-  std::shared_ptr<consoletest::SampleAppDelegate> app;
+  std::shared_ptr<testsupport::SampleAppDelegate> app;
   std::string launched;
   std::ostringstream out;
   console::Console console{out};
@@ -94,19 +94,22 @@ class ConsoleTest : public testsupport::SandboxTest {
 TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
   EXPECT_EQ(launched, kHomeScreen);
   EXPECT_EQ(run("tap 登录"),
-            "navigation: [‹ 首页] \"账号登录\"\n"
+            "navigation: [back.png] \"账号登录\" [call.png]\n"
+            "picture icon-Account.png\n"
             "field (placeholder \"账号\")\n"
             "field (placeholder \"密码\") #pwd\n"
-            "[登录]\n");
+            "[登录]\n"
+            "\"记住密码\"\n"
+            "switch off\n");
   EXPECT_THAT(run("type 账号 demo"), HasSubstr("field \"demo\" (editing)\n"));
   EXPECT_THAT(run("type #pwd \"demo1234\\n\""), HasSubstr("field \"••••••••\" (editing) #pwd\n"));
   run("tap 登录");
   EXPECT_EQ(run("expect 欢迎 demo"), "") << "a met expectation prints nothing";
   EXPECT_THAT(run("back"), StartsWith(kHomeScreen));
 
-  EXPECT_THAT(run("tab 资讯"), HasSubstr("  row 0.0: \"新闻 1\"\n"));
+  EXPECT_THAT(run("tab 资讯"), HasSubstr("  row 0.0: \"新闻 1\" >\n"));
   ASSERT_TRUE(act("pull"));
-  EXPECT_THAT(run("more"), HasSubstr("  row 0.10: \"新闻 11\"\n"));
+  EXPECT_THAT(run("more"), HasSubstr("  row 0.10: \"新闻 11\" >\n"));
   EXPECT_EQ(run("row 12"), "navigation: [‹ 资讯] \"新闻 13\"\n");
   ASSERT_TRUE(act("back"));
   ASSERT_TRUE(act("tab 0"));
@@ -393,7 +396,7 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
       "tab 1\n");
   EXPECT_EQ(console.runScript(script, err), 0) << err.str();
   std::string text = printed();
-  EXPECT_THAT(text, StartsWith("> tap 登录\nnavigation: [‹ 首页] \"账号登录\"\n"));
+  EXPECT_THAT(text, StartsWith("> tap 登录\nnavigation: [back.png] \"账号登录\" [call.png]\n"));
   EXPECT_THAT(text, HasSubstr("> type 账号 demo\n"));
   EXPECT_THAT(text, HasSubstr("> type 密码 ********\n"));
   EXPECT_THAT(text, Not(HasSubstr("demo1234")));
@@ -741,7 +744,7 @@ class ConsoleProgramTest : public testsupport::SandboxTest {
     for (auto& a : args) argv.push_back(a.data());
     return console::runProgram(
         static_cast<int>(argv.size()), argv.data(),
-        [] { return std::make_shared<consoletest::SampleAppDelegate>(); }, out, err);
+        [] { return std::make_shared<testsupport::SampleAppDelegate>(); }, out, err);
   }
   std::filesystem::path script(const std::string& text) {
     auto path = home() / "flow.txt";

@@ -1,19 +1,24 @@
-#include "tests/console/sample_app.h"
+#include "tests/support/SampleApp.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/camera/BarcodeReader.h"
 #include "platform/services/camera/CaptureDevice.h"
 #include "platform/services/camera/CaptureDeviceInput.h"
 #include "platform/services/camera/CaptureMetadataOutput.h"
 #include "platform/services/camera/CaptureSession.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/SegmentedControl.h"
@@ -28,127 +33,9 @@
 
 using namespace platform;
 
-namespace consoletest {
+namespace testsupport {
 
 namespace {
-
-class LoginScreen : public ViewController {
- public:
-  std::shared_ptr<TextField> account, password;
-  std::shared_ptr<Label> greeting;
-
-  void viewDidLoad() override {
-    setTitle("账号登录");
-    setEdgesForExtendedLayout(kRectEdgeNone);
-    account = make<TextField>(Rect(60, 0, 230, 40));
-    account->setPlaceholder("账号");
-    password = make<TextField>(Rect(60, 41, 230, 40));
-    password->setPlaceholder("密码");
-    password->setSecureTextEntry(true);
-    password->setAccessibilityIdentifier("pwd");
-    auto login = make<Button>(Rect(30, 100, 260, 38));
-    login->setTitle(std::string("登录"));
-    std::weak_ptr<LoginScreen> weak = sharedAs<LoginScreen>();
-    login->addTarget(kControlEventTouchUpInside, [weak](Control&) {
-      if (auto self = weak.lock()) self->loginTapped();
-    });
-    greeting = make<Label>(Rect(30, 150, 260, 30));
-    greeting->setHidden(true);
-    for (const std::shared_ptr<View>& v :
-         std::initializer_list<std::shared_ptr<View>>{account, password, login, greeting})
-      view()->addSubview(v);
-  }
-
-  void loginTapped() {
-    view()->endEditing(true);
-    if (account->text().empty()) {
-      std::make_shared<AlertView>("提示", "请输入账号名", std::weak_ptr<AlertViewDelegate>(),
-                                  "知道了")
-          ->show();
-      return;
-    }
-    // The answer comes a second later, as from a server.
-    std::weak_ptr<LoginScreen> weak = sharedAs<LoginScreen>();
-    dispatchAfter(1, [weak] {
-      if (auto self = weak.lock()) {
-        self->greeting->setText("欢迎 " + self->account->text());
-        self->greeting->setHidden(false);
-      }
-    });
-  }
-};
-
-class HomeScreen : public ViewController {
- public:
-  HomeScreen() { setTitle("首页"); }
-  void viewDidLoad() override {
-    setEdgesForExtendedLayout(kRectEdgeNone);
-    auto button = make<Button>(Rect(30, 20, 260, 40));
-    button->setTitle(std::string("登录"));
-    std::weak_ptr<HomeScreen> weak = sharedAs<HomeScreen>();
-    button->addTarget(kControlEventTouchUpInside, [weak](Control&) {
-      auto self = weak.lock();
-      if (!self) return;
-      auto login = make<LoginScreen>();
-      login->setHidesBottomBarWhenPushed(true);
-      self->navigationController()->pushViewController(login, true);
-    });
-    view()->addSubview(button);
-  }
-};
-
-class NewsScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
- public:
-  std::vector<std::string> titles;
-  std::shared_ptr<TableView> table;
-
-  NewsScreen() { setTitle("资讯"); }
-  void viewDidLoad() override {
-    table = make<TableView>(Rect(0, 0, 320, 568 - 64 - 49));
-    table->setRowHeight(70);
-    table->setDataSource(sharedAs<NewsScreen>());
-    table->setDelegate(sharedAs<NewsScreen>());
-    view()->addSubview(table);
-    std::weak_ptr<NewsScreen> weak = sharedAs<NewsScreen>();
-    table->setHeader(make<RefreshHeader>([weak] {
-      if (auto self = weak.lock()) self->load(true);
-    }));
-    table->setFooter(make<RefreshFooter>([weak] {
-      if (auto self = weak.lock()) self->load(false);
-    }));
-    load(true);
-  }
-  void load(bool first) {
-    std::weak_ptr<NewsScreen> weak = sharedAs<NewsScreen>();
-    dispatchAfter(0.2, [weak, first] {
-      auto self = weak.lock();
-      if (!self) return;
-      if (first) self->titles.clear();
-      for (int i = 0; i < (first ? 10 : 3); ++i)
-        self->titles.push_back("新闻 " + std::to_string(self->titles.size() + 1));
-      self->table->reloadData();
-      if (first) {
-        self->table->header()->endRefreshing();
-        self->table->footer()->endRefreshing();
-      } else {
-        self->table->footer()->endRefreshingWithNoMoreData();
-      }
-    });
-  }
-  int numberOfRows(TableView&, int) override { return static_cast<int>(titles.size()); }
-  std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& p) override {
-    auto cell = t.dequeueReusableCell("news");
-    if (!cell) cell = make<TableViewCell>(TableViewCellStyle::Default, "news");
-    cell->textLabel()->setText(titles[static_cast<std::size_t>(p.row)]);
-    return cell;
-  }
-  void didSelectRow(TableView&, const IndexPath& p) override {
-    auto detail = make<ViewController>();
-    detail->setTitle(titles[static_cast<std::size_t>(p.row)]);
-    detail->setHidesBottomBarWhenPushed(true);
-    navigationController()->pushViewController(detail, true);
-  }
-};
 
 // A camera page: what the scan box read shows under it.
 class ScanScreen : public ViewController, public CaptureMetadataOutputDelegate {
@@ -292,20 +179,186 @@ class MoreScreen : public ViewController, public TableViewDataSource {
 
 }  // namespace
 
+void SampleLoginScreen::viewDidLoad() {
+  setTitle("账号登录");
+  setEdgesForExtendedLayout(kRectEdgeNone);
+  view()->setBackgroundColor(Color::rgb(239, 239, 244));
+  std::weak_ptr<SampleLoginScreen> weak = sharedAs<SampleLoginScreen>();
+  navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(
+      Image::named("back.png"), BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
+        if (auto self = weak.lock()) self->navigationController()->popViewController(true);
+      }));
+  navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+      Image::named("call.png"), BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto sheet = std::make_shared<ActionSheet>(std::nullopt, self, "取消", std::nullopt,
+                                                   std::vector<std::string>{"400-000-0000"});
+        sheet->showInView(*self->view());
+      }));
+  auto icon = make<ImageView>(Rect(25, 0, 30, 40));
+  icon->setImage(Image::named("icon-Account.png"));
+  account = make<TextField>(Rect(60, 0, 230, 40));
+  account->setPlaceholder("账号");
+  account->setDelegate(sharedAs<SampleLoginScreen>());
+  password = make<TextField>(Rect(60, 41, 230, 40));
+  password->setPlaceholder("密码");
+  password->setSecureTextEntry(true);
+  password->setAccessibilityIdentifier("pwd");
+  password->setDelegate(sharedAs<SampleLoginScreen>());
+  auto login = make<Button>(Rect(30, 100, 260, 38));
+  login->setTitle(std::string("登录"));
+  login->addTarget(kControlEventTouchUpInside, [weak](Control&) {
+    if (auto self = weak.lock()) self->loginTapped();
+  });
+  auto remember = make<Label>(Rect(30, 150, 200, 31));
+  remember->setText("记住密码");
+  greeting = make<Label>(Rect(30, 190, 260, 30));
+  greeting->setHidden(true);
+  for (const std::shared_ptr<View>& v : std::initializer_list<std::shared_ptr<View>>{
+           icon, account, password, login, remember, make<Switch>(Rect(250, 150, 0, 0)), greeting})
+    view()->addSubview(v);
+}
+
+void SampleLoginScreen::touchesBegan(const std::vector<Touch>& touches) {
+  view()->endEditing(true);
+  ViewController::touchesBegan(touches);
+}
+
+bool SampleLoginScreen::textFieldShouldChangeCharacters(TextField& f, TextRange range,
+                                                        const std::string& s) {
+  return &f != account.get() || utf16Length(f.text()) - range.length + utf16Length(s) <= 11;
+}
+
+void SampleLoginScreen::actionSheetClickedButton(ActionSheet& sheet, int index) {
+  if (index != sheet.cancelButtonIndex())
+    Application::shared().openURL("tel://" + sheet.buttonTitle(index));
+}
+
+void SampleLoginScreen::loginTapped() {
+  if (account->text().empty()) {
+    std::make_shared<AlertView>("提示", "请输入账号名", std::weak_ptr<AlertViewDelegate>(),
+                                "知道了")
+        ->show();
+    return;
+  }
+  view()->endEditing(true);
+  auto hud = ProgressHUD::showAddedTo(*view(), true);
+  hud->setLabelText("正在登录...");
+  hud->setSquare(true);
+  std::weak_ptr<SampleLoginScreen> weak = sharedAs<SampleLoginScreen>();
+  hud->setCompletionBlock([weak] {
+    Toast::showSuccess("登录成功！", [weak] {
+      auto self = weak.lock();
+      if (!self || !self->returnsWhenLoggedIn_) return;
+      if (auto nav = self->navigationController()) nav->popViewController(true);
+    });
+  });
+  // The answer comes a second later, as from a server.
+  dispatchAfter(1, [weak, hud] {
+    hud->hide(true);
+    if (auto self = weak.lock()) {
+      self->greeting->setText("欢迎 " + self->account->text());
+      self->greeting->setHidden(false);
+    }
+  });
+}
+
+SampleHomeScreen::SampleHomeScreen(bool loginReturns) : loginReturns_(loginReturns) {
+  setTitle("首页");
+}
+
+void SampleHomeScreen::viewDidLoad() {
+  setEdgesForExtendedLayout(kRectEdgeNone);
+  auto button = make<Button>(Rect(30, 20, 260, 40));
+  button->setTitle(std::string("登录"));
+  std::weak_ptr<SampleHomeScreen> weak = sharedAs<SampleHomeScreen>();
+  button->addTarget(kControlEventTouchUpInside, [weak](Control&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->login = make<SampleLoginScreen>(self->loginReturns_);
+    self->login->setHidesBottomBarWhenPushed(true);
+    self->navigationController()->pushViewController(self->login, true);
+  });
+  view()->addSubview(button);
+}
+
+SampleNewsScreen::SampleNewsScreen() { setTitle("资讯"); }
+
+void SampleNewsScreen::viewDidLoad() {
+  table = make<TableView>(Rect(0, 0, 320, 568 - 64 - 49));
+  table->setRowHeight(70);
+  table->setDataSource(sharedAs<SampleNewsScreen>());
+  table->setDelegate(sharedAs<SampleNewsScreen>());
+  view()->addSubview(table);
+  std::weak_ptr<SampleNewsScreen> weak = sharedAs<SampleNewsScreen>();
+  table->setHeader(make<RefreshHeader>([weak] {
+    if (auto self = weak.lock()) self->load(1);
+  }));
+  table->setFooter(make<RefreshFooter>([weak] {
+    if (auto self = weak.lock()) self->load(self->page_ + 1);
+  }));
+  table->header()->beginRefreshing();
+}
+
+// Pages arrive 0.2 s later, as from a server; the second page is the last one.
+void SampleNewsScreen::load(int page) {
+  std::weak_ptr<SampleNewsScreen> weak = sharedAs<SampleNewsScreen>();
+  dispatchAfter(0.2, [weak, page] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (page == 1) self->titles.clear();
+    int count = page == 1 ? 10 : 3;
+    for (int i = 0; i < count; ++i)
+      self->titles.push_back("新闻 " + std::to_string(self->titles.size() + 1));
+    self->page_ = page;
+    self->table->reloadData();
+    if (page == 1) self->table->header()->endRefreshing();
+    if (count > 9)
+      self->table->footer()->endRefreshing();
+    else
+      self->table->footer()->endRefreshingWithNoMoreData();
+  });
+}
+
+int SampleNewsScreen::numberOfRows(TableView&, int) { return static_cast<int>(titles.size()); }
+
+std::shared_ptr<TableViewCell> SampleNewsScreen::cellForRow(TableView& t, const IndexPath& p) {
+  auto cell = t.dequeueReusableCell("news");
+  if (!cell) cell = make<TableViewCell>(TableViewCellStyle::Default, "news");
+  cell->textLabel()->setText(titles[static_cast<std::size_t>(p.row)]);
+  cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+  return cell;
+}
+
+void SampleNewsScreen::didSelectRow(TableView& t, const IndexPath& p) {
+  t.deselectRow(p, true);
+  auto detail = make<ViewController>();
+  detail->setTitle(titles[static_cast<std::size_t>(p.row)]);
+  detail->setHidesBottomBarWhenPushed(true);
+  navigationController()->pushViewController(detail, true);
+}
+
+std::shared_ptr<TabBarController> makeSampleTabs(
+    const std::vector<std::shared_ptr<ViewController>>& pages) {
+  std::vector<std::shared_ptr<ViewController>> navs;
+  for (const auto& page : pages) {
+    auto nav = make<NavigationController>(page);
+    nav->navigationBar()->setTranslucent(false);
+    navs.push_back(nav);
+  }
+  auto tabs = make<TabBarController>();
+  tabs->setViewControllers(navs);
+  tabs->tabBar()->setTranslucent(false);
+  return tabs;
+}
+
 bool SampleAppDelegate::didFinishLaunching(Application&, const nlohmann::json&) {
   heard.push_back("launch");
   platform::log("sample: launched");
-  auto homeNav = make<NavigationController>(make<HomeScreen>());
-  auto newsNav = make<NavigationController>(make<NewsScreen>());
-  more = make<MoreScreen>();
-  auto moreNav = make<NavigationController>(more);
-  for (auto* nav : {homeNav.get(), newsNav.get(), moreNav.get()})
-    nav->navigationBar()->setTranslucent(false);
-  tabs = make<TabBarController>();
-  tabs->setViewControllers({homeNav, newsNav, moreNav});
+  tabs = makeSampleTabs({make<SampleHomeScreen>(), make<SampleNewsScreen>(), make<MoreScreen>()});
   // A poll that never ends: it must not hold the console.
   poll = ScopedTimer::scheduled(15, true, [this](Timer&) { ++polls; });
-  tabs->tabBar()->setTranslucent(false);
   window = make<Window>();
   window->setRootViewController(tabs);
   window->makeKeyAndVisible();
@@ -341,4 +394,4 @@ void SampleAppDelegate::didReceiveRemoteNotificationWithCompletion(
   completion(BackgroundFetchResult::NoData);
 }
 
-}  // namespace consoletest
+}  // namespace testsupport
