@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/Config.h"
-#include "app/login/PasswordDigest.h"
 #include "app/login/sso/SsoClient.h"
-#include "app/toolbox/Base64.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/Base64.h"
+#include "shared/Config.h"
+#include "shared/PasswordDigest.h"
 #include "sim/Tickets.h"
 #include "sim/im/ImLookup.h"
 #include "sim/im/ImServer.h"

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "im/IMHelperTool.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 using varsk::Bytes;
 using varsk::IMHelperTool;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 namespace console {
 

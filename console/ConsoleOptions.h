@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/Config.h"
 #include "console/CommandLine.h"
+#include "shared/Config.h"
 
 namespace console {
 

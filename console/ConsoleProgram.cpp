@@ -5,7 +5,6 @@
 #include <csignal>
 #include <fstream>
 
-#include "app/Config.h"
 #include "app/login/LoginSettings.h"
 #include "app/service/ServiceSettings.h"
 #include "console/Console.h"
@@ -16,6 +15,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/payment/PaymentApp.h"
 #include "platform/ui/Application.h"
+#include "shared/Config.h"
 
 namespace console {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/Config.h"
 #include "app/service/ServiceSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
+#include "shared/Config.h"
 #include "sim/service/PcClientPage.h"
 
 namespace console {

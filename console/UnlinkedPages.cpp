@@ -9,7 +9,6 @@
 #include "activities/welfare/MobYearVC.h"
 #include "activities/welfare/NewYearVC.h"
 #include "activities/welfare/WelfareAppVC.h"
-#include "app/Config.h"
 #include "app/kit/MinePageSettings.h"
 #include "app/kit/Navigation.h"
 #include "home/mine/HappyShareDetailVC.h"
@@ -17,6 +16,7 @@
 #include "home/mine/HistoryShowVC.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/NavigationController.h"
+#include "shared/Config.h"
 
 namespace console {
 

@@ -10,7 +10,6 @@
 #include "activities/activity/ActivityListVC.h"
 #include "activities/location/CityViewController.h"
 #include "activities/welfare/WelfareListVC.h"
-#include "app/Config.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/AppState.h"
@@ -37,6 +36,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TabBar.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/JsonFwd.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -10,10 +10,6 @@
 #include "im/IMHelperTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "im/SocketGCDUDPClient.h"
-#include "im/protocol/IMChatFrames.h"
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameDispatcher.h"
-#include "im/protocol/IMFrameReader.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -21,6 +17,10 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
+#include "shared/im/IMChatFrames.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameDispatcher.h"
+#include "shared/im/IMFrameReader.h"
 
 namespace varsk {
 

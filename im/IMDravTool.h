@@ -8,9 +8,9 @@
 
 #include "im/IMStatusDelegate.h"
 #include "im/Person.h"
-#include "im/protocol/IMServerEvent.h"
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/Subscription.h"
+#include "shared/im/IMServerEvent.h"
+#include "shared/im/IMWire.h"
 
 namespace platform {
 class Timer;

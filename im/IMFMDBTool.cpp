@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/Lzari.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -16,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/Lzari.h"
 
 namespace varsk {
 

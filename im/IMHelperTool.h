@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace platform {
 class View;

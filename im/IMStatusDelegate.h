@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -2,11 +2,11 @@
 
 #include "im/IMDravTool.h"
 #include "im/SocketGCDUDPClient.h"
-#include "im/protocol/IMCommand.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/WeakCall.h"
+#include "shared/im/IMCommand.h"
 
 namespace varsk {
 

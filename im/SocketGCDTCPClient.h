@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "im/protocol/IMWire.h"
 #include "platform/net/TcpSocket.h"
+#include "shared/im/IMWire.h"
 
 namespace platform {
 class Timer;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
-#include "im/protocol/IMWire.h"
 #include "platform/net/SocketAddress.h"
 #include "platform/net/UdpSocket.h"
+#include "shared/Config.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/toolbox/Base64.h"
+#include "shared/Base64.h"
 
 namespace sim {
 

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "account/qr/QRCodeSettings.h"
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Notifications.h"
 #include "app/service/AFNetWorkTool.h"
@@ -21,6 +20,7 @@
 #include "platform/services/camera/CaptureSession.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Config.h"
-#include "app/login/PasswordDigest.h"
 #include "app/login/sso/SsoClient.h"
+#include "shared/Config.h"
+#include "shared/PasswordDigest.h"
 
 namespace varsk {
 

@@ -1,13 +1,13 @@
 // Content, encyclopedia, activity and welfare commands.
 #include <utility>
 
-#include "app/Config.h"
 #include "app/database/FMDBTool.h"
 #include "app/service/AFNetWorkTool.h"
 #include "app/service/ServiceSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
 #include "platform/net/Network.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/Config.h"
 #include "app/kit/AppState.h"
 #include "app/kit/Notifications.h"
 #include "app/login/SessionRecords.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Navigation.h"
 #include "app/kit/Notifications.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

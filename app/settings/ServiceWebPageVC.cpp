@@ -1,9 +1,9 @@
 #include "app/settings/ServiceWebPageVC.h"
 
-#include "app/Config.h"
 #include "app/service/ServiceSettings.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "platform/foundation/Device.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Config.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/Navigation.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Config.h"
 #include "app/database/FMDBTool.h"
 #include "app/kit/AppSettings.h"
 #include "app/kit/AppState.h"
@@ -40,6 +39,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

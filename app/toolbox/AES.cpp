@@ -5,10 +5,10 @@
 #include <climits>
 #include <memory>
 
-#include "app/Config.h"
-#include "app/toolbox/Base64.h"
-#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Log.h"
+#include "shared/Base64.h"
+#include "shared/Config.h"
+#include "shared/EncodingSettings.h"
 
 namespace varsk {
 

@@ -7,7 +7,7 @@
 namespace varsk {
 
 // The data encryption of the password-change command: AES-128 in CBC mode with PKCS#7 padding
-// under the key and vector of the settings kAesKey and kAesIv (app/toolbox/EncodingSettings.h),
+// under the key and vector of the settings kAesKey and kAesIv (shared/EncodingSettings.h),
 // each 16 bytes used as they stand.
 class AES {
  public:

@@ -1,6 +1,6 @@
 #include "app/toolbox/NSDataBase64Additions.h"
 
-#include "app/toolbox/Base64.h"
+#include "shared/Base64.h"
 
 namespace varsk {
 

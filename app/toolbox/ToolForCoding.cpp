@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/toolbox/Base64.h"
 #include "app/toolbox/Tools.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
+#include "shared/Base64.h"
 
 namespace fs = std::filesystem;
 

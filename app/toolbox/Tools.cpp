@@ -5,8 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "app/toolbox/Base64.h"
 #include "platform/foundation/Text.h"
+#include "shared/Base64.h"
 
 namespace varsk {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
@@ -15,6 +14,7 @@
 #include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
 #include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
@@ -11,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

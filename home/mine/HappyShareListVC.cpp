@@ -1,12 +1,12 @@
 #include "home/mine/HappyShareListVC.h"
 
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/MinePageSettings.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/images/ImageDownloader.h"
 #include "platform/ui/NavigationItem.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -1,11 +1,11 @@
 #include "home/mine/HistoryShowVC.h"
 
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/MinePageSettings.h"
 #include "app/toolbox/Tools.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/NavigationItem.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

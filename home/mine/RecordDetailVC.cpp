@@ -1,6 +1,5 @@
 #include "home/mine/RecordDetailVC.h"
 
-#include "app/Config.h"
 #include "app/kit/Analytics.h"
 #include "app/kit/MinePageSettings.h"
 #include "app/login/SessionRecords.h"
@@ -11,6 +10,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

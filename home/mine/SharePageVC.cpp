@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Config.h"
 #include "app/kit/AppSettings.h"
 #include "app/kit/PageShare.h"
 #include "app/login/SessionRecords.h"
@@ -14,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationBar.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

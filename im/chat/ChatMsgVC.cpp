@@ -9,7 +9,6 @@
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/chat/ChatMsgCell.h"
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TextView.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -11,7 +11,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 #include "sim/im/ImStreamCutter.h"
 
 namespace sim {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMWire.h"
 #include "sim/RequestLog.h"
 
 namespace sim {

@@ -4,8 +4,8 @@
 
 #include <asio/post.hpp>
 
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/Log.h"
+#include "shared/im/IMWire.h"
 #include "sim/im/ImRequestReader.h"
 #include "sim/im/ImServerFrames.h"
 

@@ -1,8 +1,8 @@
 #include "sim/im/ImRequestReader.h"
 
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMWire.h"
 
 namespace sim {
 

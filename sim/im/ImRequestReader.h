@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMWire.h"
 
 namespace sim {
 

@@ -9,10 +9,10 @@
 
 #include <asio/post.hpp>
 
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMCommand.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMCommand.h"
 #include "sim/im/ImConnection.h"
 #include "sim/im/ImRequestReader.h"
 #include "sim/im/ImServerFrames.h"

@@ -17,7 +17,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/im/ImFaults.h"

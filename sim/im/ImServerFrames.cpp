@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameReader.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameReader.h"
 
 namespace sim {
 

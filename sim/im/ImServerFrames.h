@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "im/protocol/IMServerEvent.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMServerEvent.h"
+#include "shared/im/IMWire.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 #include "sim/im/ImStreamCutter.h"
 
-#include "im/protocol/IMCommand.h"
+#include "shared/im/IMCommand.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace sim {
 

@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/login/PasswordDigest.h"
-#include "app/login/sso/SsoSettings.h"
 #include "platform/foundation/Log.h"
+#include "shared/PasswordDigest.h"
+#include "shared/SsoSettings.h"
 
 namespace sim {
 

@@ -13,8 +13,8 @@
 #include <asio/signal_set.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/Config.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/Config.h"
 #include "sim/Service.h"
 #include "sim/StaticHost.h"
 #include "sim/Tickets.h"

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <chrono>
 
-#include "app/Config.h"
-#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "shared/Config.h"
+#include "shared/EncodingSettings.h"
 #include "sim/service/AccountCommands.h"
 #include "sim/service/ActivityCommands.h"
 #include "sim/service/ContentCommands.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Config.h"
 #include "app/login/LoginSettings.h"
+#include "shared/Config.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginHost.h"

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
 #include "encyclopedia/rank/RankPageSettings.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/ServiceRecorder.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
+#include "shared/Config.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/ScriptedReplies.h"

@@ -6,8 +6,8 @@
 #include <span>
 #include <variant>
 
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameDispatcher.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameDispatcher.h"
 
 namespace {
 void check(bool ok) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "im/protocol/Lzari.h"
+#include "shared/im/Lzari.h"
 
 namespace {
 constexpr std::int32_t kCapacity = 2048;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
 #include "app/kit/MinePageSettings.h"
 #include "home/HomeVC_fourth.h"
 #include "platform/foundation/Text.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "shared/Config.h"
 #include "sim/HttpServer.h"
 #include "sim/service/ServiceMessages.h"
 #include "tests/support/ScriptedReplies.h"

@@ -7,7 +7,6 @@
 
 #include "activities/activity/MyActivityListVC.h"
 #include "app/login/LoginVC.h"
-#include "app/toolbox/Base64.h"
 #include "app/widgets/HomeCell_fourth.h"
 #include "home/mine/HomeView_Top.h"
 #include "home/mine/OSMessageVC.h"
@@ -17,6 +16,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
+#include "shared/Base64.h"
 #include "tests/home/mine_fixture.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"

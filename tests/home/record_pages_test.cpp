@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
 #include "app/kit/MinePageSettings.h"
 #include "app/kit/Navigation.h"
 #include "app/toolbox/ToolForCoding.h"
@@ -19,6 +18,7 @@
 #include "platform/services/share/ShareSheet.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
+#include "shared/Config.h"
 #include "tests/home/mine_fixture.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"

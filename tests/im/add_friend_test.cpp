@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "im/friends/AddFriendVC.h"
-#include "im/protocol/IMFrameBuilder.h"
 #include "platform/ui/TableViewCell.h"
+#include "shared/im/IMFrameBuilder.h"
 #include "tests/im/im_screens_fixture.h"
 #include "tests/support/Snapshot.h"
 

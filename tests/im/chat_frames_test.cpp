@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "im/IMHelperTool.h"
-#include "im/protocol/IMChatFrames.h"
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMFrameDispatcher.h"
+#include "shared/im/IMChatFrames.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMFrameDispatcher.h"
 #include "tests/im/wire_bytes.h"
 
 using varsk::Bytes;

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
 #include "app/shell/AppEntry.h"
 #include "im/IMHelperTool.h"
-#include "im/protocol/IMChecksum.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Application.h"
+#include "shared/Config.h"
+#include "shared/im/IMChecksum.h"
 #include "tests/support/SandboxTest.h"
 
 using varsk::Bytes;

@@ -7,10 +7,10 @@
 
 #include "im/IMHelperTool.h"
 #include "im/Person.h"
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameDispatcher.h"
-#include "im/protocol/IMFrameReader.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameDispatcher.h"
+#include "shared/im/IMFrameReader.h"
 #include "tests/im/wire_bytes.h"
 
 using varsk::Bytes;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "im/IMHelperTool.h"
-#include "im/protocol/IMChatFrames.h"
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMFrameDispatcher.h"
 #include "platform/services/sound/SystemSounds.h"
+#include "shared/im/IMChatFrames.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMFrameDispatcher.h"
 #include "sim/im/ImServerFrames.h"
 #include "tests/im/im_session_fixture.h"
 

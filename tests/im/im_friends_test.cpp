@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "im/IMHelperTool.h"
-#include "im/protocol/IMFrameBuilder.h"
 #include "platform/services/sound/SystemSounds.h"
+#include "shared/im/IMFrameBuilder.h"
 #include "sim/im/ImServerFrames.h"
 #include "tests/im/im_session_fixture.h"
 

@@ -12,11 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
-#include "app/login/PasswordDigest.h"
 #include "app/login/sso/SsoClient.h"
 #include "app/service/AFNetWorkTool.h"
-#include "app/toolbox/Base64.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
 #include "im/SocketGCDTCPClient.h"
@@ -24,6 +21,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "shared/Base64.h"
+#include "shared/Config.h"
+#include "shared/PasswordDigest.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/im/ImLookup.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "im/IMFMDBTool.h"
-#include "im/protocol/IMWire.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "shared/im/IMWire.h"
 #include "tests/support/SandboxTest.h"
 
 using varsk::AlertMsgBean;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "im/protocol/IMFrameReader.h"
 #include "platform/foundation/Timer.h"
+#include "shared/im/IMFrameReader.h"
 #include "sim/im/ImServerFrames.h"
 #include "tests/im/im_session_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "im/IMHelperTool.h"
-#include "im/protocol/Lzari.h"
+#include "shared/im/Lzari.h"
 
 using varsk::Bytes;
 using varsk::IMHelperTool;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace imtest {
 

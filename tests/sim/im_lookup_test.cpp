@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameDispatcher.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameDispatcher.h"
 #include "sim/im/ImLookup.h"
 
 namespace {

@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/toolbox/Base64.h"
 #include "im/Person.h"
-#include "im/protocol/IMChatFrames.h"
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMFrameBuilder.h"
-#include "im/protocol/IMFrameDispatcher.h"
+#include "shared/Base64.h"
+#include "shared/im/IMChatFrames.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMFrameBuilder.h"
+#include "shared/im/IMFrameDispatcher.h"
 #include "sim/im/ImServer.h"
 #include "sim/im/ImStreamCutter.h"
 #include "tests/support/SandboxTest.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "im/protocol/IMFrameBuilder.h"
+#include "shared/im/IMFrameBuilder.h"
 #include "sim/im/ImStreamCutter.h"
 
 namespace {

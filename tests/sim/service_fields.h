@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/toolbox/EncodingSettings.h"
+#include "shared/EncodingSettings.h"
 #include "sim/service/ServiceCodec.h"
 
 namespace simtest {

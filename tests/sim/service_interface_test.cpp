@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "shared/EncodingSettings.h"
 #include "sim/service/ServiceCodec.h"
 #include "sim/service/ServiceData.h"
 #include "sim/service/ServiceHost.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/toolbox/EncodingSettings.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/payment/PaymentApp.h"
+#include "shared/EncodingSettings.h"
 #include "sim/service/OrderBook.h"
 #include "sim/service/ServiceCodec.h"
 #include "sim/service/ServiceData.h"

@@ -4,7 +4,6 @@
 #include <random>
 #include <string>
 
-#include "app/Config.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,6 +11,7 @@
 #include "platform/net/Network.h"
 #include "platform/services/ServiceState.h"
 #include "platform/ui/UserInterfaceState.h"
+#include "shared/Config.h"
 
 namespace testsupport {
 
@@ -50,8 +50,6 @@ void SandboxTest::SetUp() {
   platform::resetServiceState();
 }
 
-void SandboxTest::TearDown() {
-  platform::NotificationCenter::defaultCenter().removeAll();
-}
+void SandboxTest::TearDown() { platform::NotificationCenter::defaultCenter().removeAll(); }
 
 }  // namespace testsupport

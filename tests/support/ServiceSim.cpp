@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/Config.h"
 #include "app/service/ServiceSettings.h"
+#include "shared/Config.h"
 #include "sim/HttpServer.h"
 #include "sim/StaticHost.h"
 #include "sim/service/ServiceData.h"

@@ -9,8 +9,8 @@
 
 #include "app/login/sso/SsoFrame.h"
 #include "app/login/sso/SsoResultCode.h"
-#include "app/login/sso/SsoSettings.h"
 #include "platform/foundation/Log.h"
+#include "shared/SsoSettings.h"
 
 namespace varsk {
 
@@ -19,8 +19,8 @@ namespace {
 // Rounded up: a wait of this length never ends before the deadline, so a step that waited
 // until its time ran out finds its whole budget spent and ends as a time-out.
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                           std::chrono::steady_clock::now());
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<long long>(0, left.count()));
 }
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/SessionRecords.h"
 #include "app/login/WQUserDataManager.h"
@@ -18,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "shared/Config.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginHost.h"

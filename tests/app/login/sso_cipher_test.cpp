@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/login/PasswordDigest.h"
 #include "app/login/sso/CEnDecryptex.h"
+#include "shared/PasswordDigest.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/login/PasswordDigest.h"
 #include "app/login/sso/SsoClient.h"
+#include "shared/PasswordDigest.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginHost.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/login/sso/CEnDecryptex.h"
-#include "app/login/sso/SsoSettings.h"
+#include "shared/SsoSettings.h"
 #include "tests/app/login/sso_fixture.h"
 
 using ssotest::base64;

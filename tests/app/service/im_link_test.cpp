@@ -16,8 +16,8 @@
 
 #include "im/IMDravTool.h"
 #include "im/SocketGCDTCPClient.h"
-#include "im/protocol/IMFrameBuilder.h"
 #include "platform/foundation/Timer.h"
+#include "shared/im/IMFrameBuilder.h"
 #include "tests/app/service/service_client_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "im/IMDravTool.h"
-#include "im/protocol/IMCommand.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/services/analytics/FirstAnalytics.h"
 #include "platform/ui/Application.h"
+#include "shared/im/IMCommand.h"
 #include "sim/SimAccounts.h"
 #include "sim/im/ImServer.h"
 #include "tests/app/settings/settings_fixture.h"

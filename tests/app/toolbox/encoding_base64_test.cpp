@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
-#include "app/toolbox/Base64.h"
 #include "app/toolbox/NSDataBase64Additions.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "app/toolbox/Tools.h"
+#include "shared/Base64.h"
 
 using namespace varsk;
 

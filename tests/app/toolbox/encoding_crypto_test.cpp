@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/Config.h"
 #include "app/toolbox/AES.h"
-#include "app/toolbox/EncodingSettings.h"
 #include "app/toolbox/Tools.h"
+#include "shared/Config.h"
+#include "shared/EncodingSettings.h"
 #include "tests/support/SandboxTest.h"
 
 using namespace varsk;

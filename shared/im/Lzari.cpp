@@ -1,4 +1,4 @@
-#include "im/protocol/Lzari.h"
+#include "shared/im/Lzari.h"
 
 #include <array>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "im/protocol/IMServerEvent.h"
+#include "shared/im/IMServerEvent.h"
 
 namespace varsk {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

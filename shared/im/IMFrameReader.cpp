@@ -1,9 +1,9 @@
-#include "im/protocol/IMFrameReader.h"
+#include "shared/im/IMFrameReader.h"
 
 #include <algorithm>
 
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMFrameBuilder.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMFrameBuilder.h"
 
 namespace varsk {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

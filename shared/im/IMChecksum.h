@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 namespace varsk {
 

@@ -1,9 +1,9 @@
-#include "im/protocol/IMChecksum.h"
+#include "shared/im/IMChecksum.h"
 
 #include <algorithm>
 #include <string>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

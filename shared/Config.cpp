@@ -1,4 +1,4 @@
-#include "app/Config.h"
+#include "shared/Config.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +22,10 @@ std::unique_ptr<Config>& slot() {
 
 std::string envName(const std::string& key) {
   std::string name = "VARSK_";
-  for (char c : key) name.push_back(c == '.' || c == '-' ? '_' : static_cast<char>(std::toupper(
-                                                                    static_cast<unsigned char>(c))));
+  for (char c : key)
+    name.push_back(c == '.' || c == '-'
+                       ? '_'
+                       : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   return name;
 }
 

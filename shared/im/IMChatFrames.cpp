@@ -1,9 +1,9 @@
-#include "im/protocol/IMChatFrames.h"
+#include "shared/im/IMChatFrames.h"
 
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMChecksum.h"
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMFrameBuilder.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMChecksum.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMFrameBuilder.h"
 
 namespace varsk {
 

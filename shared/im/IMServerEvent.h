@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "im/protocol/IMChatPayload.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

@@ -1,4 +1,4 @@
-#include "im/protocol/IMChatPayload.h"
+#include "shared/im/IMChatPayload.h"
 
 namespace varsk {
 

@@ -1,4 +1,4 @@
-#include "im/protocol/IMFrameBuilder.h"
+#include "shared/im/IMFrameBuilder.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 

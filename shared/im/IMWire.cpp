@@ -1,11 +1,11 @@
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "app/toolbox/Base64.h"
 #include "platform/foundation/Text.h"
+#include "shared/Base64.h"
 
 namespace varsk {
 

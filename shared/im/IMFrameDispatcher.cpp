@@ -1,7 +1,7 @@
-#include "im/protocol/IMFrameDispatcher.h"
+#include "shared/im/IMFrameDispatcher.h"
 
-#include "im/protocol/IMCommand.h"
-#include "im/protocol/IMFrameReader.h"
+#include "shared/im/IMCommand.h"
+#include "shared/im/IMFrameReader.h"
 
 namespace varsk {
 

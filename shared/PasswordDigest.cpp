@@ -1,4 +1,4 @@
-#include "app/login/PasswordDigest.h"
+#include "shared/PasswordDigest.h"
 
 #include <openssl/crypto.h>
 

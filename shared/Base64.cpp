@@ -1,4 +1,4 @@
-#include "app/toolbox/Base64.h"
+#include "shared/Base64.h"
 
 #include <openssl/evp.h>
 

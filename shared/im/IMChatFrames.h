@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "im/protocol/IMWire.h"
+#include "shared/im/IMWire.h"
 
 namespace varsk {
 
