@@ -541,7 +541,9 @@ IMSendResult IMDravTool::deleteFriendAction(const Person& person) {
 }
 
 Bytes IMDravTool::dataReq_DeleteFriendWithPerson(const Person& person) {
-  Bytes frame = IMFrameBuilder::deleteFriend(myId(), SrvCheckNum_, person);
+  Bytes frame =
+      IMFrameBuilder::deleteFriend(myId(), SrvCheckNum_, person.userID.value_or(""),
+                                   person.userIP.value_or(""), person.groupName.value_or(""));
   reportStatus(imstatus::kFriendDeletionBuilt, std::nullopt, person.userName.value_or(""));
   return frame;
 }

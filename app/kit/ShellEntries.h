@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/foundation/JsonFwd.h"
+
 namespace platform {
 class ViewController;
 }  // namespace platform
@@ -15,6 +17,11 @@ namespace shell {
 
 // A new login screen, for the kit's login prompt.
 std::shared_ptr<platform::ViewController> makeLoginScreen();
+
+// The account screens the login screen opens: the SMS check of a new device, with the login
+// reply's details, and the password retrieval page.
+std::shared_ptr<platform::ViewController> makeNewDeviceCheckScreen(platform::Json details);
+std::shared_ptr<platform::ViewController> makePasswordRetrievalPage();
 
 // Starts the shared IM client with the saved IM session (`sso_verify_2`): its ticket, user id
 // and user name.

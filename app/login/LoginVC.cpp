@@ -4,8 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "account/password/GetPwdWebVC.h"
-#include "account/security/SMSVerVC.h"
 #include "app/kit/Notifications.h"
 #include "app/kit/ShellEntries.h"
 #include "app/kit/Skin.h"
@@ -204,8 +202,7 @@ void LoginVC::getUserInfo() {
             return;
           }
           platform::Toast::showInfo(platform::jsonText(content, "msg"));
-          auto verification = platform::make<SMSVerVC>();
-          verification->setTmpDic(member(content, "content"));
+          auto verification = shell::makeNewDeviceCheckScreen(member(content, "content"));
           if (auto* navigation = self->navigationController())
             navigation->pushViewController(verification, true);
           return;
@@ -260,7 +257,7 @@ bool LoginVC::isAllowedNotification() const {
 }
 
 void LoginVC::forgetPwdBtnClickAction(platform::Control&) {
-  auto page = platform::make<GetPwdWebVC>();
+  auto page = shell::makePasswordRetrievalPage();
   page->setModalPresentationStyle(platform::ModalPresentationStyle::PageSheet);
   presentViewController(page, true);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "im/Person.h"
 #include "platform/foundation/Text.h"
 
 namespace varsk {
@@ -139,12 +138,13 @@ std::optional<Bytes> IMFrameBuilder::addFriendAnswer(std::uint32_t myId, std::ui
 }
 
 Bytes IMFrameBuilder::deleteFriend(std::uint32_t myId, std::uint32_t checkNum,
-                                   const Person& person) {
+                                   const std::string& userId, const std::string& userIp,
+                                   const std::string& groupName) {
   Bytes frame = leadBlock(IMCommand::DeleteFriend, kDeleteSize, myId, checkNum);
   putU32(frame, 20, myId);
-  putU32(frame, 24, u32FromDecimalText(person.userID.value_or("")));
-  putU32(frame, 28, u32FromDecimalText(person.userIP.value_or("")));
-  putUtf8Field(frame, 32, kGroupField, person.groupName.value_or(""));
+  putU32(frame, 24, u32FromDecimalText(userId));
+  putU32(frame, 28, u32FromDecimalText(userIp));
+  putUtf8Field(frame, 32, kGroupField, groupName);
   return frame;
 }
 

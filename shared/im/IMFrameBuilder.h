@@ -9,8 +9,6 @@
 
 namespace varsk {
 
-class Person;
-
 // Builds the request frames the IM client sends. myId is the account's IM id; checkNum the
 // number the last successful login reply handed out (0 before it).
 class IMFrameBuilder {
@@ -50,8 +48,10 @@ class IMFrameBuilder {
   // the record is shorter than 72 bytes.
   static std::optional<Bytes> addFriendAnswer(std::uint32_t myId, std::uint32_t checkNum,
                                               const Bytes& requestRecord, int answer);
-  // 0x6027, 52 bytes, from the friend's stored id, address and group name.
-  static Bytes deleteFriend(std::uint32_t myId, std::uint32_t checkNum, const Person& person);
+  // 0x6027, 52 bytes, from the friend's stored id, address and group name (decimal texts as
+  // the IM store keeps them; the group name cut to its field).
+  static Bytes deleteFriend(std::uint32_t myId, std::uint32_t checkNum, const std::string& userId,
+                            const std::string& userIp, const std::string& groupName);
   // 0x603C, 28 bytes.
   static Bytes modifyFriend(std::uint32_t myId, std::uint32_t checkNum, std::uint32_t userId);
 };

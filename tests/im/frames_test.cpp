@@ -215,20 +215,20 @@ TEST(IMRequestFrameTest, AnswerEchoesTheRequestRecord) {
 }
 
 TEST(IMRequestFrameTest, DeleteFrameTakesTheStoredFriend) {
-  varsk::Person person;
-  person.userID = "3000000000";                         // above the signed range
-  person.userIP = "-939326975";                         // 1.2.3.200 read as a signed integer
-  person.groupName = "一个很长的分组名字超过二十字节";  // cut to 20 bytes
-  Bytes f = IMFrameBuilder::deleteFriend(kMyId, kCheck, person);
+  const std::string group = "一个很长的分组名字超过二十字节";  // cut to 20 bytes
+  Bytes f = IMFrameBuilder::deleteFriend(kMyId, kCheck,
+                                         "3000000000",  // above the signed range
+                                         "-939326975",  // 1.2.3.200 read as a signed integer
+                                         group);
   ASSERT_EQ(f.size(), 52u);
   EXPECT_EQ(u16At(f, 0), 0x6027);
   EXPECT_EQ(u32At(f, 4), 52u);
   EXPECT_EQ(u32At(f, 20), kMyId);
   EXPECT_EQ(u32At(f, 24), 3000000000u);
   EXPECT_EQ(u32At(f, 28), 0xC8030201u);
-  EXPECT_EQ(text(slice(f, 32, 20)), person.groupName->substr(0, 20));
+  EXPECT_EQ(text(slice(f, 32, 20)), group.substr(0, 20));
 
-  Bytes empty = IMFrameBuilder::deleteFriend(kMyId, kCheck, varsk::Person());
+  Bytes empty = IMFrameBuilder::deleteFriend(kMyId, kCheck, "", "", "");
   EXPECT_TRUE(allZero(empty, 24, 52));
 }
 

@@ -564,11 +564,7 @@ TEST_F(ImServerTest, ADeletionEndsTheFriendshipOnBothSides) {
   auto alice = login(kAlice);
   auto demo = login(kDemo);
   expectStatus(*alice, kDemo, true);
-  demo->send(IMFrameBuilder::deleteFriend(kDemo, demo->checkNum, [] {
-    varsk::Person p;
-    p.userID = "10011";
-    return p;
-  }()));
+  demo->send(IMFrameBuilder::deleteFriend(kDemo, demo->checkNum, "10011", "", ""));
   auto result = demo->next<varsk::IMDeleteFriendResult>();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->friendId, kAlice);
@@ -586,9 +582,7 @@ TEST_F(ImServerTest, ADeletionEndsTheFriendshipOnBothSides) {
   auto bob = login(kBob);
   alice->close();
   expectStatus(*bob, kAlice, false);
-  varsk::Person gone;
-  gone.userID = "10011";
-  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, gone));
+  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, "10011", "", ""));
   EXPECT_EQ(bob->next<varsk::IMDeleteFriendResult>()->result, 0);
   alice = login(kAlice);
   auto later = alice->next<varsk::IMFriendDeletedMe>();
@@ -597,8 +591,7 @@ TEST_F(ImServerTest, ADeletionEndsTheFriendshipOnBothSides) {
   EXPECT_TRUE(bob->quiet());
 
   // No such player: not deleted.
-  gone.userID = "424242";
-  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, gone));
+  bob->send(IMFrameBuilder::deleteFriend(kBob, bob->checkNum, "424242", "", ""));
   EXPECT_EQ(bob->next<varsk::IMDeleteFriendResult>()->result, 1);
 }
 
