@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Text.h"
 #include "shared/Base64.h"
+#include "shared/Md5.h"
 
 namespace varsk {
 
@@ -60,12 +61,7 @@ std::optional<std::string> Tools::BASE64DecodedString(std::string_view text) {
   return bytes;
 }
 
-std::string Tools::MD5Encrypt(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-  return platform::hexString(std::string_view(reinterpret_cast<const char*>(digest), size));
-}
+std::string Tools::MD5Encrypt(std::string_view text) { return md5Hex(text); }
 
 std::string Tools::SHA1EncryptWithKey(std::string_view text, std::string_view key) {
   unsigned char mac[EVP_MAX_MD_SIZE];

@@ -13,6 +13,7 @@
 #include <openssl/crypto.h>
 
 #include "platform/foundation/Log.h"
+#include "shared/Md5.h"
 #include "sim/login/LoginWire.h"
 
 namespace sim {
@@ -247,7 +248,7 @@ LoginSession::Next LoginSession::onLoginRequest(const Bytes& body) {
   if (!account_) return refuseLogin(kUnknownAccount, kUnknownAccountText);
   if (account_->banned) return refuseLogin(LoginFaults::kBannedRefusal, account_->banText);
 
-  std::string digest = md5Hex(secrets_.salt1 + accounts_.password(*account_) + secrets_.salt2);
+  std::string digest = varsk::md5Hex(secrets_.salt1 + accounts_.password(*account_) + secrets_.salt2);
   std::memcpy(passwordKey_, digest.data(), sizeof passwordKey_);
   OPENSSL_cleanse(digest.data(), digest.size());
   std::uint8_t identity[144];

@@ -7,8 +7,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "platform/foundation/Text.h"
-
 namespace sim::loginwire {
 
 void put16(std::uint8_t* p, std::uint16_t v) {
@@ -54,13 +52,6 @@ bool aesEcb(bool encrypting, const std::uint8_t* key, std::size_t keyLength, con
   int tail = 0;
   return EVP_CipherUpdate(ctx.get(), out, &written, in, static_cast<int>(length)) == 1 &&
          EVP_CipherFinal_ex(ctx.get(), out + written, &tail) == 1;
-}
-
-std::string md5Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-  return platform::hexString(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
 void randomBytes(std::uint8_t* out, std::size_t length) {

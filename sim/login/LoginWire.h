@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 // Byte helpers of the login host's side of the exchange.
 namespace sim::loginwire {
@@ -18,8 +16,6 @@ std::uint64_t get64(const std::uint8_t* p);
 // AES in ECB mode without padding over whole 16-byte blocks; the key is 16 or 32 bytes.
 bool aesEcb(bool encrypting, const std::uint8_t* key, std::size_t keyLength, const std::uint8_t* in,
             std::uint8_t* out, std::size_t length);
-// MD5 as 32 lower-case hexadecimal digits.
-std::string md5Hex(std::string_view bytes);
 void randomBytes(std::uint8_t* out, std::size_t length);
 std::uint32_t randomWord();
 bool allZero(const std::uint8_t* p, std::size_t length);
