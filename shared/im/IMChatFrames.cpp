@@ -18,7 +18,6 @@ constexpr std::size_t kOnlineRouting = 28;
 // the checksummed part, which starts at 68.
 constexpr std::size_t kOfflineChecked = 68;
 constexpr std::uint32_t kReceiptTrailerSize = 8;
-constexpr std::size_t kChecksumSize = 4;
 
 IMChatRouting routing(std::uint32_t length, IMChatKind kind, std::uint32_t sender,
                       std::uint32_t receiver) {
@@ -40,7 +39,7 @@ Bytes onlineHead(std::uint32_t total, std::uint32_t address, std::uint32_t recei
 
 // The checksum of the bytes from `from` up to the last four, written into those four.
 void seal(Bytes& frame, std::size_t from) {
-  const std::size_t end = frame.size() - kChecksumSize;
+  const std::size_t end = frame.size() - kImChecksumSize;
   putU32(frame, end, imMessageChecksum(frame.data() + from, static_cast<int>(end - from)));
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,9 @@ bool isImChecksumAddend(std::string_view value);
 inline constexpr Setting kImChecksumAddend{"im_checksum_addend", "q7Lm2Zp", true,
                                            isImChecksumAddend,
                                            "exactly seven single-byte characters"};
+
+// The payload checksum's bytes at the end of a chat frame: a u32.
+inline constexpr std::size_t kImChecksumSize = 4;
 
 // Sum of the little-endian u32 words of the bytes, then each of the 0 to 3 tail bytes as a
 // signed 8-bit value; everything wraps modulo 2^32.

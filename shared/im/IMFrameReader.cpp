@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/im/IMChatPayload.h"
+#include "shared/im/IMChecksum.h"
 #include "shared/im/IMFrameBuilder.h"
 
 namespace varsk {
@@ -23,7 +24,6 @@ constexpr std::size_t kCommonMessageHead = 24;  // s32 content length at +4
 // A chat input: routing record, then (message) u32 payload length and the block, or (receipt)
 // u32 8, u32 block length and the block; the checksum last.
 constexpr std::size_t kChatInputAbove = 24;
-constexpr std::size_t kChecksumSize = 4;
 constexpr std::size_t kMessageBlock = IMChatPayload::kRoutingSize + 4;
 constexpr std::size_t kReceiptBlock = IMChatPayload::kRoutingSize + 8;
 constexpr std::size_t kOfflineLength = 48;  // s16 length of what follows the head
@@ -108,24 +108,24 @@ std::optional<IMChatMessage> IMFrameReader::chatMessage(Input input) {
   if (input.size() <= kChatInputAbove) return std::nullopt;
   IMChatRouting routing = IMChatPayload::readRouting(input.data());
   if (routing.kind != static_cast<std::uint8_t>(IMChatKind::Message) ||
-      routing.length != input.size() - kChecksumSize)
+      routing.length != input.size() - kImChecksumSize)
     return std::nullopt;
   IMChatMessage message;
   message.routing = routing;
   message.payloadLength = getU32(&input[IMChatPayload::kRoutingSize]);
-  message.compressed.assign(input.begin() + kMessageBlock, input.end() - kChecksumSize);
+  message.compressed.assign(input.begin() + kMessageBlock, input.end() - kImChecksumSize);
   return message;
 }
 
 std::optional<IMChatReceipt> IMFrameReader::chatReceipt(Input input) {
-  if (input.size() < kReceiptBlock + kChecksumSize) return std::nullopt;
+  if (input.size() < kReceiptBlock + kImChecksumSize) return std::nullopt;
   IMChatRouting routing = IMChatPayload::readRouting(input.data());
   if (routing.kind != static_cast<std::uint8_t>(IMChatKind::Receipt)) return std::nullopt;
-  const std::size_t block = input.size() - kReceiptBlock - kChecksumSize;
+  const std::size_t block = input.size() - kReceiptBlock - kImChecksumSize;
   if (getU32(&input[kReceiptBlock - 4]) != block) return std::nullopt;
   IMChatReceipt receipt;
   receipt.routing = routing;
-  receipt.compressed.assign(input.begin() + kReceiptBlock, input.end() - kChecksumSize);
+  receipt.compressed.assign(input.begin() + kReceiptBlock, input.end() - kImChecksumSize);
   return receipt;
 }
 

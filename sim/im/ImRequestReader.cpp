@@ -35,7 +35,6 @@ constexpr std::size_t kOnlineChecked = 24;
 constexpr std::size_t kOnlineLength = 12;
 constexpr std::size_t kOfflineChecked = 68;
 constexpr std::size_t kOfflineLength = 64;
-constexpr std::size_t kRequestChecksumSize = 4;
 
 // The part of a chat frame from `checked` on: the receiver's routing record and payload, and
 // whether the checksum at the end covers them.
@@ -44,7 +43,7 @@ std::optional<ImChatRequest> chatPart(ImRequestReader::Input frame, std::size_t 
   if (getU16(&frame[lengthAt]) != frame.size() - checked) return std::nullopt;
   ImChatRequest request;
   request.routing = varsk::IMChatPayload::readRouting(&frame[routingAt]);
-  const std::size_t end = frame.size() - kRequestChecksumSize;
+  const std::size_t end = frame.size() - varsk::kImChecksumSize;
   request.relayed.assign(frame.begin() + static_cast<std::ptrdiff_t>(routingAt),
                          frame.begin() + static_cast<std::ptrdiff_t>(end));
   request.checksumOk = varsk::imMessageChecksum(&frame[checked], static_cast<int>(end - checked)) ==

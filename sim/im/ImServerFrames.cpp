@@ -30,7 +30,6 @@ constexpr std::size_t kPageRecords = IMFrameReader::kFriendListPageHead + IMFram
 constexpr std::size_t kBody20 = varsk::kIMLeadBlockSize;
 constexpr std::uint32_t kDeleteResultSize = kBody20 + 28;
 constexpr std::uint32_t kDeletedMeSize = kBody20 + 8;
-constexpr std::size_t kFrameChecksumSize = 4;
 
 // Presence as the players' records carry it: a digit character.
 std::uint8_t statusCharacter(bool online) { return online ? '1' : '0'; }
@@ -38,8 +37,8 @@ std::uint8_t statusCharacter(bool online) { return online ? '1' : '0'; }
 // Appends the bytes and their payload checksum to the frame, whose total length follows.
 void appendChecked(Bytes& frame, const Bytes& relayed) {
   frame.insert(frame.end(), relayed.begin(), relayed.end());
-  frame.resize(frame.size() + kFrameChecksumSize);
-  varsk::putU32(frame, frame.size() - kFrameChecksumSize,
+  frame.resize(frame.size() + varsk::kImChecksumSize);
+  varsk::putU32(frame, frame.size() - varsk::kImChecksumSize,
                 varsk::imMessageChecksum(relayed.data(), static_cast<int>(relayed.size())));
   varsk::putU32(frame, 4, static_cast<std::uint32_t>(frame.size()));
 }
@@ -192,7 +191,7 @@ Bytes ImServerFrames::offlineChat(std::uint32_t userId, std::uint32_t checkNum,
   varsk::putU32(frame, kBody20 + 36, userId);
   varsk::putU32(frame, kBody20 + 40, sendTime);
   varsk::putU16(frame, kBody20 + 48,
-                static_cast<std::uint16_t>(relayed.size() + kFrameChecksumSize));
+                static_cast<std::uint16_t>(relayed.size() + varsk::kImChecksumSize));
   appendChecked(frame, relayed);
   return frame;
 }
