@@ -24,11 +24,6 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
-std::string quotedText(const std::string& text) {
-  std::string t = replaceAll(replaceAll(text, "\n", "\\n"), "\r", "\\r");
-  return "\"" + t + "\"";
-}
-
 // The elements inside a view, on one line.
 std::string inside(View& view, const Rect& clip) {
   std::string out;
@@ -149,7 +144,7 @@ std::string navigationLine(NavigationBar& bar, const Rect& clip) {
   for (const auto& v : bar.leftViews()) item(v);
   if (auto title = bar.titleView(); title && !title->isHidden()) {
     if (auto* label = dynamic_cast<Label*>(title.get())) {
-      if (!label->text().empty()) line += " " + quotedText(label->text());
+      if (!label->text().empty()) line += " " + ScreenScan::quoted(label->text());
     } else {
       std::string text = inside(*title, clip);
       if (!text.empty()) line += " " + text;
@@ -177,24 +172,24 @@ std::string overlayLine(const Window::Overlay& o) {
       auto& hud = static_cast<ProgressHUD&>(*o.view);
       std::string line = "hud:";
       if (hud.mode() == ProgressHUDMode::Indeterminate) line += " spinner";
-      if (!hud.labelText().empty()) line += " " + quotedText(hud.labelText());
-      if (!hud.detailsLabelText().empty()) line += " " + quotedText(hud.detailsLabelText());
+      if (!hud.labelText().empty()) line += " " + ScreenScan::quoted(hud.labelText());
+      if (!hud.detailsLabelText().empty()) line += " " + ScreenScan::quoted(hud.detailsLabelText());
       return line;
     }
     case Window::OverlayKind::Toast: {
       auto& toast = static_cast<Toast&>(*o.view);
       return std::string("toast ") + (toast.kind() == ToastKind::Success ? "success" : "info") +
-             ": " + quotedText(toast.text());
+             ": " + ScreenScan::quoted(toast.text());
     }
     case Window::OverlayKind::Alert:
     case Window::OverlayKind::ActionSheet: {
       auto* panel = dynamic_cast<AlertPanel*>(o.view.get());
       if (!panel) return "alert";
       std::string line = o.kind == Window::OverlayKind::Alert ? "alert" : "sheet";
-      if (panel->title() && !panel->title()->empty()) line += " " + quotedText(*panel->title());
+      if (panel->title() && !panel->title()->empty()) line += " " + ScreenScan::quoted(*panel->title());
       line += ":";
       if (panel->message() && !panel->message()->empty())
-        line += " " + quotedText(*panel->message());
+        line += " " + ScreenScan::quoted(*panel->message());
       for (const auto& b : panel->buttons())
         line += " [" + b.title + "]" + (b.enabled ? "" : " (disabled)");
       return line;

@@ -42,8 +42,6 @@ std::string oneLine(std::string text) {
   return replaceAll(std::move(text), "\r", "\\r");
 }
 
-std::string quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
-
 std::string imageName(const ImagePtr& image) {
   if (!image) return {};
   if (!image->name().empty()) return image->name();
@@ -191,6 +189,8 @@ std::vector<std::string> ScreenScan::paragraphsOf(const std::string& text) {
   }
   return out;
 }
+
+std::string ScreenScan::quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
 
 std::string ScreenScan::textOf(const View& v) {
   if (auto* l = dynamic_cast<const Label*>(&v)) return l->text();

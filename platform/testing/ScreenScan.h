@@ -55,6 +55,8 @@ class ScreenScan {
   // The text a player reads on a view: a label's text, a button's title (or its picture's
   // name), a field's text or placeholder, a tab's title...; empty for views without one.
   static std::string textOf(const View& view);
+  // A text in quotes on one line, its line breaks written as \n and \r.
+  static std::string quoted(const std::string& text);
   // A text's paragraphs, split at \r\n, \n and \r: the lines a label of several shows.
   static std::vector<std::string> paragraphsOf(const std::string& text);
   // One line for an element: "\"text\"", "[登录]", "field \"...\"", "picture back.png", ...
