@@ -367,6 +367,39 @@ TEST_F(ActivityDetail, ChecksInOnlyWithinAThousandMetresOfTheVenue) {
   EXPECT_NE(varsk::FMDBTool::instance().queryActivityWithAcId(kRunningJoined), 0);
 }
 
+// A thousand metres exactly is near enough; the least bit more is not. No two six-decimal
+// positions lie exactly that far apart as the locator measures them, so the locator stays
+// silent and the page gets its two reports from the test, in finer texts.
+TEST_F(ActivityDetail, AVenueExactlyAThousandMetresAwayIsNearEnough) {
+  auto& settings = platform::ServiceSettings::shared();
+  settings.set(platform::LocationManager::kModeSetting, "silent");
+  // The venue the page asks for answers long after the test's own report.
+  settings.set(platform::GeoSearch::kForwardDelaySetting, 600);
+  const std::string venueAt = "0,0.00898315199";
+  const std::string exactly = "9.63570335e-10,-8.54000148e-10";
+  const std::string beyond = "9.63570668e-10,-8.54000148e-10";
+  const auto& tool = LBSTool::instance();
+  ASSERT_EQ(tool.compareLocation(exactly, venueAt), ActivityDetailVC::kCheckInMetres);
+  ASSERT_EQ(tool.compareLocation(beyond, venueAt),
+            std::nextafter(ActivityDetailVC::kCheckInMetres, 2000.0));
+
+  auto page = openDetail(kRunningJoined);
+  auto locate = [&](const std::string& device) {
+    checkIn();
+    page->locationResult(LBSTool::kCodePosition, device);
+    page->locationResult(LBSTool::kCodeCoordinate, venueAt);
+  };
+  locate(beyond);
+  EXPECT_TRUE(platform::expectOnScreen(std::string("\"") + ActivityDetailVC::kTooFarText + "\""));
+  advance(3);
+  EXPECT_EQ(requestCount("actsign"), 0u);
+
+  locate(exactly);
+  EXPECT_TRUE(platform::expectOnScreen("\"签到成功\""));
+  EXPECT_EQ(requestCount("actsign"), 1u);
+  EXPECT_THAT(screen(), HasSubstr("[已经签到] (disabled)"));
+}
+
 TEST_F(ActivityDetail, APositionOffTheGlobeIsNoDistanceToCheckInFrom) {
   const Json item = activity(kRunningJoined);
   const Json info = item.value("ActInfo", Json::object());

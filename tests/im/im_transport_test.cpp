@@ -206,6 +206,60 @@ TEST_F(ImTransportTest, ADropRestartsFromTheLookupOneTickAfterTheLastLookup) {
   EXPECT_EQ(lookup().journal().requests().size(), 3u);
 }
 
+// Whether the link that ended had stood decides the pace of the next lookup: a link logged in
+// for kLinkStoodSeconds clears the failures before it, however it ends and however often links
+// ended before it; links that each end a second short of that add up, and a later lookup waits.
+TEST_F(ImTransportTest, OnlyALinkThatStoodStartsTheBackOffAfresh) {
+  goOnline();
+  // Between attempts the lookups wait on a one-shot timer.
+  auto lookupWaits = [&] {
+    const auto& timer = im().udpConnectTimer_udp();
+    return timer && timer->isValid() && !timer->repeats();
+  };
+  struct Way {
+    const char* name;
+    std::function<bool()> end;
+  };
+  const Way ways[] = {
+      {"dropped", [&] { return imServer().dropConnection(kDemo); }},
+      {"an impossible frame",
+       [&] {
+         Bytes bad = systemMessage();
+         varsk::putU32(bad, 4, 0);
+         return imServer().sendRaw(kDemo, bad);
+       }},
+      {"asked to log in again", [&] { return imServer().reLogin(kDemo); }},
+  };
+  // More ends in a row than the waits take to reach their longest.
+  constexpr int kRounds = 8;
+  for (const auto& way : ways) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+      loop().advance(SocketGCDTCPClient::kLinkStoodSeconds);
+      status().reports.clear();
+      ASSERT_TRUE(way.end());
+      ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+      ASSERT_FALSE(lookupWaits());
+      ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
+    }
+  }
+
+  bool waited = false;
+  for (int round = 0; round < kRounds && !waited; ++round) {
+    loop().advance(SocketGCDTCPClient::kLinkStoodSeconds - 1);
+    status().reports.clear();
+    ASSERT_TRUE(imServer().dropConnection(kDemo));
+    ASSERT_TRUE(waitFor(imstatus::kLookupStarted));
+    waited = lookupWaits();
+    if (!waited) {
+      ASSERT_TRUE(waitFor(imstatus::kFriendListStored));
+    }
+  }
+  EXPECT_TRUE(waited) << "links that never stood restarted at once " << kRounds << " times";
+  loop().advance(IMDravTool::kMaxRestartWait);
+  EXPECT_TRUE(waitFor(imstatus::kFriendListStored));
+}
+
 // While the restart after a drop still waits for the lookup, the cut link's keep-alive is
 // stopped: no tick counts a missed reply (which would restart the link once more). Back
 // online, the same timers run as after the first login.

@@ -206,6 +206,49 @@ TEST_F(GraphicsContextTest, StretchablePicturesKeepTheirCapsAndStretchTheirMiddl
   EXPECT_EQ(*picture->stretchableImage(9, 8)->capInsets(), (platform::EdgeInsets{8, 0, 0, 0}));
 }
 
+// Caps are points, whatever the picture's scale: a 9 x 9 point picture of nine colour blocks
+// (caps of 4, a middle of 1) stretches alike from @1x, @2x and @3x pixels, each block where
+// its caps put it.
+TEST_F(GraphicsContextTest, StretchableCapsKeepTheirPointsAtEveryPictureScale) {
+  const std::uint32_t blocks[3][3] = {{kRed, kGreen, kBlue},
+                                      {0xffffff00, 0xff00ffff, 0xffff00ff},
+                                      {0xff800000, 0xff008000, 0xff000080}};
+  auto band = [](int point) { return point < 4 ? 0 : point == 4 ? 1 : 2; };
+  for (int scale : {1, 2, 3}) {
+    SCOPED_TRACE("@" + std::to_string(scale) + "x");
+    PixelBuffer b = PixelBuffer::make(9 * scale, 9 * scale);
+    for (int y = 0; y < 9 * scale; ++y)
+      for (int x = 0; x < 9 * scale; ++x) b.setPixel(x, y, blocks[band(y / scale)][band(x / scale)]);
+    ImagePtr stretchable = Image::fromPixels(b, scale)->stretchableImage(4, 4);
+
+    BitmapContext c(Size{60, 40}, 2);
+    c.drawImage(*stretchable, Rect(0, 0, 60, 40));
+    Png png(c);
+    // Caps over [0, 4) and [56, 60) across, [0, 4) and [36, 40) down; the middle between.
+    const double xs[] = {2, 30, 58}, ys[] = {2, 20, 38};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col)
+        EXPECT_TRUE(near(png.at(xs[col], ys[row]), blocks[row][col]))
+            << "block " << row << "," << col;
+    // The caps end where the middle starts, not a point either way.
+    EXPECT_TRUE(near(png.at(3.5, 20), blocks[1][0]));
+    EXPECT_TRUE(near(png.at(4.5, 20), blocks[1][1]));
+    EXPECT_TRUE(near(png.at(55.5, 20), blocks[1][1]));
+    EXPECT_TRUE(near(png.at(56.5, 20), blocks[1][2]));
+    EXPECT_TRUE(near(png.at(30, 35.5), blocks[1][1]));
+    EXPECT_TRUE(near(png.at(30, 36.5), blocks[2][1]));
+
+    // Into 6 x 6 points the caps shrink to 3 and meet: the four corner blocks only.
+    BitmapContext small(Size{6, 6}, 2);
+    small.drawImage(*stretchable, Rect(0, 0, 6, 6));
+    Png tiny(small);
+    EXPECT_TRUE(near(tiny.at(1, 1), blocks[0][0]));
+    EXPECT_TRUE(near(tiny.at(5, 1), blocks[0][2]));
+    EXPECT_TRUE(near(tiny.at(1, 5), blocks[2][0]));
+    EXPECT_TRUE(near(tiny.at(5, 5), blocks[2][2]));
+  }
+}
+
 TEST_F(GraphicsContextTest, MaskAndTransparencyLayer) {
   // Left half white (lets through), right half black (holds back).
   PixelBuffer m = PixelBuffer::make(2, 1);

@@ -39,6 +39,35 @@ ImagePtr solid(int width, int height, std::uint32_t word, double scale = 1) {
   return Image::fromPixels(std::move(b), scale);
 }
 
+// The same PNG with another size in its header (and the header's checksum made to match).
+std::string pngClaiming(std::string png, std::uint32_t width, std::uint32_t height) {
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 12; i < 29; ++i) {  // the chunk's type and data
+    crc ^= static_cast<unsigned char>(png[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  return png;
+}
+
+// The same JPEG with another size in its frame header.
+std::string jpegClaiming(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(jpeg.at(at)); };
+  std::size_t at = 2;
+  while (byte(at) == 0xff && !(byte(at + 1) >= 0xc0 && byte(at + 1) <= 0xc2))
+    at += 2 + (byte(at + 2) << 8 | byte(at + 3));
+  jpeg[at + 5] = static_cast<char>(height >> 8);
+  jpeg[at + 6] = static_cast<char>(height & 0xff);
+  jpeg[at + 7] = static_cast<char>(width >> 8);
+  jpeg[at + 8] = static_cast<char>(width & 0xff);
+  return jpeg;
+}
+
 void expectNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift : {24, 16, 8, 0}) {
     int a = (actual >> shift) & 0xff, e = (expected >> shift) & 0xff;
@@ -233,6 +262,45 @@ TEST_F(GraphicsImageTest, ANamedPngWhoseBodyIsDamagedIsEmptyOnUseButKeepsItsName
   platform::BitmapContext context({3, 2}, 2);
   context.drawImage(*cut, Rect(0, 0, 3, 2));  // draws nothing, and nothing breaks
   EXPECT_EQ(context.makeImage()->pixels().pixel(0, 0), 0u);
+}
+
+// A header that claims more than the decoder takes (a side over 32767 pixels, more than 2^25
+// pixels in all) makes a missing picture, by name as from bytes, PNG as JPEG; a PNG at the
+// limits is taken, its size read from the header alone.
+TEST_F(GraphicsImageTest, PicturesLargerThanTheDecoderTakesAreMissing) {
+  auto dir = makeResources();
+  const std::string png = solid(2, 2, 0xff336699)->pngData();
+  const std::string jpeg = solid(8, 8, 0xff336699)->jpegData(0.8);
+  struct Case {
+    const char* name;
+    bool isJpeg;
+    std::uint16_t width, height;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"widest", false, 32767, 1, true},         {"too_wide", false, 32768, 1, false},
+      {"tallest", false, 1, 32767, true},        {"too_tall", false, 1, 32768, false},
+      {"most_pixels", false, 8192, 4096, true},  {"too_many", false, 8192, 4097, false},
+      {"too_wide_jpeg", true, 32768, 8, false},  {"too_tall_jpeg", true, 8, 32768, false},
+      {"too_many_jpeg", true, 8192, 4097, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.isJpeg ? jpegClaiming(jpeg, c.width, c.height)
+                                       : pngClaiming(png, c.width, c.height);
+    ASSERT_TRUE(platform::writeFileAtomically(
+        dir / (std::string(c.name) + "@2x" + (c.isJpeg ? ".jpg" : ".png")), bytes));
+    ImagePtr named = Image::named(c.name);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name(), c.name);
+    if (c.taken) {
+      EXPECT_EQ(named->size(), (Size{c.width / 2.0, c.height / 2.0}));
+    } else {
+      EXPECT_EQ(named->size(), (Size{0, 0}));
+      EXPECT_TRUE(named->isEmpty());
+      EXPECT_FALSE(Image::fromData(bytes));
+    }
+  }
 }
 
 TEST_F(GraphicsImageTest, NamedPrefersTheScreenScaleAndKeepsUnknownNames) {

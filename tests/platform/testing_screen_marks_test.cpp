@@ -45,6 +45,14 @@ TEST_F(ScreenMarksTest, MissingPicturesAndCutTextsAreMarked) {
       return std::static_pointer_cast<platform::View>(l);
     };
   };
+  auto button = [](const char* image, const char* background) {
+    return [=] {
+      auto b = platform::make<platform::Button>(Rect(10, 10, 40, 40));
+      if (image) b->setImage(Image::named(image));
+      b->setBackgroundImage(Image::named(background));
+      return std::static_pointer_cast<platform::View>(b);
+    };
+  };
   const Case cases[] = {
       {"a picture in the package", picture("back.png"), "picture back.png\n"},
       {"a picture no resource has", picture("no_such_picture.png"),
@@ -56,6 +64,12 @@ TEST_F(ScreenMarksTest, MissingPicturesAndCutTextsAreMarked) {
          return std::static_pointer_cast<platform::View>(b);
        },
        "[no_such_button] (missing)\n"},
+      {"a button on a background picture no resource has",
+       button(nullptr, "no_such_background"), "[no_such_background] (missing)\n"},
+      {"a button on a background picture in the package", button(nullptr, "back.png"),
+       "[back.png]\n"},
+      {"a button whose picture and background both are missing",
+       button("no_such_button", "no_such_background"), "[no_such_button] (missing)\n"},
       {"a label that holds its text", label("中文测试", 5 * 17), "\"中文测试\"\n"},
       {"a label too narrow", label("中文测试中文测试", 5 * 17), "\"中文测试…\" (cut)\n"},
       {"a button title too wide",

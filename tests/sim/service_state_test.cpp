@@ -41,6 +41,11 @@ class ServiceStateTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
+    startService();
+  }
+
+  // A service as it starts, with a session for the demo player and one for the tester.
+  void startService() {
     service_ = std::make_unique<sim::ServiceInterface>(sim::ServiceData::defaultDataDir());
     service_->setClock([this] { return now_.load(); });
     service_->tickets().add("10001", "demo-name", "demo-st");
@@ -184,6 +189,55 @@ TEST_F(ServiceStateTest, PasswordGuessesNeedTheSessionAndStopAfterAFewTries) {
   now_ = now_ + 61;
   EXPECT_EQ(change(session, "demo1234"), 0);
   EXPECT_EQ(service_->account("10001")["password"], "demo5678");
+}
+
+// Only wrong tries in a row count: a right password clears those before it, a wrong secondary
+// password is a wrong try too, each account counts its own, and a lock that ended starts the
+// count afresh.
+TEST_F(ServiceStateTest, OnlyWrongPasswordsInARowLockThePasswordChange) {
+  // w: the demo player's wrong password, r: its right one; s: the tester's right password with
+  // a wrong secondary one, t: both right; +: the lock's fifteen minutes and a second later.
+  auto attempt = [&](char step) {
+    const bool demo = step == 'w' || step == 'r';
+    const char* old = step == 'w' ? "guess99" : demo ? "demo1234" : "test1234";
+    Fields fields = {{"UserId", demo ? "10001" : "10002"},
+                     {"ST", demo ? "demo-st" : "tester-st"},
+                     {"platform", "2"},
+                     {"OldPwd", aes(old)},
+                     {"NewPwd", aes(old)},
+                     {"SecPwd", aes(step == 's' ? "sec1357" : step == 't' ? "sec2468" : "")}};
+    return code("UpdatePWD", fields);
+  };
+  constexpr int kWrong = 1705, kLocked = 1707;
+  struct Case {
+    const char* name;
+    const char* steps;
+    std::vector<int> codes;  // one a try
+  };
+  const Case cases[] = {
+      {"four wrong, a right one, four wrong, a right one", "wwwwrwwwwr",
+       {kWrong, kWrong, kWrong, kWrong, 0, kWrong, kWrong, kWrong, kWrong, 0}},
+      {"five wrong lock out the right one", "wwwwwr",
+       {kWrong, kWrong, kWrong, kWrong, kWrong, kLocked}},
+      {"wrong secondary passwords lock too", "ssssst",
+       {kWrong, kWrong, kWrong, kWrong, kWrong, kLocked}},
+      {"one account's lock leaves another alone", "wwwwwt",
+       {kWrong, kWrong, kWrong, kWrong, kWrong, 0}},
+      {"after the lock, four wrong do not lock again", "wwwww+wwwwr",
+       {kWrong, kWrong, kWrong, kWrong, kWrong, kWrong, kWrong, kWrong, kWrong, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startService();
+    std::vector<int> codes;
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == '+')
+        now_ = now_ + 15 * 60 + 1;
+      else
+        codes.push_back(attempt(*step));
+    }
+    EXPECT_EQ(codes, c.codes);
+  }
 }
 
 TEST_F(ServiceStateTest, OnlyAnAwardOnOfferIsGranted) {
@@ -518,6 +572,9 @@ TEST_F(ServiceStateTest, AmountsAreDecimalYuanWithAtMostTwoDecimals) {
       {"nan", 2602},   {"-5", 2602},        {"0", 2602},    {"0.00", 2602}, {" 16", 2602},
       {"16.", 2602},   {"100000.01", 2602}, {"", 2602},     {"0.01", 0},    {"16", 0},
       {"99.5", 0},     {"100000", 0},
+      // A third decimal above the floor: refused for its form, not for its size.
+      {"1.005", 2602}, {"16.999", 2602},    {"0.015", 2602}, {"99.50", 0},  {"100000.00", 0},
+      {"1000000", 2602},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount);

@@ -1,0 +1,2 @@
+// A folder named like the shell is not the shell.
+#include "home/HomeVC.h"  // refused

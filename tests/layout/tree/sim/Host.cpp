@@ -1,0 +1,5 @@
+#include "sim/Host.h"
+#include "shared/Wire.h"
+#include "platform/foundation/Json.h"
+#include "app/service/Tool.h"  // refused
+#include "home/HomeVC.h"  // refused

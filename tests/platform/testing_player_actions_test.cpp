@@ -1,0 +1,225 @@
+// Where the player actions aim: a caption at the control it names, and a number at one of the
+// things on screen counted from 0, never one past the last.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/PlayerActions.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/SampleApp.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+using platform::Rect;
+
+// Three rows that say when one is picked.
+class ThreeRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
+ public:
+  explicit ThreeRows(std::function<void(int)> picked) : picked_(std::move(picked)) {}
+  void didSelectRow(platform::TableView&, const platform::IndexPath& path) override {
+    picked_(path.row);
+  }
+  int numberOfRows(platform::TableView&, int) override { return 3; }
+  std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                      const platform::IndexPath& path) override {
+    auto cell = platform::make<platform::TableViewCell>();
+    cell->textLabel()->setText("行 " + std::to_string(path.row));
+    return cell;
+  }
+
+ private:
+  std::function<void(int)> picked_;
+};
+
+// A screen in the first of two tabs, under a navigation bar; `tapped` lists, in order, the
+// controls of a case that took a tap.
+class PlayerActionsTest : public testsupport::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    screen_ = platform::make<platform::ViewController>();
+    window_ = platform::make<platform::Window>();
+    window_->setRootViewController(
+        testsupport::makeSampleTabs({screen_, platform::make<platform::ViewController>()}));
+    window_->makeKeyAndVisible();
+  }
+
+  platform::View& view() { return *screen_->view(); }
+
+  void clear() {
+    auto old = view().subviews();
+    for (auto& v : old) v->removeFromSuperview();
+    screen_->navigationItem()->setRightBarButtonItems({});
+    screen_->setTitle("");
+    tapped.clear();
+  }
+
+  // A plain view that holds a caption and its controls, as a tile and its name share a cell.
+  std::shared_ptr<platform::View> holder(const Rect& frame) {
+    auto v = platform::make<platform::View>(frame);
+    view().addSubview(v);
+    return v;
+  }
+  void caption(platform::View& in, const Rect& frame, const std::string& text) {
+    auto label = platform::make<platform::Label>(frame);
+    label->setText(text);
+    in.addSubview(label);
+  }
+  void control(platform::View& in, const Rect& frame, const std::string& id, bool enabled = true) {
+    auto b = platform::make<platform::Button>(frame);
+    b->setBackgroundColor(platform::Color::green());
+    b->setEnabled(enabled);
+    b->addTarget(platform::kControlEventTouchUpInside,
+                 [this, id](platform::Control&) { tapped.push_back(id); });
+    in.addSubview(b);
+  }
+
+  std::shared_ptr<platform::Window> window_;
+  std::shared_ptr<platform::ViewController> screen_;
+  std::vector<std::string> tapped;
+};
+
+TEST_F(PlayerActionsTest, ACaptionTapsTheEnabledControlBesideItInItsOwnHolder) {
+  const std::string name = "扫码登录";
+  const std::string title = "一个长得占满了导航栏的标题";
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    std::string target;
+    std::vector<std::string> tapped;
+  };
+  const Case cases[] = {
+      {"a tile above its name",
+       [&] {
+         auto h = holder(Rect(20, 20, 280, 200));
+         control(*h, Rect(0, 0, 60, 60), "tile");
+         caption(*h, Rect(0, 64, 60, 20), name);
+       },
+       name, {"tile"}},
+      {"a disabled tile nearer than an enabled one",
+       [&] {
+         auto h = holder(Rect(20, 20, 280, 200));
+         control(*h, Rect(0, 0, 60, 60), "off", false);
+         caption(*h, Rect(0, 62, 60, 20), name);
+         control(*h, Rect(0, 92, 60, 60), "on");
+       },
+       name, {"on"}},
+      {"only a disabled tile",
+       [&] {
+         auto h = holder(Rect(20, 20, 280, 200));
+         control(*h, Rect(0, 0, 60, 60), "off", false);
+         caption(*h, Rect(0, 64, 60, 20), name);
+       },
+       name, {}},
+      {"a tile out of reach",
+       [&] {
+         auto h = holder(Rect(20, 20, 280, 200));
+         control(*h, Rect(0, 0, 60, 60), "tile");
+         caption(*h, Rect(0, 90, 60, 20), name);
+       },
+       name, {}},
+      {"a tile touching the caption from another holder",
+       [&] {
+         caption(*holder(Rect(20, 20, 280, 100)), Rect(0, 80, 60, 20), name);
+         control(*holder(Rect(20, 120, 280, 100)), Rect(0, 0, 60, 60), "tile");
+       },
+       name, {}},
+      {"the navigation bar's title beside a bar button",
+       [&] {
+         screen_->setTitle(title);
+         screen_->navigationItem()->setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(
+             "存", platform::BarButtonItemStyle::Plain,
+             [this](platform::BarButtonItem&) { tapped.push_back("bar button"); }));
+       },
+       title, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    c.build();
+    const auto result = platform::tapNamed(c.target);
+    EXPECT_TRUE(result) << result;
+    EXPECT_EQ(tapped, c.tapped);
+    EXPECT_EQ(result.reached.empty(), c.tapped.empty()) << result.reached;
+  }
+}
+
+// Switches, segments, rows and tabs counted from 0: the last one is there, the next is not,
+// and asking for it changes nothing. Switches by caption, too.
+TEST_F(PlayerActionsTest, CountedTargetsStopAtTheLastOne) {
+  for (int i = 0; i < 3; ++i) {
+    auto s = platform::make<platform::Switch>(Rect(240, 20 + 40 * i, 51, 31));
+    s->addTarget(platform::kControlEventValueChanged,
+                 [this, i](platform::Control&) { tapped.push_back("switch " + std::to_string(i)); });
+    view().addSubview(s);
+  }
+  caption(view(), Rect(20, 20, 120, 31), "消息提醒");
+  caption(view(), Rect(20, 60, 120, 31), "夜间模式");
+  auto segments = platform::make<platform::SegmentedControl>(
+      std::vector<std::string>{"全部", "物理", "法术"}, Rect(20, 140, 280, 30));
+  segments->addTarget(platform::kControlEventValueChanged, [&](platform::Control&) {
+    tapped.push_back("segment " + std::to_string(segments->selectedSegmentIndex()));
+  });
+  view().addSubview(segments);
+  auto rows = std::make_shared<ThreeRows>(
+      [this](int row) { tapped.push_back("row " + std::to_string(row)); });
+  auto table = platform::make<platform::TableView>(Rect(0, 190, 320, 150));
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  view().addSubview(table);
+
+  struct Case {
+    const char* name;
+    std::function<platform::ActionResult()> act;
+    std::string error;  // empty: done
+    std::vector<std::string> tapped;
+  };
+  const Case cases[] = {
+      {"switch 0", [] { return platform::flipSwitch(0); }, "", {"switch 0"}},
+      {"switch 2", [] { return platform::flipSwitch(2); }, "", {"switch 2"}},
+      {"switch 3", [] { return platform::flipSwitch(3); }, "there is no switch 3 (3 on screen)", {}},
+      {"switch -1", [] { return platform::flipSwitch(-1); }, "there is no switch -1 (3 on screen)",
+       {}},
+      {"switch 夜间模式", [] { return platform::flipSwitch("夜间模式"); }, "", {"switch 1"}},
+      {"switch", [] { return platform::flipSwitch(""); },
+       "3 switches on screen: name one by its caption or number", {}},
+      {"switch 声音", [] { return platform::flipSwitch("声音"); },
+       "no switch captioned \"声音\" on screen (the switches: \"消息提醒\", \"夜间模式\", (no "
+       "caption))",
+       {}},
+      {"segment 2", [&] { return platform::tapSegment(*segments, 2); }, "", {"segment 2"}},
+      {"segment 3", [&] { return platform::tapSegment(*segments, 3); }, "has no segment 3", {}},
+      {"row 2", [] { return platform::pickRow(2); }, "", {"row 2"}},
+      {"row 3", [] { return platform::pickRow(3); }, "the table has no row 0.3", {}},
+      {"tab 2", [] { return platform::switchTab(2); }, "there is no tab 2", {}},
+      {"tab 1", [] { return platform::switchTab(1); }, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapped.clear();
+    const auto result = c.act();
+    if (c.error.empty()) {
+      EXPECT_TRUE(result) << result;
+    } else {
+      EXPECT_NE(result.error.find(c.error), std::string::npos) << result;
+    }
+    EXPECT_EQ(tapped, c.tapped);
+  }
+  EXPECT_FALSE(view().window()) << "tab 1 shows the second tab";
+}
+
+}  // namespace
