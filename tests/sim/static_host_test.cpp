@@ -30,6 +30,12 @@ class StaticHostTest : public ::testing::Test {
     writeFile(data_ / "static/h5/gift.html", "<p>gift</p>");
     writeFile(data_ / "static/data.json", R"({"img":"http://{host}/img/raw.png"})");
     writeFile(data_ / "static/noext", "plain");
+    writeFile(data_ / "static/news/article.html",
+              "<title>{title}</title><p>{meta}</p><img src=\"{picture}\">");
+    writeFile(data_ / "service/news.json", R"({"categories": [{"id": 2, "name": "公告"}],
+        "items": [{"id": 7, "News_Title": "停服维护公告", "Category_Id": 2,
+                   "AddDate": "/Date(1773025200000)/", "news_titlePic": "http://{host}/n.png"},
+                  {"id": 8, "News_Title": "<b>合服</b>", "news_titlePic": ""}]})");
     fs::create_symlink(data_ / "static/h5/gift.html", data_ / "static/h5/present.html");
     fs::create_directories(data_ / "static/empty");
     writeFile(data_ / "secret.txt", "secret");
@@ -109,6 +115,38 @@ TEST_F(StaticHostTest, OnlyAPlainHostGoesIntoPagesElseItsOwnAddress) {
     auto result = client.Get("/h5/retrieve.html", {{"Host", c.asked}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->body, "<a href=\"http://" + c.inserted + "/h5/gift\">");
+  }
+}
+
+// Each news item has its own page from the news data; an id the data lacks has none.
+TEST_F(StaticHostTest, TheNewsArticleIsThePageOfTheItemItsIdNames) {
+  const std::string host = "127.0.0.1:" + std::to_string(host_.port());
+  struct Case {
+    std::string path;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {"/news/article.html?id=7", 200,
+       "<title>停服维护公告</title><p>Varsk盒子 · 公告 · 2026-03-09</p><img src=\"http://" +
+           host + "/n.png\">"},
+      {"/news/article?id=8", 200,
+       "<title>&lt;b&gt;合服&lt;/b&gt;</title><p>Varsk盒子</p><img src=\"\">"},
+      {"/news/article.html", 200,
+       "<title>资讯详情</title><p>Varsk盒子</p><img src=\"http://" + host +
+           "/img/news/preview.png\">"},
+      {"/news/article.html?id=9", 404, ""},
+      {"/news/article.html?id=", 404, ""},
+  };
+  httplib::Client client(host_.server().baseUrl());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto result = client.Get(c.path.c_str());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(result->body, c.body);
+    }
   }
 }
 
