@@ -44,20 +44,36 @@ class StaticHostTest : public ::testing::Test {
     ASSERT_TRUE(host_.start(0, data_, &error)) << error;
   }
 
+  struct Reply {
+    std::string path;
+    int status;
+    std::string type;  // not compared when empty
+    std::string body;
+  };
+  // Each path asked for in turn; a body is compared only on a 200.
+  void expectReplies(const std::vector<Reply>& replies) {
+    httplib::Client client(host_.server().baseUrl());
+    for (const auto& c : replies) {
+      SCOPED_TRACE(c.path);
+      auto result = client.Get(c.path.c_str());
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, c.status);
+      if (c.status != 200) continue;
+      if (!c.type.empty()) {
+        EXPECT_EQ(result->get_header_value("Content-Type"), c.type);
+      }
+      EXPECT_EQ(result->body, c.body);
+    }
+  }
+
   testsupport::TempDir dir_;
   fs::path data_;
   sim::StaticHost host_;
 };
 
 TEST_F(StaticHostTest, ServesFilesUnderStaticWithTheirContentTypesAndNothingElse) {
-  struct Case {
-    std::string path;
-    int status;
-    std::string type;
-    std::string body;
-  };
   const std::string host = "127.0.0.1:" + std::to_string(host_.port());
-  const std::vector<Case> cases{
+  expectReplies({
       {"/", 200, "text/html; charset=utf-8", "<p>home</p>"},
       {"/index.html", 200, "text/html; charset=utf-8", "<p>home</p>"},
       {"/advSysFiles/AdvSlots/ADV_1308.js?v=123456", 200, "application/javascript; charset=utf-8",
@@ -78,17 +94,8 @@ TEST_F(StaticHostTest, ServesFilesUnderStaticWithTheirContentTypesAndNothingElse
       {"/../secret.txt", 404, "", ""},
       {"/img/%2e%2e/%2e%2e/secret.txt", 404, "", ""},
       {"/link.txt", 404, "", ""},
-  };
+  });
   httplib::Client client(host_.server().baseUrl());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto result = client.Get(c.path.c_str());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, c.status);
-    if (c.status != 200) continue;
-    EXPECT_EQ(result->get_header_value("Content-Type"), c.type);
-    EXPECT_EQ(result->body, c.body);
-  }
   auto post = client.Post("/index.html");
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 405);
@@ -121,33 +128,18 @@ TEST_F(StaticHostTest, OnlyAPlainHostGoesIntoPagesElseItsOwnAddress) {
 // Each news item has its own page from the news data; an id the data lacks has none.
 TEST_F(StaticHostTest, TheNewsArticleIsThePageOfTheItemItsIdNames) {
   const std::string host = "127.0.0.1:" + std::to_string(host_.port());
-  struct Case {
-    std::string path;
-    int status;
-    std::string body;
-  };
-  const std::vector<Case> cases{
-      {"/news/article.html?id=7", 200,
+  expectReplies({
+      {"/news/article.html?id=7", 200, "",
        "<title>停服维护公告</title><p>Varsk盒子 · 公告 · 2026-03-09</p><img src=\"http://" +
            host + "/n.png\">"},
-      {"/news/article?id=8", 200,
+      {"/news/article?id=8", 200, "",
        "<title>&lt;b&gt;合服&lt;/b&gt;</title><p>Varsk盒子</p><img src=\"\">"},
-      {"/news/article.html", 200,
+      {"/news/article.html", 200, "",
        "<title>资讯详情</title><p>Varsk盒子</p><img src=\"http://" + host +
            "/img/news/preview.png\">"},
-      {"/news/article.html?id=9", 404, ""},
-      {"/news/article.html?id=", 404, ""},
-  };
-  httplib::Client client(host_.server().baseUrl());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto result = client.Get(c.path.c_str());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, c.status);
-    if (c.status == 200) {
-      EXPECT_EQ(result->body, c.body);
-    }
-  }
+      {"/news/article.html?id=9", 404, "", ""},
+      {"/news/article.html?id=", 404, "", ""},
+  });
 }
 
 TEST(StaticHostStartTest, NeedsAStaticFolder) {
