@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "sim/HtmlText.h"
 
 namespace sim {
 
@@ -13,6 +17,11 @@ namespace {
 
 constexpr const char* kPageHostPlaceholder = "{host}";
 constexpr const char* kPageDefaultHost = "127.0.0.1";
+constexpr const char* kNewsArticlePath = "/news/article.html";
+constexpr const char* kNewsTimeZone = "Asia/Shanghai";
+// The article without an id: the news in general.
+constexpr const char* kNewsGeneralTitle = "资讯详情";
+constexpr const char* kNewsGeneralPicture = "http://{host}/img/news/preview.png";
 
 bool isText(const std::string& contentType) {
   return platform::startsWith(contentType, "text/") ||
@@ -36,7 +45,62 @@ bool StaticHost::open(const std::filesystem::path& dataDir, std::string* error) 
   }
   root_ = std::move(root);
   retrieve_.open(dataDir, root_);
+  readNews(dataDir);
   return true;
+}
+
+void StaticHost::readNews(const std::filesystem::path& dataDir) {
+  news_.clear();
+  std::error_code ec;
+  const auto file = dataDir / "service" / "news.json";
+  if (!std::filesystem::exists(file, ec)) return;
+  auto text = platform::readFile(file);
+  auto data = text ? platform::parseJson(*text) : std::nullopt;
+  if (!data || !data->is_object()) return;
+  std::map<long long, std::string> categories;
+  for (const auto& category : data->value("categories", platform::Json::array()))
+    if (auto id = platform::jsonInteger(category, "id"))
+      categories[*id] = platform::jsonText(category, "name");
+  for (const auto& item : data->value("items", platform::Json::array())) {
+    auto id = platform::jsonInteger(item, "id");
+    if (!id) continue;
+    NewsArticle article;
+    article.title = platform::jsonText(item, "News_Title");
+    article.picture = platform::jsonText(item, "news_titlePic");
+    if (auto seconds = platform::parseServiceDate(platform::jsonText(item, "AddDate"))) {
+      const auto day = platform::calendarDate(*seconds, kNewsTimeZone);
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year, day.month, day.day);
+      article.date = date;
+    }
+    if (auto category = platform::jsonInteger(item, "Category_Id"))
+      if (auto it = categories.find(*category); it != categories.end())
+        article.category = it->second;
+    news_[std::to_string(*id)] = std::move(article);
+  }
+}
+
+std::optional<std::string> StaticHost::newsArticle(const std::string& page,
+                                                   const HttpRequestView& request) const {
+  NewsArticle article;
+  article.title = kNewsGeneralTitle;
+  article.picture = kNewsGeneralPicture;
+  if (auto id = request.queryParam("id")) {
+    auto it = news_.find(*id);
+    if (it == news_.end()) return std::nullopt;
+    article = it->second;
+  }
+  // The meta line leaves out what the item does not have.
+  std::string meta = "Varsk盒子";
+  for (const auto* part : {&article.category, &article.date})
+    if (!part->empty()) meta += " · " + *part;
+  std::string out = page;
+  for (const auto& [key, value] :
+       {std::pair<const char*, const std::string&>{"{title}", article.title},
+        {"{meta}", meta},
+        {"{picture}", article.picture}})
+    out = platform::replaceAll(out, key, escapeHtml(value));
+  return out;
 }
 
 bool StaticHost::start(std::uint16_t port, const std::filesystem::path& dataDir,
@@ -108,6 +172,11 @@ HttpReply StaticHost::serve(const HttpRequestView& request) const {
   auto file = resolve(request.path);
   auto bytes = file.empty() ? std::nullopt : platform::readFile(file);
   if (!bytes) return notFound();
+  if (file == root_ / std::filesystem::path(kNewsArticlePath).relative_path()) {
+    auto page = newsArticle(*bytes, request);
+    if (!page) return notFound();
+    bytes = std::move(page);
+  }
   HttpReply reply{.contentType = contentTypeFor(file), .body = std::move(*bytes)};
   if (isText(reply.contentType)) {
     reply.body = platform::replaceAll(reply.body, kPageHostPlaceholder,

@@ -132,8 +132,9 @@ void CityViewController::locationResult(int code, const std::string& msg) {
     case LBSTool::kCodeRefused:
     case LBSTool::kCodeLocateFailed:
     case LBSTool::kCodeCityFailed:
-      // The city the player chose before stays: a failed locate is no reason to replace it.
+      // Without a city of its own the page falls back to the default one.
       if (hud_) hud_->hide(true);
+      UserLocation::store(UserLocation::kDefaultCity);
       leaveAfterToast(kLocateFailedText);
       break;
     case LBSTool::kCodeCity:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -269,8 +270,24 @@ platform::ImagePtr ToolForCoding::getGrayImage(const platform::Image& image) {
   auto context = platform::GrayBitmapContext::create(static_cast<int>(size.width),
                                                      static_cast<int>(size.height));
   if (!context) return nullptr;
-  context->drawImage(image, platform::Rect(0, 0, context->width(), context->height()));
-  return context->makeImage();
+  const platform::Rect rect(0, 0, context->width(), context->height());
+  context->drawImage(image, rect);
+  // The grey bitmap has no alpha: what the picture leaves clear comes out black. Drawn over
+  // black, each grey is already the premultiplied luma, so the picture's own alpha goes back on
+  // it unchanged and a clear corner stays clear.
+  platform::BitmapContext coverage(rect.size, 1.0);
+  coverage.drawImage(image, rect);
+  const platform::ImagePtr covered = coverage.makeImage();
+  const platform::PixelBuffer& alpha = covered->pixels();
+  platform::PixelBuffer out = platform::PixelBuffer::make(context->width(), context->height());
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint32_t a = alpha.pixel(x, y) >> 24;
+      const std::uint32_t v = std::min<std::uint32_t>(
+          a, context->pixels()[static_cast<std::size_t>(y) * out.width + x]);
+      out.setPixel(x, y, (a << 24) | (v << 16) | (v << 8) | v);
+    }
+  return platform::Image::fromPixels(std::move(out), 1.0);
 }
 
 platform::ImagePtr ToolForCoding::imageWithImage(const platform::Image& image,

@@ -76,8 +76,8 @@ class ToolForCoding {
   // that failed; otherwise false.
   static bool deleteFileFromPath(const std::string& path);
 
-  // Solid, grey and scaled pictures, all at scale 1. Nothing for a size with no pixels, or a
-  // grey picture of a source smaller than one point.
+  // Solid, grey and scaled pictures, all at scale 1; the grey one keeps the source's alpha.
+  // Nothing for a size with no pixels, or a grey picture of a source smaller than one point.
   static platform::ImagePtr imageWithColor(const platform::Color& color, platform::Size size);
   static platform::ImagePtr getGrayImage(const platform::Image& image);
   static platform::ImagePtr imageWithImage(const platform::Image& image, platform::Size size);

@@ -66,6 +66,7 @@ void AddFriendVC::statusForIM(int code, const std::optional<Bytes>& data,
       break;
     case imstatus::kSearchBuilt:
       clearResults();
+      tableView_->reloadData();
       replyWait_.showOverWindow();
       break;
     case imstatus::kSearchAnswered:

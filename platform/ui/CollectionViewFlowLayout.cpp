@@ -47,6 +47,7 @@ void CollectionViewFlowLayout::prepare(CollectionView& cv) {
 
     int i = 0;
     bool firstLine = true;
+    double lastGap = itemGap;  // the spacing of the line above, kept by the section's last line
     while (i < n) {
       const int start = i;
       double used = 0, thickness = 0;
@@ -61,8 +62,17 @@ void CollectionViewFlowLayout::prepare(CollectionView& cv) {
       if (!firstLine) cursor += lineGap;
       firstLine = false;
       const int count = i - start;
-      const double gap = count > 1 ? itemGap + (available - used) / (count - 1) : 0;
+      // Full lines spread their items to both edges (a lone one is centred); the section's last
+      // line starts at the leading edge and keeps the spacing of the line above, so its items
+      // stand under that line's columns.
+      double gap = count > 1 ? itemGap + (available - used) / (count - 1) : 0;
       double pos = count == 1 ? crossStart + (available - used) / 2 : crossStart;
+      if (i == n) {
+        pos = crossStart;
+        gap = used + (lastGap - itemGap) * (count - 1) <= available + 1e-9 ? lastGap : itemGap;
+      } else {
+        lastGap = count > 1 ? gap : itemGap;
+      }
       for (int j = start; j < i; ++j) {
         Size z = sizes[static_cast<std::size_t>(j)];
         double offset = (thickness - alongOf(z)) / 2;

@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/services/location/GeoSearch.h"
 #include "platform/services/location/LocationManager.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
@@ -146,16 +147,31 @@ TEST_F(CityPickerTest, LocatingStoresTheCityItFinds) {
   EXPECT_EQ(navigation_->topViewController(), root_);
 }
 
-// A failed locate says so and leaves the city the player chose before.
-TEST_F(CityPickerTest, AFailedLocateKeepsTheChosenCity) {
-  varsk::UserLocation::store("北京市");
-  platform::ServiceSettings::shared().set(platform::LocationManager::kModeSetting, "failure");
-  open();
-  ASSERT_TRUE(platform::tap("location_yerar.png"));
-  EXPECT_TRUE(platform::expectOnScreen("定位失败，请稍后重试"));
-  EXPECT_EQ(varsk::UserLocation::stored(), "北京市");
-  settle(3);
-  EXPECT_EQ(navigation_->topViewController(), root_);
+// A refused request, a failed fix and a failed city lookup all say so and set the default city
+// in place of the one the player chose before.
+TEST_F(CityPickerTest, AFailedLocateSetsTheDefaultCity) {
+  struct Case {
+    const char* key;
+    platform::Json value;
+  };
+  const Case cases[] = {
+      {platform::LocationManager::kModeSetting, "failure"},
+      {platform::GeoSearch::kReverseErrorSetting, platform::kGeoSearchNetworkError},
+      {platform::GeoSearch::kAvailableSetting, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    varsk::UserLocation::store("北京市");
+    platform::ServiceSettings::shared().set(c.key, c.value);
+    open();
+    ASSERT_TRUE(platform::tap("location_yerar.png"));
+    EXPECT_TRUE(platform::expectOnScreen("定位失败，请稍后重试"));
+    EXPECT_EQ(varsk::UserLocation::stored(), "上海市");
+    EXPECT_TRUE(announced_.empty());
+    settle(3);
+    EXPECT_EQ(navigation_->topViewController(), root_);
+    platform::ServiceSettings::shared().remove(c.key);
+  }
 }
 
 }  // namespace

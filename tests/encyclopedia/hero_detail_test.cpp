@@ -142,7 +142,7 @@ TEST_F(HeroDetail, TheFirstPageShowsAbilitiesAndTheFirstSkill) {
   EXPECT_EQ(first->selectedImg()->frame(), (Rect{43, 40, 39, 42}));
   EXPECT_EQ(first->skill_selected(), 0);
 
-  EXPECT_TRUE(platform::expectOnScreen("picture 64x64 #skill4"));
+  EXPECT_TRUE(platform::expectOnScreen("picture 128x128 #skill4"));
   EXPECT_SCREEN_SNAPSHOT("HeroDetailVC_first");
 }
 
@@ -192,7 +192,7 @@ TEST_F(HeroDetail, TheSecondPageRecommendsItemsAboveTheStrategy) {
   EXPECT_EQ(strategyLabel->frame(), (Rect{10, 310, 300, v}));
   EXPECT_EQ(second->scrollView()->contentSize(), (platform::Size{320, 310 + v}));
 
-  EXPECT_TRUE(platform::expectOnScreen("picture 64x64 #item1601"));
+  EXPECT_TRUE(platform::expectOnScreen("picture 128x128 #item1601"));
   EXPECT_SCREEN_SNAPSHOT("HeroDetailVC_second");
 
   // An item's picture names the item; its name below takes no taps.
@@ -275,7 +275,7 @@ TEST_F(HeroDetail, TheThirdPageShowsTheSpiritSkill) {
   EXPECT_EQ(third->scrollView()->contentSize(), (platform::Size{320, 464}))
       << "short texts leave the page's own height";
 
-  EXPECT_TRUE(platform::expectOnScreen("picture 64x64"));
+  EXPECT_TRUE(platform::expectOnScreen("picture 128x128"));
   EXPECT_SCREEN_SNAPSHOT("HeroDetailVC_third");
 }
 

@@ -359,7 +359,7 @@ TEST_F(ShareList, AShareLinkSharesAtOnceWhenItHasFourParts) {
     EXPECT_EQ(page->webView()->pageURL(), url("/pageview/ShareList.html"));
     ASSERT_TRUE(sheet() && !sheet()->isFinished());
     if (c.image.empty()) {
-      EXPECT_EQ(sheet()->image()->pixels().width, 64) << "the picture the link names";
+      EXPECT_EQ(sheet()->image()->pixels().width, 128) << "the picture the link names";
     } else {
       EXPECT_EQ(testsupport::pictureName(sheet()->image()), c.image);
       EXPECT_EQ(platform::ImageDownloader::shared().fetchCount(), fetched);

@@ -87,6 +87,9 @@ TEST_F(AddFriend, EachSearchStartsAnEmptyListAndKeepsRepliesInOrder) {
   page->statusForIM(11, std::nullopt, std::nullopt);
   EXPECT_THAT(page->dataAry(), IsEmpty());
   EXPECT_THAT(page->dataAddAry(), IsEmpty());
+  // The emptied list is drawn: no row of the first search stays to be tapped.
+  EXPECT_EQ(page->tableView()->numberOfRows(0), 0);
+  EXPECT_THAT(screen(), Not(HasSubstr("row 0.0")));
   page->statusForIM(12, Bytes{1}, std::string("甲"));
   page->statusForIM(12, Bytes{2}, std::string(""));  // not listed
   page->statusForIM(12, Bytes{3}, std::string("乙"));

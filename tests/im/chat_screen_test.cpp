@@ -126,7 +126,7 @@ TEST_F(ChatScreen, BubblesShowTheSideTheTimeAndTheDeliveryState) {
   auto chat = openChat();
   ASSERT_EQ(chat->dataAry().size(), 2u);
   EXPECT_EQ(chat->navigationItem()->title(), "风之女王 - 离线");
-  ASSERT_TRUE(platform::expectOnScreen("picture 64x64"));
+  ASSERT_TRUE(platform::expectOnScreen("picture 128x128"));
   EXPECT_SCREEN_SNAPSHOT("ChatMsgVC_conversation");
 
   auto& table = *chat->tableView();

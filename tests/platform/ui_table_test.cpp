@@ -264,7 +264,7 @@ TEST_F(TableTest, FlowLayoutFillsLinesAndBuildsCellsWithTheirFrames) {
   EXPECT_THAT(source->selected, ElementsAre(IndexPath{0, 2}));
 }
 
-TEST_F(TableTest, FlowLayoutSharesTheRoomLeftInALine) {
+TEST_F(TableTest, FlowLayoutSharesTheRoomLeftInALineAndLeavesTheLastOneAtTheLeft) {
   auto layout = std::make_shared<CollectionViewFlowLayout>();
   layout->setItemSize({90, 90});
   layout->setMinimumInteritemSpacing(10);
@@ -272,17 +272,43 @@ TEST_F(TableTest, FlowLayoutSharesTheRoomLeftInALine) {
   layout->setSectionInset({10, 10, 10, 10});
   auto grid = make<CollectionView>(Rect(0, 0, 320, 400), layout);
   auto source = std::make_shared<Strip>();
-  source->count = 4;
   grid->registerCell<CollectionViewCell>("title");
   grid->setDataSource(source);
   window->addSubview(grid);
-  // Three items of 90 fit in 300 points with 15 left: each gap grows to 15.
-  EXPECT_EQ(grid->frameForItem({0, 0}), Rect(10, 10, 90, 90));
-  EXPECT_EQ(grid->frameForItem({0, 1}), Rect(115, 10, 90, 90));
-  EXPECT_EQ(grid->frameForItem({0, 2}), Rect(220, 10, 90, 90));
-  // A lone item on its line is centred.
-  EXPECT_EQ(grid->frameForItem({0, 3}), Rect(115, 105, 90, 90));
+  // Three items of 90 fit in 300 points with 15 left: in a full line each gap grows to 15. The
+  // last line starts at the left with the gaps of the line above, whether it holds one item or
+  // two; a section of one short line keeps the minimum gap.
+  struct Case {
+    int count;
+    std::vector<Rect> frames;
+  };
+  const Case cases[] = {
+      {4,
+       {Rect(10, 10, 90, 90), Rect(115, 10, 90, 90), Rect(220, 10, 90, 90),
+        Rect(10, 105, 90, 90)}},
+      {5, {Rect(10, 105, 90, 90), Rect(115, 105, 90, 90)}},
+      {6, {Rect(10, 105, 90, 90), Rect(115, 105, 90, 90), Rect(220, 105, 90, 90)}},
+      {2, {Rect(10, 10, 90, 90), Rect(110, 10, 90, 90)}},
+  };
+  for (const auto& c : cases) {
+    source->count = c.count;
+    grid->reloadData();
+    const int first = c.count - static_cast<int>(c.frames.size());
+    for (int i = first; i < c.count; ++i)
+      EXPECT_EQ(grid->frameForItem({0, i}), c.frames[static_cast<std::size_t>(i - first)])
+          << c.count << " items, item " << i;
+  }
+  EXPECT_EQ(grid->contentSize().height, 10 + 90 + 10);
+  source->count = 4;
+  grid->reloadData();
   EXPECT_EQ(grid->contentSize().height, 10 + 90 + 5 + 90 + 10);
+
+  // Where one item fills a line, the lines above the last are centred.
+  layout->setItemSize({200, 40});
+  source->count = 3;
+  grid->reloadData();
+  EXPECT_EQ(grid->frameForItem({0, 0}), Rect(60, 10, 200, 40));
+  EXPECT_EQ(grid->frameForItem({0, 2}), Rect(10, 100, 200, 40));
 }
 
 TEST_F(TableTest, DequeueOfAnUnregisteredIdentifierIsAProgrammingError) {

@@ -30,6 +30,12 @@ class StaticHostTest : public ::testing::Test {
     writeFile(data_ / "static/h5/gift.html", "<p>gift</p>");
     writeFile(data_ / "static/data.json", R"({"img":"http://{host}/img/raw.png"})");
     writeFile(data_ / "static/noext", "plain");
+    writeFile(data_ / "static/news/article.html",
+              "<title>{title}</title><p>{meta}</p><img src=\"{picture}\">");
+    writeFile(data_ / "service/news.json", R"({"categories": [{"id": 2, "name": "公告"}],
+        "items": [{"id": 7, "News_Title": "停服维护公告", "Category_Id": 2,
+                   "AddDate": "/Date(1773025200000)/", "news_titlePic": "http://{host}/n.png"},
+                  {"id": 8, "News_Title": "<b>合服</b>", "news_titlePic": ""}]})");
     fs::create_symlink(data_ / "static/h5/gift.html", data_ / "static/h5/present.html");
     fs::create_directories(data_ / "static/empty");
     writeFile(data_ / "secret.txt", "secret");
@@ -38,20 +44,36 @@ class StaticHostTest : public ::testing::Test {
     ASSERT_TRUE(host_.start(0, data_, &error)) << error;
   }
 
+  struct Reply {
+    std::string path;
+    int status;
+    std::string type;  // not compared when empty
+    std::string body;
+  };
+  // Each path asked for in turn; a body is compared only on a 200.
+  void expectReplies(const std::vector<Reply>& replies) {
+    httplib::Client client(host_.server().baseUrl());
+    for (const auto& c : replies) {
+      SCOPED_TRACE(c.path);
+      auto result = client.Get(c.path.c_str());
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, c.status);
+      if (c.status != 200) continue;
+      if (!c.type.empty()) {
+        EXPECT_EQ(result->get_header_value("Content-Type"), c.type);
+      }
+      EXPECT_EQ(result->body, c.body);
+    }
+  }
+
   testsupport::TempDir dir_;
   fs::path data_;
   sim::StaticHost host_;
 };
 
 TEST_F(StaticHostTest, ServesFilesUnderStaticWithTheirContentTypesAndNothingElse) {
-  struct Case {
-    std::string path;
-    int status;
-    std::string type;
-    std::string body;
-  };
   const std::string host = "127.0.0.1:" + std::to_string(host_.port());
-  const std::vector<Case> cases{
+  expectReplies({
       {"/", 200, "text/html; charset=utf-8", "<p>home</p>"},
       {"/index.html", 200, "text/html; charset=utf-8", "<p>home</p>"},
       {"/advSysFiles/AdvSlots/ADV_1308.js?v=123456", 200, "application/javascript; charset=utf-8",
@@ -72,17 +94,8 @@ TEST_F(StaticHostTest, ServesFilesUnderStaticWithTheirContentTypesAndNothingElse
       {"/../secret.txt", 404, "", ""},
       {"/img/%2e%2e/%2e%2e/secret.txt", 404, "", ""},
       {"/link.txt", 404, "", ""},
-  };
+  });
   httplib::Client client(host_.server().baseUrl());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto result = client.Get(c.path.c_str());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, c.status);
-    if (c.status != 200) continue;
-    EXPECT_EQ(result->get_header_value("Content-Type"), c.type);
-    EXPECT_EQ(result->body, c.body);
-  }
   auto post = client.Post("/index.html");
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 405);
@@ -110,6 +123,23 @@ TEST_F(StaticHostTest, OnlyAPlainHostGoesIntoPagesElseItsOwnAddress) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->body, "<a href=\"http://" + c.inserted + "/h5/gift\">");
   }
+}
+
+// Each news item has its own page from the news data; an id the data lacks has none.
+TEST_F(StaticHostTest, TheNewsArticleIsThePageOfTheItemItsIdNames) {
+  const std::string host = "127.0.0.1:" + std::to_string(host_.port());
+  expectReplies({
+      {"/news/article.html?id=7", 200, "",
+       "<title>停服维护公告</title><p>Varsk盒子 · 公告 · 2026-03-09</p><img src=\"http://" +
+           host + "/n.png\">"},
+      {"/news/article?id=8", 200, "",
+       "<title>&lt;b&gt;合服&lt;/b&gt;</title><p>Varsk盒子</p><img src=\"\">"},
+      {"/news/article.html", 200, "",
+       "<title>资讯详情</title><p>Varsk盒子</p><img src=\"http://" + host +
+           "/img/news/preview.png\">"},
+      {"/news/article.html?id=9", 404, "", ""},
+      {"/news/article.html?id=", 404, "", ""},
+  });
 }
 
 TEST(StaticHostStartTest, NeedsAStaticFolder) {

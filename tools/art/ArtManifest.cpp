@@ -66,6 +66,14 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
+// A plain name or a relative path of plain names: the generator writes it under its folder.
+bool validFile(const std::string& file) {
+  if (!file.ends_with(".png") || file.front() == '/') return false;
+  for (const auto& segment : split(file, '/'))
+    if (segment.empty() || segment == "." || segment == "..") return false;
+  return true;
+}
+
 }  // namespace
 
 int ArtEntry::pixelWidth() const { return static_cast<int>(std::lround(width * scale)); }
@@ -140,8 +148,8 @@ std::optional<std::vector<ArtEntry>> ArtManifest::parse(const std::string& text,
     ArtEntry e;
     e.line = number;
     e.file = fields[0];
-    if (!(e.file.ends_with(".png")) || e.file.find('/') != std::string::npos)
-      return fail("the file must be a plain name ending in .png");
+    if (!validFile(e.file))
+      return fail("the file must be a name or a relative path ending in .png, without \"..\"");
     if (!files.insert(e.file).second) return fail(e.file + " comes twice");
     e.scale = scaleOf(e.file);
     const auto x = fields[1].find('x');
@@ -166,6 +174,13 @@ std::optional<std::vector<ArtEntry>> ArtManifest::parse(const std::string& text,
       const auto eq = w.find('=');
       if (eq == std::string::npos || eq == 0) return fail("option " + w + " is not key=value");
       e.options[w.substr(0, eq)] = unescape(w.substr(eq + 1));
+    }
+    // A picture served by name without "@Nx" (the sim's) gives its pixels per point itself.
+    if (e.options.count("scale")) {
+      const double scale = e.number("scale", 0);
+      if (e.scale != 1 || (scale != 1 && scale != 2 && scale != 3))
+        return fail("scale= takes 1, 2 or 3, and only on a file without @2x or @3x");
+      e.scale = static_cast<int>(scale);
     }
     entries.push_back(std::move(e));
   }

@@ -13,9 +13,9 @@ struct Rgba {
 
 // One picture of the manifest: a line "file | WxH | kind | caption | colours | options".
 struct ArtEntry {
-  std::string file;              // as written into resources/, with its "@2x" when drawn at scale 2
+  std::string file;              // under the folder drawn into, with its "@2x" when drawn at scale 2
   double width = 0, height = 0;  // points
-  int scale = 1;                 // pixels per point, from the file's "@Nx"
+  int scale = 1;                 // pixels per point, from the file's "@Nx" or its scale= option
   std::string kind;
   std::string caption;  // "\n" in the manifest starts a new line
   std::vector<Rgba> colours;

@@ -489,7 +489,74 @@ void lantern(ArtCanvas& c, cairo_t* cr, double cx, double cy, double r, const Rg
   }
 }
 
-// A composed picture: a ground, a motif, panels, an emblem, a title, lines, a button, dots.
+// A small fixed sequence: a picture comes out the same on every run.
+struct Dice {
+  unsigned seed;
+  double next() {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 8) & 0xffff) / 65535.0;
+  }
+  template <std::size_t N>
+  const Rgba& pick(const Rgba (&from)[N]) {
+    return from[static_cast<std::size_t>(next() * N) % N];
+  }
+};
+
+const Rgba kSkinTones[] = {{0.98, 0.84, 0.72, 1}, {0.95, 0.78, 0.62, 1}, {0.87, 0.68, 0.52, 1},
+                           {0.99, 0.88, 0.78, 1}};
+const Rgba kHairTones[] = {{0.13, 0.1, 0.09, 1}, {0.3, 0.2, 0.14, 1}, {0.22, 0.16, 0.12, 1},
+                           {0.45, 0.3, 0.18, 1}, {0.08, 0.08, 0.1, 1}};
+const Rgba kShirtTones[] = {{0.91, 0.28, 0.19, 1}, {0.18, 0.5, 0.93, 1}, {0.26, 0.63, 0.28, 1},
+                            {0.98, 0.7, 0.15, 1},  {0.56, 0.27, 0.68, 1}, {0.2, 0.23, 0.27, 1},
+                            {0.93, 0.93, 0.95, 1}, {0.0, 0.59, 0.53, 1}};
+
+// A person seen at a distance, `h` tall from the foot of the shoulders to the top of the head:
+// shoulders, a head with hair, and from the front two eyes and a smile.
+void figure(ArtCanvas& c, cairo_t* cr, double cx, double foot, double h, const Rgba& shirt,
+            const Rgba& skin, const Rgba& hair, bool fromBehind) {
+  const double r = h * 0.21, headY = foot - h + r, top = headY + r * 1.1;
+  const double sw = h * 0.64;
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx - sw / 2, foot);
+  cairo_curve_to(cr, cx - sw / 2, top + (foot - top) * 0.15, cx - sw * 0.38, top, cx, top);
+  cairo_curve_to(cr, cx + sw * 0.38, top, cx + sw / 2, top + (foot - top) * 0.15, cx + sw / 2,
+                 foot);
+  cairo_close_path(cr);
+  c.fill(shirt);
+  c.circle(cx, headY, r);
+  c.fill(fromBehind ? hair : skin);
+  if (fromBehind) return;
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, headY - r * 0.05, r * 1.04, pi * 1.02, pi * 1.98);
+  cairo_close_path(cr);
+  c.fill(hair);
+  if (r < 2.5) return;
+  for (double side : {-1.0, 1.0}) {
+    c.circle(cx + side * r * 0.38, headY + r * 0.12, r * 0.11);
+    c.fill({0.15, 0.12, 0.12, 1});
+  }
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, headY + r * 0.3, r * 0.32, pi * 0.2, pi * 0.8);
+  c.stroke({0.7, 0.25, 0.25, 1}, std::max(0.4, r * 0.09));
+}
+
+// A crowd of people across a band whose foot is `foot`, each about `h` tall.
+void crowd(ArtCanvas& c, cairo_t* cr, double x0, double x1, double foot, double h, int count,
+           Dice& dice, bool fromBehind) {
+  if (count <= 0) return;
+  const double step = (x1 - x0) / count;
+  for (int i = 0; i < count; ++i) {
+    const double cx = x0 + step * (i + 0.5) + (dice.next() - 0.5) * step * 0.3;
+    const double tall = h * (0.86 + dice.next() * 0.2);
+    const Rgba& shirt = dice.pick(kShirtTones);
+    const Rgba& skin = dice.pick(kSkinTones);
+    const Rgba& hair = dice.pick(kHairTones);
+    figure(c, cr, cx, foot, tall, shirt, skin, hair, fromBehind);
+  }
+}
+
+// A composed picture: a ground, a motif, people, panels, an emblem, a title, lines, a button,
+// a player's bar, dots.
 bool poster(Context& k) {
   const auto& e = k.e;
   const Rgba top = e.colour(0, kAccent), bottom = e.colour(1, darker(top, 0.35));
@@ -507,15 +574,12 @@ bool poster(Context& k) {
     }
     k.c.fill(withAlpha(accent, 0.12));
   } else if (motif == "stars") {
-    unsigned seed = 7;
-    auto next = [&seed] {
-      seed = seed * 1103515245u + 12345u;
-      return ((seed >> 8) & 0xffff) / 65535.0;
-    };
+    Dice dice{7};
     for (int i = 0; i < 40; ++i) {
-      const double x = next() * k.W, y = next() * k.H * 0.8, r = 0.8 + next() * 2.2;
+      const double x = dice.next() * k.W, y = dice.next() * k.H * 0.8;
+      const double r = 0.8 + dice.next() * 2.2;
       star(cr, x, y, r);
-      k.c.fill(withAlpha(accent, 0.35 + next() * 0.5));
+      k.c.fill(withAlpha(accent, 0.35 + dice.next() * 0.5));
     }
   } else if (motif == "mountains") {
     for (int layer = 0; layer < 3; ++layer) {
@@ -555,6 +619,11 @@ bool poster(Context& k) {
     lantern(k.c, cr, l * k.W, k.H * 0.09 + (static_cast<int>(l * 10) % 2) * k.H * 0.03,
             std::min(k.W, k.H) * 0.07, {0.85, 0.08, 0.08, 1}, kGold);
   }
+  if (const int people = static_cast<int>(e.number("crowd", 0)); people > 0) {
+    Dice dice{static_cast<unsigned>(e.number("seed", 5))};
+    crowd(k.c, cr, 0, k.W, e.number("crowdy", k.H + 1), e.number("crowdh", k.H * 0.3), people,
+          dice, false);
+  }
   for (const auto& p : boxesOption(e, "panel")) {
     k.c.roundedRect(p.x, p.y, p.w, p.h, 8);
     k.c.fill(e.colour(4, {0, 0, 0, 0.28}));
@@ -565,8 +634,9 @@ bool poster(Context& k) {
   if (disc.size() == 3) {
     k.c.circle(disc[0], disc[1], disc[2]);
     k.c.fillRadial(disc[0], disc[1] - disc[2] * 0.3, disc[2] * 1.2, lighter(accent, 0.35), accent);
-    k.c.circle(disc[0], disc[1], disc[2] - 2);
-    k.c.stroke(withAlpha(kWhite, 0.7), 3);
+    const double ring = std::min(3.0, disc[2] * 0.08);
+    k.c.circle(disc[0], disc[1], disc[2] - ring * 2 / 3);
+    k.c.stroke(withAlpha(kWhite, 0.7), ring);
   }
   const auto gb = e.numbers("glyphbox");
   if (!e.option("glyph").empty() && gb.size() == 3 &&
@@ -593,6 +663,17 @@ bool poster(Context& k) {
     k.c.stroke(withAlpha(kWhite, 0.8), 1.5);
     k.c.text(e.option("btntext"), bb.x + bb.h / 2, bb.y, bb.w - bb.h, bb.h, darker(top, 0.3),
              bb.h * 0.45);
+  }
+  // A player's bar: the part played, a knob, the time beside it.
+  if (const auto bar = e.numbers("progress"); bar.size() == 4) {
+    const double x = bar[0], y = bar[1], w = bar[2], played = w * bar[3];
+    k.c.roundedRect(x, y - 1.5, w, 3, 1.5);
+    k.c.fill(withAlpha(kWhite, 0.35));
+    k.c.roundedRect(x, y - 1.5, played, 3, 1.5);
+    k.c.fill(accent);
+    k.c.circle(x + played, y, 5);
+    k.c.fill(kWhite);
+    k.c.text(e.option("time"), x, y + 5, w, 14, withAlpha(kWhite, 0.85), 10, false, Align::Right);
   }
   const auto dots = e.numbers("dots");
   if (dots.size() == 3) {
@@ -716,12 +797,403 @@ bool gift(Context& k) {
   return true;
 }
 
+// An ellipse path centred on (cx, cy).
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+}
+
+// A portrait: head and shoulders on a ground, with hair, a headgear and armour as asked.
+// Colours: ground top, ground bottom, skin, hair, clothes, trim (headgear, collar, armour).
+bool face(Context& k) {
+  const auto& e = k.e;
+  cairo_t* cr = k.cr;
+  const Rgba groundTop = e.colour(0, {0.75, 0.85, 0.95, 1}), groundBottom = e.colour(1, groundTop);
+  const Rgba skin = e.colour(2, kSkinTones[0]), hair = e.colour(3, kHairTones[0]);
+  const Rgba clothes = e.colour(4, kShirtTones[1]), trim = e.colour(5, kGold);
+  const std::string hairStyle = e.option("hair", "short"), gear = e.option("headgear", "none");
+  const double s = std::min(k.W, k.H);
+  const double cx = k.W / 2, cy = k.H * e.number("heady", 0.43);
+  const double r = s * e.number("headsize", 0.24), rx = r * 0.88, ry = r * 1.04;
+  const bool circle = e.option("shape", "square") == "circle";
+
+  if (circle)
+    k.c.circle(k.W / 2, k.H / 2, s / 2);
+  else
+    k.c.rect(0, 0, k.W, k.H);
+  k.c.fillVertical(0, k.H, groundTop, groundBottom);
+  cairo_save(cr);
+  if (circle) {
+    k.c.circle(k.W / 2, k.H / 2, s / 2);
+    cairo_clip(cr);
+  }
+  if (e.option("motif") == "rays") {
+    for (int i = 0; i < 24; i += 2) {
+      cairo_move_to(cr, cx, cy);
+      cairo_arc(cr, cx, cy, k.W + k.H, i * pi / 12, (i + 1) * pi / 12);
+      cairo_close_path(cr);
+    }
+    k.c.fill(withAlpha(kWhite, 0.12));
+  }
+
+  // Behind the head: long hair or the back of a hood.
+  if (hairStyle == "long") {
+    k.c.roundedRect(cx - rx * 1.2, cy - ry * 0.9, rx * 2.4, ry * 2.6, rx * 0.9);
+    k.c.fill(hair);
+  }
+  if (gear == "hood") {
+    ellipse(cr, cx, cy - ry * 0.05, rx * 1.55, ry * 1.45);
+    k.c.fillVertical(cy - ry * 1.5, cy + ry * 1.4, lighter(trim, 0.1), darker(trim, 0.25));
+  }
+
+  // Neck and shoulders, a collar in the trim colour, armour plates when asked.
+  const double neckTop = cy + ry * 0.55, shoulder = cy + ry * 1.22;
+  k.c.rect(cx - rx * 0.36, neckTop, rx * 0.72, shoulder - neckTop + r * 0.3);
+  k.c.fill(darker(skin, 0.08));
+  const double sw = std::min(k.W * 0.98, s * 0.96);
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx - sw / 2, k.H + 1);
+  cairo_curve_to(cr, cx - sw / 2, shoulder + r * 0.4, cx - sw * 0.36, shoulder, cx - rx * 0.5,
+                 shoulder);
+  cairo_line_to(cr, cx + rx * 0.5, shoulder);
+  cairo_curve_to(cr, cx + sw * 0.36, shoulder, cx + sw / 2, shoulder + r * 0.4, cx + sw / 2,
+                 k.H + 1);
+  cairo_close_path(cr);
+  k.c.fillVertical(shoulder, k.H, lighter(clothes, 0.1), darker(clothes, 0.2));
+  cairo_move_to(cr, cx - rx * 0.5, shoulder);
+  cairo_line_to(cr, cx, shoulder + r * 0.75);
+  cairo_line_to(cr, cx + rx * 0.5, shoulder);
+  cairo_close_path(cr);
+  k.c.fill(darker(skin, 0.05));
+  cairo_move_to(cr, cx - rx * 0.62, shoulder - 0.5);
+  cairo_line_to(cr, cx, shoulder + r * 0.85);
+  cairo_line_to(cr, cx + rx * 0.62, shoulder - 0.5);
+  k.c.stroke(trim, r * 0.14);
+  if (e.option("armour") == "yes") {
+    for (double side : {-1.0, 1.0}) {
+      ellipse(cr, cx + side * sw * 0.34, shoulder + r * 0.45, sw * 0.17, r * 0.42);
+      k.c.fillVertical(shoulder, shoulder + r, lighter(trim, 0.25), darker(trim, 0.2));
+      ellipse(cr, cx + side * sw * 0.34, shoulder + r * 0.45, sw * 0.17, r * 0.42);
+      k.c.stroke(darker(trim, 0.4), r * 0.06);
+    }
+    k.c.circle(cx, shoulder + r * 1.25, r * 0.16);
+    k.c.fill(trim);
+  }
+
+  // Ears, then the face, lighter at the brow.
+  for (double side : {-1.0, 1.0}) {
+    ellipse(cr, cx + side * rx * 0.98, cy + ry * 0.08, r * 0.16, r * 0.22);
+    k.c.fill(darker(skin, 0.06));
+  }
+  ellipse(cr, cx, cy, rx, ry);
+  k.c.fillVertical(cy - ry, cy + ry, lighter(skin, 0.06), darker(skin, 0.05));
+
+  // Hair over the top of the head, down to a fringe swept to one side.
+  if (hairStyle != "none" && gear != "helmet" && gear != "hood") {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - rx * 1.3, cy + ry * 0.05);
+    cairo_line_to(cr, cx - rx * 0.92, cy + ry * 0.05);
+    cairo_curve_to(cr, cx - rx * 0.8, cy - ry * 0.45, cx - rx * 0.2, cy - ry * 0.6, cx + rx * 0.2,
+                   cy - ry * 0.42);
+    cairo_curve_to(cr, cx + rx * 0.5, cy - ry * 0.3, cx + rx * 0.8, cy - ry * 0.35,
+                   cx + rx * 0.95, cy - ry * 0.1);
+    cairo_line_to(cr, cx + rx * 1.3, cy - ry * 0.1);
+    cairo_line_to(cr, cx + rx * 1.3, cy - ry * 2.5);
+    cairo_line_to(cr, cx - rx * 1.3, cy - ry * 2.5);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+    ellipse(cr, cx, cy - ry * 0.06, rx * 1.09, ry * 1.1);
+    k.c.fillVertical(cy - ry * 1.2, cy, lighter(hair, 0.12), hair);
+    cairo_restore(cr);
+    if (hairStyle == "spiky") {
+      cairo_new_path(cr);
+      for (int i = 0; i < 5; ++i) {
+        const double a = pi * (1.15 + i * 0.175);
+        const double bx = cx + std::cos(a) * rx * 1.0, by = cy - ry * 0.06 + std::sin(a) * ry;
+        cairo_move_to(cr, bx - r * 0.22, by + r * 0.1);
+        cairo_line_to(cr, cx + std::cos(a) * rx * 1.45, cy + std::sin(a) * ry * 1.4);
+        cairo_line_to(cr, bx + r * 0.22, by + r * 0.1);
+        cairo_close_path(cr);
+      }
+      k.c.fill(hair);
+    } else if (hairStyle == "bun") {
+      k.c.circle(cx, cy - ry * 1.12, r * 0.36);
+      k.c.fill(hair);
+      k.c.rect(cx - r * 0.3, cy - ry * 0.98, r * 0.6, r * 0.1);
+      k.c.fill(trim);
+    }
+  }
+
+  // The face: brows, eyes with a glint, nose, a smile and a touch of colour on the cheeks.
+  const Rgba dark{0.16, 0.12, 0.11, 1};
+  for (double side : {-1.0, 1.0}) {
+    cairo_move_to(cr, cx + side * rx * 0.2, cy - ry * 0.25);
+    cairo_line_to(cr, cx + side * rx * 0.58, cy - ry * 0.22);
+    k.c.stroke(darker(hair, 0.1), r * 0.08);
+    ellipse(cr, cx + side * rx * 0.38, cy + ry * 0.04, r * 0.09, r * 0.12);
+    k.c.fill(dark);
+    k.c.circle(cx + side * rx * 0.38 + r * 0.03, cy + ry * 0.0, r * 0.035);
+    k.c.fill(kWhite);
+    k.c.circle(cx + side * rx * 0.56, cy + ry * 0.34, r * 0.13);
+    k.c.fill({0.95, 0.45, 0.45, 0.25});
+  }
+  cairo_move_to(cr, cx, cy + ry * 0.12);
+  cairo_line_to(cr, cx - r * 0.06, cy + ry * 0.3);
+  cairo_line_to(cr, cx + r * 0.04, cy + ry * 0.32);
+  k.c.stroke(darker(skin, 0.22), r * 0.05);
+  if (e.option("beard") == "yes") {
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - rx * 0.9, cy + ry * 0.2);
+    cairo_curve_to(cr, cx - rx * 0.8, cy + ry * 1.1, cx - rx * 0.3, cy + ry * 1.35, cx,
+                   cy + ry * 1.38);
+    cairo_curve_to(cr, cx + rx * 0.3, cy + ry * 1.35, cx + rx * 0.8, cy + ry * 1.1, cx + rx * 0.9,
+                   cy + ry * 0.2);
+    cairo_curve_to(cr, cx + rx * 0.6, cy + ry * 0.45, cx + rx * 0.3, cy + ry * 0.38, cx,
+                   cy + ry * 0.4);
+    cairo_curve_to(cr, cx - rx * 0.3, cy + ry * 0.38, cx - rx * 0.6, cy + ry * 0.45,
+                   cx - rx * 0.9, cy + ry * 0.2);
+    cairo_close_path(cr);
+    k.c.fill(hair);
+    ellipse(cr, cx, cy + ry * 0.58, rx * 0.3, ry * 0.12);
+    k.c.fill({0.62, 0.22, 0.22, 1});
+  } else {
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy + ry * 0.38, rx * 0.3, pi * 0.15, pi * 0.85);
+    k.c.stroke({0.72, 0.24, 0.24, 1}, r * 0.08);
+  }
+
+  // Headgear over it all.
+  if (gear == "helmet") {
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - rx * 1.16, cy - ry * 0.18);
+    cairo_curve_to(cr, cx - rx * 1.2, cy - ry * 1.5, cx + rx * 1.2, cy - ry * 1.5, cx + rx * 1.16,
+                   cy - ry * 0.18);
+    cairo_close_path(cr);
+    k.c.fillVertical(cy - ry * 1.3, cy - ry * 0.2, lighter(trim, 0.35), darker(trim, 0.15));
+    k.c.roundedRect(cx - rx * 1.22, cy - ry * 0.34, rx * 2.44, ry * 0.2, r * 0.06);
+    k.c.fill(darker(trim, 0.3));
+    for (double side : {-1.0, 1.0}) {
+      k.c.roundedRect(cx + side * rx * 1.02 - rx * 0.16, cy - ry * 0.2, rx * 0.32, ry * 0.72,
+                      r * 0.08);
+      k.c.fill(darker(trim, 0.1));
+    }
+    k.c.rect(cx - rx * 0.07, cy - ry * 0.2, rx * 0.14, ry * 0.38);
+    k.c.fill(darker(trim, 0.3));
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - r * 0.08, cy - ry * 1.16);
+    cairo_curve_to(cr, cx - r * 0.1, cy - ry * 1.7, cx + r * 0.6, cy - ry * 1.8, cx + r * 0.9,
+                   cy - ry * 1.45);
+    cairo_curve_to(cr, cx + r * 0.5, cy - ry * 1.5, cx + r * 0.2, cy - ry * 1.35, cx + r * 0.1,
+                   cy - ry * 1.14);
+    cairo_close_path(cr);
+    k.c.fill(e.colour(6, {0.85, 0.12, 0.12, 1}));
+  } else if (gear == "hat") {
+    k.c.roundedRect(cx - rx * 0.78, cy - ry * 1.62, rx * 1.56, ry * 1.05, rx * 0.35);
+    k.c.fillVertical(cy - ry * 1.62, cy - ry * 0.5, lighter(trim, 0.15), trim);
+    k.c.roundedRect(cx - rx * 1.05, cy - ry * 0.72, rx * 2.1, ry * 0.26, ry * 0.1);
+    k.c.fill(darker(trim, 0.25));
+    k.c.circle(cx, cy - ry * 1.05, r * 0.14);
+    k.c.fill(e.colour(6, kGold));
+  } else if (gear == "hood") {
+    cairo_save(cr);
+    k.c.rect(0, 0, k.W, cy + ry * 0.7);
+    cairo_clip(cr);
+    ellipse(cr, cx, cy - ry * 0.05, rx * 1.55, ry * 1.45);
+    ellipse(cr, cx, cy + ry * 0.08, rx * 1.02, ry * 1.0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    k.c.fillVertical(cy - ry * 1.5, cy + ry, lighter(trim, 0.12), darker(trim, 0.15));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_restore(cr);
+    ellipse(cr, cx, cy + ry * 0.08, rx * 1.02, ry * 1.0);
+    k.c.stroke(darker(trim, 0.35), r * 0.06);
+  } else if (gear == "band") {
+    k.c.rect(cx - rx * 1.02, cy - ry * 0.5, rx * 2.04, ry * 0.18);
+    k.c.fill(trim);
+    cairo_move_to(cr, cx + rx * 0.95, cy - ry * 0.42);
+    cairo_line_to(cr, cx + rx * 1.45, cy - ry * 0.05);
+    cairo_move_to(cr, cx + rx * 0.95, cy - ry * 0.42);
+    cairo_line_to(cr, cx + rx * 1.35, cy + ry * 0.2);
+    k.c.stroke(trim, r * 0.12);
+  } else if (gear == "crown") {
+    cairo_new_path(cr);
+    const double base = cy - ry * 0.85, tip = cy - ry * 1.5, w = rx * 1.1;
+    cairo_move_to(cr, cx - w / 2, base);
+    cairo_line_to(cr, cx - w / 2, tip + ry * 0.2);
+    cairo_line_to(cr, cx - w / 4, base - ry * 0.25);
+    cairo_line_to(cr, cx, tip);
+    cairo_line_to(cr, cx + w / 4, base - ry * 0.25);
+    cairo_line_to(cr, cx + w / 2, tip + ry * 0.2);
+    cairo_line_to(cr, cx + w / 2, base);
+    cairo_close_path(cr);
+    k.c.fillVertical(tip, base, lighter(trim, 0.3), darker(trim, 0.1));
+    k.c.circle(cx, base - ry * 0.14, r * 0.08);
+    k.c.fill({0.85, 0.12, 0.2, 1});
+  }
+  cairo_restore(cr);
+  if (e.option("ring") == "yes") {
+    if (circle)
+      k.c.circle(k.W / 2, k.H / 2, s / 2 - s * 0.02);
+    else
+      k.c.rect(s * 0.02, s * 0.02, k.W - s * 0.04, k.H - s * 0.04);
+    k.c.stroke(withAlpha(kWhite, 0.85), s * 0.04);
+  }
+  return true;
+}
+
+// A photo of an event: a room with a banner (the caption) and what happened there: players at
+// their screens (hall), a stage before an audience (stage), a prize podium (podium), a party
+// under lanterns (party) or a group photo (group). Colours: wall top, wall foot, floor, banner,
+// banner text.
+bool scene(Context& k) {
+  const auto& e = k.e;
+  cairo_t* cr = k.cr;
+  const Rgba wallTop = e.colour(0, {0.86, 0.88, 0.92, 1}), wallFoot = e.colour(1, wallTop);
+  const Rgba floor = e.colour(2, {0.55, 0.45, 0.38, 1}), banner = e.colour(3, kAccent);
+  const Rgba bannerText = e.colour(4, kWhite);
+  const std::string setting = e.option("setting", "group");
+  Dice dice{static_cast<unsigned>(e.number("seed", 11))};
+  const double W = k.W, H = k.H, horizon = H * e.number("horizon", 0.62);
+
+  k.c.rect(0, 0, W, horizon);
+  k.c.fillVertical(0, horizon, wallTop, wallFoot);
+  k.c.rect(0, horizon, W, H - horizon);
+  k.c.fillVertical(horizon, H, floor, darker(floor, 0.3));
+  k.c.rect(0, horizon - 1, W, 2);
+  k.c.fill(withAlpha(darker(wallFoot, 0.3), 0.6));
+  // Ceiling lights: a fitting each, with a faint cone of light under it.
+  for (int i = 0; i < 4; ++i) {
+    const double x = W * (0.125 + i * 0.25), fw = W * 0.07;
+    cairo_move_to(cr, x - fw / 2, 0);
+    cairo_line_to(cr, x + fw / 2, 0);
+    cairo_line_to(cr, x + fw * 1.4, horizon * 0.55);
+    cairo_line_to(cr, x - fw * 1.4, horizon * 0.55);
+    cairo_close_path(cr);
+    k.c.fillVertical(0, horizon * 0.55, withAlpha(kWhite, 0.16), withAlpha(kWhite, 0));
+    k.c.roundedRect(x - fw / 2, -2, fw, H * 0.03, 1.5);
+    k.c.fill({0.9, 0.9, 0.88, 1});
+  }
+
+  auto drawBanner = [&](double y, double h) {
+    if (e.caption.empty()) return;
+    const double bw = W * 0.68, bx = (W - bw) / 2;
+    k.c.rect(bx - 2, y - h * 0.1, 1.5, h * 1.2);
+    k.c.fill(darker(banner, 0.4));
+    k.c.rect(bx + bw + 0.5, y - h * 0.1, 1.5, h * 1.2);
+    k.c.fill(darker(banner, 0.4));
+    k.c.rect(bx, y, bw, h);
+    k.c.fillVertical(y, y + h, lighter(banner, 0.1), darker(banner, 0.15));
+    k.c.rect(bx, y + h * 0.08, bw, h * 0.06);
+    k.c.fill(withAlpha(kGold, 0.8));
+    k.c.rect(bx, y + h * 0.86, bw, h * 0.06);
+    k.c.fill(withAlpha(kGold, 0.8));
+    k.c.text(e.caption, bx + h * 0.3, y, bw - h * 0.6, h, bannerText, h * 0.6, true,
+             Align::Center, withAlpha(darker(banner, 0.5), 0.8), std::max(0.8, h * 0.05));
+  };
+
+  if (setting == "hall") {
+    drawBanner(H * 0.08, H * 0.15);
+    // A row of tables with a screen each, players sitting before them, seen from behind.
+    const int seats = 4;
+    const double tableY = horizon + H * 0.06;
+    k.c.rect(0, tableY, W, H * 0.05);
+    k.c.fill({0.28, 0.26, 0.25, 1});
+    for (int i = 0; i < seats; ++i) {
+      const double x = W * (i + 0.5) / seats, sw = W * 0.17, sh = H * 0.16;
+      const double sy = tableY - sh - H * 0.02;
+      k.c.rect(x - W * 0.008, sy + sh, W * 0.016, H * 0.02);
+      k.c.fill({0.2, 0.2, 0.22, 1});
+      k.c.roundedRect(x - sw / 2, sy, sw, sh, 1.5);
+      k.c.fill({0.12, 0.12, 0.14, 1});
+      const Rgba glow = dice.pick(kShirtTones);
+      k.c.rect(x - sw / 2 + 1.5, sy + 1.5, sw - 3, sh - 3);
+      k.c.fillVertical(sy, sy + sh, lighter(glow, 0.35), darker(glow, 0.2));
+      landscape(k.c, cr, x - sw / 2 + 1.5, sy + sh * 0.35, sw - 3, sh * 0.6 - 1.5,
+                withAlpha(kWhite, 0.35));
+    }
+    crowd(k.c, cr, 0, W, H + 2, H * 0.36, seats, dice, true);
+  } else if (setting == "stage") {
+    // A screen on the wall, a presenter on the stage, the audience in front.
+    const double sw = W * 0.46, sh = H * 0.3, sx = (W - sw) / 2, sy = H * 0.06;
+    k.c.rect(sx - 2, sy - 2, sw + 4, sh + 4);
+    k.c.fill({0.15, 0.15, 0.17, 1});
+    k.c.rect(sx, sy, sw, sh);
+    k.c.fillVertical(sy, sy + sh, lighter(banner, 0.3), darker(banner, 0.1));
+    k.c.text(e.caption, sx + 4, sy, sw - 8, sh, bannerText, sh * 0.3, true, Align::Center,
+             withAlpha(darker(banner, 0.5), 0.8), 1);
+    const double stageY = horizon - H * 0.02;
+    k.c.rect(W * 0.1, stageY, W * 0.8, H * 0.1);
+    k.c.fillVertical(stageY, stageY + H * 0.1, {0.45, 0.3, 0.22, 1}, {0.3, 0.2, 0.15, 1});
+    figure(k.c, cr, W * 0.68, stageY + 1, H * 0.3, {0.2, 0.23, 0.27, 1}, kSkinTones[1],
+           kHairTones[0], false);
+    k.c.rect(W * 0.3 - 1, stageY - H * 0.16, 2, H * 0.16);
+    k.c.fill({0.25, 0.25, 0.27, 1});
+    k.c.roundedRect(W * 0.3 - W * 0.04, stageY - H * 0.2, W * 0.08, H * 0.06, 1);
+    k.c.fill({0.35, 0.25, 0.2, 1});
+    crowd(k.c, cr, -W * 0.05, W * 1.05, H + 2, H * 0.3, 7, dice, true);
+  } else if (setting == "podium") {
+    drawBanner(H * 0.07, H * 0.14);
+    // Three steps, a winner on each, the trophy over the first.
+    const double base = H * 0.92, stepW = W * 0.2;
+    const struct {
+      double x, h;
+      Rgba medal;
+    } steps[] = {{0.5, 0.26, kGold}, {0.3, 0.18, {0.8, 0.82, 0.86, 1}}, {0.7, 0.12, {0.8, 0.5, 0.25, 1}}};
+    for (const auto& st : steps) {
+      const double x = W * st.x - stepW / 2, top = base - H * st.h;
+      k.c.rect(x, top, stepW, H * st.h);
+      k.c.fillVertical(top, base, {0.96, 0.96, 0.97, 1}, {0.78, 0.8, 0.84, 1});
+      k.c.rect(x, top, stepW, H * 0.025);
+      k.c.fill(banner);
+      figure(k.c, cr, W * st.x, top, H * 0.3, dice.pick(kShirtTones), dice.pick(kSkinTones),
+             dice.pick(kHairTones), false);
+      k.c.circle(W * st.x, top - H * 0.09, H * 0.022);
+      k.c.fill(st.medal);
+    }
+    const double ts = H * 0.16;
+    Glyphs::draw(k.c, "trophy", W * 0.5 - ts / 2, base - H * 0.26 - H * 0.3 - ts * 0.95, ts,
+                 kGold);
+    for (int i = 0; i < 40; ++i) {
+      const double x = dice.next() * W, y = dice.next() * horizon;
+      k.c.rect(x, y, 1.6, 1.0);
+      k.c.fill(withAlpha(dice.pick(kShirtTones), 0.9));
+    }
+  } else if (setting == "party") {
+    for (double l : {0.07, 0.93})
+      lantern(k.c, cr, l * W, H * 0.13, std::min(W, H) * 0.07, {0.85, 0.08, 0.08, 1}, kGold);
+    drawBanner(H * 0.06, H * 0.14);
+    // A long table, people around it.
+    crowd(k.c, cr, W * 0.04, W * 0.96, horizon + H * 0.12, H * 0.34, 6, dice, false);
+    const double ty = horizon + H * 0.1;
+    k.c.roundedRect(W * 0.06, ty, W * 0.88, H * 0.1, 2);
+    k.c.fillVertical(ty, ty + H * 0.1, {0.95, 0.93, 0.9, 1}, {0.85, 0.82, 0.78, 1});
+    for (int i = 0; i < 6; ++i) {
+      const double x = W * (0.14 + i * 0.145);
+      ellipse(cr, x, ty + H * 0.035, W * 0.035, H * 0.018);
+      k.c.fill(dice.pick(kShirtTones));
+    }
+    crowd(k.c, cr, -W * 0.02, W * 1.02, H + 2, H * 0.28, 5, dice, true);
+  } else {
+    drawBanner(H * 0.08, H * 0.15);
+    // A group photo: a back row standing, a front row a little lower.
+    crowd(k.c, cr, W * 0.06, W * 0.94, horizon + H * 0.1, H * 0.34, 6, dice, false);
+    crowd(k.c, cr, W * 0.02, W * 0.98, H + 2, H * 0.38, 5, dice, false);
+  }
+  return true;
+}
+
 const std::map<std::string, Paint>& kindsTable() {
   static const std::map<std::string, Paint> table = {
       {"icon", icon},         {"button", button}, {"switch", switchHalves}, {"bubble", bubble},
       {"field", field},       {"ribbon", ribbon}, {"plate", plate},         {"frame", frame},
       {"scanline", scanline}, {"bar", bar},       {"head", head},           {"photo", photo},
       {"cover", cover},       {"prize", prize},   {"poster", poster},       {"gift", gift},
+      {"face", face},         {"scene", scene},
   };
   return table;
 }

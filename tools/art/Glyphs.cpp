@@ -509,6 +509,87 @@ const std::map<std::string, Draw>& table() {
          p.person(16, 5, 11);
          p.person(8.5, 3, 14);
        }},
+      {"boot",
+       [](Pen& p) {
+         p.move(7, 2.5);
+         p.line(14.5, 2.5);
+         p.line(14.5, 12.5);
+         p.curve(18, 13, 21.5, 14.5, 21.5, 18);
+         p.line(21.5, 20.5);
+         p.line(4, 20.5);
+         p.line(4, 16);
+         p.curve(5.5, 13, 7, 11, 7, 8);
+         p.close();
+         p.fill();
+         p.polyline({3.5, 22.5, 22, 22.5});
+         p.stroke(1.6);
+       }},
+      {"potion",
+       [](Pen& p) {
+         p.box(9.5, 1.5, 5, 3, 0.8);
+         p.fill();
+         p.move(10, 4.5);
+         p.line(14, 4.5);
+         p.line(14, 8.5);
+         p.curve(18.5, 10, 20, 13, 20, 15.5);
+         p.curve(20, 20, 16.5, 22.5, 12, 22.5);
+         p.curve(7.5, 22.5, 4, 20, 4, 15.5);
+         p.curve(4, 13, 5.5, 10, 10, 8.5);
+         p.close();
+         p.fill();
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_CLEAR);
+         p.circle(9, 15, 1.8);
+         p.fill();
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_OVER);
+       }},
+      {"gamepad",
+       [](Pen& p) {
+         p.move(7, 6.5);
+         p.line(17, 6.5);
+         p.curve(21, 6.5, 23, 12, 23, 16);
+         p.curve(23, 19.5, 20, 20.5, 18, 18);
+         p.line(16, 15.5);
+         p.line(8, 15.5);
+         p.line(6, 18);
+         p.curve(4, 20.5, 1, 19.5, 1, 16);
+         p.curve(1, 12, 3, 6.5, 7, 6.5);
+         p.close();
+         p.fill();
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_CLEAR);
+         p.polyline({5, 11, 9, 11});
+         p.stroke(1.6);
+         p.polyline({7, 9, 7, 13});
+         p.stroke(1.6);
+         p.circle(16, 10, 1.2);
+         p.fill();
+         p.circle(18.5, 12.5, 1.2);
+         p.fill();
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_OVER);
+       }},
+      {"dart",
+       [](Pen& p) {
+         p.move(20.5, 3.5);
+         p.line(13.5, 7.5);
+         p.line(16.5, 10.5);
+         p.close();
+         p.fill();
+         p.polyline({15, 9, 6, 18});
+         p.stroke(2.6);
+         p.circle(5, 19, 2.4);
+         p.stroke(1.6);
+       }},
+      {"token",
+       [](Pen& p) {
+         p.box(5, 3, 14, 18, 2.5);
+         p.fill();
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_CLEAR);
+         p.box(7.5, 5.5, 9, 13, 1.5);
+         p.stroke(1.2);
+         p.letters("令", 8, 7, 8, 10);
+         cairo_set_operator(p.cr, CAIRO_OPERATOR_OVER);
+         p.polyline({12, 3, 12, 0.8});
+         p.stroke(1.6);
+       }},
   };
   return glyphs;
 }

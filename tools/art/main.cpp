@@ -1,7 +1,8 @@
 // Writes the app's stand-in pictures from the manifest, or checks resources/ against it:
 //   varsk-art MANIFEST DIR [FILE...]           draws every picture (or the named ones) into DIR
 //   varsk-art --check MANIFEST DIR             fails when a picture in DIR is not what the
-//                                              manifest draws, or another scale of it shadows it
+//                                              manifest draws, another scale of it shadows it,
+//                                              or a PNG under DIR is drawn by no line of it
 //   varsk-art --sheet MANIFEST OUT.png [FILE...] one page with every picture (or the named ones)
 //                                              and its name, to review the art at a glance
 #include <cairo.h>
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
       }
       continue;
     }
+    fs::create_directories(path.parent_path());
     const fs::path temp = path.string() + ".tmp";
     if (cairo_surface_write_to_png(drawn.get(), temp.c_str()) != CAIRO_STATUS_SUCCESS) {
       std::cerr << "varsk-art: cannot write " << temp << "\n";
@@ -185,6 +187,21 @@ int main(int argc, char** argv) {
     }
     fs::rename(temp, path);
     ++written;
+  }
+  if (check && only.empty()) {
+    // A picture left behind by an earlier manifest would be served or shown undrawn.
+    std::set<std::string> drawn;
+    for (const auto& e : *entries) drawn.insert(e.file);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (!it->is_regular_file() || it->path().extension() != ".png") continue;
+      const std::string file = it->path().lexically_relative(dir).generic_string();
+      if (!drawn.count(file)) {
+        std::cerr << file << ": in " << dir.string() << " but drawn by no line of the manifest\n";
+        ++problems;
+      }
+    }
   }
   if (!check)
     std::cout << "varsk-art: wrote " << written << " pictures into " << dir.string() << "\n";

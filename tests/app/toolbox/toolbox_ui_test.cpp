@@ -325,7 +325,7 @@ TEST(ToolboxImageTest, SolidImageOfTheSizeAtScaleOne) {
   EXPECT_FALSE(ToolForCoding::imageWithColor(Color::black(), {0, 10}));
 }
 
-TEST(ToolboxImageTest, GreyImageIsOpaqueGreyOfWholePoints) {
+TEST(ToolboxImageTest, GreyImageIsGreyOfWholePointsAndKeepsTheAlpha) {
   auto source = twoColourImage(4.5, 2.5, 2);
   auto grey = ToolForCoding::getGrayImage(*source);
   ASSERT_TRUE(grey);
@@ -338,6 +338,18 @@ TEST(ToolboxImageTest, GreyImageIsOpaqueGreyOfWholePoints) {
   EXPECT_EQ(left.g, left.b);
   EXPECT_GT(left.r, right.r);  // red is lighter than blue in grey
   EXPECT_FALSE(ToolForCoding::getGrayImage(*twoColourImage(0.5, 10, 2)));
+
+  // A frame with a clear corner and a half-clear band: both stay as clear as they were.
+  platform::BitmapContext framed({4, 4}, 1);
+  framed.fillRect(platform::Rect(1, 0, 3, 4), Color::rgb(255, 255, 255));
+  framed.fillRect(platform::Rect(0, 1, 1, 3), Color::rgb(255, 255, 255).withAlpha(0.5));
+  auto frame = ToolForCoding::getGrayImage(*framed.makeImage());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pixels().pixel(0, 0) >> 24, 0u) << "a clear corner, not a black one";
+  const Color band = frame->pixels().colorAt(0, 2);
+  EXPECT_NEAR(band.a, 0.5, 0.01);
+  EXPECT_NEAR(band.r, 1, 0.02) << "white under the half-clear band stays white";
+  EXPECT_EQ(frame->pixels().colorAt(2, 2), Color::rgb(255, 255, 255));
 }
 
 TEST(ToolboxImageTest, ScaledImageFillsTheSizeAtScaleOne) {
