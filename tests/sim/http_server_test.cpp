@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -293,8 +294,7 @@ TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
     SCOPED_TRACE(c.name);
     const double before = residentMib("VmRSS");
     const RawOutcome outcome = exchangeRaw(server_.port(), c.request, c.floodBytes, c.halfClose);
-    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), outcome.status), c.statuses.end())
-        << "status " << outcome.status;
+    EXPECT_THAT(c.statuses, testing::Contains(outcome.status));
     if (c.floodBytes > 0) {
       EXPECT_FALSE(outcome.sentAll) << "the server read the whole flood";
     }
