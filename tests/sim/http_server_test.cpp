@@ -253,42 +253,36 @@ TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
   std::string manyFields;
   for (std::size_t i = 0; i <= sim::HttpForm::kMaxFields; ++i) manyFields += "a=1&";
 
+  // The statuses a case may end with: 0 when the connection closes without a reply.
   struct Case {
     std::string name, request;
-    std::size_t floodBytes;
-    bool halfClose;
-    std::vector<int> statuses;  // any of them
+    std::vector<int> statuses;
+    bool halfClose = false;
+    std::size_t floodBytes = 0;
   };
+  const std::string tooLong = post(form, std::size_t{1} << 30);
+  const std::string bigChunk =
+      "POST /cmd HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2000000\r\n";
   const std::vector<Case> cases{
       {"a body shorter than its length, the client's side closed",
        post(form, 100) + "command=BindMobile&mobile=139",
-       0,
-       true,
-       {0}},
+       {0},
+       true},
       {"a multipart body cut in a part, the client's side closed",
        post(multipart, cutParts.size() + 200) + cutParts,
-       0,
-       true,
-       {0}},
+       {0},
+       true},
       {"a multipart body cut in a part, its length as sent",
        post(multipart, cutParts.size()) + cutParts,
-       0,
-       false,
        {400}},
-      {"a length over the limit, answered before the body comes",
-       post(form, std::size_t{1} << 30) + "command=",
-       0,
-       false,
+      {"a length over the limit, answered before the body comes", tooLong + "command=", {413}},
+      {"a length over the limit, the client waiting to be asked for the body",
+       post(form, std::size_t{1} << 30, "Expect: 100-continue\r\n"),
        {413}},
-      {"a chunk over the limit",
-       "POST /cmd HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-       "2000000\r\ncommand=",
-       0,
-       false,
-       {413}},
-      {"a form of too many fields", post(form, manyFields.size()) + manyFields, 0, false, {413}},
+      {"a chunk over the limit", bigChunk + "command=", {413}},
+      {"a form of too many fields", post(form, manyFields.size()) + manyFields, {413}},
       // The server closes while the client still sends, which may wipe out the reply.
-      {"a flood of header lines", "GET /cmd HTTP/1.1\r\nHost: x\r\n", 32 << 20, false, {431, 0}},
+      {"a flood of header lines", "GET /cmd HTTP/1.1\r\nHost: x\r\n", {431, 0}, false, 32 << 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
