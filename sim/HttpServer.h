@@ -83,10 +83,10 @@ struct HttpHook {
 // map a method and an exact path to a handler; the request log and the hooks are for tests.
 // Routes, hooks and the log may be used from any thread, also while requests run.
 //
-// A handler sees only whole requests within the bounds below. A request past them is answered
-// with its status (413 for a body, 431 for the head, 400 for a form that cannot be read) and
-// the connection closes; one whose body ends before its length (the client gave up or closed
-// its side) gets no reply at all.
+// A handler sees only whole requests within the bounds below. A request past them, or one the
+// server cannot read, is answered with its status (413 for a body or form too large, 431 for
+// the head, 400 for a malformed one) and the connection closes; one whose body ends before its
+// length (the client gave up or closed its side) gets no reply at all.
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequestView&)>;
