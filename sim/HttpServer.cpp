@@ -1,21 +1,30 @@
 #include "sim/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <httplib.h>
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"
+#include "sim/AcceptPolicy.h"
 
 namespace sim {
 
@@ -72,16 +81,6 @@ void forEachConnectedSocket(Visit visit) {
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
     if (visit(fd, portOf(local), portOf(peer))) return;
   }
-}
-
-// cpp-httplib has no way to abandon a request, so the connection is found among the process's
-// sockets by its two ports and shut down: the client sees the link close without a reply.
-void shutdownConnection(const httplib::Request& request) {
-  forEachConnectedSocket([&](int fd, int localPort, int peerPort) {
-    if (localPort != request.local_port || peerPort != request.remote_port) return false;
-    ::shutdown(fd, SHUT_RDWR);
-    return true;
-  });
 }
 
 std::string lowercase(std::string text) {
@@ -160,7 +159,7 @@ HttpRequestView forLog(const HttpRequestView& request) {
   HttpRequestView kept;
   kept.method = request.method;
   kept.path = request.path;
-  kept.headers = request.headers;
+  kept.headers = loggedHeaders(request.headers);
   kept.host = request.host;
   kept.query = cut(request.query);
   kept.form = cut(request.form);
@@ -191,24 +190,412 @@ std::size_t loggedBytes(const HttpRequestView& request) {
   return bytes;
 }
 
+// One client connection as cpp-httplib reads and writes it, through which the server also
+// reads request bodies itself. cpp-httplib takes a request line and headers of any length and
+// number; this stream counts them and fails past HttpServer::kMaxHeadBytes or kMaxHeaderLines.
+// What it reads ahead stays for the next request on the connection.
+class HttpConnection final : public httplib::Stream {
+ public:
+  enum class Body { Complete, TooLarge, Incomplete, Malformed };
+
+  HttpConnection(int fd, std::chrono::milliseconds readTimeout,
+                 std::chrono::milliseconds writeTimeout)
+      : fd_(fd), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
+
+  bool is_readable() const override { return start_ < end_ || waitFor(POLLIN, readTimeout_); }
+  bool is_writable() const override { return !abandoned_ && waitFor(POLLOUT, writeTimeout_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (headTooLarge_ || abandoned_) return -1;
+    if (start_ == end_)
+      if (const ssize_t got = fill(); got <= 0) return got;
+    std::size_t n = std::min(size, end_ - start_);
+    if (inHead_) n = countHead(n);
+    if (headTooLarge_) return -1;
+    std::memcpy(ptr, buffer_.data() + start_, n);
+    start_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  // Nothing goes out once the exchange is abandoned or its head refused: cpp-httplib would
+  // still answer the request it could not read.
+  ssize_t write(const char* ptr, size_t size) override {
+    if (headTooLarge_ || abandoned_ || !waitFor(POLLOUT, writeTimeout_)) return -1;
+    ssize_t sent;
+    do {
+      sent = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      describe(address, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      describe(address, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+  // Whether the next request begins within `idle`.
+  bool awaitRequest(std::chrono::milliseconds idle) const {
+    return start_ < end_ || waitFor(POLLIN, idle);
+  }
+  // Counts what follows as the next request's head.
+  void beginRequest() {
+    inHead_ = true;
+    headBytes_ = headLines_ = lineBytes_ = 0;
+  }
+  bool headTooLarge() const { return headTooLarge_; }
+
+  // Appends the next `length` bytes of the body to `out`.
+  Body readBody(std::size_t length, std::string& out) {
+    while (length > 0) {
+      if (start_ == end_ && fill() <= 0) return Body::Incomplete;
+      const std::size_t n = std::min(length, end_ - start_);
+      out.append(buffer_.data() + start_, n);
+      start_ += n;
+      length -= n;
+    }
+    return Body::Complete;
+  }
+
+  // A body in chunks ("Transfer-Encoding: chunked"), its trailer lines skipped.
+  Body readChunkedBody(std::size_t limit, std::string& out) {
+    std::string line;
+    for (;;) {
+      if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
+      std::size_t size = 0;
+      std::size_t digits = 0;
+      for (char c : line) {
+        const int value = std::isxdigit(static_cast<unsigned char>(c))
+                              ? (std::isdigit(static_cast<unsigned char>(c))
+                                     ? c - '0'
+                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
+                              : -1;
+        if (value < 0) break;
+        size = size * 16 + static_cast<std::size_t>(value);
+        if (size > limit) return Body::TooLarge;
+        ++digits;
+      }
+      if (digits == 0) return Body::Malformed;
+      if (size == 0) break;
+      if (size > limit - out.size()) return Body::TooLarge;
+      if (const Body got = readBody(size, out); got != Body::Complete) return got;
+      if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
+      if (line != "\r\n") return Body::Malformed;
+    }
+    for (std::size_t lines = 0; lines <= HttpServer::kMaxHeaderLines; ++lines) {
+      if (const Body got = readLine(HttpServer::kMaxHeadBytes, line); got != Body::Complete)
+        return got;
+      if (line == "\r\n") return Body::Complete;
+    }
+    return Body::Malformed;
+  }
+
+  // Ends the exchange without a reply: the client sees the connection close.
+  void abandon() {
+    abandoned_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+  bool abandoned() const { return abandoned_; }
+  // The connection closes once the reply is out: what follows the request cannot be read as
+  // the next one (a body left unread, a framing not understood).
+  void closeAfterReply() { closeAfterReply_ = true; }
+  bool closesAfterReply() const { return closeAfterReply_; }
+
+  // A head past the bounds is answered here, as cpp-httplib never got to read it.
+  void refuseHead() {
+    static constexpr std::string_view kReply =
+        "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+        "Connection: close\r\n\r\n";
+    if (waitFor(POLLOUT, writeTimeout_)) {
+      [[maybe_unused]] const auto sent = ::send(fd_, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+    }
+    closeAfterReply_ = true;
+  }
+
+  void close() {
+    if (closeAfterReply_ && !abandoned_) {
+      // A client still sending what the server refused would see a reset wipe out the reply
+      // before reading it: the sending side closes first, and a bounded rest is read away.
+      ::shutdown(fd_, SHUT_WR);
+      std::size_t drained = 0;
+      const auto until = std::chrono::steady_clock::now() + kLingerTime;
+      while (drained < kLingerBytes && std::chrono::steady_clock::now() < until &&
+             waitFor(POLLIN, kLingerTime)) {
+        const ssize_t got = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+        if (got <= 0) break;
+        drained += static_cast<std::size_t>(got);
+      }
+    }
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+  }
+
+ private:
+  static constexpr std::size_t kMaxChunkLine = 1024;
+  static constexpr std::size_t kLingerBytes = 1024 * 1024;
+  static constexpr auto kLingerTime = std::chrono::milliseconds(500);
+
+  static void describe(const sockaddr_storage& address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text,
+                sizeof text);
+    else if (address.ss_family == AF_INET6)
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
+                sizeof text);
+    ip = text;
+    port = portOf(address);
+  }
+
+  bool waitFor(short events, std::chrono::milliseconds timeout) const {
+    pollfd watched{fd_, events, 0};
+    int ready;
+    do {
+      ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+  }
+
+  // Reads into the empty buffer: > 0 bytes, 0 at the end of the stream, < 0 on an error or
+  // when the client stayed silent for the read time-out.
+  ssize_t fill() {
+    start_ = end_ = 0;
+    if (!waitFor(POLLIN, readTimeout_)) return -1;
+    ssize_t got;
+    do {
+      got = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) end_ = static_cast<std::size_t>(got);
+    return got;
+  }
+
+  // How many of the next `n` buffered bytes belong to the head; marks it too large past the
+  // bounds.
+  std::size_t countHead(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buffer_[start_ + i];
+      if (++headBytes_ > HttpServer::kMaxHeadBytes) {
+        headTooLarge_ = true;
+        return 0;
+      }
+      if (c == '\r') continue;
+      if (c != '\n') {
+        ++lineBytes_;
+        continue;
+      }
+      const bool blank = lineBytes_ == 0;
+      lineBytes_ = 0;
+      // The request line, the headers and the blank line that ends them.
+      if (++headLines_ > HttpServer::kMaxHeaderLines + 2) {
+        headTooLarge_ = true;
+        return 0;
+      }
+      if (blank && headLines_ > 1) {
+        inHead_ = false;
+        return i + 1;
+      }
+    }
+    return n;
+  }
+
+  // The next line with its line end, at most `limit` bytes.
+  Body readLine(std::size_t limit, std::string& line) {
+    line.clear();
+    for (;;) {
+      if (start_ == end_ && fill() <= 0) return Body::Incomplete;
+      const char c = buffer_[start_++];
+      line.push_back(c);
+      if (c == '\n') return Body::Complete;
+      if (line.size() >= limit) return Body::Malformed;
+    }
+  }
+
+  const int fd_;
+  const std::chrono::milliseconds readTimeout_;
+  const std::chrono::milliseconds writeTimeout_;
+  std::array<char, 16 * 1024> buffer_{};
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool inHead_ = false;
+  std::size_t headBytes_ = 0;
+  std::size_t headLines_ = 0;
+  std::size_t lineBytes_ = 0;
+  bool headTooLarge_ = false;
+  bool abandoned_ = false;
+  bool closeAfterReply_ = false;
+};
+
+// cpp-httplib hands a handler the parsed request but not its stream; the handler runs on the
+// thread that serves the connection, which finds it here.
+thread_local HttpConnection* servedConnection = nullptr;
+// Set while cpp-httplib's job for an accepted socket runs to close it at once: the service
+// holds as many connections as it may.
+thread_local bool refusingConnection = false;
+
+// Whether the request's Content-Length is past HttpServer::kMaxBodyBytes.
+bool announcesTooMuch(const httplib::Request& request) {
+  const std::string text = request.get_header_value("Content-Length");
+  std::size_t length = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return ec == std::errc::result_out_of_range ||
+         (ec == std::errc() && length > HttpServer::kMaxBodyBytes);
+}
+
+// Answers `status` with the reason and closes the connection after it: the request is not
+// handled, and what follows it is not read as the next one.
+void refuse(httplib::Response& response, HttpConnection& connection, int status,
+            const char* reason) {
+  response.status = status;
+  response.set_content(reason, "text/plain; charset=utf-8");
+  connection.closeAfterReply();
+}
+
+// Reads the request's body into `view` and decodes its form. False when the request is not to
+// be handled: refused, with `response` set, or dropped when its body never came whole (what
+// came may be any part of what the client meant).
+bool takeBody(const httplib::Request& request, HttpConnection& connection,
+              httplib::Response& response, HttpRequestView& view) {
+  using Body = HttpConnection::Body;
+  const std::string coding = request.get_header_value("Content-Encoding");
+  if (!coding.empty() && !sameName(coding, "identity")) {
+    refuse(response, connection, 415, "request bodies are taken without a content coding");
+    return false;
+  }
+  Body got = Body::Complete;
+  if (request.has_header("Transfer-Encoding")) {
+    // A length beside the chunks would frame the body two ways.
+    if (!sameName(request.get_header_value("Transfer-Encoding"), "chunked") ||
+        request.has_header("Content-Length")) {
+      refuse(response, connection, 501, "the one transfer coding taken is chunked, alone");
+      return false;
+    }
+    got = connection.readChunkedBody(HttpServer::kMaxBodyBytes, view.body);
+  } else if (request.has_header("Content-Length")) {
+    if (announcesTooMuch(request)) {
+      refuse(response, connection, 413, "the body is too large");
+      return false;
+    }
+    const std::string text = request.get_header_value("Content-Length");
+    std::size_t length = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (ec != std::errc() || end != text.data() + text.size() ||
+        request.get_header_value_count("Content-Length") != 1) {
+      refuse(response, connection, 400, "the Content-Length is not one number");
+      return false;
+    }
+    // Pages a client announces but never sends stay untouched, so reserving costs no memory.
+    view.body.reserve(length);
+    got = connection.readBody(length, view.body);
+  }
+  switch (got) {
+    case Body::Complete:
+      break;
+    case Body::TooLarge:
+      refuse(response, connection, 413, "the body is too large");
+      return false;
+    case Body::Malformed:
+      refuse(response, connection, 400, "the chunks are malformed");
+      return false;
+    case Body::Incomplete:
+      connection.abandon();
+      return false;
+  }
+  const std::string contentType = view.header("Content-Type");
+  const std::string mediaType = platform::parseContentType(contentType).mediaType;
+  if (mediaType == "multipart/form-data") {
+    const auto boundary = HttpForm::multipartBoundary(contentType);
+    auto form = boundary ? HttpForm::decodeMultipart(view.body, *boundary) : std::nullopt;
+    if (!form) {
+      refuse(response, connection, 400, "the multipart body is cut short or malformed");
+      return false;
+    }
+    view.form = std::move(form->fields);
+    view.files = std::move(form->files);
+    view.body = std::string();
+  } else if (mediaType == "application/x-www-form-urlencoded") {
+    auto fields = HttpForm::decodeUrlEncoded(view.body);
+    if (!fields) {
+      refuse(response, connection, 413, "the form has too many fields");
+      return false;
+    }
+    view.form = std::move(*fields);
+  }
+  return true;
+}
+
+// cpp-httplib's server, its connections read through HttpConnection.
+class BoundedHttpServer final : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    if (refusingConnection) {
+      ::close(sock);
+      return false;
+    }
+    HttpConnection connection(sock, std::chrono::seconds(read_timeout_sec_),
+                              std::chrono::seconds(write_timeout_sec_));
+    servedConnection = &connection;
+    bool ok = true;
+    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+      if (svr_sock_ == INVALID_SOCKET ||
+          !connection.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_)))
+        break;
+      connection.beginRequest();
+      bool closed = false;
+      ok = process_request(connection, left == 1, closed, nullptr);
+      if (connection.headTooLarge()) {
+        connection.refuseHead();
+        break;
+      }
+      if (!ok || closed || connection.abandoned() || connection.closesAfterReply()) break;
+    }
+    servedConnection = nullptr;
+    connection.close();
+    return ok;
+  }
+};
+
 // cpp-httplib serves each connection on one thread for as long as the client keeps it alive,
 // so a fixed pool lets new clients queue behind kept-alive ones for as long as those last. This
-// queue adds a thread whenever every thread is busy, up to a bound.
+// queue adds a thread whenever every thread is busy, up to a bound. Each job serves one accepted
+// connection; past `maxConnections` served or waiting, a new one is closed at once.
 class GrowingThreadPool final : public httplib::TaskQueue {
  public:
-  explicit GrowingThreadPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+  GrowingThreadPool(std::size_t maxThreads, std::size_t maxConnections)
+      : maxThreads_(maxThreads), maxConnections_(maxConnections) {}
   ~GrowingThreadPool() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
-      threads_.emplace_back([this] {
-        pthread_setname_np(pthread_self(), HttpServer::kThreadName);
-        work();
-      });
-    else
-      ready_.notify_one();
+    {
+      std::lock_guard lock(mutex_);
+      if (open_ < maxConnections_) {
+        ++open_;
+        refusing_ = false;
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
+          threads_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), HttpServer::kThreadName);
+            work();
+          });
+        else
+          ready_.notify_one();
+        return;
+      }
+      if (!refusing_)
+        platform::log("HttpServer: " + std::to_string(open_) +
+                      " connections open, the most it holds; new ones are closed at once");
+      refusing_ = true;
+    }
+    refusingConnection = true;
+    job();
+    refusingConnection = false;
   }
 
   // Runs what is queued, then ends every thread. Called by the accept loop once it has ended,
@@ -237,15 +624,20 @@ class GrowingThreadPool final : public httplib::TaskQueue {
         jobs_.pop_front();
       }
       job();
+      std::lock_guard lock(mutex_);
+      --open_;
     }
   }
 
   const std::size_t maxThreads_;
+  const std::size_t maxConnections_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
+  std::size_t open_ = 0;
+  bool refusing_ = false;
   bool stopping_ = false;
 };
 
@@ -299,7 +691,8 @@ HttpReply HttpReply::text(std::string body, int status) {
 struct HttpServer::Exchange {
   const httplib::Request& request;
   httplib::Response& response;
-  const httplib::ContentReader* reader;
+  HttpConnection& connection;
+  bool hasBody;  // a method that may carry one
 };
 
 HttpServer::HttpServer() = default;
@@ -311,9 +704,11 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
     if (error) *error = "the server already runs";
     return false;
   }
-  server_ = std::make_unique<httplib::Server>();
+  server_ = std::make_unique<BoundedHttpServer>();
   // cpp-httplib takes ownership of the queue it is given.
-  server_->new_task_queue = [] { return new GrowingThreadPool(kMaxThreads); };
+  server_->new_task_queue = [] {
+    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections).cap());
+  };
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   // How long an idle kept-alive connection keeps its thread; clients reconnect when it closes.
   server_->set_keep_alive_timeout(1);
@@ -328,15 +723,30 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listening = socket;
   });
+  // The server reads bodies itself (HttpConnection): a handler that takes a content reader
+  // keeps cpp-httplib from reading them first.
   auto plain = [this](const httplib::Request& request, httplib::Response& response) {
-    Exchange exchange{request, response, nullptr};
+    Exchange exchange{request, response, *servedConnection, false};
     handle(exchange);
   };
   auto withBody = [this](const httplib::Request& request, httplib::Response& response,
-                         const httplib::ContentReader& reader) {
-    Exchange exchange{request, response, &reader};
+                         const httplib::ContentReader&) {
+    Exchange exchange{request, response, *servedConnection, true};
     handle(exchange);
   };
+  // A client that waits for "100 Continue" before sending a body too large learns at once.
+  server_->set_expect_100_continue_handler(
+      [](const httplib::Request& request, httplib::Response& response) {
+        if (!announcesTooMuch(request)) return 100;
+        refuse(response, *servedConnection, 413, "the body is too large");
+        return 413;
+      });
+  // cpp-httplib offers to keep the connection alive unless told the request closes it.
+  server_->set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+    if (!servedConnection || !servedConnection->closesAfterReply()) return;
+    response.headers.erase("Keep-Alive");
+    if (!response.has_header("Connection")) response.set_header("Connection", "close");
+  });
   const std::string all = ".*";
   server_->Get(all, plain);
   server_->Options(all, plain);
@@ -500,10 +910,9 @@ HttpServer::Handler HttpServer::findHandler(const std::string& method,
   return best ? *best : fallback_;
 }
 
-bool HttpServer::misbehave(const httplib::Request& request, double delaySeconds,
-                           bool dropConnection) {
+bool HttpServer::misbehave(Exchange& exchange, double delaySeconds, bool dropConnection) {
   if ((delaySeconds > 0 && !sleep(delaySeconds)) || dropConnection) {
-    shutdownConnection(request);
+    exchange.connection.abandon();
     return false;
   }
   return true;
@@ -517,42 +926,19 @@ bool HttpServer::sleep(double seconds) {
 
 void HttpServer::handle(Exchange& exchange) {
   const auto& request = exchange.request;
+  auto& response = exchange.response;
   HttpRequestView view;
   view.method = request.method;
   view.path = request.path;
   for (const auto& [name, value] : request.headers) view.headers.emplace_back(name, value);
   view.host = view.header("Host");
   if (!isPlainHost(view.host)) view.host = authority();
-  if (auto mark = request.target.find('?'); mark != std::string::npos)
-    view.query = platform::formDecode(std::string_view(request.target).substr(mark + 1));
-  if (exchange.reader) {
-    if (request.is_multipart_form_data()) {
-      std::vector<UploadedFile> parts;
-      (*exchange.reader)(
-          [&](const httplib::MultipartFormData& part) {
-            parts.push_back({part.name, part.filename, part.content_type, ""});
-            return true;
-          },
-          [&](const char* data, std::size_t length) {
-            parts.back().bytes.append(data, length);
-            return true;
-          });
-      for (auto& part : parts) {
-        if (part.fileName.empty() && part.contentType.empty())
-          view.form.emplace_back(std::move(part.fieldName), std::move(part.bytes));
-        else
-          view.files.push_back(std::move(part));
-      }
-    } else {
-      (*exchange.reader)([&](const char* data, std::size_t length) {
-        view.body.append(data, length);
-        return true;
-      });
-      auto type = platform::parseContentType(view.header("Content-Type"));
-      if (type.mediaType == "application/x-www-form-urlencoded")
-        view.form = platform::formDecode(view.body);
-    }
+  if (auto mark = request.target.find('?'); mark != std::string::npos) {
+    auto query = HttpForm::decodeUrlEncoded(std::string_view(request.target).substr(mark + 1));
+    if (!query) return refuse(response, exchange.connection, 400, "the query has too many fields");
+    view.query = std::move(*query);
   }
+  if (exchange.hasBody && !takeBody(request, exchange.connection, response, view)) return;
   {
     auto logged = forLog(view);
     const std::size_t bytes = loggedBytes(logged);
@@ -562,7 +948,7 @@ void HttpServer::handle(Exchange& exchange) {
 
   std::optional<HttpReply> reply;
   if (auto hook = takeHook(view.path)) {
-    if (!misbehave(request, hook->delaySeconds, hook->dropConnection)) return;
+    if (!misbehave(exchange, hook->delaySeconds, hook->dropConnection)) return;
     reply = hook->reply;
   }
   if (!reply) {
@@ -581,8 +967,7 @@ void HttpServer::handle(Exchange& exchange) {
       }
     }
   }
-  if (!misbehave(request, reply->delaySeconds, reply->dropConnection)) return;
-  auto& response = exchange.response;
+  if (!misbehave(exchange, reply->delaySeconds, reply->dropConnection)) return;
   response.status = reply->status;
   for (const auto& [name, value] : reply->headers) response.set_header(name, value);
   if (reply->contentType.empty() || reply->body.empty()) {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "sim/HttpForm.h"
 #include "sim/RequestLog.h"
 
 namespace httplib {
@@ -25,15 +26,6 @@ struct Request;
 }  // namespace httplib
 
 namespace sim {
-
-using HttpPairs = std::vector<std::pair<std::string, std::string>>;
-
-struct UploadedFile {
-  std::string fieldName;
-  std::string fileName;
-  std::string contentType;
-  std::string bytes;
-};
 
 // One request as the server received it.
 struct HttpRequestView {
@@ -90,6 +82,11 @@ struct HttpHook {
 // An HTTP server on 127.0.0.1 with its own threads, for the simulated maker services. Routes
 // map a method and an exact path to a handler; the request log and the hooks are for tests.
 // Routes, hooks and the log may be used from any thread, also while requests run.
+//
+// A handler sees only whole requests within the bounds below. A request past them, or one the
+// server cannot read, is answered with its status (413 for a body or form too large, 431 for
+// the head, 400 for a malformed one) and the connection closes; one whose body ends before its
+// length (the client gave up or closed its side) gets no reply at all.
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequestView&)>;
@@ -97,6 +94,14 @@ class HttpServer {
   static constexpr const char* kAnyPath = "*";
   // The name of the threads that serve connections (as /proc/self/task/N/comm shows it).
   static constexpr const char* kThreadName = "sim-http";
+  // Refused before any of it is read when its length says so.
+  static constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+  // The request line and headers, in bytes and in header lines.
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr std::size_t kMaxHeaderLines = 100;
+  // Connections served or waiting for a thread, at most (fewer when the process may open few
+  // descriptors, see AcceptPolicy); one more is closed as soon as it is accepted.
+  static constexpr std::size_t kMaxConnections = 1024;
 
   HttpServer();
   ~HttpServer();
@@ -143,7 +148,7 @@ class HttpServer {
   Handler findHandler(const std::string& method, const std::string& path) const;
   // Waits `delaySeconds`, then drops the connection when asked. False when the request gets
   // no reply.
-  bool misbehave(const httplib::Request& request, double delaySeconds, bool dropConnection);
+  bool misbehave(Exchange& exchange, double delaySeconds, bool dropConnection);
   // Waits `seconds` of real time, or less when the server stops. False when it stopped.
   bool sleep(double seconds);
 

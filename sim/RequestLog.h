@@ -14,12 +14,29 @@ namespace sim {
 inline constexpr std::size_t kRequestLogEntries = 5000;
 inline constexpr std::size_t kRequestLogBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kRequestLogBodyPrefix = 64 * 1024;
+inline constexpr std::size_t kRequestLogHeaderBytes = 16 * 1024;
 
 // The part of a body (or of any bytes) that a log keeps.
 template <typename Bytes>
 Bytes loggedPrefix(const Bytes& bytes, std::size_t limit = kRequestLogBodyPrefix) {
   if (bytes.size() <= limit) return bytes;
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit));
+}
+
+// The headers a log keeps: the first ones, as many as fit in `limit` bytes of names and values,
+// the one that crosses it cut. `Pairs` is a sequence or map of name and value.
+template <typename Pairs>
+Pairs loggedHeaders(const Pairs& headers, std::size_t limit = kRequestLogHeaderBytes) {
+  Pairs kept;
+  for (const auto& [name, value] : headers) {
+    if (limit == 0) break;
+    auto keptName = loggedPrefix(name, limit);
+    limit -= keptName.size();
+    auto keptValue = loggedPrefix(value, limit);
+    limit -= keptValue.size();
+    kept.insert(kept.end(), typename Pairs::value_type{std::move(keptName), std::move(keptValue)});
+  }
+  return kept;
 }
 
 // The newest entries, oldest first: at most `capacity` of them, and only as many of the newest

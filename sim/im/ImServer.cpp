@@ -1,6 +1,7 @@
 #include "sim/im/ImServer.h"
 
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <future>
@@ -50,7 +51,7 @@ std::unique_ptr<ImServer> ImServer::start(std::uint16_t port, const std::filesys
 }
 
 ImServer::ImServer(SimAccounts accounts, Tickets& tickets)
-    : accounts_(std::move(accounts)), tickets_(tickets), acceptor_(io_) {
+    : accounts_(std::move(accounts)), tickets_(tickets), acceptor_(io_), acceptPause_(io_) {
   for (const auto& account : accounts_.all()) {
     if (account.userId == 0 || account.userId > std::numeric_limits<std::uint32_t>::max()) continue;
     auto& friends = friends_[static_cast<std::uint32_t>(account.userId)];
@@ -78,7 +79,10 @@ bool ImServer::listen(std::uint16_t port) {
   }
   port_ = acceptor_.local_endpoint().port();
   accept();
-  thread_ = std::thread([this] { io_.run(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), kThreadName);
+    io_.run();
+  });
   return true;
 }
 
@@ -88,6 +92,7 @@ void ImServer::stop() {
   asio::post(io_, [this] {
     asio::error_code ec;
     acceptor_.close(ec);
+    acceptPause_.cancel();
     // Forget the logins first: shutting down tells no one that anyone went offline.
     online_.clear();
     auto connections = connections_;
@@ -98,16 +103,39 @@ void ImServer::stop() {
 
 void ImServer::accept() {
   acceptor_.async_accept([this](asio::error_code ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (ec) {
-      if (ec != asio::error::operation_aborted) accept();
+      ++failedAccepts_;
+      const auto pause = acceptPolicy_.failed(ec.value());
+      if (pause.count() == 0) {
+        accept();
+        return;
+      }
+      if (pause == AcceptPolicy::kFirstPause)
+        platform::log("ImServer: accepting failed (" + ec.message() + "); trying again shortly");
+      acceptPause_.expires_after(pause);
+      acceptPause_.async_wait([this](asio::error_code waited) {
+        if (!waited) accept();
+      });
       return;
     }
+    acceptPolicy_.succeeded();
     ++accepted_;
     if (faults().closeOnAccept) {
       socket.close(ec);
       accept();
       return;
     }
+    if (!acceptPolicy_.admits(connections_.size())) {
+      if (!refusing_)
+        platform::log("ImServer: " + std::to_string(connections_.size()) +
+                      " connections open, the most it holds; new ones are closed at once");
+      refusing_ = true;
+      socket.close(ec);
+      accept();
+      return;
+    }
+    refusing_ = false;
     auto connection = std::make_shared<ImConnection>(
         std::move(socket), kMaxRequestSize,
         [this](const std::shared_ptr<ImConnection>& c, Bytes frame) {

@@ -16,8 +16,10 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "shared/im/IMWire.h"
+#include "sim/AcceptPolicy.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/im/ImFaults.h"
@@ -57,6 +59,11 @@ class ImServer {
   static constexpr std::size_t kMaxFriends = 500;
   // Frames kept for an offline player, at most; later ones are dropped.
   static constexpr std::size_t kMaxKeptFrames = 1000;
+  // Connections held at once, at most (fewer when the process may open few descriptors, see
+  // AcceptPolicy); one more is closed as soon as it is accepted.
+  static constexpr std::size_t kMaxConnections = 1000;
+  // The name of the server's thread (as /proc/self/task/N/comm shows it).
+  static constexpr const char* kThreadName = "sim-im";
 
   // Listens on `port` (0: any free port) and serves until stopped or destroyed. Nothing when
   // the accounts cannot be read or the port cannot be bound; the reason goes to the log.
@@ -78,6 +85,8 @@ class ImServer {
   void setFaults(ImFaults faults);
   // Connections accepted so far, those closed at once by a fault included.
   std::size_t acceptedConnections() const { return accepted_; }
+  // Accepts that failed so far (out of descriptors, ...); each waits before the next.
+  std::size_t failedAccepts() const { return failedAccepts_; }
 
   // Test hooks. Each runs on the server's thread and returns once it is done there, false when
   // the player has no logged-in connection. Never call them from the server's own thread.
@@ -151,7 +160,11 @@ class ImServer {
   std::uint16_t port_ = 0;
   std::atomic<bool> stopped_{false};
   std::atomic<std::size_t> accepted_{0};
+  std::atomic<std::size_t> failedAccepts_{0};
   // Touched on the server's thread only.
+  AcceptPolicy acceptPolicy_{kMaxConnections};
+  asio::steady_timer acceptPause_;
+  bool refusing_ = false;  // since the last refused connection, none was admitted
   std::set<std::shared_ptr<ImConnection>> connections_;
   std::map<std::uint32_t, std::shared_ptr<ImConnection>> online_;
   std::map<std::uint32_t, std::vector<std::uint32_t>> friends_;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/AcceptPolicy.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginAccounts.h"
@@ -24,6 +25,10 @@ namespace sim {
 //   auto loginHost = sim::LoginHost::start(3100, sim::SimAccounts::defaultDataDir());
 class LoginHost {
  public:
+  // Connections served at once, each on a thread of its own, at most (fewer when the process
+  // may open few descriptors, see AcceptPolicy); one more is closed as soon as it is accepted.
+  static constexpr std::size_t kMaxConnections = 256;
+
   // Listens on `port` (0: any free port) and serves until stopped or destroyed. Nothing when
   // the accounts cannot be read or the port cannot be bound; the reason goes to the log.
   // The answer addend and the password salts are read from the settings now, on this thread.
@@ -46,6 +51,8 @@ class LoginHost {
   // (LoginAccounts::serve).
   const std::shared_ptr<LoginAccounts>& loginAccounts() const { return accounts_; }
   const LoginJournal& journal() const { return journal_; }
+  // Accepts that failed so far (out of descriptors, ...); each waits before the next.
+  std::size_t failedAccepts() const { return failedAccepts_; }
 
  private:
   struct Worker {
@@ -69,6 +76,10 @@ class LoginHost {
   std::uint16_t port_ = 0;
   std::thread acceptThread_;
   bool stopped_ = false;
+  // Touched on the accept thread only.
+  AcceptPolicy acceptPolicy_{kMaxConnections};
+  bool refusing_ = false;  // since the last refused connection, none was admitted
+  std::atomic<std::size_t> failedAccepts_{0};
 };
 
 }  // namespace sim

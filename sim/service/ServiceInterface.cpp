@@ -62,7 +62,8 @@ LoggedRequest forLog(const ServiceRequest& request, const std::string& command, 
     budget -= kept.size();
     return kept;
   };
-  LoggedRequest kept{request.method, request.path, command, {}, {}, request.headers, now};
+  LoggedRequest kept{
+      request.method, request.path, command, {}, {}, loggedHeaders(request.headers), now};
   for (const auto& [name, value] : request.fields) {
     auto keptName = take(name);
     kept.fields.emplace(std::move(keptName), take(value));

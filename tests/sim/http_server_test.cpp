@@ -2,13 +2,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -157,6 +161,163 @@ TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
   }
   EXPECT_EQ(logged[0].body, big.substr(0, sim::kRequestLogBodyPrefix));
   EXPECT_EQ(logged[1].form.at(0).second.size(), sim::kRequestLogBodyPrefix - 1);
+}
+
+// A resident-size field of /proc/self/status ("VmRSS", "VmHWM": the peak), in MiB.
+double residentMib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0)
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+  return 0;
+}
+
+int connectRaw(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval timeout{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  return fd;
+}
+
+bool sendAllRaw(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// What a client sending raw bytes gets back.
+struct RawOutcome {
+  int status = 0;       // of the reply; 0 when the connection closed without one, -1 when it
+                        // stayed open and silent
+  bool sentAll = true;  // the server read all the client sent
+};
+
+// Sends `request`, then `floodBytes` more of header lines (and the blank line if the server
+// took them all), then closes the sending side when asked, and reads the reply.
+RawOutcome exchangeRaw(std::uint16_t port, const std::string& request, std::size_t floodBytes,
+                       bool halfClose) {
+  RawOutcome outcome;
+  const int fd = connectRaw(port);
+  if (fd < 0) return outcome;
+  outcome.sentAll = sendAllRaw(fd, request);
+  if (floodBytes > 0) {
+    std::string lines;
+    while (lines.size() < 64 * 1024)
+      lines += "X-Flood: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    for (std::size_t sent = 0; outcome.sentAll && sent < floodBytes; sent += lines.size())
+      outcome.sentAll = sendAllRaw(fd, lines);
+    if (outcome.sentAll) outcome.sentAll = sendAllRaw(fd, "\r\n");
+  }
+  if (halfClose) ::shutdown(fd, SHUT_WR);
+  std::string reply;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+    reply.append(buffer, static_cast<std::size_t>(got));
+  const bool silent = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  ::close(fd);
+  if (reply.rfind("HTTP/1.1 ", 0) == 0)
+    outcome.status = std::atoi(reply.c_str() + 9);
+  else if (silent)
+    outcome.status = -1;
+  return outcome;
+}
+
+TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
+  std::atomic<int> handled{0};
+  server_.route(HttpServer::kAnyMethod, "/cmd", [&](const HttpRequestView&) {
+    ++handled;
+    return HttpReply::text("ran");
+  });
+  auto post = [](const std::string& type, std::size_t length, const std::string& extra = "") {
+    return "POST /cmd HTTP/1.1\r\nHost: x\r\nContent-Type: " + type + "\r\n" + extra +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  const std::string form = "application/x-www-form-urlencoded";
+  const std::string multipart = "multipart/form-data; boundary=b0undary";
+  const std::string cutParts =
+      "--b0undary\r\nContent-Disposition: form-data; name=\"command\"\r\n\r\nBindMobile\r\n"
+      "--b0undary\r\nContent-Disposition: form-data; name=\"mobile\"\r\n\r\n1390013";
+  std::string manyFields;
+  for (std::size_t i = 0; i <= sim::HttpForm::kMaxFields; ++i) manyFields += "a=1&";
+
+  // The statuses a case may end with: 0 when the connection closes without a reply.
+  struct Case {
+    std::string name, request;
+    std::vector<int> statuses;
+    bool halfClose = false;
+    std::size_t floodBytes = 0;
+  };
+  const std::string tooLong = post(form, std::size_t{1} << 30);
+  const std::string bigChunk =
+      "POST /cmd HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2000000\r\n";
+  const std::vector<Case> cases{
+      {"a body shorter than its length, the client's side closed",
+       post(form, 100) + "command=BindMobile&mobile=139",
+       {0},
+       true},
+      {"a multipart body cut in a part, the client's side closed",
+       post(multipart, cutParts.size() + 200) + cutParts,
+       {0},
+       true},
+      {"a multipart body cut in a part, its length as sent",
+       post(multipart, cutParts.size()) + cutParts,
+       {400}},
+      {"a length over the limit, answered before the body comes", tooLong + "command=", {413}},
+      {"a length over the limit, the client waiting to be asked for the body",
+       post(form, std::size_t{1} << 30, "Expect: 100-continue\r\n"),
+       {413}},
+      {"a chunk over the limit", bigChunk + "command=", {413}},
+      {"a form of too many fields", post(form, manyFields.size()) + manyFields, {413}},
+      // The server closes while the client still sends, which may wipe out the reply.
+      {"a flood of header lines", "GET /cmd HTTP/1.1\r\nHost: x\r\n", {431, 0}, false, 32 << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double before = residentMib("VmRSS");
+    const RawOutcome outcome = exchangeRaw(server_.port(), c.request, c.floodBytes, c.halfClose);
+    EXPECT_THAT(c.statuses, testing::Contains(outcome.status));
+    if (c.floodBytes > 0) {
+      EXPECT_FALSE(outcome.sentAll) << "the server read the whole flood";
+    }
+    EXPECT_LT(residentMib("VmHWM") - before, 16);
+    EXPECT_EQ(handled, 0);
+  }
+  EXPECT_EQ(server_.requestCount(), 0u);
+
+  auto whole = client_->Post("/cmd", "command=BindMobile", form.c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body, "ran");
+}
+
+TEST_F(HttpServerTest, TheLogKeepsAPrefixOfTheHeaders) {
+  std::size_t handedHeaders = 0;
+  server_.route("GET", "/h", [&](const HttpRequestView& request) {
+    handedHeaders = request.headers.size();
+    return HttpReply::text("ok");
+  });
+  httplib::Headers headers;
+  for (int i = 0; i < 80; ++i) headers.emplace("X-Big-" + std::to_string(i), std::string(500, 'v'));
+  ASSERT_TRUE(client_->Get("/h", headers));
+  EXPECT_GT(handedHeaders, 80u);
+  auto logged = server_.requests();
+  ASSERT_EQ(logged.size(), 1u);
+  std::size_t kept = 0;
+  for (const auto& [name, value] : logged[0].headers) kept += name.size() + value.size();
+  EXPECT_LE(kept, sim::kRequestLogHeaderBytes);
+  EXPECT_EQ(logged[0].header("X-Big-0"), std::string(500, 'v'));
 }
 
 TEST(RequestLogTest, KeepsTheNewestEntriesAndFindsThemByNumber) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace sim {
+
+// What a server's accept loop does when accepting fails and when clients flood it.
+//
+// Out of descriptors (or kernel memory) the listening socket stays readable while every
+// accept fails, so trying again at once only spins; the loop waits instead, longer while the
+// failures go on. And each service holds a bounded number of connections, so that a flood on
+// one leaves the process descriptors for the others to answer with.
+class AcceptPolicy {
+ public:
+  static constexpr std::chrono::milliseconds kFirstPause{10};
+  static constexpr std::chrono::milliseconds kLongestPause{1000};
+
+  // `wantedCap`: the connections the service holds at once, at most; an eighth of the
+  // descriptors the process may open when that is fewer.
+  explicit AcceptPolicy(std::size_t wantedCap);
+
+  std::size_t cap() const { return cap_; }
+  // Whether one more connection may be kept beside `open` ones; else it is closed at once.
+  bool admits(std::size_t open) const { return open < cap_; }
+
+  // After an accept failed with `error` (an errno value): how long to wait before the next.
+  // A connection the client gave up before it was taken costs nothing: no wait.
+  std::chrono::milliseconds failed(int error);
+  void succeeded() { pause_ = std::chrono::milliseconds(0); }
+
+ private:
+  std::size_t cap_;
+  std::chrono::milliseconds pause_{0};
+};
+
+}  // namespace sim

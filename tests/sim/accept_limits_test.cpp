@@ -1,0 +1,227 @@
+// The TCP services out of file descriptors and under a flood of idle connections.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "sim/AcceptPolicy.h"
+#include "sim/HttpServer.h"
+#include "sim/im/ImServer.h"
+#include "sim/login/LoginHost.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The process may open at most `soft` descriptors until the object goes.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+sockaddr_in loopbackAddress(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool waitUpTo(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// One TCP service as these tests see it.
+struct TcpService {
+  std::uint16_t port;
+  std::function<std::size_t()> failedAccepts;
+  std::function<std::size_t()> served;  // connections taken in and served
+  std::size_t cap;
+  std::shared_ptr<void> keep;
+};
+
+struct ServiceKind {
+  const char* name;
+  std::function<TcpService()> start;
+};
+
+const std::vector<ServiceKind>& serviceKinds() {
+  static const std::vector<ServiceKind> kinds{
+      {"IM server",
+       [] {
+         std::shared_ptr<sim::ImServer> server =
+             sim::ImServer::start(0, sim::SimAccounts::defaultDataDir());
+         return TcpService{server->port(), [server] { return server->failedAccepts(); },
+                           [server] { return server->acceptedConnections(); },
+                           sim::AcceptPolicy(sim::ImServer::kMaxConnections).cap(), server};
+       }},
+      {"login host",
+       [] {
+         std::shared_ptr<sim::LoginHost> host =
+             sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir());
+         return TcpService{host->port(), [host] { return host->failedAccepts(); },
+                           [host] { return host->journal().connections(); },
+                           sim::AcceptPolicy(sim::LoginHost::kMaxConnections).cap(), host};
+       }},
+  };
+  return kinds;
+}
+
+class AcceptLimitsTest : public testsupport::SandboxTest {};
+
+TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
+  DescriptorLimit limit(256);
+  for (const auto& kind : serviceKinds()) {
+    SCOPED_TRACE(kind.name);
+    TcpService service = kind.start();
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    // The kernel completes the connection; the service cannot take it.
+    const sockaddr_in address = loopbackAddress(service.port);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(waitUpTo([&] { return service.failedAccepts() > 0; }));
+    std::this_thread::sleep_for(500ms);
+    // Waits of 10, 20, 40 ... ms: a handful of tries, where trying again at once makes thousands.
+    EXPECT_LE(service.failedAccepts(), 10u);
+
+    for (int fd : fillers) ::close(fd);
+    EXPECT_TRUE(waitUpTo([&] { return service.served() == 1; }, 3s));
+    ::close(client);
+  }
+}
+
+// Whether the server closed the connection: its end reads as the end of the stream.
+int closedOf(const std::vector<int>& fds) {
+  int closed = 0;
+  for (int fd : fds) {
+    char byte;
+    if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) ++closed;
+  }
+  return closed;
+}
+
+// A child process that opens `count` idle connections to each port, so that their client ends
+// take none of this process's descriptors, and holds them until released.
+class FloodingChild {
+ public:
+  // `caps[i]`: how many the server of `ports[i]` is expected to keep, to know when to stop
+  // waiting for it to close the rest.
+  FloodingChild(const std::vector<std::uint16_t>& ports, int count, const std::vector<int>& caps) {
+    if (::pipe(report_) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) {
+      ::close(report_[1]);
+      ::close(release_[0]);
+      return;
+    }
+    ::close(report_[0]);
+    ::close(release_[1]);
+    rlimit most{};
+    getrlimit(RLIMIT_NOFILE, &most);
+    most.rlim_cur = most.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &most);
+    for (std::size_t p = 0; p < ports.size(); ++p) {
+      std::vector<int> fds;
+      for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const sockaddr_in address = loopbackAddress(ports[p]);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        pollfd connected{fd, POLLOUT, 0};
+        ::poll(&connected, 1, 1000);
+        fds.push_back(fd);
+      }
+      for (int round = 0; round < 100 && closedOf(fds) < count - caps[p]; ++round)
+        ::usleep(50 * 1000);
+      // Then long enough for any further close to show.
+      ::usleep(200 * 1000);
+      const int closed = closedOf(fds);
+      [[maybe_unused]] auto written = ::write(report_[1], &closed, sizeof closed);
+    }
+    char byte;
+    [[maybe_unused]] auto read = ::read(release_[0], &byte, 1);
+    ::_exit(0);
+  }
+  ~FloodingChild() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::close(report_[0]);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  // How many connections to each port the server closed.
+  std::vector<int> closed(std::size_t ports) {
+    std::vector<int> out;
+    for (int value; out.size() < ports &&
+                    ::read(report_[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value);)
+      out.push_back(value);
+    return out;
+  }
+
+ private:
+  int report_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+TEST_F(AcceptLimitsTest, AFloodPastTheCapIsClosedAtOnceAndTheOtherServicesKeepAnswering) {
+  // Without the caps the flood below would take every descriptor the process may open.
+  DescriptorLimit limit(160);
+  std::vector<TcpService> services;
+  std::vector<std::uint16_t> ports;
+  std::vector<int> caps;
+  for (const auto& kind : serviceKinds()) {
+    services.push_back(kind.start());
+    ports.push_back(services.back().port);
+    caps.push_back(static_cast<int>(services.back().cap));
+  }
+  sim::HttpServer http;
+  ASSERT_TRUE(http.start(0));
+  http.route("GET", "/ping",
+             [](const sim::HttpRequestView&) { return sim::HttpReply::text("pong"); });
+
+  const int flood = 100;
+  FloodingChild child(ports, flood, caps);
+  const auto closed = child.closed(ports.size());
+  ASSERT_EQ(closed.size(), ports.size());
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    SCOPED_TRACE(serviceKinds()[i].name);
+    EXPECT_EQ(closed[i], flood - caps[i]);
+  }
+  httplib::Client client(http.baseUrl());
+  client.set_connection_timeout(5);
+  auto pong = client.Get("/ping");
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->body, "pong");
+}
+
+}  // namespace
