@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -121,14 +122,29 @@ struct Transfer {
   long timeoutMs = -1;  // as set on the handle
   MimePtr mime;
   std::string body;
+  std::size_t bodyLimit = 0;
+  bool bodyTooLarge = false;
   std::vector<std::pair<std::string, std::string>> responseHeaders;
   char error[CURL_ERROR_SIZE] = {};
   EasyPtr easy;
 };
 
+// curl hands the body over decoded, a buffer at a time, so a compressed reply is stopped as
+// soon as what it inflates to passes the limit.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string& body = transfer->body;
+  const std::size_t length = size * count;
+  if (length > transfer->bodyLimit - body.size()) {
+    transfer->bodyTooLarge = true;
+    return 0;
+  }
+  // Grows by doubling as append would, but never past the limit.
+  if (body.size() + length > body.capacity())
+    body.reserve(
+        std::min(transfer->bodyLimit, std::max(body.size() + length, 2 * body.capacity())));
+  body.append(data, length);
+  return length;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -148,7 +164,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
   HttpResult result;
   if (code != CURLE_OK) {
-    result.error = describe(code, transfer.error);
+    result.error = transfer.bodyTooLarge ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
+                                         : describe(code, transfer.error);
     return result;
   }
   HttpResponse response;
@@ -241,6 +258,9 @@ struct HttpClient::Impl {
     std::unordered_map<curl_socket_t, Socket> sockets;
     std::size_t inSet = 0;  // sockets in the set
     std::vector<std::unique_ptr<Transfer>> idleTransfers;
+    std::array<std::size_t, 3> bodyLimits{HttpClient::kDefaultServiceReplyLimit,
+                                          HttpClient::kDefaultPictureLimit,
+                                          HttpClient::kDefaultPageLimit};
 
     State() {
       static std::once_flag once;
@@ -354,7 +374,9 @@ struct HttpClient::Impl {
       transfer->id = 0;
       transfer->callback = nullptr;
       transfer->mime.reset();
-      transfer->body.clear();
+      // A body that failed is still here; one that arrived went with its reply.
+      transfer->body = std::string();
+      transfer->bodyTooLarge = false;
       transfer->responseHeaders.clear();
       transfer->error[0] = '\0';
       idleTransfers.push_back(std::move(transfer));
@@ -771,6 +793,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   Transfer& transfer = *it->second;
   transfer.id = id;
   transfer.callback = std::move(callback);
+  transfer.bodyLimit = bodyLimit(request.purpose);
   if (!Network::isConnected()) {
     state.failLater(id, std::string(Network::kNotConnectedError));
     return id;
@@ -813,5 +836,17 @@ void HttpClient::cancel(std::uint64_t id) {
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->state->transfers.size(); }
+
+void HttpClient::setBodyLimit(HttpPurpose purpose, std::size_t bytes) {
+  impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose)) = bytes;
+}
+
+std::size_t HttpClient::bodyLimit(HttpPurpose purpose) const {
+  return impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose));
+}
+
+std::string HttpClient::bodyTooLargeError(std::size_t limit) {
+  return "The reply is larger than the " + std::to_string(limit) + " bytes allowed.";
+}
 
 }  // namespace platform
