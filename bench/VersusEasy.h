@@ -113,10 +113,11 @@ inline double threadCpuSeconds() {
 }
 
 // Runs `ours` and `plain` turn about, each first on every other turn so that neither always
-// finds the caches the other left, and reports their mean times per `perTurn` requests and
-// their ratio. `every1000` lets the caller trim server logs on long runs.
+// finds the caches the other left, and reports their mean real and processor times per
+// `perTurn` requests ("client_us", `plainName` + "_us", and "_cpu_us" of each) and their
+// ratios. `every1000` lets the caller trim server logs on long runs.
 inline void measureTurnAbout(benchmark::State& state, const std::function<bool()>& ours,
-                             const std::function<bool()>& plain, const char* plainName,
+                             const std::function<bool()>& plain, const std::string& plainName,
                              double perTurn = 1, const std::function<void()>& every1000 = {}) {
   using Clock = std::chrono::steady_clock;
   // Both sides open their connections before the clock starts.
@@ -152,10 +153,12 @@ inline void measureTurnAbout(benchmark::State& state, const std::function<bool()
   using Micro = std::chrono::duration<double, std::micro>;
   const double requests = static_cast<double>(turns) * perTurn;
   state.counters["client_us"] = Micro(oursSpent.real).count() / requests;
-  state.counters[plainName] = Micro(plainSpent.real).count() / requests;
+  state.counters[plainName + "_us"] = Micro(plainSpent.real).count() / requests;
   state.counters["ratio"] = Micro(oursSpent.real).count() / Micro(plainSpent.real).count();
   // The calling thread's processor time alone, which other programs on a shared machine
   // disturb less than the real time.
+  state.counters["client_cpu_us"] = oursSpent.cpuSeconds * 1e6 / requests;
+  state.counters[plainName + "_cpu_us"] = plainSpent.cpuSeconds * 1e6 / requests;
   state.counters["cpu_ratio"] = oursSpent.cpuSeconds / plainSpent.cpuSeconds;
 }
 
@@ -164,7 +167,7 @@ inline void measureTurnAbout(benchmark::State& state, const std::function<bool()
 inline void measureVersusEasy(benchmark::State& state, const std::function<bool()>& clientRoundTrip,
                               EasyRequest& easy, const std::function<void()>& every1000 = {}) {
   measureTurnAbout(
-      state, clientRoundTrip, [&] { return easy.perform(); }, "easy_us", 1, every1000);
+      state, clientRoundTrip, [&] { return easy.perform(); }, "easy", 1, every1000);
 }
 
 }  // namespace bench

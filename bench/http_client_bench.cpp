@@ -180,7 +180,7 @@ void BM_HttpClientVersusMulti(benchmark::State& state) {
     return ok && answered == inFlight;
   };
   bench::measureTurnAbout(
-      state, clientBatch, [&] { return multi.runBatch(); }, "multi_us", inFlight,
+      state, clientBatch, [&] { return multi.runBatch(); }, "multi", inFlight,
       [&] { server.clearRequests(); });
 }
 

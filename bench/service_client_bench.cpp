@@ -50,7 +50,7 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
     auto content = reply.find("content");
     return content != reply.end() && !content->is_null();
   };
-  bench::measureTurnAbout(state, clientRoundTrip, easyRoundTrip, "easy_us", 1,
+  bench::measureTurnAbout(state, clientRoundTrip, easyRoundTrip, "easy", 1,
                           [&] { sim.service().clearLog(); });
 }
 
