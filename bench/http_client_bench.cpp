@@ -1,13 +1,12 @@
-// HttpClient against plain libcurl on the same simulated server on loopback, each "ratio" the
-// client's time over libcurl's in one run:
+// HttpClient against plain libcurl on the same simulated server on loopback, run turn about,
+// each "ratio" the client's time over libcurl's in one run. The libcurl side sets the options,
+// sends the headers and keeps the body and header fields as the client does:
 // - one request at a time, against libcurl easy calls on one reused handle (goal: at most 1.1
 //   for GET and POST): what building the request, the loop's socket watching and the time-out
 //   timer cost;
 // - 8, 64 and 256 requests in flight, against the same requests on plain libcurl multi with
 //   curl_multi_perform and curl_multi_poll and the same per-host connection cap (goal: at most
 //   1.1).
-#include <chrono>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,9 @@
 namespace {
 
 constexpr const char* kPath = "/APPMobileZRInterface/";
-// The client's cap, which the plain side copies.
+// The client's caps, which the plain side copies.
 constexpr long kMaxConnectionsPerHost = 6;
+constexpr long kMaxKeptConnections = 32;
 constexpr int kPollMs = 1;
 
 bool startServer(sim::HttpServer& server) {
@@ -88,21 +88,21 @@ BENCHMARK(BM_HttpClientVersusEasy)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The same GET requests on plain libcurl multi: one easy handle each, reused from batch to
-// batch, driven by curl_multi_perform and curl_multi_poll.
+// The same GET requests on plain libcurl multi, set up as the client sets up its handles: one
+// easy handle each, reused from batch to batch, driven by curl_multi_perform and
+// curl_multi_poll.
 class PlainMulti {
  public:
-  explicit PlainMulti(const std::vector<std::string>& urls) : multi_(curl_multi_init()) {
+  explicit PlainMulti(const std::vector<std::string>& urls)
+      : multi_(curl_multi_init()), replies_(urls.size()) {
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
     for (const auto& header : sameHeaders()) headers_ = curl_slist_append(headers_, header.c_str());
-    for (const auto& url : urls) {
+    for (std::size_t i = 0; i < urls.size(); ++i) {
       CURL* easy = curl_easy_init();
-      curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+      bench::setClientOptions(easy, replies_[i]);
+      curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 6000L);
-      curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
       easies_.push_back(easy);
     }
   }
@@ -116,7 +116,10 @@ class PlainMulti {
 
   // Out of line, so that a profile tells it apart from the client's side.
   [[gnu::noinline]] bool runBatch() {
-    for (CURL* easy : easies_) curl_multi_add_handle(multi_, easy);
+    for (std::size_t i = 0; i < easies_.size(); ++i) {
+      replies_[i].clear();
+      curl_multi_add_handle(multi_, easies_[i]);
+    }
     std::size_t done = 0;
     bool ok = true;
     while (done < easies_.size()) {
@@ -142,10 +145,10 @@ class PlainMulti {
   }
 
  private:
-  static size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
   CURLM* multi_;
   curl_slist* headers_ = nullptr;
   std::vector<CURL*> easies_;
+  std::vector<bench::PlainReply> replies_;
 };
 
 void BM_HttpClientVersusMulti(benchmark::State& state) {
@@ -176,35 +179,9 @@ void BM_HttpClientVersusMulti(benchmark::State& state) {
     loop.runUntil([&] { return answered == inFlight; }, 30);
     return ok && answered == inFlight;
   };
-
-  using Clock = std::chrono::steady_clock;
-  // Both sides open their connections before the clock starts.
-  if (!clientBatch() || !multi.runBatch()) {
-    state.SkipWithError("warm-up batch failed");
-    return;
-  }
-  Clock::duration clientTime{}, multiTime{};
-  std::int64_t batches = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    bool ok = clientBatch();
-    auto t1 = Clock::now();
-    ok = multi.runBatch() && ok;
-    auto t2 = Clock::now();
-    if (!ok) {
-      state.SkipWithError("a request failed");
-      break;
-    }
-    clientTime += t1 - t0;
-    multiTime += t2 - t1;
-    if (++batches % 16 == 0) server.clearRequests();
-  }
-  if (batches == 0) return;
-  using Micro = std::chrono::duration<double, std::micro>;
-  const double perRequest = static_cast<double>(batches) * inFlight;
-  state.counters["client_us"] = Micro(clientTime).count() / perRequest;
-  state.counters["multi_us"] = Micro(multiTime).count() / perRequest;
-  state.counters["ratio"] = Micro(clientTime).count() / Micro(multiTime).count();
+  bench::measureTurnAbout(
+      state, clientBatch, [&] { return multi.runBatch(); }, "multi", inFlight,
+      [&] { server.clearRequests(); });
 }
 
 BENCHMARK(BM_HttpClientVersusMulti)

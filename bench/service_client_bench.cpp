@@ -1,12 +1,12 @@
 // One JSON POST command through the service client to the simulated service interface on
-// loopback, next to the same request sent by plain libcurl on one reused easy handle. The
-// "ratio" counter is the client's time over libcurl's (goal: at most 1.15): what the form
-// building, the HTTP client on the main loop, the envelope reading and the spinner stand-in
-// cost.
-#include <chrono>
+// loopback, turn about with the same request sent by plain libcurl on one reused easy handle,
+// set up as the client sets up its own, whose reply is read as the same envelope. The "ratio"
+// counter is the client's time over libcurl's (goal: at most 1.1): what the form building, the
+// HTTP client on the main loop and the spinner stand-in cost.
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "app/service/AFNetWorkTool.h"
 #include "bench/VersusEasy.h"
@@ -29,12 +29,11 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
 
   // The award types: a command without session fields and with a real reply.
   const std::string form = platform::formEncode({{"command", "AwardType"}});
-  bench::EasyRequest easy(
-      sim.interfaceUrl(),
-      {"OS: iOS", "Content-Type: application/x-www-form-urlencoded; charset=utf-8",
-       "Ver: " + platform::Device::appShortVersion(),
-       "User-Agent: VarskBox/" + platform::Device::appShortVersion()},
-      &form);
+  bench::EasyRequest easy(sim.interfaceUrl(),
+                          {"OS: iOS", "Ver: " + platform::Device::appShortVersion(),
+                           "User-Agent: VarskBox/" + platform::Device::appShortVersion(),
+                           "Content-Type: application/x-www-form-urlencoded; charset=utf-8"},
+                          &form);
 
   auto clientRoundTrip = [&] {
     bool done = false, ok = false;
@@ -43,7 +42,16 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
     loop.runUntil([&] { return done; }, 10);
     return ok;
   };
-  bench::measureVersusEasy(state, clientRoundTrip, easy, [&] { sim.service().clearLog(); });
+  // The same work on the plain side: the reply read as the envelope, its content taken.
+  auto easyRoundTrip = [&] {
+    if (!easy.perform()) return false;
+    auto reply = nlohmann::json::parse(easy.reply().body, nullptr, false);
+    if (!reply.is_object() || reply.value("code", -1) != 0) return false;
+    auto content = reply.find("content");
+    return content != reply.end() && !content->is_null();
+  };
+  bench::measureTurnAbout(state, clientRoundTrip, easyRoundTrip, "easy", 1,
+                          [&] { sim.service().clearLog(); });
 }
 
 BENCHMARK(BM_ServiceClientVersusEasy)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
+#include "app/service/BodyLimits.h"
 #include "app/shell/FirstOpenVC.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "encyclopedia/HomeVC_fifth.h"
@@ -94,6 +95,7 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 }
 
 bool AppDelegate::didFinishLaunching(platform::Application& app, const Json& launchOptions) {
+  applyBodyLimits();
   SessionRecords::removeOrphanPasswords();
   window_ = platform::make<platform::Window>(
       platform::Rect(0, 0, platform::Device::screenWidth(), platform::Device::screenHeight()));

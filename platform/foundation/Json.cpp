@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <utility>
@@ -97,20 +98,23 @@ const Json& jsonElement(const Json& array, std::size_t index) {
 }
 
 bool jsonDepthWithin(std::string_view text, std::size_t limit) {
+  // Every reply passes through here before it is parsed, so texts, most of a reply, are
+  // skipped by their closing quote (memchr) rather than a byte at a time: a quote after an odd
+  // run of backslashes is escaped.
+  const char* p = text.data();
+  const char* const end = p + text.size();
   std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    switch (c) {
+  while (p < end) {
+    switch (*p++) {
       case '"':
-        inString = true;
+        for (const char* start = p;;) {
+          const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
+          if (!quote) return true;
+          const char* run = quote;
+          while (run > start && run[-1] == '\\') --run;
+          p = quote + 1;
+          if ((quote - run) % 2 == 0) break;
+        }
         break;
       case '[':
       case '{':

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -40,6 +41,10 @@ constexpr const char* kTimedOut = "The request timed out.";
 constexpr const char* kCouldNotStart = "could not start the request";
 // A phone's URL loading keeps a handful of connections per host and queues the rest.
 constexpr long kMaxConnectionsPerHost = 6;
+// Connections kept for reuse, over all hosts. Without a number of its own curl keeps four per
+// request in flight, so the last replies of a burst would close the connections the next burst
+// opens again.
+constexpr long kMaxKeptConnections = 32;
 constexpr long kMaxRedirects = 16;
 // What a phone's HTTP stack offers.
 constexpr const char* kAcceptEncoding = "gzip, deflate";
@@ -121,14 +126,29 @@ struct Transfer {
   long timeoutMs = -1;  // as set on the handle
   MimePtr mime;
   std::string body;
+  std::size_t bodyLimit = 0;
+  bool bodyTooLarge = false;
   std::vector<std::pair<std::string, std::string>> responseHeaders;
   char error[CURL_ERROR_SIZE] = {};
   EasyPtr easy;
 };
 
+// curl hands the body over decoded, a buffer at a time, so a compressed reply is stopped as
+// soon as what it inflates to passes the limit.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string& body = transfer->body;
+  const std::size_t length = size * count;
+  if (length > transfer->bodyLimit - body.size()) {
+    transfer->bodyTooLarge = true;
+    return 0;
+  }
+  // Grows by doubling as append would, but never past the limit.
+  if (body.size() + length > body.capacity())
+    body.reserve(
+        std::min(transfer->bodyLimit, std::max(body.size() + length, 2 * body.capacity())));
+  body.append(data, length);
+  return length;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -139,8 +159,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new status line: a redirect or an interim reply came before; keep the last one only.
     transfer->responseHeaders.clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    transfer->responseHeaders.emplace_back(std::string(line.substr(0, colon)),
-                                           trim(line.substr(colon + 1)));
+    auto value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    auto& headers = transfer->responseHeaders;
+    // The list goes with each reply: room for a usual reply's fields at once.
+    if (headers.capacity() == 0) headers.reserve(8);
+    headers.emplace_back(line.substr(0, colon), value);
   }
   return size * count;
 }
@@ -148,7 +174,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
   HttpResult result;
   if (code != CURLE_OK) {
-    result.error = describe(code, transfer.error);
+    result.error = transfer.bodyTooLarge ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
+                                         : describe(code, transfer.error);
     return result;
   }
   HttpResponse response;
@@ -239,8 +266,12 @@ struct HttpClient::Impl {
     std::optional<asio::posix::stream_descriptor> epollWatch;
     bool epollArmed = false;
     std::unordered_map<curl_socket_t, Socket> sockets;
-    std::size_t inSet = 0;  // sockets in the set
+    std::size_t inSet = 0;   // sockets in the set
+    std::size_t wanted = 0;  // sockets curl waits on
     std::vector<std::unique_ptr<Transfer>> idleTransfers;
+    std::array<std::size_t, 3> bodyLimits{HttpClient::kDefaultServiceReplyLimit,
+                                          HttpClient::kDefaultPictureLimit,
+                                          HttpClient::kDefaultPageLimit};
 
     State() {
       static std::once_flag once;
@@ -248,6 +279,7 @@ struct HttpClient::Impl {
       epollFd = epoll_create1(EPOLL_CLOEXEC);
       multi.reset(curl_multi_init());
       curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+      curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
       curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
       curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
       curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
@@ -354,7 +386,9 @@ struct HttpClient::Impl {
       transfer->id = 0;
       transfer->callback = nullptr;
       transfer->mime.reset();
-      transfer->body.clear();
+      // A body that failed is still here; one that arrived went with its reply.
+      transfer->body = std::string();
+      transfer->bodyTooLarge = false;
       transfer->responseHeaders.clear();
       transfer->error[0] = '\0';
       idleTransfers.push_back(std::move(transfer));
@@ -419,11 +453,11 @@ struct HttpClient::Impl {
 
     void watch(curl_socket_t fd, int what) {
       if (what == CURL_POLL_REMOVE) {
-        if (auto it = sockets.find(fd); it != sockets.end()) it->second.what = CURL_POLL_NONE;
+        if (auto it = sockets.find(fd); it != sockets.end()) setWanted(it->second, CURL_POLL_NONE);
         return;
       }
       Socket& socket = sockets[fd];
-      socket.what = what;
+      setWanted(socket, what);
       const std::uint32_t events =
           ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
       if (socket.events != events) enter(fd, socket, events);
@@ -455,9 +489,16 @@ struct HttpClient::Impl {
       socket.events = 0;
     }
 
+    void setWanted(Socket& socket, int what) {
+      if ((socket.what == CURL_POLL_NONE) != (what == CURL_POLL_NONE))
+        what == CURL_POLL_NONE ? --wanted : ++wanted;
+      socket.what = what;
+    }
+
     void forget(curl_socket_t fd) {
       auto it = sockets.find(fd);
       if (it == sockets.end()) return;
+      setWanted(it->second, CURL_POLL_NONE);
       leave(fd, it->second);
       sockets.erase(it);
     }
@@ -490,7 +531,7 @@ struct HttpClient::Impl {
                             ((it->second.what & CURL_POLL_OUT) ? CURL_CSELECT_OUT : 0);
           drive([&] { act(fd, flags); });
           deliver();
-          armEpoll();
+          rearm();
           return;
         }
       }
@@ -499,7 +540,15 @@ struct HttpClient::Impl {
       const int count = epoll_wait(epollFd, ready, kBatch, 0);
       drive([&] { actOn(ready, count); });
       deliver();
-      armEpoll();
+      rearm();
+    }
+
+    // After a wake-up the set is watched again only while curl waits on a socket: renewing the
+    // wait costs a system call, which the next request then makes while its reply is on its
+    // way rather than this one after its reply came. A kept connection that hangs up meanwhile
+    // is found when the set is watched again.
+    void rearm() {
+      if (wanted > 0) armEpoll();
     }
 
     void actOn(const epoll_event* ready, int count) {
@@ -771,6 +820,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   Transfer& transfer = *it->second;
   transfer.id = id;
   transfer.callback = std::move(callback);
+  transfer.bodyLimit = bodyLimit(request.purpose);
   if (!Network::isConnected()) {
     state.failLater(id, std::string(Network::kNotConnectedError));
     return id;
@@ -813,5 +863,17 @@ void HttpClient::cancel(std::uint64_t id) {
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->state->transfers.size(); }
+
+void HttpClient::setBodyLimit(HttpPurpose purpose, std::size_t bytes) {
+  impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose)) = bytes;
+}
+
+std::size_t HttpClient::bodyLimit(HttpPurpose purpose) const {
+  return impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose));
+}
+
+std::string HttpClient::bodyTooLargeError(std::size_t limit) {
+  return "The reply is larger than the " + std::to_string(limit) + " bytes allowed.";
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,9 +20,14 @@ struct HttpFilePart {
   std::string bytes;
 };
 
+// What a request fetches, which sets how large a reply body the client takes for it
+// (HttpClient::setBodyLimit).
+enum class HttpPurpose { ServiceReply, Picture, Page };
+
 struct HttpRequest {
   enum class Method { Get, Post, Multipart };
   Method method = Method::Get;
+  HttpPurpose purpose = HttpPurpose::ServiceReply;
   std::string url;
   // Form parameters in order: the query of a GET, the URL-encoded body of a POST, the form
   // fields of a multipart POST. Texts are UTF-8.
@@ -57,13 +63,20 @@ struct HttpResult {
 // The client starts no thread (only a host name, never an address, has libcurl's resolver look
 // it up on one of its own). Every callback runs on the main run loop, never inline, exactly once
 // per request: with the reply, or with an error when the transfer fails, times out, is
-// cancelled, the client goes first, or the phone has no network. Redirects are followed (HTTP
-// and HTTPS only); connections are kept and reused, a few per host. Call it from the main
-// loop's thread. Requests still running when the main loop itself is thrown away (tests) go
-// with it, like its timers and queued tasks: their callbacks are released without running.
+// cancelled, its body grows past the limit of its purpose, the client goes first, or the phone
+// has no network. The limit holds for the body as it is decoded, so a small compressed reply
+// cannot inflate past it, and the transfer stops there, holding no more than the limit. Redirects
+// are followed (HTTP and HTTPS only); connections are kept and reused, a few per host. Call it from
+// the main loop's thread. Requests still running when the main loop itself is thrown away (tests)
+// go with it, like its timers and queued tasks: their callbacks are released without running.
 class HttpClient {
  public:
   using Callback = std::function<void(const HttpResult&)>;
+
+  // The body limits a client starts with; the app sets its own from its settings.
+  static constexpr std::size_t kDefaultServiceReplyLimit = 8u << 20;
+  static constexpr std::size_t kDefaultPictureLimit = 16u << 20;
+  static constexpr std::size_t kDefaultPageLimit = 5u << 20;
 
   static HttpClient& shared();
   HttpClient();
@@ -78,6 +91,12 @@ class HttpClient {
   void cancel(std::uint64_t id);
   // Requests whose callback has not run yet.
   std::size_t inFlight() const;
+
+  // The largest decoded body a request of `purpose` may bring, from the next request on.
+  void setBodyLimit(HttpPurpose purpose, std::size_t bytes);
+  std::size_t bodyLimit(HttpPurpose purpose) const;
+  // The error of a request whose body grew past `limit` bytes.
+  static std::string bodyTooLargeError(std::size_t limit);
 
  private:
   struct Impl;

@@ -10,6 +10,7 @@ std::uint64_t HttpPageLoader::load(const URLRequest& request, Callback callback)
   HttpRequest http;
   http.method = request.httpMethod == "POST" ? HttpRequest::Method::Post : HttpRequest::Method::Get;
   http.url = request.url;
+  http.purpose = request.purpose;
   if (http.method == HttpRequest::Method::Post) http.params = request.formFields;
   http.headers = request.headers;
   http.timeoutSeconds = request.timeoutSeconds;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/HttpClient.h"
+
 namespace platform {
 
 // A web view's request for a page.
@@ -24,6 +26,7 @@ struct URLRequest {
   double timeoutSeconds = 60;
   CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
   std::vector<std::pair<std::string, std::string>> headers;
+  HttpPurpose purpose = HttpPurpose::Page;
 };
 
 // Fetches the pages of web views. The shared loader fetches them over HTTP with the platform's

@@ -448,6 +448,7 @@ void WebView::fetchResource(const std::string& url, bool styleSheet) {
   URLRequest r;
   r.url = url;
   r.timeoutSeconds = request_.timeoutSeconds;
+  r.purpose = styleSheet ? HttpPurpose::Page : HttpPurpose::Picture;
   const std::uint64_t generation = pageGeneration_;
   const std::uint64_t id = nextLoadId();
   fetchIds_[url] = id;

@@ -21,10 +21,12 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
 #include "sim/HttpServer.h"
+#include "tests/support/LargeReplyServer.h"
 #include "tests/support/NetHelpers.h"
 #include "tests/support/SandboxTest.h"
 
 using platform::HttpClient;
+using platform::HttpPurpose;
 using platform::HttpRequest;
 using platform::HttpResult;
 using platform::RunLoop;
@@ -205,8 +207,7 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     } else if (step.method == HttpRequest::Method::Post) {
       EXPECT_TRUE(seen[0].files.empty());
       EXPECT_EQ(seen[0].body, "command=Sent");
-      EXPECT_EQ(seen[0].header("Content-Type"),
-                "application/x-www-form-urlencoded; charset=utf-8");
+      EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
     }
   }
 }
@@ -269,6 +270,70 @@ TEST_F(HttpClientTest, OffersWhatAPhoneOffersAndHandsAGzipReplyOverDecoded) {
   for (const auto& [name, value] : seen[0].headers)
     if (name == "User-Agent" || name == "user-agent") agents.push_back(value);
   EXPECT_EQ(agents, std::vector<std::string>{"Probe/1"});
+}
+
+// The limit holds for the body as decoded, whatever its purpose allows, and a transfer past
+// it ends as a failure of its own, once, and leaves the client serving the next request.
+TEST_F(HttpClientTest, ABodyPastTheLimitOfItsPurposeFailsAndOneAtItComesWhole) {
+  using Reply = testsupport::LargeReplyServer::Reply;
+  constexpr std::size_t kPageLimit = 256 * 1024;
+  client_.setBodyLimit(HttpPurpose::Page, kPageLimit);
+  std::string atLimit(kPageLimit, 'x');
+  for (std::size_t i = 0; i < atLimit.size(); ++i) atLimit[i] = static_cast<char>('a' + i * 7 % 26);
+  const std::string overLimit = atLimit + "!";
+
+  testsupport::LargeReplyServer large;
+  large.serve("/at", {"text/html", atLimit});
+  large.serve("/over", {"text/html", overLimit});
+  large.serve("/gzip-at", {"text/html", testsupport::LargeReplyServer::gzip(atLimit), true});
+  large.serve("/gzip-over", {"text/html", testsupport::LargeReplyServer::gzip(overLimit), true});
+  large.serve("/bomb", {"image/png",
+                        testsupport::LargeReplyServer::gzippedZeros(std::size_t{200} << 20), true});
+  Reply endless{"application/json", std::string(64 * 1024, ' ')};
+  endless.endless = true;
+  large.serve("/endless", endless);
+
+  struct Case {
+    const char* path;
+    HttpPurpose purpose;
+    const std::string* body;  // null: fails past the limit
+  };
+  const std::vector<Case> cases{
+      {"/at", HttpPurpose::Page, &atLimit},
+      {"/over", HttpPurpose::Page, nullptr},
+      {"/gzip-at", HttpPurpose::Page, &atLimit},
+      {"/gzip-over", HttpPurpose::Page, nullptr},
+      {"/over", HttpPurpose::ServiceReply, &overLimit},
+      {"/bomb", HttpPurpose::Picture, nullptr},
+      {"/endless", HttpPurpose::ServiceReply, nullptr},
+      {"/at", HttpPurpose::Page, &atLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpRequest r;
+    r.url = large.url(c.path);
+    r.purpose = c.purpose;
+    r.timeoutSeconds = 60;
+    int calls = 0;
+    HttpResult last;
+    client_.send(r, [&](const HttpResult& result) {
+      ++calls;
+      last = result;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls > 0; }, 10));
+    RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(client_.inFlight(), 0u);
+    if (c.body) {
+      ASSERT_TRUE(last.ok()) << last.error;
+      EXPECT_EQ(last.response->body, *c.body);
+    } else {
+      EXPECT_FALSE(last.ok());
+      EXPECT_EQ(last.error, HttpClient::bodyTooLargeError(client_.bodyLimit(c.purpose)));
+    }
+  }
+  // The stream ended because the client hung up at the limit, not at its time-out.
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return large.streamsEnded() == 1; }, 5));
 }
 
 TEST_F(HttpClientTest, TheTimeOutRunsOnThePlatformClock) {

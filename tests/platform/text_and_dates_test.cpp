@@ -116,6 +116,7 @@ TEST(JsonTest, NestingDepthCountsOnlyArraysAndObjectsOutsideStrings) {
       {R"(["[[[[", "{{{{"])", 1, true},
       {R"(["\"[[[", "\\", "x"])", 1, true},
       {R"(["\\"] [[]])", 1, false},
+      {R"(["\\\"[[", "]"] [])", 1, true},
       {"[[]][[]][[]]", 2, true},
       {nested(kMaxJsonDepth), kMaxJsonDepth, true},
       {nested(kMaxJsonDepth + 1), kMaxJsonDepth, false},

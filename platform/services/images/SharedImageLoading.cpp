@@ -10,6 +10,7 @@ ImageDownloader::Fetch ImageDownloader::httpFetch() {
   return [](const std::string& url, FetchDone done) {
     HttpRequest request;
     request.url = url;
+    request.purpose = HttpPurpose::Picture;
     request.timeoutSeconds = kTimeoutSeconds;
     HttpClient::shared().send(std::move(request), [done](const HttpResult& result) {
       FetchResult fetched;

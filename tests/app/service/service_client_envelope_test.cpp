@@ -310,6 +310,11 @@ std::vector<FailureCase> failureCases() {
       {"EmptyBody", reply(200, "application/json", ""), kUnreadable},
       {"ArrayNotEnvelope", reply(200, "application/json", "[0,1]"), kUnreadable},
       {"DroppedConnection", dropped, ""},
+      {"PastTheReplyLimit",
+       reply(200, "application/json",
+             R"({"code":0,"content":")" +
+                 std::string(platform::HttpClient::kDefaultServiceReplyLimit, 'x') + R"("})"),
+       platform::HttpClient::bodyTooLargeError(platform::HttpClient::kDefaultServiceReplyLimit)},
   };
 }
 
