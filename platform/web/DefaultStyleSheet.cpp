@@ -54,9 +54,8 @@ center { text-align: center; }
 a:link, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
 table[border] { border-style: outset; border-color: #808080; }
-table[border] > * > tr > td, table[border] > * > tr > th { border: 1px inset #808080; }
-table[border="0"][border] > * > tr > td, table[border="0"][border] > * > tr > th {
-  border-style: none;
+table[border]:not([border="0"]) > * > tr > td, table[border]:not([border="0"]) > * > tr > th {
+  border: 1px inset #808080;
 }
 br { display: block; }
 label { cursor: default; }
