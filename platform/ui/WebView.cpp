@@ -700,8 +700,10 @@ std::string WebView::describeField(const litehtml::element& element) const {
 
 std::vector<std::string> WebView::describePage(const Rect& visible) const {
   if (!document_) return {};
-  Point origin = pageView_->convertPointFromWindow(visible.origin);
-  Rect inPage(origin.x, origin.y, visible.width(), visible.height());
+  // Both corners: a page scaled to fit shows more page points than window points.
+  const Point a = pageView_->convertPointFromWindow(visible.origin);
+  const Point b = pageView_->convertPointFromWindow({visible.maxX(), visible.maxY()});
+  Rect inPage(a.x, a.y, b.x - a.x, b.y - a.y);
   return platform::describePage(*document_, inPage,
                                 [this](const litehtml::element& e) { return describeField(e); });
 }

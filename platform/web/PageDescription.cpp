@@ -49,12 +49,13 @@ class Describer {
       endLine();
       return false;
     }
+    // A picture or a field shows only when its own box is on screen, whatever its line's is.
     if (tag == "img") {
-      piece("picture " + pictureName(PageDocument::attribute(e, "src")));
+      if (shows(e)) piece("picture " + pictureName(PageDocument::attribute(e, "src")));
       return false;
     }
     if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
-      piece(field_(e));
+      if (shows(e)) piece(field_(e));
       return false;
     }
     if (tag == "a") {
@@ -122,6 +123,9 @@ class Describer {
     std::string prefix;
     Rect box;
   };
+  bool shows(const litehtml::element& e) const {
+    return !PageDocument::borderBox(e).intersection(visible_).isEmpty();
+  }
   static bool isBlock(litehtml::style_display display) {
     return display != litehtml::display_inline && display != litehtml::display_inline_text &&
            display != litehtml::display_inline_block && display != litehtml::display_inline_table;
