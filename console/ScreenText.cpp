@@ -92,7 +92,7 @@ OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::R
 
 // A web page's part below the screen, in page points: "  … 2,400 px more below".
 OutOfView pageOutOfView(platform::WebView& web, const platform::Rect& clip) {
-  const auto below = static_cast<long long>(std::lround(web.pageBelow(clip)));
+  const auto below = static_cast<long long>(std::floor(web.pageBelow(clip)));
   if (below <= 0) return {};
   std::string digits = std::to_string(below), grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {
