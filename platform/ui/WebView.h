@@ -61,7 +61,7 @@ class WebView : public View {
   static constexpr double kMinimumRefreshDelay = 1;
   static constexpr int kMaxRefreshesInARow = 3;
   // A page of more bytes fails to load: the engine would hold the app too long.
-  static constexpr std::size_t kMaxPageBytes = 4u << 20;
+  static constexpr std::size_t kMaxPageBytes = 2u << 20;
   // A page scaled to fit is made no smaller than this.
   static constexpr double kMinimumPageScale = 0.25;
 

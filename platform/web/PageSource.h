@@ -14,7 +14,7 @@ struct PageSource {
   // parsers do at their own limit.
   static constexpr std::size_t kMaxDepth = 512;
   // The page ends after this many elements.
-  static constexpr std::size_t kMaxElements = 200000;
+  static constexpr std::size_t kMaxElements = 100000;
   // CSS lengths beyond this many units are taken as this many, as browsers clamp theirs.
   static constexpr double kMaxLength = 33554431;
 
