@@ -527,7 +527,8 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
       "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
       "<div style=\"height:30px\"><input name=\"q\" placeholder=\"搜索\"></div>"
       "<div style=\"height:1400px\"></div>"
-      "<div style=\"height:30px\"><a href=\"#top\">回到顶部</a></div></body></html>",
+      "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
+      "</body></html>",
       "http://127.0.0.1/page.html");
   web->setFrame(platform::Rect(0, 0, 320, web->contentHeight()));
   outer->setContentSize({320, web->contentHeight()});
@@ -535,9 +536,9 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
 
   EXPECT_THAT(run("type 搜索 hero"),
               HasSubstr("  field \"hero\" (editing)\n  … 1,249 px more below\n"));
-  EXPECT_THAT(run("link 0"), HasSubstr("page.html#top\n  \"top\"\n"))
-      << "scrolled down to the link, which leads back to the top";
-  EXPECT_EQ(outer->contentOffset().y, 0);
+  const std::string atLink = run("link 0");
+  EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
+  EXPECT_THAT(atLink, Not(HasSubstr("more below")));
 }
 
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
