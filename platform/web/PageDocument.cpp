@@ -58,29 +58,16 @@ void appendTextOf(const litehtml::element& e, std::string& out) {
   appendCollapsed(out, t);
 }
 
-// The text under an element, hidden parts left out.
-void collectText(const litehtml::element& root, std::string& out) {
-  PageDocument::walk(
-      root,
-      [&](const litehtml::element& e) {
-        if (isText(e)) {
-          appendTextOf(e, out);
-          return false;
-        }
-        return e.get_display() != litehtml::display_none;
-      },
-      [](const litehtml::element&) {});
-}
-
 bool isBlockForText(const litehtml::element& e) {
   return e.get_display() != litehtml::display_inline &&
          e.get_display() != litehtml::display_inline_text;
 }
 
-// The text the player can read, blocks apart by a space.
-void collectShownText(const litehtml::element& root, std::string& out) {
-  auto space = [&] {
-    if (!out.empty() && out.back() != ' ') out += ' ';
+// The text under an element, what is not displayed left out; as the player reads it, also what
+// is invisible is left out and blocks are apart by a space.
+void collectText(const litehtml::element& root, std::string& out, bool asRead) {
+  auto space = [&](const litehtml::element& e) {
+    if (asRead && isBlockForText(e) && !out.empty() && out.back() != ' ') out += ' ';
   };
   PageDocument::walk(
       root,
@@ -90,14 +77,12 @@ void collectShownText(const litehtml::element& root, std::string& out) {
           return false;
         }
         if (e.get_display() == litehtml::display_none ||
-            e.get_visibility() != litehtml::visibility_visible)
+            (asRead && e.get_visibility() != litehtml::visibility_visible))
           return false;
-        if (isBlockForText(e)) space();
+        space(e);
         return true;
       },
-      [&](const litehtml::element& e) {
-        if (isBlockForText(e)) space();
-      });
+      space);
 }
 
 bool isFormControlTag(const std::string& tag) {
@@ -282,7 +267,7 @@ std::vector<litehtml::element::ptr> PageDocument::descendants(const litehtml::el
 
 std::string PageDocument::text() const {
   std::string out;
-  if (document_ && document_->root()) collectShownText(*document_->root(), out);
+  if (document_ && document_->root()) collectText(*document_->root(), out, true);
   return trimmed(out);
 }
 
@@ -319,10 +304,10 @@ std::string PageDocument::textOf(const litehtml::element& e) {
   std::string out;
   // The element's own display does not count: an <option>'s text is read while it is hidden.
   if (isText(e))
-    collectText(e, out);
+    collectText(e, out, false);
   else
     for (std::size_t i = 0; i < e.get_children_count(); ++i)
-      collectText(*e.get_child(static_cast<int>(i)), out);
+      collectText(*e.get_child(static_cast<int>(i)), out, false);
   return trimmed(out);
 }
 
