@@ -1034,9 +1034,7 @@ ActionResult Console::link(const std::string& rest) {
   if (!isDigits(rest)) return platform::followLink(rest);
   auto index = indexArgument(rest);
   if (!index) return usageOf("link", index.error);
-  if (static_cast<std::size_t>(*index) >= links.size())
-    return ActionResult::fail("the page has " + std::to_string(links.size()) + " links");
-  return platform::followLink(links[static_cast<std::size_t>(*index)]);
+  return platform::followLink(static_cast<std::size_t>(*index));
 }
 
 ActionResult Console::show(const std::string& rest) {

@@ -1,6 +1,7 @@
 #include "console/ScreenText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace console {
@@ -88,10 +90,22 @@ OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::R
       [&](const platform::IndexPath& p) { return collection.cellForItem(p); }, "item", across);
 }
 
+// A web page's part below the screen, in page points: "  … 2,400 px more below".
+OutOfView pageOutOfView(platform::WebView& web, const platform::Rect& clip) {
+  const auto below = static_cast<long long>(std::floor(web.pageBelow(clip)));
+  if (below <= 0) return {};
+  std::string digits = std::to_string(below), grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return {{}, "  … " + grouped + " px more below"};
+}
+
 bool isListHeader(const std::string& line) {
   for (const char* kind : {"table", "collection"})
     if (line == kind || platform::startsWith(line, std::string(kind) + " #")) return true;
-  return false;
+  return platform::startsWith(line, "web ");
 }
 
 // The code point at `at` of UTF-8 text, and how many bytes it takes.
@@ -144,6 +158,8 @@ std::string withOutOfViewCounts(const std::string& screen) {
       lists.push_back(rowsOutOfView(static_cast<platform::TableView&>(*e.view), e.frame));
     else if (e.kind == platform::ScreenElement::Kind::Collection)
       lists.push_back(itemsOutOfView(static_cast<platform::CollectionView&>(*e.view), e.frame));
+    else if (e.kind == platform::ScreenElement::Kind::Web)
+      lists.push_back(pageOutOfView(static_cast<platform::WebView&>(*e.view), e.frame));
   }
   if (lists.empty()) return screen;
   const auto lines = splitLines(screen);

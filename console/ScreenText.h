@@ -12,7 +12,8 @@ namespace console {
 // line breaks, each following line indented under its element.
 std::string unfoldLineBreaks(const std::string& text);
 // The screen's text with a line under each list and strip on the key window that has rows or
-// items out of view: "  … 26 more rows below", "  … 1 more item to the right".
+// items out of view, and each web page that goes on below the screen: "  … 26 more rows
+// below", "  … 1 more item to the right", "  … 2,400 px more below".
 std::string withOutOfViewCounts(const std::string& screen);
 // How to reach the rows of the first list that are out of view, or empty when none are.
 std::string rowsOutOfViewHint();

@@ -22,6 +22,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
@@ -312,6 +313,49 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
   return std::nullopt;
 }
 
+// Whether a view is a field or button inside a web page.
+bool isInWebPage(const View& v) {
+  for (const View* p = v.superview(); p; p = p->superview())
+    if (dynamic_cast<const WebView*>(p)) return true;
+  return false;
+}
+
+// Scrolls the scroll views around `inside`, innermost first, as a player's finger does, until
+// `rect` (window points) shows in each.
+void scrollRectIntoView(View& inside, Rect rect) {
+  for (View* p = &inside; p; p = p->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(p);
+    if (!scroll || !scroll->isScrollEnabled() || scroll == &inside) continue;
+    const Rect shown = scroll->convertRectToWindow(scroll->bounds());
+    if (rect.minY() >= shown.minY() && rect.maxY() <= shown.maxY()) continue;
+    const double before = scroll->contentOffset().y;
+    scroll->dragBy(0, shown.midY() - rect.midY());
+    rect.origin.y += before - scroll->contentOffset().y;
+  }
+}
+
+// A web page's field or button that the player names (by its text, placeholder, label or
+// name) further down the page than the screen shows: scrolled into view.
+bool revealWebField(const std::string& target) {
+  for (auto& web : findViewsOfClass<WebView>()) {
+    auto fields = findViews(
+        [&](const View& v) {
+          if (!isInWebPage(v) || v.isHidden() ||
+              (!dynamic_cast<const Control*>(&v) && !dynamic_cast<const TextView*>(&v)))
+            return false;
+          auto* field = dynamic_cast<const TextField*>(&v);
+          return ScreenScan::textOf(v) == target || v.accessibilityLabel() == target ||
+                 (field && field->placeholder() == target);
+        },
+        web.get(), true);
+    for (auto& v : fields) {
+      scrollRectIntoView(*v, v->convertRectToWindow(v->bounds()));
+      return true;
+    }
+  }
+  return false;
+}
+
 ActionResult notNamed(const std::string& target) {
   if (startsWith(target, "#") && target.size() > 1) {
     // A view the window holds but does not show (hidden until a login, scrolled away): the
@@ -340,6 +384,7 @@ ActionResult tap(const std::string& target) {
   auto w = keyWindow();
   if (!w) return ActionResult::fail("no key window");
   auto named = findNamed(*w, target);
+  if (!named && revealWebField(target)) named = findNamed(*w, target);
   return named ? tapNamedView(*named) : notNamed(target);
 }
 
@@ -347,6 +392,7 @@ ActionResult tapNamed(const std::string& target) {
   auto w = keyWindow();
   if (!w) return ActionResult::fail("no key window");
   auto named = findNamed(*w, target);
+  if (!named && revealWebField(target)) named = findNamed(*w, target);
   if (!named) return notNamed(target);
   if (named->segment >= 0) return tapNamedView(*named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
@@ -470,25 +516,27 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
     field = findViewWithAccessibilityId(fieldName.substr(1));
   } else {
     // A field labelled so (a web page's by its <label> or name) if none shows the text.
-    std::shared_ptr<View> labelled;
-    for (auto& v : findViews([](const View& v) {
-           return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v) ||
-                  dynamic_cast<const SearchBar*>(&v);
-         })) {
-      if (dynamic_cast<const TextField*>(v.get()) && dynamic_cast<SearchBar*>(v->superview()))
-        continue;
-      bool named = ScreenScan::textOf(*v) == fieldName;
-      if (auto* f = dynamic_cast<TextField*>(v.get()))
-        named = named || f->placeholder() == fieldName;
-      if (auto* s = dynamic_cast<SearchBar*>(v.get()))
-        named = named || s->placeholder() == fieldName;
-      if (named) {
-        field = v;
-        break;
+    auto find = [&]() -> std::shared_ptr<View> {
+      std::shared_ptr<View> labelled;
+      for (auto& v : findViews([](const View& v) {
+             return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v) ||
+                    dynamic_cast<const SearchBar*>(&v);
+           })) {
+        if (dynamic_cast<const TextField*>(v.get()) && dynamic_cast<SearchBar*>(v->superview()))
+          continue;
+        bool named = ScreenScan::textOf(*v) == fieldName;
+        if (auto* f = dynamic_cast<TextField*>(v.get()))
+          named = named || f->placeholder() == fieldName;
+        if (auto* s = dynamic_cast<SearchBar*>(v.get()))
+          named = named || s->placeholder() == fieldName;
+        if (named) return v;
+        if (!labelled && v->accessibilityLabel() == fieldName) labelled = v;
       }
-      if (!labelled && v->accessibilityLabel() == fieldName) labelled = v;
-    }
-    if (!field) field = labelled;
+      return labelled;
+    };
+    field = find();
+    // A web page's field further down is scrolled to.
+    if (!field && revealWebField(fieldName)) field = find();
   }
   if (!field && !fieldName.empty() && !startsWith(fieldName, "#"))
     field = textViewWithHint(fieldName);
@@ -719,6 +767,18 @@ ActionResult followLink(const std::string& url) {
   auto web = firstOnScreen<WebView>();
   if (!web) return ActionResult::fail("no web page on screen");
   web->followLink(url);
+  return ActionResult::done();
+}
+
+ActionResult followLink(std::size_t index) {
+  auto web = firstOnScreen<WebView>();
+  if (!web) return ActionResult::fail("no web page on screen");
+  const auto links = web->pageLinks();
+  if (index >= links.size())
+    return ActionResult::fail("the page has " + std::to_string(links.size()) + " links");
+  // Where it is, further down the page, the player scrolls to first.
+  if (auto frame = web->linkFrameInWindow(index)) scrollRectIntoView(*web, *frame);
+  web->followLink(links[index]);
   return ActionResult::done();
 }
 

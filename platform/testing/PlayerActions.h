@@ -88,6 +88,9 @@ ActionResult switchTab(int index);
 ActionResult switchTab(const std::string& title);
 // Follows a link in the web view on screen.
 ActionResult followLink(const std::string& url);
+// Follows link N (as WebView::pageLinks() numbers them) of the web page on screen, scrolled to
+// first when it lies further down.
+ActionResult followLink(std::size_t index);
 // A finger on the view along points of the view (touch began, moved, ended).
 ActionResult touchPath(View& view, const std::vector<Point>& points);
 // Lets time pass: the manual clock moves on; a real clock runs the loop that long.

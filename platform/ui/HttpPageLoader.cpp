@@ -20,7 +20,10 @@ std::uint64_t HttpPageLoader::load(const URLRequest& request, Callback callback)
     result.error = r.error;
     if (r.response) {
       result.status = r.response->status;
-      result.contentType = r.response->contentType;
+      // The whole header value: the page is read in the charset it names.
+      result.contentType = r.response->charset.empty()
+                               ? r.response->contentType
+                               : r.response->contentType + "; charset=" + r.response->charset;
       result.body = r.response->body;
       result.url = r.response->url;
     }

@@ -36,7 +36,7 @@ class WebPageLoader {
   struct Result {
     bool ok = false;  // a reply arrived (whatever its status)
     long status = 0;
-    std::string contentType;
+    std::string contentType;  // as the header gives it, with its charset
     std::string body;
     std::string url;    // after redirects
     std::string error;  // when no reply arrived

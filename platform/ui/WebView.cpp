@@ -21,6 +21,7 @@
 #include "platform/web/PageDescription.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
+#include "platform/web/PageSource.h"
 
 namespace platform {
 
@@ -192,6 +193,7 @@ void WebView::cancelCurrent() {
 void WebView::start(const URLRequest& request, WebViewNavigationType type, bool refresh) {
   auto keep = weak_from_this().lock();
   if (auto d = delegate_.lock(); d && !d->webViewShouldStartLoad(*this, request, type)) return;
+  if (scrollToFragment(request, type)) return;
   const std::string scheme = urlScheme(request.url);
   if (scheme == "about") {
     cancelCurrent();
@@ -252,9 +254,63 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
       return;
     }
   }
+  if (result.body.size() > kMaxPageBytes) {
+    failLoad(kPageTooLargeError);
+    return;
+  }
   URLRequest shown = request;
   if (!result.url.empty()) shown.url = result.url;
-  showPage(shown, type, result.status, result.body);
+  showPage(shown, type, result.status,
+           PageSource::toUTF8(result.body, PageSource::charsetOf(result.body, result.contentType)));
+}
+
+void WebView::failLoad(const std::string& error) {
+  auto keep = weak_from_this().lock();
+  loadId_ = 0;
+  if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);
+}
+
+bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType type) {
+  // Only a link or the page's own navigation to its own address with another fragment.
+  if (!document_ || request.httpMethod != "GET" || isLoading() ||
+      (type != WebViewNavigationType::LinkClicked && type != WebViewNavigationType::Other))
+    return false;
+  const auto hash = request.url.find('#');
+  if (hash == std::string::npos) return false;
+  const std::string here = pageURL_.substr(0, pageURL_.find('#'));
+  if (request.url.compare(0, hash, here) != 0 || hash != here.size()) return false;
+  const std::string fragment = *percentDecode(request.url.substr(hash + 1));
+  double top = 0;
+  if (!fragment.empty() && lower(fragment) != "top") {
+    std::optional<Rect> target;
+    for (const auto& e : document_->select("[id]"))
+      if (PageDocument::attribute(*e, "id") == fragment) {
+        target = PageDocument::borderBox(*e);
+        break;
+      }
+    if (!target)
+      for (const auto& e : document_->select("a[name]"))
+        if (PageDocument::attribute(*e, "name") == fragment) {
+          target = PageDocument::borderBox(*e);
+          break;
+        }
+    // A fragment naming nothing leaves the page where it is, as a browser does.
+    if (!target) return true;
+    top = target->y();
+  }
+  pageURL_ = here + "#" + request.url.substr(hash + 1);
+  // Its own scroll view brings that part to the top, and the scroll views around it when the
+  // web view is as tall as its page.
+  for (View* v = scrollView_.get(); v; v = v->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (!scroll) continue;
+    const double target = pageView_->convertPointToWindow({0, top}).y;
+    const double shownTop = scroll->convertPointToWindow(scroll->contentOffset()).y;
+    const double y = std::clamp(scroll->contentOffset().y + target - shownTop,
+                                scroll->minimumContentOffset().y, scroll->maximumContentOffset().y);
+    scroll->setContentOffset({scroll->contentOffset().x, y});
+  }
+  return true;
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
@@ -264,6 +320,11 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
   loadId_ = nextLoadId();
   loadIsRefresh_ = false;
   if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
+  if (loadId_ == 0) return;
+  if (html.size() > kMaxPageBytes) {
+    failLoad(kPageTooLargeError);
+    return;
+  }
   showPage(request_, WebViewNavigationType::Other, 200, html);
 }
 
@@ -274,7 +335,7 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
   } else if (type != WebViewNavigationType::Reload && shownRequest_) {
     backList_.push_back(*shownRequest_);
   }
-  selfRefreshes_ = loadIsRefresh_ && request.url == pageURL_ ? selfRefreshes_ + 1 : 0;
+  refreshesInARow_ = loadIsRefresh_ ? refreshesInARow_ + 1 : 0;
   shownRequest_ = request;
   ++pageGeneration_;
   pageURL_ = request.url;
@@ -282,6 +343,8 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
   pageHTML_ = html;
   failed_.clear();
   buildDocument();
+  // A new page shows from its top.
+  scrollView_->setContentOffset(scrollView_->minimumContentOffset());
   layoutPage();
   finishWhenComplete();
 }
@@ -418,12 +481,25 @@ void WebView::buildFields() {
   }
 }
 
+void WebView::setScalesPageToFit(bool scales) {
+  if (scales == scalesPageToFit_) return;
+  scalesPageToFit_ = scales;
+  if (document_) layoutPage();
+}
+
 void WebView::layoutPage() {
   if (!document_) return;
-  const double width = bounds().width();
-  document_->layout(static_cast<int>(std::lround(width)),
-                    static_cast<int>(std::lround(bounds().height())));
-  laidOutWidth_ = width;
+  const double viewWidth = bounds().width();
+  int width = static_cast<int>(std::lround(viewWidth));
+  document_->layout(width, static_cast<int>(std::lround(bounds().height())));
+  laidOutWidth_ = viewWidth;
+  pageScale_ = 1;
+  if (scalesPageToFit_ && document_->width() > width && width > 0) {
+    // As wide as the page wants, then scaled down to the view's width.
+    width = document_->width();
+    pageScale_ = std::max(viewWidth / width, kMinimumPageScale);
+    document_->layout(width, static_cast<int>(std::lround(bounds().height() / pageScale_)));
+  }
   for (auto& f : fields_) {
     if (!f.view) continue;
     const auto& e = *f.element;
@@ -437,9 +513,19 @@ void WebView::layoutPage() {
     f.view->setFrame(box);
     f.view->setHidden(!PageDocument::isShown(e) || box.isEmpty());
   }
+  placePageView();
+}
+
+void WebView::placePageView() {
+  const double scale = pageScale_;
+  const double width = document_ && scale < 1 ? document_->width() : bounds().width();
   const double height = contentHeight();
-  pageView_->setFrame(Rect(0, 0, width, std::max(height, bounds().height())));
-  scrollView_->setContentSize({width, height});
+  // The page view keeps page points inside; its transform scales them to the view's.
+  pageView_->setTransform(AffineTransform::scale(scale, scale));
+  pageView_->setBounds(Rect(0, 0, width, std::max(height, bounds().height() / scale)));
+  pageView_->setCenter({width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
+  pageView_->setPageScale(scale);
+  scrollView_->setContentSize({width * scale, height * scale});
 }
 
 void WebView::fetchResource(const std::string& url, bool styleSheet) {
@@ -475,7 +561,7 @@ void WebView::resourceArrived(std::uint64_t generation, const std::string& url, 
   if (!ok) {
     failed_.insert(url);
   } else if (styleSheet) {
-    PageResources::shared().storeStyleSheet(url, result.body);
+    PageResources::shared().storeStyleSheet(url, PageSource::boundedStyleSheet(result.body));
     styleSheetsChanged_ = true;
   } else {
     PageResources::shared().storePicture(url, result.body);
@@ -501,8 +587,9 @@ void WebView::scheduleRefresh() {
   if (!document_) return;
   auto refresh = document_->refresh();
   if (!refresh) return;
-  // A page that keeps refreshing to itself stops after a few times.
-  if (refresh->url == pageURL_ && selfRefreshes_ >= kMaxSelfRefreshes) return;
+  // Pages that keep refreshing, to themselves or round a ring of addresses, stop after a few
+  // times.
+  if (refreshesInARow_ >= kMaxRefreshesInARow) return;
   const double delay = std::max(refresh->delay, kMinimumRefreshDelay);
   const std::string target = refresh->url;
   const std::uint64_t generation = pageGeneration_;
@@ -614,8 +701,10 @@ std::string WebView::describeField(const litehtml::element& element) const {
 
 std::vector<std::string> WebView::describePage(const Rect& visible) const {
   if (!document_) return {};
-  Point origin = pageView_->convertPointFromWindow(visible.origin);
-  Rect inPage(origin.x, origin.y, visible.width(), visible.height());
+  // Both corners: a page scaled to fit shows more page points than window points.
+  const Point a = pageView_->convertPointFromWindow(visible.origin);
+  const Point b = pageView_->convertPointFromWindow({visible.maxX(), visible.maxY()});
+  Rect inPage(a.x, a.y, b.x - a.x, b.y - a.y);
   return platform::describePage(*document_, inPage,
                                 [this](const litehtml::element& e) { return describeField(e); });
 }
@@ -652,9 +741,23 @@ void WebView::layoutSubviews() {
     layoutPage();
     return;
   }
-  const double height = contentHeight();
-  pageView_->setFrame(Rect(0, 0, bounds().width(), std::max(height, bounds().height())));
-  scrollView_->setContentSize({bounds().width(), height});
+  placePageView();
+}
+
+double WebView::pageBelow(const Rect& visible) const {
+  if (!document_) return 0;
+  const Point bottom = pageView_->convertPointFromWindow({visible.minX(), visible.maxY()});
+  return std::max(0.0, contentHeight() - bottom.y);
+}
+
+std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
+  if (!document_) return std::nullopt;
+  const auto links = document_->links();
+  if (index >= links.size()) return std::nullopt;
+  const Rect box = PageDocument::borderBox(*links[index].element);
+  const Point a = pageView_->convertPointToWindow(box.origin);
+  const Point b = pageView_->convertPointToWindow({box.maxX(), box.maxY()});
+  return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
 }
 
 }  // namespace platform

@@ -55,10 +55,15 @@ class WebView : public View {
  public:
   static constexpr const char* kCancelledError = "cancelled";
   static constexpr const char* kUnsupportedURLError = "unsupported URL";
-  // A meta refresh waits at least this long, and a page refreshing to its own address stops
-  // after this many refreshes in a row.
+  static constexpr const char* kPageTooLargeError = "page too large";
+  // A meta refresh waits at least this long, and refreshes stop after this many in a row,
+  // wherever they lead; the player's own load, reload or link starts the count again.
   static constexpr double kMinimumRefreshDelay = 1;
-  static constexpr int kMaxSelfRefreshes = 3;
+  static constexpr int kMaxRefreshesInARow = 3;
+  // A page of more bytes fails to load: the engine would hold the app too long.
+  static constexpr std::size_t kMaxPageBytes = 2u << 20;
+  // A page scaled to fit is made no smaller than this.
+  static constexpr double kMinimumPageScale = 0.25;
 
   explicit WebView(const Rect& frame = {});
   ~WebView() override;
@@ -89,8 +94,15 @@ class WebView : public View {
   // see describePage() in platform/web.
   std::vector<std::string> describePage(const Rect& visible) const;
 
+  // A page wider than the view is laid out at its own width and scaled down to fit it.
   bool scalesPageToFit() const { return scalesPageToFit_; }
-  void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+  void setScalesPageToFit(bool scales);
+  // How much the page is scaled down to fit (1 when it is not).
+  double pageScale() const { return pageScale_; }
+  // How far the page goes on below `visible` (window points), in page points (0 when it ends
+  // inside); and where link N of pageLinks() is, in window points.
+  double pageBelow(const Rect& visible) const;
+  std::optional<Rect> linkFrameInWindow(std::size_t index) const;
   const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
@@ -120,8 +132,15 @@ class WebView : public View {
   // keeps it, any other puts the page it replaces on it.
   void showPage(const URLRequest& request, WebViewNavigationType type, long status,
                 const std::string& html);
+  // The load fails before any page is shown.
+  void failLoad(const std::string& error);
+  // A link to a part of the page shown: scrolls there without a load. False when the link
+  // leads elsewhere.
+  bool scrollToFragment(const URLRequest& request, WebViewNavigationType type);
   void buildDocument();
   void layoutPage();
+  // Sizes the page view and the scroll view's content to the page at its scale.
+  void placePageView();
   void buildFields();
   void fetchResource(const std::string& url, bool styleSheet);
   void resourceArrived(std::uint64_t generation, const std::string& url, bool styleSheet,
@@ -162,8 +181,9 @@ class WebView : public View {
   std::map<std::string, std::uint64_t> fetching_;
   std::set<std::string> failed_;
   bool styleSheetsChanged_ = false;
-  // Refreshes of a page to its own address in a row.
-  int selfRefreshes_ = 0;
+  // Refreshes in a row, wherever they led.
+  int refreshesInARow_ = 0;
+  double pageScale_ = 1;
   bool loadIsRefresh_ = false;
   // A link the page's tap reached, followed once the tap is over.
   std::optional<std::string> tappedLink_;

@@ -36,7 +36,10 @@ td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
 th { font-weight: bold; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
-hr { border: 1px inset #eeeeee; margin: 0.5em auto; }
+hr {
+  margin: 0.5em auto; border-style: solid; border-width: 1px;
+  border-color: #9a9a9a #eeeeee #eeeeee #9a9a9a;
+}
 pre, code, kbd, samp, tt { font-family: monospace; }
 pre { white-space: pre; margin-top: 1em; margin-bottom: 1em; }
 b, strong { font-weight: bold; }
@@ -45,11 +48,15 @@ u, ins { text-decoration: underline; }
 s, strike, del { text-decoration: line-through; }
 small { font-size: smaller; }
 big { font-size: larger; }
-sub { vertical-align: sub; font-size: smaller; }
-sup { vertical-align: super; font-size: smaller; }
+sub { position: relative; top: 0.25em; font-size: smaller; }
+sup { position: relative; top: -0.45em; font-size: smaller; }
 center { text-align: center; }
 a:link, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
+table[border] { border-style: outset; border-color: #808080; }
+table[border]:not([border="0"]) > * > tr > td, table[border]:not([border="0"]) > * > tr > th {
+  border: 1px inset #808080;
+}
 br { display: block; }
 label { cursor: default; }
 input, select, textarea, button {
@@ -69,5 +76,16 @@ button, input[type="submit"], input[type="button"], input[type="reset"] {
   border-radius: 3px; background-color: #efefef; text-align: center; white-space: nowrap;
 }
 )css";
+
+std::string defaultStyleSheet() {
+  std::string css = kDefaultStyleSheet;
+  // A rule for each cellpadding pages use.
+  for (int padding = 0; padding <= 30; ++padding) {
+    const std::string n = std::to_string(padding);
+    css += "table[cellpadding=\"" + n + "\"] > * > tr > td, table[cellpadding=\"" + n +
+           "\"] > * > tr > th { padding: " + n + "px; }\n";
+  }
+  return css;
+}
 
 }  // namespace platform

@@ -100,7 +100,17 @@ void paintPicture(cairo_t* cr, const Image& image, double ox, double oy, double 
   } else if (repeat == litehtml::background_repeat_repeat_y) {
     x = ox, aw = w;
   }
-  cairo_rectangle(cr, x, y, aw, ah);
+  // Within the area: the picture's own box may be far larger than what is drawn.
+  const double left = std::max(x, double(area.x)), top = std::max(y, double(area.y));
+  const double right = std::min(x + aw, double(area.right()));
+  const double bottom = std::min(y + ah, double(area.bottom()));
+  if (right <= left || bottom <= top) {
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(surface);
+    return;
+  }
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_set_source(cr, pattern);
   cairo_fill(cr);
   cairo_restore(cr);
@@ -185,17 +195,44 @@ PangoLayout* PageContainer::layoutFor(const char* text, const Face& face) const 
 int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   auto* face = reinterpret_cast<Face*>(hFont);
   if (!face || !text || !*text) return 0;
+  auto [it, added] = face->widths.try_emplace(text, 0);
+  if (!added) return it->second;
   PangoLayout* layout = layoutFor(text, *face);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   g_object_unref(layout);
-  return static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+  it->second = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+  return it->second;
+}
+
+litehtml::position PageContainer::bounded(const litehtml::position& box) const {
+  if (drawnArea_.width <= 0 || drawnArea_.height <= 0) return box;
+  // Far enough out that no edge, corner or shadow of a cut box shows.
+  constexpr long kMargin = 2048;
+  const long left = std::max<long>(box.x, long(drawnArea_.x) - kMargin);
+  const long top = std::max<long>(box.y, long(drawnArea_.y) - kMargin);
+  const long right = std::min<long>(long(box.x) + box.width, long(drawnArea_.right()) + kMargin);
+  const long bottom =
+      std::min<long>(long(box.y) + box.height, long(drawnArea_.bottom()) + kMargin);
+  if (right <= left || bottom <= top) return litehtml::position(0, 0, 0, 0);
+  return litehtml::position(static_cast<int>(left), static_cast<int>(top),
+                            static_cast<int>(right - left), static_cast<int>(bottom - top));
+}
+
+ImagePtr PageContainer::pictureToDraw(const std::string& url) {
+  auto picture = resources_.picture(url);
+  if (!picture && hooks_.wantsPicture) hooks_.wantsPicture(url);
+  return picture ? *picture : nullptr;
 }
 
 void PageContainer::beginDrawing(cairo_t* cr) const {
   cairo_save(cr);
   for (const auto& clip : clips_) {
-    roundedBox(cr, clip.box, clip.radius);
+    const litehtml::position box = bounded(clip.box);
+    if (box.width != clip.box.width || box.height != clip.box.height)
+      cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    else
+      roundedBox(cr, box, clip.radius);
     cairo_clip(cr);
   }
 }
@@ -234,10 +271,9 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
   cairo_t* cr = cairoOf(hdc);
   if (!cr) return;
   if (!marker.image.empty()) {
-    if (auto picture = resources_.picture(resolve(marker.image.c_str(), marker.baseurl));
-        picture && *picture) {
+    if (auto picture = pictureToDraw(resolve(marker.image.c_str(), marker.baseurl))) {
       beginDrawing(cr);
-      paintPicture(cr, **picture, marker.pos.x, marker.pos.y, marker.pos.width, marker.pos.height,
+      paintPicture(cr, *picture, marker.pos.x, marker.pos.y, marker.pos.width, marker.pos.height,
                    litehtml::background_repeat_no_repeat, marker.pos);
       cairo_restore(cr);
       return;
@@ -291,9 +327,7 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
 void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                                    litehtml::size& sz) {
   sz.width = sz.height = 0;
-  auto picture = resources_.picture(resolve(src, baseurl));
-  if (!picture || !*picture) return;
-  auto size = (*picture)->size();
+  auto size = resources_.pictureSize(resolve(src, baseurl)).value_or(Size());
   sz.width = static_cast<int>(std::lround(size.width));
   sz.height = static_cast<int>(std::lround(size.height));
 }
@@ -302,20 +336,24 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
   cairo_t* cr = cairoOf(hdc);
   if (!cr) return;
   beginDrawing(cr);
-  roundedBox(cr, bg.border_box, bg.border_radius);
+  const litehtml::position border = bounded(bg.border_box);
+  if (border.width != bg.border_box.width || border.height != bg.border_box.height)
+    cairo_rectangle(cr, border.x, border.y, border.width, border.height);
+  else
+    roundedBox(cr, border, bg.border_radius);
   cairo_clip(cr);
-  cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+  const litehtml::position clip = bounded(bg.clip_box);
+  cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
   cairo_clip(cr);
   if (bg.color.alpha > 0) {
     setColor(cr, bg.color);
     cairo_paint(cr);
   }
   if (!bg.image.empty()) {
-    if (auto picture = resources_.picture(resolve(bg.image.c_str(), bg.baseurl.c_str()));
-        picture && *picture) {
+    if (auto picture = pictureToDraw(resolve(bg.image.c_str(), bg.baseurl.c_str()))) {
       // The position is the picture's top left on the page.
-      paintPicture(cr, **picture, bg.position_x, bg.position_y, bg.image_size.width,
-                   bg.image_size.height, bg.repeat, bg.clip_box);
+      paintPicture(cr, *picture, bg.position_x, bg.position_y, bg.image_size.width,
+                   bg.image_size.height, bg.repeat, clip);
     }
   }
   cairo_restore(cr);
@@ -325,6 +363,28 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
                                  const litehtml::position& box, bool) {
   cairo_t* cr = cairoOf(hdc);
   if (!cr) return;
+  if (const auto cut = bounded(box); cut.width != box.width || cut.height != box.height) {
+    // Far larger than the screen: each side on its own, cut to what is drawn.
+    beginDrawing(cr);
+    auto sideOf = [&](const litehtml::border& b, const litehtml::position& r) {
+      if (b.width <= 0 || b.style == litehtml::border_style_none ||
+          b.style == litehtml::border_style_hidden || b.color.alpha == 0)
+        return;
+      const auto part = bounded(r);
+      if (part.width <= 0 || part.height <= 0) return;
+      setColor(cr, b.color);
+      cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+      cairo_fill(cr);
+    };
+    sideOf(borders.top, litehtml::position(box.x, box.y, box.width, borders.top.width));
+    sideOf(borders.bottom, litehtml::position(box.x, box.bottom() - borders.bottom.width,
+                                              box.width, borders.bottom.width));
+    sideOf(borders.left, litehtml::position(box.x, box.y, borders.left.width, box.height));
+    sideOf(borders.right, litehtml::position(box.right() - borders.right.width, box.y,
+                                             borders.right.width, box.height));
+    cairo_restore(cr);
+    return;
+  }
   auto drawn = [](const litehtml::border& b) {
     return b.width > 0 && b.style != litehtml::border_style_none &&
            b.style != litehtml::border_style_hidden && b.color.alpha > 0;

@@ -2,12 +2,15 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <litehtml/litehtml.h>
 
 #include <cairo.h>
 #include <pango/pango.h>
+
+#include "platform/graphics/Image.h"
 
 namespace platform {
 
@@ -32,6 +35,9 @@ class PageContainer final : public litehtml::document_container {
   PageContainer& operator=(const PageContainer&) = delete;
 
   void setViewport(int width, int height);
+  // The part of the page being drawn (page points): what lies far outside it is drawn cut to
+  // it, as Cairo's coordinates reach only some millions of device pixels.
+  void setDrawnArea(const litehtml::position& area) { drawnArea_ = area; }
   const std::string& title() const { return title_; }
   // The address relative addresses are taken against: the page's, or its <base href>.
   const std::string& baseURL() const { return baseURL_; }
@@ -80,12 +86,19 @@ class PageContainer final : public litehtml::document_container {
     PangoFontDescription* description = nullptr;
     litehtml::font_metrics metrics;
     unsigned decoration = 0;
+    // Widths of the words measured in this face: a page repeats most of its words, and the
+    // engine measures each word (each CJK character) on its own.
+    std::unordered_map<std::string, int> widths;
   };
   struct Clip {
     litehtml::position box;
     litehtml::border_radiuses radius;
   };
   PangoLayout* layoutFor(const char* text, const Face& face) const;
+  // A box cut to the drawn area with a margin (boxes far larger than the screen).
+  litehtml::position bounded(const litehtml::position& box) const;
+  // The picture at an address, asked for again when the cache let it go.
+  ImagePtr pictureToDraw(const std::string& url);
   // Saves the context and applies the clips in force; the caller restores it.
   void beginDrawing(cairo_t* cr) const;
 
@@ -95,6 +108,7 @@ class PageContainer final : public litehtml::document_container {
   PangoContext* context_ = nullptr;
   int width_ = 320, height_ = 480;
   std::vector<Clip> clips_;
+  litehtml::position drawnArea_;
 };
 
 }  // namespace platform

@@ -27,7 +27,8 @@ class Describer {
     for (std::size_t i = 0; i < links.size(); ++i) linkNumbers_[links[i].element.get()] = i;
   }
 
-  void visit(const litehtml::element& e) {
+  // Whether to go inside `e`; what it shows when it is a leaf.
+  bool enter(const litehtml::element& e) {
     const std::string tag = PageDocument::tagName(e);
     if (tag.empty()) {
       litehtml::tstring t;
@@ -39,22 +40,23 @@ class Describer {
         else if (!run_.empty() && run_.back() != ' ')
           run_ += ' ';
       }
-      return;
+      return false;
     }
     if (e.get_display() == litehtml::display_none ||
         e.get_visibility() != litehtml::visibility_visible)
-      return;
+      return false;
     if (tag == "br") {
       endLine();
-      return;
+      return false;
     }
+    // A picture or a field shows only when its own box is on screen, whatever its line's is.
     if (tag == "img") {
-      piece("picture " + pictureName(PageDocument::attribute(e, "src")));
-      return;
+      if (shows(e)) piece("picture " + pictureName(PageDocument::attribute(e, "src")));
+      return false;
     }
     if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
-      piece(field_(e));
-      return;
+      if (shows(e)) piece(field_(e));
+      return false;
     }
     if (tag == "a") {
       if (auto it = linkNumbers_.find(&e); it != linkNumbers_.end()) {
@@ -64,38 +66,41 @@ class Describer {
             text = "picture " + pictureName(PageDocument::attribute(*img, "src"));
         piece("link " + std::to_string(it->second) +
               (text.empty() ? "" : " " + (text.rfind("picture ", 0) == 0 ? text : quoted(text))));
-        return;
+        return false;
       }
     }
     const auto display = e.get_display();
     if (display == litehtml::display_table_cell) {
       endRun();
       if (!pieces_.empty()) pieces_.push_back("|");
-      children(e);
-      endRun();
-      return;
+      return true;
     }
-    const bool block =
-        display != litehtml::display_inline && display != litehtml::display_inline_text &&
-        display != litehtml::display_inline_block && display != litehtml::display_inline_table;
-    if (!block) {
-      children(e);
-      return;
-    }
+    if (!isBlock(display)) return true;
     endLine();
     std::string prefix;
     if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') prefix = tag + " ";
     if (display == litehtml::display_list_item) prefix = marker(e);
     if (display == litehtml::display_table_row) prefix = "row: ";
     if (tag == "ol" || tag == "ul") counters_.push_back(0);
-    const std::string outerPrefix = prefix_;
-    const Rect outerBox = box_;
+    outer_.push_back({prefix_, box_});
     prefix_ = prefix;
     box_ = boxOf(e);
-    children(e);
+    return true;
+  }
+
+  // After the inside of an element `enter` went into.
+  void leave(const litehtml::element& e) {
+    const auto display = e.get_display();
+    if (display == litehtml::display_table_cell) {
+      endRun();
+      return;
+    }
+    if (!isBlock(display)) return;
     endLine();
-    prefix_ = outerPrefix;
-    box_ = outerBox;
+    prefix_ = outer_.back().prefix;
+    box_ = outer_.back().box;
+    outer_.pop_back();
+    const std::string tag = PageDocument::tagName(e);
     if (tag == "ol" || tag == "ul") counters_.pop_back();
   }
 
@@ -114,9 +119,16 @@ class Describer {
   }
 
  private:
-  void children(const litehtml::element& e) {
-    for (std::size_t i = 0; i < e.get_children_count(); ++i)
-      visit(*e.get_child(static_cast<int>(i)));
+  struct Outer {
+    std::string prefix;
+    Rect box;
+  };
+  bool shows(const litehtml::element& e) const {
+    return !PageDocument::borderBox(e).intersection(visible_).isEmpty();
+  }
+  static bool isBlock(litehtml::style_display display) {
+    return display != litehtml::display_inline && display != litehtml::display_inline_text &&
+           display != litehtml::display_inline_block && display != litehtml::display_inline_table;
   }
   void endRun() {
     auto b = run_.find_first_not_of(' ');
@@ -159,6 +171,7 @@ class Describer {
   std::vector<int> counters_;
   std::string run_, prefix_;
   Rect box_;
+  std::vector<Outer> outer_;
 };
 
 }  // namespace
@@ -169,7 +182,9 @@ std::vector<std::string> describePage(
   auto root = page.root();
   if (!root) return {};
   Describer describer(page, visible, field);
-  describer.visit(*root);
+  PageDocument::walk(
+      *root, [&](const litehtml::element& e) { return describer.enter(e); },
+      [&](const litehtml::element& e) { describer.leave(e); });
   describer.endLine();
   return describer.lines;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/web/DefaultStyleSheet.h"
 #include "platform/web/PageAddress.h"
+#include "platform/web/PageSource.h"
 
 namespace platform {
 
@@ -16,7 +17,7 @@ namespace {
 litehtml::context& browserContext() {
   static litehtml::context* context = [] {
     auto* c = new litehtml::context;
-    c->load_master_stylesheet(kDefaultStyleSheet);
+    c->load_master_stylesheet(defaultStyleSheet().c_str());
     return c;
   }();
   return *context;
@@ -51,44 +52,41 @@ bool isText(const litehtml::element& e) {
   return dynamic_cast<const litehtml::el_text*>(&e) != nullptr;
 }
 
-void collectText(const litehtml::element& e, std::string& out) {
-  if (isText(e)) {
-    litehtml::tstring t;
-    const_cast<litehtml::element&>(e).get_text(t);
-    appendCollapsed(out, t);
-    return;
-  }
-  if (e.get_display() == litehtml::display_none) return;
-  for (std::size_t i = 0; i < e.get_children_count(); ++i)
-    collectText(*e.get_child(static_cast<int>(i)), out);
+void appendTextOf(const litehtml::element& e, std::string& out) {
+  litehtml::tstring t;
+  const_cast<litehtml::element&>(e).get_text(t);
+  appendCollapsed(out, t);
 }
 
-void collectShownText(const litehtml::element& e, std::string& out) {
-  if (isText(e)) {
-    litehtml::tstring t;
-    const_cast<litehtml::element&>(e).get_text(t);
-    appendCollapsed(out, t);
-    return;
-  }
-  if (e.get_display() == litehtml::display_none ||
-      e.get_visibility() != litehtml::visibility_visible)
-    return;
-  const bool block = e.get_display() != litehtml::display_inline &&
-                     e.get_display() != litehtml::display_inline_text;
-  if (block && !out.empty() && out.back() != ' ') out += ' ';
-  for (std::size_t i = 0; i < e.get_children_count(); ++i)
-    collectShownText(*e.get_child(static_cast<int>(i)), out);
-  if (block && !out.empty() && out.back() != ' ') out += ' ';
+bool isBlockForText(const litehtml::element& e) {
+  return e.get_display() != litehtml::display_inline &&
+         e.get_display() != litehtml::display_inline_text;
 }
 
-void collectControls(const litehtml::element::ptr& e, std::vector<litehtml::element::ptr>& out) {
-  const std::string tag = PageDocument::tagName(*e);
-  if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
-    out.push_back(e);
-    return;
-  }
-  for (std::size_t i = 0; i < e->get_children_count(); ++i)
-    collectControls(e->get_child(static_cast<int>(i)), out);
+// The text under an element, what is not displayed left out; as the player reads it, also what
+// is invisible is left out and blocks are apart by a space.
+void collectText(const litehtml::element& root, std::string& out, bool asRead) {
+  auto space = [&](const litehtml::element& e) {
+    if (asRead && isBlockForText(e) && !out.empty() && out.back() != ' ') out += ' ';
+  };
+  PageDocument::walk(
+      root,
+      [&](const litehtml::element& e) {
+        if (isText(e)) {
+          appendTextOf(e, out);
+          return false;
+        }
+        if (e.get_display() == litehtml::display_none ||
+            (asRead && e.get_visibility() != litehtml::visibility_visible))
+          return false;
+        space(e);
+        return true;
+      },
+      space);
+}
+
+bool isFormControlTag(const std::string& tag) {
+  return tag == "input" || tag == "textarea" || tag == "select" || tag == "button";
 }
 
 }  // namespace
@@ -96,7 +94,8 @@ void collectControls(const litehtml::element::ptr& e, std::vector<litehtml::elem
 PageDocument::PageDocument(const std::string& html, const std::string& url,
                            PageResources& resources, PageContainer::Hooks hooks)
     : container_(url, resources, std::move(hooks)) {
-  document_ = litehtml::document::createFromUTF8(html.c_str(), &container_, &browserContext());
+  document_ = litehtml::document::createFromUTF8(PageSource::boundedMarkup(html).c_str(),
+                                                 &container_, &browserContext());
 }
 
 PageDocument::~PageDocument() { document_.reset(); }
@@ -108,7 +107,53 @@ int PageDocument::layout(int width, int height) {
   document_->media_changed();
   document_->render(std::max(1, width));
   height_ = document_->height();
+  measureExtents();
   return height_;
+}
+
+int PageDocument::width() const { return document_->width(); }
+
+void PageDocument::measureExtents() {
+  extents_.clear();
+  auto root = document_->root();
+  if (!root) return;
+  constexpr long kEverywhere = 1L << 40;
+  struct Frame {
+    litehtml::element* element;
+    std::size_t next;
+    long x, y;  // the element's content box on the page
+    Extent extent;
+  };
+  auto start = [](litehtml::element& e, long parentX, long parentY) {
+    const auto& p = e.get_position();
+    const long x = parentX + p.x, y = parentY + p.y;
+    Frame f{&e, 0, x, y,
+            {x - e.padding_left() - e.border_left(), y - e.padding_top() - e.border_top(),
+             x + p.width + e.padding_right() + e.border_right(),
+             y + p.height + e.padding_bottom() + e.border_bottom()}};
+    // A fixed element draws where the screen is, wherever its parents are.
+    if (e.get_element_position() == litehtml::element_position_fixed)
+      f.extent = {-kEverywhere, -kEverywhere, kEverywhere, kEverywhere};
+    return f;
+  };
+  std::vector<Frame> path{start(*root, 0, 0)};
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next < f.element->get_children_count()) {
+      auto child = f.element->get_child(static_cast<int>(f.next++));
+      path.push_back(start(*child, f.x, f.y));
+      continue;
+    }
+    const Frame done = f;
+    path.pop_back();
+    if (done.element->get_children_count() > 0) extents_[done.element] = done.extent;
+      if (!path.empty()) {
+      Extent& outer = path.back().extent;
+      outer = {std::min(outer.left, done.extent.left), std::min(outer.top, done.extent.top),
+               std::max(outer.right, done.extent.right),
+               std::max(outer.bottom, done.extent.bottom)};
+    }
+  }
 }
 
 void PageDocument::draw(cairo_t* cr, const Rect& clip) {
@@ -116,7 +161,34 @@ void PageDocument::draw(cairo_t* cr, const Rect& clip) {
                          static_cast<int>(std::floor(clip.y())),
                          static_cast<int>(std::ceil(clip.width())) + 1,
                          static_cast<int>(std::ceil(clip.height())) + 1);
+  // The engine walks the whole page on every draw: the parts wholly off the screen are left
+  // out of the walk for this once.
+  std::vector<litehtml::element*> left;
+  if (auto root = document_->root()) {
+    std::vector<litehtml::element*> inside{root.get()};
+    while (!inside.empty()) {
+      litehtml::element* e = inside.back();
+      inside.pop_back();
+      for (std::size_t i = 0; i < e->get_children_count(); ++i) {
+        litehtml::element* child = e->get_child(static_cast<int>(i)).get();
+        auto it = extents_.find(child);
+        if (it == extents_.end()) continue;
+        const Extent& x = it->second;
+        const bool shown = x.right > box.left() && x.left < box.right() &&
+                           x.bottom > box.top() && x.top < box.bottom();
+        if (shown) {
+          inside.push_back(child);
+        } else if (!child->skip()) {
+          child->skip(true);
+          left.push_back(child);
+        }
+      }
+    }
+  }
+  container_.setDrawnArea(box);
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &box);
+  container_.setDrawnArea(litehtml::position());
+  for (auto* e : left) e->skip(false);
 }
 
 void PageDocument::tap(Point p) {
@@ -162,7 +234,15 @@ std::vector<PageDocument::Link> PageDocument::links() const {
 
 std::vector<litehtml::element::ptr> PageDocument::formControls() const {
   std::vector<litehtml::element::ptr> out;
-  if (document_ && document_->root()) collectControls(document_->root(), out);
+  if (!document_ || !document_->root()) return out;
+  walk(
+      *document_->root(),
+      [&](const litehtml::element& e) {
+        if (!isFormControlTag(tagName(e))) return true;
+        out.push_back(const_cast<litehtml::element&>(e).shared_from_this());
+        return false;
+      },
+      [](const litehtml::element&) {});
   return out;
 }
 
@@ -174,18 +254,20 @@ std::vector<litehtml::element::ptr> PageDocument::select(const std::string& sele
 std::vector<litehtml::element::ptr> PageDocument::descendants(const litehtml::element& e,
                                                               const std::string& tag) {
   std::vector<litehtml::element::ptr> out;
-  for (std::size_t i = 0; i < e.get_children_count(); ++i) {
-    auto child = e.get_child(static_cast<int>(i));
-    if (tagName(*child) == tag) out.push_back(child);
-    auto inner = descendants(*child, tag);
-    out.insert(out.end(), inner.begin(), inner.end());
-  }
+  walk(
+      e,
+      [&](const litehtml::element& child) {
+        if (&child != &e && tagName(child) == tag)
+          out.push_back(const_cast<litehtml::element&>(child).shared_from_this());
+        return true;
+      },
+      [](const litehtml::element&) {});
   return out;
 }
 
 std::string PageDocument::text() const {
   std::string out;
-  if (document_ && document_->root()) collectShownText(*document_->root(), out);
+  if (document_ && document_->root()) collectText(*document_->root(), out, true);
   return trimmed(out);
 }
 
@@ -222,10 +304,10 @@ std::string PageDocument::textOf(const litehtml::element& e) {
   std::string out;
   // The element's own display does not count: an <option>'s text is read while it is hidden.
   if (isText(e))
-    collectText(e, out);
+    collectText(e, out, false);
   else
     for (std::size_t i = 0; i < e.get_children_count(); ++i)
-      collectText(*e.get_child(static_cast<int>(i)), out);
+      collectText(*e.get_child(static_cast<int>(i)), out, false);
   return trimmed(out);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
@@ -38,6 +39,8 @@ class PageDocument {
   // Lays the page out `width` points wide for a viewport `height` high; answers its height.
   int layout(int width, int height);
   int height() const { return height_; }
+  // The width its content takes, at least the width it was laid out at.
+  int width() const;
   // Draws the part of the page inside `clip` (page points) with the page's origin at the
   // context's.
   void draw(cairo_t* cr, const Rect& clip);
@@ -73,10 +76,42 @@ class PageDocument {
   // Appends text to an element as a child of its own (a submit input's label).
   void appendText(litehtml::element& e, const std::string& text);
 
+  // Visits `root` and the elements under it in page order without recursing, however deep the
+  // page nests: `enter(e)` answers whether to go inside e, and `leave(e)` runs once its inside
+  // has been visited.
+  template <class Enter, class Leave>
+  static void walk(const litehtml::element& root, Enter&& enter, Leave&& leave) {
+    struct Step {
+      const litehtml::element* element;
+      std::size_t next;
+    };
+    if (!enter(root)) return;
+    std::vector<Step> path{{&root, 0}};
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next >= step.element->get_children_count()) {
+        const litehtml::element* done = step.element;
+        path.pop_back();
+        leave(*done);
+        continue;
+      }
+      const litehtml::element& child = *step.element->get_child(static_cast<int>(step.next++));
+      if (enter(child)) path.push_back({&child, 0});
+    }
+  }
+
  private:
+  // Where each element with elements inside it and all of those draw, from the last layout:
+  // a screen's drawing leaves out what lies wholly off it.
+  struct Extent {
+    long left, top, right, bottom;
+  };
+  void measureExtents();
+
   PageContainer container_;
   litehtml::document::ptr document_;
   int height_ = 0;
+  std::unordered_map<const litehtml::element*, Extent> extents_;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,33 +11,46 @@
 namespace platform {
 
 // What web pages fetched besides themselves, by address: pictures and style sheets, shared by
-// every web view, so a page seen again draws at once. The oldest entries go once the cache
-// holds more than its byte limit.
+// every web view, so a page seen again draws at once. Two bounds hold it: the bytes fetched
+// (the oldest go first) and the pixels of decoded pictures (the least recently drawn go
+// first); a picture whose pixels went is decoded again from its bytes when it is drawn.
 class PageResources {
  public:
   static PageResources& shared();
 
-  // Nothing while the address was not fetched; no picture when its bytes were none.
+  // Nothing while the address was not fetched (or was let go); no picture when its bytes were
+  // none.
   std::optional<std::string> styleSheet(const std::string& url) const;
-  std::optional<ImagePtr> picture(const std::string& url) const;
+  std::optional<ImagePtr> picture(const std::string& url);
+  // A picture's size without decoding it again: nothing as above, an empty size for a failed
+  // one.
+  std::optional<Size> pictureSize(const std::string& url) const;
   void storeStyleSheet(const std::string& url, std::string text);
   // Bytes that decode as no picture are kept as a failed one.
   void storePicture(const std::string& url, const std::string& bytes);
   void clear();
 
-  static constexpr std::size_t kByteLimit = 32u << 20;
+  static constexpr std::size_t kPixelByteLimit = 32u << 20;
+  static constexpr std::size_t kFetchedByteLimit = 64u << 20;
 
  private:
   struct Entry {
-    std::optional<std::string> text;
-    std::optional<ImagePtr> picture;
-    std::size_t bytes = 0;
+    std::optional<std::string> text;  // a style sheet
+    std::string bytes;                // a picture as fetched; empty for a failed one
+    Size size;
+    ImagePtr decoded;
+    std::list<std::string>::iterator drawn;  // in drawn_ while decoded
   };
-  void store(const std::string& url, Entry entry);
+  void store(const std::string& url, Entry entry, ImagePtr decoded);
+  void keepDecoded(const std::string& url, Entry& entry, ImagePtr image);
+  void dropDecoded(Entry& entry);
+  void erase(std::map<std::string, Entry>::iterator it);
 
   std::map<std::string, Entry> entries_;
-  std::deque<std::string> order_;  // oldest first
-  std::size_t bytes_ = 0;
+  std::list<std::string> fetched_;  // oldest first
+  std::list<std::string> drawn_;    // least recently drawn first
+  std::size_t fetchedBytes_ = 0;
+  std::size_t pixelBytes_ = 0;
 };
 
 }  // namespace platform

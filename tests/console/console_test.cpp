@@ -32,8 +32,11 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/SampleApp.h"
@@ -511,6 +514,31 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
               StartsWith("failed: nothing on screen loads more (16 more rows below in the list: "
                          "row S.R scrolls to a row and picks it)\n"));
   EXPECT_THAT(run("row 19"), HasSubstr("table\n  … 16 more rows above\n"));
+}
+
+TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
+  // A page as tall as its web view inside a scroll view of the screen's, as the share pages
+  // have it.
+  auto outer = platform::make<platform::ScrollView>(platform::Rect(0, 64, 320, 400));
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 400));
+  outer->addSubview(web);
+  platform::Window::keyWindow()->addSubview(outer);
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
+      "<div style=\"height:30px\"><input name=\"q\" placeholder=\"搜索\"></div>"
+      "<div style=\"height:1400px\"></div>"
+      "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
+      "</body></html>",
+      "http://127.0.0.1/page.html");
+  web->setFrame(platform::Rect(0, 0, 320, web->contentHeight()));
+  outer->setContentSize({320, web->contentHeight()});
+  EXPECT_THAT(run("screen"), HasSubstr("  \"top\"\n  … 2,060 px more below\n"));
+
+  EXPECT_THAT(run("type 搜索 hero"),
+              HasSubstr("  field \"hero\" (editing)\n  … 1,249 px more below\n"));
+  const std::string atLink = run("link 0");
+  EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
+  EXPECT_THAT(atLink, Not(HasSubstr("more below")));
 }
 
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {

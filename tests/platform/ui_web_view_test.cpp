@@ -1,6 +1,14 @@
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cairo.h>
+#include <unicode/ucnv.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +26,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/PageDocument.h"
+#include "platform/web/PageResources.h"
 #include "sim/HttpServer.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
@@ -300,23 +310,30 @@ TEST_F(WebViewTest, AMetaRefreshMovesOnAfterItsDelay) {
 
 TEST_F(WebViewTest, AZeroSecondSelfRefreshWaitsASecondAndStopsAfterAFewTimes) {
   route("/again", "<html><head><meta http-equiv=\"refresh\" content=\"0\"></head></html>");
+  const auto refreshes = static_cast<std::size_t>(WebView::kMaxRefreshesInARow);
+  auto refreshUntilStopped = [&] {
+    for (int i = 0; i < 20; ++i) {
+      RunLoop::main().advance(0.5);
+      RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+    }
+  };
   load("/again");
   RunLoop::main().advance(0.9);
   EXPECT_EQ(server.requestsTo("/again").size(), 1u) << "less than a second waits a second";
-  for (int i = 0; i < 20; ++i) {
-    RunLoop::main().advance(0.5);
-    RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
-  }
-  EXPECT_EQ(server.requestsTo("/again").size(),
-            1u + static_cast<std::size_t>(WebView::kMaxSelfRefreshes));
+  refreshUntilStopped();
+  EXPECT_EQ(server.requestsTo("/again").size(), 1u + refreshes);
 
-  // Another page in between starts the count again.
+  // The player's own loads of the same page are no refreshes: each starts the count again.
+  web->reload();
+  refreshUntilStopped();
+  EXPECT_EQ(server.requestsTo("/again").size(), 2u + 2 * refreshes) << "after a reload";
+  web->followLink("/again");
+  refreshUntilStopped();
+  EXPECT_EQ(server.requestsTo("/again").size(), 3u + 3 * refreshes) << "after a link to it";
   load("/page");
   load("/again");
-  RunLoop::main().advance(1);
-  RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
-  EXPECT_EQ(server.requestsTo("/again").size(),
-            3u + static_cast<std::size_t>(WebView::kMaxSelfRefreshes));
+  refreshUntilStopped();
+  EXPECT_EQ(server.requestsTo("/again").size(), 4u + 4 * refreshes) << "after another page";
 }
 
 TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
@@ -481,6 +498,300 @@ TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png")
       << "a picture that cannot load leaves it";
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The most memory the process has held, in bytes.
+long peakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+// Whether some pixel in the rows [top, bottom) is dark, as text is.
+bool hasDarkPixel(const Image& image, int top, int bottom) {
+  const auto& px = image.pixels();
+  for (int y = std::max(0, top); y < std::min(bottom, px.height); ++y)
+    for (int x = 0; x < px.width; ++x) {
+      const Color c = px.colorAt(x, y);
+      if (c.r + c.g + c.b < 1.0) return true;
+    }
+  return false;
+}
+
+TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
+  struct Case {
+    std::string name, path;
+    // The page shows (else the load fails cleanly).
+    bool shown;
+    std::function<void()> check;
+  };
+  route("/divs", "<html><body>" + repeated("<div>", 20000) + "deep</body></html>");
+  route("/spans", "<html><body>" + repeated("<span>", 20000) + "deep</body></html>");
+  const std::string huge = "<html><body>" + repeated("<p>twenty megabytes</p>", 900000);
+  server.route("GET", "/huge", [&huge](const sim::HttpRequestView&) { return html(huge); });
+  route("/nul", std::string("<html><body><p>before\0after</p></body></html>", 43));
+  route("/tall",
+        "<html><body style=\"margin:0\"><div style=\"height:8000000px;background:#00f\"></div>"
+        "<p style=\"margin:0\">the end</p></body></html>");
+  route("/wide", "<html><body style=\"margin:0\"><div style=\"width:1e9px\">" +
+                     repeated("word ", 40) + "</div></body></html>");
+  route("/ring-a",
+        "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/ring-b\"></head>"
+        "<body>a</body></html>");
+  route("/ring-b",
+        "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/ring-a\"></head>"
+        "<body>b</body></html>");
+  showInWindow();
+  const Case cases[] = {
+      {"20,000 nested divs", "/divs", true,
+       [&] {
+         EXPECT_EQ(web->pageText(), "deep");
+         EXPECT_THAT(describeScreen(), HasSubstr("\"deep\""));
+         EXPECT_TRUE(web->snapshot(2));
+       }},
+      {"20,000 nested spans", "/spans", true,
+       [&] {
+         EXPECT_EQ(web->pageText(), "deep");
+         EXPECT_TRUE(web->snapshot(2));
+       }},
+      {"20 MB", "/huge", false,
+       [&] { EXPECT_EQ(pages->log.back(), std::string("fail ") + WebView::kPageTooLargeError); }},
+      {"a NUL byte", "/nul", true, [&] { EXPECT_EQ(web->pageText(), "beforeafter"); }},
+      {"8,000,000 px tall", "/tall", true,
+       [&] {
+         EXPECT_GE(web->contentHeight(), 8000000);
+         EXPECT_EQ(web->snapshot(2)->pixels().colorAt(20, 20), Color::blue()) << "the top";
+         web->scrollView()->setContentOffset(web->scrollView()->maximumContentOffset());
+         auto bottom = web->snapshot(2);
+         EXPECT_EQ(bottom->pixels().colorAt(20, 20), Color::blue());
+         EXPECT_TRUE(hasDarkPixel(*bottom, bottom->pixels().height - 60, bottom->pixels().height))
+             << "the text under it";
+       }},
+      {"width:1e9px", "/wide", true,
+       [&] {
+         EXPECT_LT(web->contentHeight(), 40) << "its words on one line";
+         EXPECT_TRUE(hasDarkPixel(*web->snapshot(2), 0, 40));
+       }},
+      {"a refresh ring A->B->A at 0 s", "/ring-a", true,
+       [&] {
+         for (int i = 0; i < 20; ++i) {
+           RunLoop::main().advance(1);
+           RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+         }
+         EXPECT_EQ(server.requestsTo("/ring-a").size() + server.requestsTo("/ring-b").size(),
+                   1u + static_cast<std::size_t>(WebView::kMaxRefreshesInARow));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages->log.clear();
+    const auto began = std::chrono::steady_clock::now();
+    web->loadRequest(request(c.path));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 120));
+    ASSERT_FALSE(pages->log.empty());
+    EXPECT_EQ(startsWith(pages->log.back(), "finish"), c.shown) << pages->log.back();
+    c.check();
+    // A hang guard only: the page benchmark holds the speed.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+  }
+  EXPECT_LT(peakMemory(), 1L << 30);
+}
+
+// Text in a charset, as ICU writes it.
+std::string encodedAs(const std::string& utf8, const char* charset) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* to = ucnv_open(charset, &status);
+  UConverter* from = ucnv_open("utf-8", &status);
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* target = out.data();
+  const char* source = utf8.data();
+  ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, utf8.data() + utf8.size(),
+                 nullptr, nullptr, nullptr, nullptr, true, true, &status);
+  ucnv_close(from);
+  ucnv_close(to);
+  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  out.resize(static_cast<std::size_t>(target - out.data()));
+  return out;
+}
+
+TEST_F(WebViewTest, APageIsReadInTheCharsetItsHeaderOrMetaNames) {
+  struct Case {
+    const char* name;
+    const char* charset;  // of the page's bytes
+    std::string contentType, meta, text;
+  };
+  const Case cases[] = {
+      {"GBK in the header", "gbk", "text/html; charset=GBK", "", "积分商城：绝世名将榜"},
+      {"GB2312 in <meta charset>", "gb2312", "text/html", "<meta charset=\"gb2312\">", "活动公告"},
+      {"GB18030 in http-equiv", "gb18030", "text/html",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb18030\">", "名将€𠀀"},
+      {"Big5 in the header", "big5", "text/html;charset=big5", "", "繁體中文頁面"},
+      {"the header before the meta", "gbk", "text/html; charset=gbk", "<meta charset=\"big5\">",
+       "简体"},
+      {"neither: UTF-8", "utf-8", "text/html", "", "默认"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = encodedAs(
+        "<html><head>" + c.meta + "</head><body><p>" + c.text + "</p></body></html>", c.charset);
+    const std::string type = c.contentType;
+    server.route("GET", "/encoded", [bytes, type](const sim::HttpRequestView&) {
+      sim::HttpReply r = sim::HttpReply::text(bytes);
+      r.contentType = type;
+      return r;
+    });
+    load("/encoded");
+    EXPECT_EQ(web->pageText(), c.text);
+  }
+}
+
+TEST_F(WebViewTest, EveryPictureOnThePageIsDrawnHoweverManyThereAre) {
+  // Twelve photos of 7.7 MB of pixels each: far more than the picture cache holds at once.
+  constexpr int kPhotos = 12;
+  std::vector<Color> colors;
+  std::string body = "<html><body style=\"margin:0\">";
+  for (int i = 0; i < kPhotos; ++i) {
+    colors.push_back(Color::rgb(20 * i, 250 - 20 * i, (60 * i) % 256));
+    const std::string photo = png(1600, 1200, colors.back());
+    const std::string path = "/photo" + std::to_string(i) + ".png";
+    server.route("GET", path, [photo](const sim::HttpRequestView&) {
+      sim::HttpReply r = sim::HttpReply::text(photo);
+      r.contentType = "image/png";
+      return r;
+    });
+    body += "<img src=\"" + path + "\" style=\"display:block;width:320px;height:240px\">";
+  }
+  route("/photos", body + "</body></html>");
+  web->setFrame(Rect(0, 0, 320, 240 * kPhotos));
+  load("/photos");
+  web->layoutIfNeeded();
+  auto shot = web->snapshot(1);
+  for (int i = 0; i < kPhotos; ++i)
+    EXPECT_EQ(shot->pixels().colorAt(160, 120 + 240 * i), colors[static_cast<std::size_t>(i)])
+        << "photo " << i;
+  EXPECT_EQ(server.requestsTo("/photo0.png").size(), 1u) << "drawn again from its bytes";
+}
+
+TEST_F(WebViewTest, AWidePageIsLaidOutAtItsWidthAndScaledDownToFit) {
+  route("/wide960",
+        "<html><body style=\"margin:0\"><div style=\"width:960px;background:#f00\">"
+        "<div style=\"width:480px;height:300px;background:#00f\"></div></div>"
+        "<div style=\"height:300px;background:#0f0\"></div></body></html>");
+  load("/wide960");
+  EXPECT_EQ(web->scrollView()->contentSize().width, 320) << "cut off without scaling";
+  web->setScalesPageToFit(true);
+  EXPECT_DOUBLE_EQ(web->pageScale(), 1.0 / 3);
+  EXPECT_EQ(web->scrollView()->contentSize(), Size(320, 200));
+  EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "600")
+      << "the page's own height";
+  auto shot = web->snapshot(2);
+  EXPECT_EQ(shot->pixels().colorAt(2 * 150, 2 * 50), Color::blue());
+  EXPECT_EQ(shot->pixels().colorAt(2 * 170, 2 * 50), Color::red());
+  EXPECT_EQ(shot->pixels().colorAt(2 * 318, 2 * 50), Color::red()) << "the right edge shows";
+  EXPECT_EQ(shot->pixels().colorAt(2 * 318, 2 * 150), Color::green())
+      << "an auto width takes the page's width";
+
+  route("/narrow", "<html><body><p>fits</p></body></html>");
+  load("/narrow");
+  EXPECT_EQ(web->pageScale(), 1) << "a page that fits is not scaled";
+}
+
+// Fetches over HTTP and keeps every address it is asked for.
+class RecordingLoader : public WebPageLoader {
+ public:
+  explicit RecordingLoader(HttpClient& client) : http_(client) {}
+  std::uint64_t load(const URLRequest& request, Callback callback) override {
+    asked.push_back(request.url);
+    return http_.load(request, std::move(callback));
+  }
+  void cancel(std::uint64_t id) override { http_.cancel(id); }
+  std::vector<std::string> asked;
+
+ private:
+  HttpPageLoader http_;
+};
+
+TEST_F(WebViewTest, APagesResourcesOfOtherSchemesAreNeverFetchedOrRead) {
+  const auto picture = home() / "secret.png";
+  std::ofstream(picture, std::ios::binary) << png(100, 100, Color::red());
+  std::ofstream(home() / "secret.css") << "body { background: #f00 }";
+  const std::string file = "file://" + picture.string();
+  const std::string sheet = "file://" + (home() / "secret.css").string();
+  route("/schemes", "<html><head><link rel=\"stylesheet\" href=\"" + sheet +
+                        "\"><script src=\"" + file +
+                        "\"></script></head><body style=\"margin:0\"><img src=\"" + file +
+                        "\" style=\"display:block\"><div style=\"height:100px;background:url(" +
+                        file + ")\"></div><img src=\"ftp://127.0.0.1/a.png\"></body></html>");
+  auto recording = std::make_shared<RecordingLoader>(client);
+  web->setPageLoader(recording);
+  load("/schemes");
+  EXPECT_THAT(recording->asked, ElementsAre(server.baseUrl() + "/schemes"));
+  auto shot = web->snapshot(1);
+  for (const auto& at : {Point(50, 50), Point(50, 150), Point(200, 300)})
+    EXPECT_NE(shot->pixels().colorAt(at.x, at.y), Color::red()) << at.x << "," << at.y;
+}
+
+TEST_F(WebViewTest, AnInPageLinkScrollsWithoutALoad) {
+  route("/long",
+        "<html><body style=\"margin:0\"><a href=\"#part2\" style=\"display:block;height:20px\">"
+        "down</a><div style=\"height:2000px\"></div><h2 id=\"part2\" style=\"margin:0\">two</h2>"
+        "<div style=\"height:2000px\"></div><a href=\"#top\">top</a></body></html>");
+  load("/long");
+  showInWindow();
+  ASSERT_DONE(touchPath(*web, {Point(20, 10)}));
+  EXPECT_THAT(pages->log, ElementsAre("should /long#part2 (link)"));
+  EXPECT_EQ(web->scrollView()->contentOffset().y, 2020);
+  web->followLink("#top");
+  EXPECT_EQ(web->scrollView()->contentOffset().y, 0);
+  RunLoop::main().advance(0.1);
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(server.requestsTo("/long").size(), 1u) << "no page fetched again";
+}
+
+TEST(PageDefaultsTest, WhatBrowsersDoByDefault) {
+  PageDocument page(
+      "<html><body style=\"margin:0\">"
+      "<table border=\"1\" cellpadding=\"8\"><tr><td id=\"cell\">a</td></tr></table>"
+      "<table border=\"0\"><tr><td id=\"plain\">b</td></tr></table>"
+      "<hr id=\"rule\"><p id=\"line\">x<sup id=\"up\">2</sup>y<sub id=\"down\">i</sub></p>"
+      "<img id=\"broken\" src=\"http://127.0.0.1:1/none.png\" width=\"100\" height=\"50\">"
+      "</body></html>",
+      "http://127.0.0.1/defaults.html", PageResources::shared(), {});
+  page.layout(320, 480);
+  auto one = [&](const char* selector) { return page.select(selector).at(0); };
+  EXPECT_EQ(one("#cell")->padding_left(), 8) << "cellpadding";
+  EXPECT_EQ(one("#cell")->border_left(), 1) << "a bordered table's cells have borders";
+  EXPECT_EQ(one("#plain")->border_left(), 0);
+  EXPECT_EQ(one("#rule")->border_top(), 1);
+  // Where the first text inside an element sits.
+  auto textTop = [](const litehtml::element::ptr& e) {
+    return PageDocument::borderBox(*e->get_child(0)).maxY();
+  };
+  const double line = textTop(one("#line"));
+  EXPECT_LT(textTop(one("#up")), line - 2) << "sup goes up";
+  EXPECT_GT(textTop(one("#down")), line + 2) << "sub goes down";
+  EXPECT_EQ(PageDocument::borderBox(*one("#broken")).size, Size(100, 50))
+      << "a picture that never came keeps its box";
+
+  // The rule shows on white.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+  cairo_t* cr = cairo_create(surface);
+  page.draw(cr, Rect(0, 0, 320, 480));
+  cairo_surface_flush(surface);
+  const Rect rule = PageDocument::borderBox(*one("#rule"));
+  const auto* row = cairo_image_surface_get_data(surface) +
+                    static_cast<int>(rule.y()) * cairo_image_surface_get_stride(surface);
+  const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[160];
+  EXPECT_LT(pixel & 0xff, 0xd0u) << "a grey line, not a white one";
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST(ResolveURLTest, RelativeAddressesTakeTheBasesParts) {

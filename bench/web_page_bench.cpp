@@ -1,0 +1,140 @@
+// A web page from its markup to the screen: the document built (parse), laid out at the
+// phone's width, and one screen of it drawn at the phone's scale, for articles of 50 KB,
+// 200 KB and 2 MB; and all three for the first screen. Goal: a 200 KB article's first screen
+// within 0.5 s, and a screen drawn in a time that does not grow with the page.
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/web/PageDocument.h"
+#include "platform/web/PageResources.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 480;
+constexpr double kScale = 2;
+
+// An article as news sites write them: headings, paragraphs of Chinese with English words and
+// numbers among them, links, a list and a table now and then, up to `bytes`.
+std::string article(std::size_t bytes) {
+  static const char* const kSentences[] = {
+      "本赛季的绝世名将榜已经更新，排名前十的玩家将获得限定皮肤与称号。",
+      "The patch notes list 42 balance changes, mostly to heroes released last year.",
+      "活动期间每日登录即可领取积分，积分可在积分商城兑换道具和头像框。",
+      "Players in the eastern servers reported lag during the evening peak hours.",
+      "官方表示将在下周维护后修复该问题，并为受影响的玩家补发奖励。",
+  };
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>资讯</title><style>"
+      "body{font-size:15px;color:#333} .meta{color:#999;font-size:12px} "
+      "p{line-height:1.6} table{border-collapse:collapse}</style></head><body>";
+  for (int section = 0; html.size() < bytes; ++section) {
+    html += "<h2>第" + std::to_string(section + 1) + "节 Section " + std::to_string(section + 1) +
+            "</h2><p class=\"meta\">2024-05-0" + std::to_string(section % 9 + 1) + " 编辑部</p>";
+    for (int p = 0; p < 6; ++p) {
+      html += "<p>";
+      for (int s = 0; s < 4; ++s) html += kSentences[(section + p + s) % 5];
+      html += " <a href=\"/news/" + std::to_string(section * 10 + p) + "\">阅读全文 more</a></p>";
+    }
+    if (section % 3 == 0)
+      html += "<ul><li>英雄调整 hero changes</li><li>装备调整 item changes</li>"
+              "<li>新皮肤 new skins</li></ul>";
+    if (section % 4 == 0)
+      html += "<table><tr><th>排名</th><th>名将</th><th>积分</th></tr><tr><td>1</td>"
+              "<td>烈风骑</td><td>9800</td></tr><tr><td>2</td><td>碧水谋士</td><td>9650</td>"
+              "</tr></table>";
+  }
+  return html + "</body></html>";
+}
+
+const std::string& articleOf(std::size_t kb) {
+  static std::string pages[3];
+  const int at = kb == 50 ? 0 : kb == 200 ? 1 : 2;
+  if (pages[at].empty()) pages[at] = article(kb * 1000);
+  return pages[at];
+}
+
+std::unique_ptr<platform::PageDocument> build(const std::string& html) {
+  return std::make_unique<platform::PageDocument>(html, "http://127.0.0.1/article.html",
+                                                  platform::PageResources::shared(),
+                                                  platform::PageContainer::Hooks{});
+}
+
+// One screen of the page from `top`, at the phone's scale.
+void drawScreen(platform::PageDocument& page, double top) {
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kScale, kScale);
+  cairo_translate(cr, 0, -top);
+  page.draw(cr, platform::Rect(0, top, kWidth, kHeight));
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+void setSize(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_PageParse(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto page = build(html);
+    benchmark::DoNotOptimize(page.get());
+  }
+  setSize(state, html.size());
+}
+
+void BM_PageLayout(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  auto page = build(html);
+  int width = kWidth;
+  for (auto _ : state) {
+    // Another width each time, as a rotation would, so no pass is skipped as unchanged.
+    benchmark::DoNotOptimize(page->layout(width, kHeight));
+    width = width == kWidth ? kWidth - 1 : kWidth;
+  }
+  setSize(state, html.size());
+}
+
+// A screen from the middle of the page: what a redraw costs while the player reads.
+void BM_PageDrawScreen(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  auto page = build(html);
+  const int height = page->layout(kWidth, kHeight);
+  for (auto _ : state) drawScreen(*page, height / 2.0);
+  state.counters["page_px"] = height;
+}
+
+void BM_PageFirstScreen(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto page = build(html);
+    page->layout(kWidth, kHeight);
+    drawScreen(*page, 0);
+  }
+  setSize(state, html.size());
+}
+
+BENCHMARK(BM_PageParse)->ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLayout)->ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDrawScreen)
+    ->ArgName("KB")
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFirstScreen)
+    ->ArgName("KB")
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
