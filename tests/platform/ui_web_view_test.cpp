@@ -536,6 +536,9 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
   route("/spans", "<html><body>" + repeated("<span>", 20000) + "deep</body></html>");
   const std::string huge = "<html><body>" + repeated("<p>twenty megabytes</p>", 900000);
   server.route("GET", "/huge", [&huge](const sim::HttpRequestView&) { return html(huge); });
+  // Under what a page's transfer may bring, over what the page view lays out.
+  const std::string large = "<html><body>" + repeated("<p>three megabytes</p>", 140000);
+  server.route("GET", "/large", [&large](const sim::HttpRequestView&) { return html(large); });
   route("/nul", std::string("<html><body><p>before\0after</p></body></html>", 43));
   route("/tall",
         "<html><body style=\"margin:0\"><div style=\"height:8000000px;background:#00f\"></div>"
@@ -562,6 +565,11 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
          EXPECT_TRUE(web->snapshot(2));
        }},
       {"20 MB", "/huge", false,
+       [&] {
+         EXPECT_EQ(pages->log.back(),
+                   "fail " + HttpClient::bodyTooLargeError(HttpClient::kDefaultPageLimit));
+       }},
+      {"3 MB", "/large", false,
        [&] { EXPECT_EQ(pages->log.back(), std::string("fail ") + WebView::kPageTooLargeError); }},
       {"a NUL byte", "/nul", true, [&] { EXPECT_EQ(web->pageText(), "beforeafter"); }},
       {"8,000,000 px tall", "/tall", true,
