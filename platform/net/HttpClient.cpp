@@ -724,12 +724,12 @@ struct HttpClient::Impl {
       case HttpRequest::Method::Get:
         if (!request.params.empty()) {
           url += url.find('?') == std::string::npos ? '?' : '&';
-          url += formEncode(request.params);
+          url += formEncode(request.params, request.formSpaces);
         }
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         break;
       case HttpRequest::Method::Post: {
-        std::string body = formEncode(request.params);
+        std::string body = formEncode(request.params, request.formSpaces);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/HttpFormat.h"
+
 namespace platform {
 
 struct HttpFilePart {
@@ -32,6 +34,7 @@ struct HttpRequest {
   // Form parameters in order: the query of a GET, the URL-encoded body of a POST, the form
   // fields of a multipart POST. Texts are UTF-8.
   std::vector<std::pair<std::string, std::string>> params;
+  FormSpaces formSpaces = FormSpaces::Percent;  // in a GET's query and a POST's body
   std::vector<HttpFilePart> files;  // multipart only
   std::vector<std::pair<std::string, std::string>> headers;
   // Runs on the platform clock (a test's advance() fires it); libcurl holds the same limit in

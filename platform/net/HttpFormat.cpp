@@ -31,15 +31,17 @@ std::string formDecodeComponent(std::string_view text) {
   return percentDecode(plus).value_or(plus);
 }
 
-// Every request encodes its form, so the unreserved set is looked up in a table and the text
-// is sized once.
-const std::array<bool, 256>& unreservedBytes() {
-  static const auto table = [] {
+// Every request encodes its form, so the bytes written as they stand are looked up in a table
+// and the text is sized once. A space in the table is written as "+".
+const std::array<bool, 256>& unreservedBytes(FormSpaces spaces) {
+  static const auto make = [](bool plus) {
     std::array<bool, 256> bytes{};
     for (char c : kUrlUnreserved) bytes[static_cast<unsigned char>(c)] = true;
+    bytes[' '] = plus;
     return bytes;
-  }();
-  return table;
+  };
+  static const auto percent = make(false), plus = make(true);
+  return spaces == FormSpaces::Plus ? plus : percent;
 }
 
 std::size_t formEncodedSize(std::string_view text, const std::array<bool, 256>& unreserved) {
@@ -53,7 +55,7 @@ char* writeFormEncoded(char* out, std::string_view text, const std::array<bool, 
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   for (unsigned char c : text) {
     if (unreserved[c]) {
-      *out++ = static_cast<char>(c);
+      *out++ = c == ' ' ? '+' : static_cast<char>(c);
     } else {
       *out++ = '%';
       *out++ = kHexDigits[c >> 4];
@@ -65,8 +67,8 @@ char* writeFormEncoded(char* out, std::string_view text, const std::array<bool, 
 
 }  // namespace
 
-std::string formEncode(const HttpParams& params) {
-  const auto& unreserved = unreservedBytes();
+std::string formEncode(const HttpParams& params, FormSpaces spaces) {
+  const auto& unreserved = unreservedBytes(spaces);
   std::size_t size = params.empty() ? 0 : params.size() * 2 - 1;
   for (const auto& [key, value] : params)
     size += formEncodedSize(key, unreserved) + formEncodedSize(value, unreserved);

@@ -9,9 +9,13 @@ namespace platform {
 
 using HttpParams = std::vector<std::pair<std::string, std::string>>;
 
+// How a form writes a space: "%20" as the service client always has, or "+" as a browser
+// submits a page's form.
+enum class FormSpaces { Percent, Plus };
+
 // application/x-www-form-urlencoded, UTF-8: every byte outside the unreserved set is
-// percent-encoded (a space as "%20", "+" as "%2B"), pairs joined by "&" in the given order.
-std::string formEncode(const HttpParams& params);
+// percent-encoded ("+" as "%2B"), pairs joined by "&" in the given order.
+std::string formEncode(const HttpParams& params, FormSpaces spaces = FormSpaces::Percent);
 // The reverse; "+" reads as a space. A pair whose escapes are malformed keeps its raw text.
 HttpParams formDecode(std::string_view text);
 

@@ -12,6 +12,8 @@ std::uint64_t HttpPageLoader::load(const URLRequest& request, Callback callback)
   http.url = request.url;
   http.purpose = request.purpose;
   if (http.method == HttpRequest::Method::Post) http.params = request.formFields;
+  // A page's form goes out as a browser sends it.
+  http.formSpaces = FormSpaces::Plus;
   http.headers = request.headers;
   http.timeoutSeconds = request.timeoutSeconds;
   return client_->send(std::move(http), [callback = std::move(callback)](const HttpResult& r) {

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/HttpFormat.h"
 #include "platform/services/sound/PhoneDialer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
@@ -44,19 +45,6 @@ std::string lower(std::string s) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// application/x-www-form-urlencoded, as a browser sends a form.
-std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields) {
-  static const std::string kKept =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._* ";
-  std::string out;
-  for (const auto& [name, value] : fields) {
-    if (!out.empty()) out += '&';
-    out += replaceAll(percentEncode(name, kKept), " ", "+") + "=" +
-           replaceAll(percentEncode(value, kKept), " ", "+");
-  }
-  return out;
-}
 
 const litehtml::element* formOf(const litehtml::element& e) {
   for (auto p = e.parent(); p; p = p->parent())
@@ -652,7 +640,7 @@ void WebView::submit(const litehtml::element& form, const Field* submitter) {
     r.httpMethod = "POST";
     r.formFields = std::move(data);
   } else {
-    r.url = r.url.substr(0, r.url.find_first_of("?#")) + "?" + formEncoded(data);
+    r.url = r.url.substr(0, r.url.find_first_of("?#")) + "?" + formEncode(data, FormSpaces::Plus);
   }
   start(r, WebViewNavigationType::FormSubmitted);
 }

@@ -431,6 +431,10 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
     auto account =
         method == "get" ? got.back().queryParam("account") : got.back().formParam("account");
     EXPECT_EQ(account.value_or(""), "a b+c中");
+    // A browser writes a space as "+" in a posted form too.
+    if (method == "post") {
+      EXPECT_THAT(got.back().body, HasSubstr("account=a+b%2Bc%E4%B8%AD&"));
+    }
     EXPECT_EQ(web->pageText(), "ok");
   }
 }
