@@ -110,6 +110,9 @@ std::string usage() {
          "                      under way) before its screen is shown (default 10)\n"
          "  --verbose           the app's debug lines on standard error (else they go to\n"
          "                      Library/Logs/varsk-box.log in the sandbox)\n"
+         "  --fast-clock        the app's clock jumps over time in which it waits only for\n"
+         "                      itself (a toast, a delay, wait); replies and peers still\n"
+         "                      take real time (for scripted flows)\n"
          "  --help              this text\n"
          "Settings not given here come from the sandbox's settings.json and VARSK_*\n"
          "variables.\n";
@@ -125,6 +128,10 @@ Result parseOptions(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       options.verbose = true;
+      continue;
+    }
+    if (arg == "--fast-clock") {
+      options.fastClock = true;
       continue;
     }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);
