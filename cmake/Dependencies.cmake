@@ -33,9 +33,38 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(cpp_httplib INTERFACE)
 target_link_libraries(cpp_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
-find_library(GEOGRAPHICLIB_LIBRARY GeographicLib REQUIRED)
+# What a program loads before main is what its start costs: the loader maps every shared
+# library a program names, with all they name in turn, and binds their symbols. So:
+#
+# libcurl and zbar are opened on their first call (platform/foundation/LibraryOnDemand.h), not
+# linked: with the two dozen libraries they need (TLS, LDAP, SSH, Kerberos; D-Bus, systemd,
+# video4linux) they were half of what every start loaded. Only their headers are taken here.
+add_library(curl_on_demand INTERFACE)
+target_include_directories(curl_on_demand SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+add_library(zbar_on_demand INTERFACE)
+target_include_directories(zbar_on_demand SYSTEM INTERFACE ${ZBAR_INCLUDE_DIRS})
+# libcrypto the same way, for the app's digests and ciphers (the simulated services' web server
+# still brings it along with libssl).
+add_library(crypto_on_demand INTERFACE)
+target_include_directories(crypto_on_demand SYSTEM INTERFACE ${OPENSSL_INCLUDE_DIR})
+
+# The HTML engine with its parser, the geodesics and line editing come from their static
+# archives (in the same -dev packages): only the objects the programs call are linked in, and
+# the loader has nothing of theirs to bind.
+find_library(LITEHTML_ARCHIVE liblitehtml.a REQUIRED)
+find_library(GUMBO_ARCHIVE libgumbo.a REQUIRED)
+add_library(litehtml_static INTERFACE)
+target_link_libraries(litehtml_static INTERFACE ${LITEHTML_ARCHIVE} ${GUMBO_ARCHIVE})
+
+find_library(GEOGRAPHICLIB_ARCHIVE libGeographicLib.a REQUIRED)
 add_library(geographiclib INTERFACE)
-target_link_libraries(geographiclib INTERFACE ${GEOGRAPHICLIB_LIBRARY})
+target_link_libraries(geographiclib INTERFACE ${GEOGRAPHICLIB_ARCHIVE})
+
+find_library(READLINE_ARCHIVE libreadline.a REQUIRED)
+find_library(TINFO_ARCHIVE libtinfo.a REQUIRED)
+add_library(readline_static INTERFACE)
+target_include_directories(readline_static SYSTEM INTERFACE ${READLINE_INCLUDE_DIRS})
+target_link_libraries(readline_static INTERFACE ${READLINE_ARCHIVE} ${TINFO_ARCHIVE})
 
 # libFuzzer targets need clang; they are built only when it is there.
 find_program(CLANGXX_EXECUTABLE clang++)

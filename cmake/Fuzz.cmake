@@ -18,6 +18,8 @@ if(CLANGXX_EXECUTABLE AND CLANG_EXECUTABLE AND fuzz_sources)
     add_test(NAME ${name}
       COMMAND ${fuzz_dir}/tests/fuzz/${name} -max_total_time=${VARSK_FUZZ_SECONDS}
               -rss_limit_mb=2048 -print_final_stats=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+    # The longest tests start first, so that none of them is left running alone at the end
+    # of a parallel run; later runs order by the times CTest records.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz COST ${VARSK_FUZZ_SECONDS})
   endforeach()
 endif()

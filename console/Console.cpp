@@ -63,8 +63,10 @@ namespace {
 
 constexpr const char* kUsagePrefix = "usage: ";
 constexpr const char* kHiddenText = "********";
-// The longest step the manual clock (tests) takes while the console waits.
+// The longest step the manual clock (tests, --fast-clock) takes while the console waits.
 constexpr double kManualStepSeconds = 0.1;
+// On the manual clock, the real time each step gives what is to come from outside.
+constexpr double kQuietRealSeconds = 0.02;
 // How often the PC client is asked while the console waits for its state to change.
 constexpr double kPcPollSeconds = 0.05;
 // The terminal's live view shows no screen half-way through a transition: one that ends within
@@ -352,10 +354,16 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
   loop.drain();
   while (!check()) {
     if (loop.now() >= end) return false;
-    // A reply that does not come within a moment lets the clock move on, so its time-out can.
-    if (platform::HttpClient::shared().inFlight() > 0 &&
-        loop.runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 0.02))
-      continue;
+    // What is to come from outside (a reply, the login host's answer, a peer's frame) has a
+    // moment of real time, watched as on the real clock; what does not come within it lets
+    // the clock move on, so that its time-out can.
+    if (loop.awaitsReal()) {
+      bool met = false;
+      if (loop.runUntil([&] { return (met = check()) || !loop.awaitsReal(); }, kQuietRealSeconds)) {
+        if (met) return true;
+        continue;
+      }
+    }
     double step = std::min(kManualStepSeconds, end - loop.now());
     if (auto next = loop.nextOneShotDue()) step = std::min(step, std::max(0.0, *next - loop.now()));
     loop.advance(step);

@@ -110,6 +110,9 @@ std::string usage() {
          "                      under way) before its screen is shown (default 10)\n"
          "  --verbose           the app's debug lines on standard error (else they go to\n"
          "                      Library/Logs/varsk-box.log in the sandbox)\n"
+         "  --fast-clock        with --script: the app's clock jumps over time in which it\n"
+         "                      waits only for itself (a toast, a delay, wait); replies\n"
+         "                      and peers still take real time\n"
          "  --help              this text\n"
          "Settings not given here come from the sandbox's settings.json and VARSK_*\n"
          "variables.\n";
@@ -125,6 +128,10 @@ Result parseOptions(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       options.verbose = true;
+      continue;
+    }
+    if (arg == "--fast-clock") {
+      options.fastClock = true;
       continue;
     }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);
@@ -169,6 +176,9 @@ Result parseOptions(int argc, char** argv) {
       if (auto error = simPortSettings(value, options)) return Result::fail(*error);
     }
   }
+  // At a terminal the app would stand still while the player types.
+  if (options.fastClock && !options.script && !options.help)
+    return Result::fail("--fast-clock runs only a --script");
   return Result::ok(std::move(options));
 }
 

@@ -19,6 +19,9 @@ struct ConsoleOptions {
   double settleSeconds = 10;
   // The app's debug lines on standard error, not in the sandbox's log file.
   bool verbose = false;
+  // The app's clock moves on at once over time it only waits for itself (a toast, a delay, a
+  // wait command) and keeps to real time only for what is to come from outside.
+  bool fastClock = false;
   // App settings pointing at the simulated services, in the order given.
   std::vector<std::pair<const varsk::Setting*, std::string>> settings;
   bool help = false;

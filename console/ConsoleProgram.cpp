@@ -48,7 +48,10 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
     }
   } logBack{!options->verbose && platform::logToFile(logFile())};
   auto& loop = platform::RunLoop::main();
-  if (loop.isManual()) loop.useSystemClock();
+  if (options->fastClock)
+    loop.useManualClock(platform::SystemClock().now());
+  else if (loop.isManual())
+    loop.useSystemClock();
   try {
     applySettings(*options);
   } catch (const varsk::InvalidSetting& e) {

@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -101,18 +102,18 @@ ImagePtr loadFile(const fs::path& path, const std::string& name, double scale) {
   if (!fs::is_regular_file(path, ec)) return nullptr;
   auto bytes = readFile(path);
   if (!bytes) return nullptr;
-  std::optional<PixelBuffer> pixels;
-  if (ImageCodec::looksLikePng(*bytes)) {
-    if (auto pixelSize = ImageCodec::pngPixelSize(*bytes))
-      return Image::decodedOnUse(name, std::move(*bytes), *pixelSize, scale);
-  } else if (ImageCodec::looksLikeJpeg(*bytes)) {
-    pixels = ImageCodec::decodeJpeg(*bytes);
-  }
-  if (!pixels) {
+  // The header alone, under the decoders' size limit: a picture too large to decode is missing
+  // now rather than empty when first drawn.
+  std::optional<Size> pixelSize;
+  if (ImageCodec::looksLikePng(*bytes))
+    pixelSize = ImageCodec::pngPixelSize(*bytes);
+  else if (ImageCodec::looksLikeJpeg(*bytes))
+    pixelSize = ImageCodec::jpegPixelSize(*bytes);
+  if (!pixelSize) {
     log("graphics: " + path.string() + " is neither a readable PNG nor JPEG");
     return nullptr;
   }
-  return std::make_shared<Image>(name, std::move(*pixels), scale);
+  return Image::decodedOnUse(name, std::move(*bytes), *pixelSize, scale);
 }
 
 ImagePtr findNamed(const std::string& name) {
@@ -157,28 +158,33 @@ std::shared_ptr<Image> Image::emptyNamed(const std::string& name) {
 }
 
 struct Image::Undecoded {
-  std::string png;
+  std::string bytes;
   Size pixelSize;
   std::once_flag once;
   PixelBuffer pixels;
+  std::atomic<bool> failed{false};
 
   const PixelBuffer& decode(const std::string& name) {
     std::call_once(once, [&] {
-      if (auto out = ImageCodec::decodePng(png))
+      auto out = ImageCodec::looksLikePng(bytes) ? ImageCodec::decodePng(bytes)
+                                                 : ImageCodec::decodeJpeg(bytes);
+      if (out) {
         pixels = std::move(*out);
-      else
-        log("graphics: the picture " + name + " is not a readable PNG");
-      std::string().swap(png);
+      } else {
+        log("graphics: the picture " + name + " does not decode");
+        failed = true;
+      }
+      std::string().swap(bytes);
     });
     return pixels;
   }
 };
 
-std::shared_ptr<Image> Image::decodedOnUse(std::string name, std::string png, Size pixelSize,
+std::shared_ptr<Image> Image::decodedOnUse(std::string name, std::string bytes, Size pixelSize,
                                            double scale) {
   auto image = std::make_shared<Image>(std::move(name), PixelBuffer{}, scale > 0 ? scale : 1.0);
   image->undecoded_ = std::make_shared<Undecoded>();
-  image->undecoded_->png = std::move(png);
+  image->undecoded_->bytes = std::move(bytes);
   image->undecoded_->pixelSize = pixelSize;
   return image;
 }
@@ -186,6 +192,11 @@ std::shared_ptr<Image> Image::decodedOnUse(std::string name, std::string png, Si
 bool Image::isEmpty() const {
   const PixelBuffer& p = pixels();
   return p.isEmpty() || !p.isConsistent();
+}
+
+bool Image::isKnownEmpty() const {
+  if (undecoded_) return undecoded_->failed;
+  return pixels_.isEmpty() || !pixels_.isConsistent();
 }
 
 const PixelBuffer& Image::pixels() const {

@@ -44,10 +44,11 @@ class Image {
   // PNG or JPEG bytes; nothing when they decode as neither.
   static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1.0);
   static std::shared_ptr<Image> emptyNamed(const std::string& name);
-  // A picture of pixelSize (a PNG's header) whose PNG bytes decode on the first use of its
-  // pixels (or isEmpty), as a phone's picture does when first drawn: a screen that builds pages
-  // it never shows pays only for their headers. A PNG that fails to decode is an empty picture.
-  static std::shared_ptr<Image> decodedOnUse(std::string name, std::string png, Size pixelSize,
+  // A picture of pixelSize (from the header of its PNG or JPEG bytes) whose bytes decode on the
+  // first use of its pixels (or isEmpty), as a phone's picture does when first drawn: a screen
+  // that builds pages it never shows pays only for their headers. Bytes that fail to decode
+  // make an empty picture.
+  static std::shared_ptr<Image> decodedOnUse(std::string name, std::string bytes, Size pixelSize,
                                              double scale);
 
   const std::string& name() const { return name_; }
@@ -55,6 +56,10 @@ class Image {
   double scale() const { return scale_; }
   // Empty, too, when made directly from a buffer that does not hold what its size says.
   bool isEmpty() const;
+  // Empty as far as is known without decoding: a picture decoded on use has the pixels its
+  // header promised until a decode finds otherwise. Describing a screen asks this, not
+  // isEmpty, so that it decodes nothing.
+  bool isKnownEmpty() const;
   const PixelBuffer& pixels() const;
 
   // PNG keeps the alpha; JPEG has none, so transparent parts come out black (as drawn over
@@ -85,7 +90,7 @@ class Image {
 
   std::string name_;
   PixelBuffer pixels_;
-  std::shared_ptr<Undecoded> undecoded_;  // the PNG behind a picture decoded on use
+  std::shared_ptr<Undecoded> undecoded_;  // the bytes behind a picture decoded on use
   double scale_ = 1.0;
   std::optional<EdgeInsets> capInsets_;
 };

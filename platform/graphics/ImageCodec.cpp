@@ -65,7 +65,8 @@ struct JpegDecoder {
     if (created) jpeg_destroy_decompress(&info);
   }
 
-  bool run(const std::string& bytes) {
+  // Reads as far as the header; the size and the colours are known after it.
+  bool readHeader(const std::string& bytes) {
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
     error.mgr.output_message = jpegQuiet;
@@ -75,9 +76,14 @@ struct JpegDecoder {
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+    return sizeAcceptable(info.image_width, info.image_height);
+  }
+
+  bool run(const std::string& bytes) {
+    if (!readHeader(bytes)) return false;
+    if (setjmp(error.jump)) return false;
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (!sizeAcceptable(info.image_width, info.image_height)) return false;
     jpeg_start_decompress(&info);
     out = PixelBuffer::make(static_cast<int>(info.output_width),
                             static_cast<int>(info.output_height));
@@ -286,6 +292,13 @@ std::optional<PixelBuffer> ImageCodec::decodeJpeg(const std::string& bytes) {
   auto decoder = std::make_unique<JpegDecoder>();
   if (!decoder->run(bytes)) return std::nullopt;
   return std::move(decoder->out);
+}
+
+std::optional<Size> ImageCodec::jpegPixelSize(const std::string& bytes) {
+  auto decoder = std::make_unique<JpegDecoder>();
+  if (!decoder->readHeader(bytes)) return std::nullopt;
+  return Size{static_cast<double>(decoder->info.image_width),
+              static_cast<double>(decoder->info.image_height)};
 }
 
 std::string ImageCodec::encodePng(const PixelBuffer& pixels) {

@@ -18,6 +18,8 @@ class ImageCodec {
   // A PNG's width and height from its header, when decodePng would take that size.
   static std::optional<Size> pngPixelSize(const std::string& bytes);
   static std::optional<PixelBuffer> decodeJpeg(const std::string& bytes);
+  // The same from a JPEG's header, under decodeJpeg's size limit.
+  static std::optional<Size> jpegPixelSize(const std::string& bytes);
 
   // 8-bit RGBA, or RGB when every pixel is opaque. Empty on failure.
   static std::string encodePng(const PixelBuffer& pixels);

@@ -274,17 +274,30 @@ struct HttpClient::Impl {
                                           HttpClient::kDefaultPageLimit};
 
     State() {
+      epollFd = epoll_create1(EPOLL_CLOEXEC);
+      onTeardown = [this] { detach(); };
+    }
+
+    // curl is set up for the first request, not with the client: libcurl is loaded when
+    // first called, and a program that sends nothing (a start that shows the guide) never
+    // loads it.
+    static void initCurl() {
       static std::once_flag once;
       std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-      epollFd = epoll_create1(EPOLL_CLOEXEC);
-      multi.reset(curl_multi_init());
-      curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
-      curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
-      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
-      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
-      curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
-      curl_multi_setopt(multi.get(), CURLMOPT_TIMERDATA, this);
-      onTeardown = [this] { detach(); };
+    }
+
+    CURLM* multiHandle() {
+      if (!multi && !closed) {
+        initCurl();
+        multi.reset(curl_multi_init());
+        curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+        curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi.get(), CURLMOPT_TIMERDATA, this);
+      }
+      return multi.get();
     }
 
     ~State() {
@@ -351,8 +364,10 @@ struct HttpClient::Impl {
       pending.clear();
       idleTransfers.clear();
       letGoOfLoop();
-      curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
-      curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, nullptr);
+      if (multi) {
+        curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, nullptr);
+      }
       multi.reset();
     }
 
@@ -401,6 +416,7 @@ struct HttpClient::Impl {
         return transfer;
       }
       auto transfer = std::make_unique<Transfer>();
+      initCurl();
       transfer->easy.reset(curl_easy_init());
       if (CURL* easy = transfer->easy.get()) {
         setShared(easy);
@@ -843,7 +859,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   bool added = false;
   transfer.reply = RunLoop::main().awaitReal();
   state.drive([&] {
-    added = curl_multi_add_handle(state.multi.get(), transfer.easy.get()) == CURLM_OK;
+    added = curl_multi_add_handle(state.multiHandle(), transfer.easy.get()) == CURLM_OK;
     transfer.added = added;
   });
   if (!added) {

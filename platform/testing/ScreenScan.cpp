@@ -45,14 +45,15 @@ std::string oneLine(std::string text) {
 std::string imageName(const ImagePtr& image) {
   if (!image) return {};
   if (!image->name().empty()) return image->name();
-  if (image->isEmpty()) return {};
+  if (image->isKnownEmpty()) return {};
   Size s = image->size();
   return formatShortestDouble(s.width) + "x" + formatShortestDouble(s.height);
 }
 
 // A picture asked for by a name that no resource has: it keeps the name but draws nothing.
+// Told without decoding: describing a screen decodes none of its pictures.
 bool isMissing(const ImagePtr& image) {
-  return image && !image->name().empty() && image->isEmpty();
+  return image && !image->name().empty() && image->isKnownEmpty();
 }
 
 const char* const kMissing = " (missing)";

@@ -151,6 +151,7 @@ TEST(ConsoleOptionsTest, RefusesWhatItCannotUse) {
            {{"--sim-ports", "8380"}, "--sim-ports needs maker-sim's JSON line"},
            {{"--sim-ports", R"({"service":0})"}, "--sim-ports: bad port for service"},
            {{"--sim-ports", R"({"service":"8380"})"}, "--sim-ports: bad port for service"},
+           {{"--fast-clock"}, "--fast-clock runs only a --script"},
        }) {
     auto options = parse(c.args);
     EXPECT_FALSE(options) << c.args.front();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a console script against maker-sim on free loopback ports, in a fresh sandbox:
+# Runs a console script against maker-sim on free loopback ports, in a fresh sandbox, with the
+# console on its fast clock:
 #   run_with_sim.sh MAKER_SIM VARSK_BOX SCRIPT
 # The exit status is varsk-box's: non-zero at the first command that cannot be done. A line
 # "# varsk-box: OPTIONS" in the script passes those options too; a line "# prints: TEXT" fails
@@ -11,7 +12,9 @@ home=$(mktemp -d)
 trap 'stop_maker_sim; rm -rf "$home"' EXIT
 start_maker_sim "$sim"
 read -r -a options <<<"$(sed -n 's/^# varsk-box: //p' "$script" | head -n 1)"
-"$box" --home "$home" --sim-ports "$sim_ports" "${options[@]}" --script "$script" |
+# The app's clock skips the time it waits only for itself (toasts, delays, wait commands):
+# replies and peers still take real time.
+"$box" --home "$home" --sim-ports "$sim_ports" --fast-clock "${options[@]}" --script "$script" |
   tee "$home/printed"
 status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] || exit "$status"

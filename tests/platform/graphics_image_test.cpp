@@ -303,6 +303,34 @@ TEST_F(GraphicsImageTest, PicturesLargerThanTheDecoderTakesAreMissing) {
   }
 }
 
+// A named picture is read only as far as its header until drawn; the header must refuse what
+// the decoder would refuse, or a picture too large to draw would never count as missing.
+TEST_F(GraphicsImageTest, ANamedPicturesHeaderKeepsTheDecodersSizeLimit) {
+  auto dir = makeResources();
+  struct Case {
+    const char* file;
+    int width;
+    bool jpeg;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"edge.png", 0x7fff, false, true},
+      {"wide.png", 0x8000, false, false},
+      {"edge.jpg", 0x7fff, true, true},
+      {"wide.jpg", 0x8000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeImage(dir / c.file, solid(c.width, 1, 0xff808080), c.jpeg);
+    ImagePtr image = Image::named(c.file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->isKnownEmpty(), !c.decodes) << "from the header";
+    EXPECT_EQ(image->size(), (c.decodes ? Size{double(c.width), 1} : Size{}));
+    EXPECT_EQ(image->isEmpty(), !c.decodes) << "decoded";
+    EXPECT_EQ(image->isKnownEmpty(), !c.decodes) << "after decoding";
+  }
+}
+
 TEST_F(GraphicsImageTest, NamedPrefersTheScreenScaleAndKeepsUnknownNames) {
   auto dir = makeResources();
   writeImage(dir / "icon.png", solid(1, 1, 0xffff0000));
