@@ -324,7 +324,7 @@ TEST_F(NewsTabTest, VideosShowTwoToARowAndAnOddLastOneAlone) {
   auto page = [](int count) {
     Json items = Json::array();
     for (int i = 1; i <= count; ++i)
-      items.push_back({{"videoPic", "http://pics.example/" + std::to_string(i) + ".png"},
+      items.push_back({{"videoPic", "http://127.0.0.1:9/" + std::to_string(i) + ".png"},
                        {"videoTitle", "视频" + std::to_string(i)},
                        {"videoUrl", "http://videos.example/" + std::to_string(i)}});
     return Json{{"VideoList", items}};
