@@ -298,6 +298,10 @@ void Console::launch(std::shared_ptr<platform::ApplicationDelegate> delegate) {
   out_ << std::flush;
 }
 
+void Console::watchServices(const std::string& host, std::uint16_t port) {
+  services_.emplace(host, port);
+}
+
 void Console::interrupt() { interrupted = true; }
 
 bool Console::busy(double until) {
@@ -364,8 +368,9 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
 }
 
 std::string Console::newOverlays() {
+  std::string gone = services_ ? services_->check(platform::RunLoop::main().now()) : std::string();
   auto window = platform::Window::keyWindow();
-  if (!window) return {};
+  if (!window) return gone;
   std::erase_if(overlaysSeen_, [](const auto& seen) { return seen.first.expired(); });
   std::string lines;
   for (const auto& overlay : window->overlays()) {
@@ -380,7 +385,7 @@ std::string Console::newOverlays() {
     lines += unfoldLineBreaks(
         "~ " + platform::replaceAll(platform::replaceAll(line, "\r\n", "\\n"), "\n", "\\n") + "\n");
   }
-  return lines;
+  return gone + lines;
 }
 
 void Console::noteRestingScreen() {

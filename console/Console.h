@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ServiceWatch.h"
 #include "platform/testing/ActionResult.h"
 
 namespace platform {
@@ -35,6 +36,8 @@ class Console {
 
   // Launches the app with the delegate, lets it settle and shows the screen.
   void launch(std::shared_ptr<platform::ApplicationDelegate> delegate);
+  // From now on, says at once when the services on host:port stop answering.
+  void watchServices(const std::string& host, std::uint16_t port);
 
   // Runs one line as typed. Blank lines and lines starting with "#" do nothing.
   platform::ActionResult execute(const std::string& line);
@@ -144,7 +147,8 @@ class Console {
   // false when it did not come to hold. Toasts and HUDs that show meanwhile are printed.
   bool runUntil(const std::function<bool()>& done, double seconds);
   // The toasts and HUDs with a text that came on screen since they were last looked at, as
-  // "~ toast: ..." lines; the screen they showed on is kept for "expect".
+  // "~ toast: ..." lines; the screen they showed on is kept for "expect". Also the line that
+  // says the watched services stopped, when they just did.
   std::string newOverlays();
   // Keeps the screen for "expect" when the app rests on it, waiting for a timer some time away
   // (a page that closes itself later, a toast's time).
@@ -185,6 +189,7 @@ class Console {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.
   std::optional<std::pair<std::string, long long>> pcOperation_;
+  std::optional<ServiceWatch> services_;
 };
 
 }  // namespace console

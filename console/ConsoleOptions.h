@@ -11,6 +11,9 @@
 
 namespace console {
 
+// maker-sim binds every service on this address.
+inline constexpr const char* kSimHost = "127.0.0.1";
+
 // What varsk-box is started with.
 struct ConsoleOptions {
   std::optional<std::filesystem::path> home;
@@ -21,6 +24,8 @@ struct ConsoleOptions {
   bool verbose = false;
   // App settings pointing at the simulated services, in the order given.
   std::vector<std::pair<const varsk::Setting*, std::string>> settings;
+  // maker-sim's ports by service key ("service", "login"...), from its ready line.
+  std::vector<std::pair<std::string, int>> simPorts;
   bool help = false;
 };
 

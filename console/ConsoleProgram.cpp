@@ -60,7 +60,11 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
 
   out << "sandbox: " << platform::Sandbox::home().string() << "\n";
-  if (options->settings.empty()) {
+  if (!options->simPorts.empty()) {
+    out << "services: maker-sim on " << kSimHost << ", ports";
+    for (const auto& [key, port] : options->simPorts) out << " " << key << " " << port;
+    out << "\n";
+  } else if (options->settings.empty()) {
     // Not pointed at maker-sim: say where the app will knock.
     auto& config = varsk::Config::shared();
     out << "services: " << config.string(varsk::kServiceBaseUrl) << ", login host "
@@ -68,9 +72,14 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
         << " (no --sim-ports given: start maker-sim and pass its ready line to use the "
            "simulated services)\n";
   }
-  if (!options->script && ::isatty(STDIN_FILENO) == 1)
+  const bool atTerminal = !options->script && ::isatty(STDIN_FILENO) == 1;
+  if (atTerminal) {
     std::signal(SIGINT, [](int) { Console::interrupt(); });
+    out << "Type help for the commands, quit to end.\n";
+  }
   Console console(out, options->settleSeconds);
+  for (const auto& [key, port] : options->simPorts)
+    if (key == "service") console.watchServices(kSimHost, static_cast<std::uint16_t>(port));
   console.launch(makeDelegate ? makeDelegate() : nullptr);
   int status =
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
