@@ -33,6 +33,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Network.h"
+#include "platform/net/TcpSocket.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/camera/BarcodeReader.h"
@@ -305,10 +306,14 @@ void Console::watchServices(const std::string& host, std::uint16_t port) {
 void Console::interrupt() { interrupted = true; }
 
 bool Console::busy(double until) {
-  if (platform::HttpClient::shared().inFlight() > 0) return true;
+  if (platform::HttpClient::shared().inFlight() > 0 || linkBusy()) return true;
   // Repeating timers (a poll, a count-down, a scan line's frames) never end; they do not count.
   auto next = platform::RunLoop::main().nextOneShotDue();
   return next && *next <= until;
+}
+
+bool Console::linkBusy() {
+  return platform::TcpSocket::writesPending() > 0 || ImPeer::shared().frameOnItsWay();
 }
 
 Console::Waiting Console::waitingOn() {
@@ -357,9 +362,8 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
   while (!check()) {
     if (loop.now() >= end) return false;
     // A reply that does not come within a moment lets the clock move on, so its time-out can.
-    if (platform::HttpClient::shared().inFlight() > 0 &&
-        loop.runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 0.02))
-      continue;
+    auto awaited = [] { return platform::HttpClient::shared().inFlight() > 0 || linkBusy(); };
+    if (awaited() && loop.runUntil([&] { return !awaited(); }, 0.02)) continue;
     double step = std::min(kManualStepSeconds, end - loop.now());
     if (auto next = loop.nextOneShotDue()) step = std::min(step, std::max(0.0, *next - loop.now()));
     loop.advance(step);
@@ -433,7 +437,7 @@ std::optional<std::string> Console::changedScreen() {
 }
 
 std::string Console::screen() const {
-  std::string text = platform::describeScreen();
+  std::string text = maskTickets(platform::describeScreen());
   if (platform::PaymentApp::shared().hasPendingOrder())
     text += "payment app: an order waits for the player (pay STATUS)\n";
   if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished()) {
@@ -501,8 +505,9 @@ ActionResult Console::execute(const std::string& line) {
   return result;
 }
 
-bool Console::typesSecretly(const std::string& line) const {
+bool Console::carriesSecret(const std::string& line) const {
   auto [name, rest] = splitCommand(line);
+  if (name == "peer") return splitCommand(rest).name == "login";
   if (name != "type") return false;
   auto args = wordAndText(rest);
   if (!args) return false;
@@ -511,7 +516,12 @@ bool Console::typesSecretly(const std::string& line) const {
 }
 
 std::string Console::echo(const std::string& line) const {
-  if (!typesSecretly(line)) return line;
+  if (!carriesSecret(line)) return line;
+  if (auto [name, rest] = splitCommand(line); name == "peer") {
+    auto account = splitCommand(splitCommand(rest).rest);
+    return "peer login " + account.name +
+           (account.rest.empty() ? "" : std::string(" ") + kHiddenText);
+  }
   auto args = wordAndText(splitCommand(line).rest);
   const std::string& fieldName = args->first;
   bool plain = !fieldName.empty() && fieldName.find_first_of(" \t\"") == std::string::npos;
@@ -576,7 +586,7 @@ int Console::interactOnTerminal(int fd) {
   LineEditor editor(
       fd, platform::Sandbox::library() / kHistoryFile,
       [this](const std::string& word, bool first) { return completions(word, first); },
-      [this](const std::string& line) { return !typesSecretly(line); });
+      [this](const std::string& line) { return !carriesSecret(line); });
   auto& loop = platform::RunLoop::main();
   if (shownScreen_.empty()) shownScreen_ = shownScreen();
   while (!quitting_) {
@@ -967,7 +977,7 @@ ActionResult Console::share(const std::string& rest) {
   else
     out_ << "no answer yet";
   if (const auto* content = request->contentIfSet(*choice); content && !content->title.empty())
-    out_ << " (\"" << content->title << "\" " << content->url << ")";
+    out_ << " (\"" << content->title << "\" " << maskTickets(content->url) << ")";
   out_ << "\n";
   return ActionResult::done();
 }
@@ -1033,7 +1043,8 @@ ActionResult Console::link(const std::string& rest) {
   const auto links = pages.front()->pageLinks();
   if (rest.empty()) {
     if (links.empty()) out_ << "(the page has no links)\n";
-    for (std::size_t i = 0; i < links.size(); ++i) out_ << i << " " << links[i] << "\n";
+    for (std::size_t i = 0; i < links.size(); ++i)
+      out_ << i << " " << maskTickets(links[i]) << "\n";
     return ActionResult::done();
   }
   if (!isDigits(rest)) return platform::followLink(rest);
@@ -1056,7 +1067,8 @@ ActionResult Console::peer(const std::string& rest) {
   auto [action, argument] = splitCommand(rest);
   auto& peer = ImPeer::shared();
   if (action == "heard") {
-    auto heard = peer.takeHeard();
+    std::vector<std::string> heard;
+    if (auto result = peer.heard(heard); !result) return result;
     if (heard.empty()) out_ << "(the peer heard nothing new)\n";
     for (const auto& line : heard) out_ << unfoldLineBreaks("peer heard: " + line + "\n");
     return ActionResult::done();
@@ -1111,7 +1123,7 @@ ActionResult Console::records(const std::string& rest) {
   if (calls.empty()) out_ << "(nothing recorded" << (rest.empty() ? "" : " for " + rest) << ")\n";
   for (const auto& call : calls) {
     out_ << call.service << "." << call.call;
-    if (!call.args.empty()) out_ << " " << dump(call.args);
+    if (!call.args.empty()) out_ << " " << maskTickets(dump(call.args));
     out_ << "\n";
   }
   return ActionResult::done();

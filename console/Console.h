@@ -65,8 +65,9 @@ class Console {
   // The screen as it is printed: line breaks in texts as line breaks, indented under their
   // element, and each list or strip says how many of its rows or items are out of view.
   std::string shownScreen() const;
-  // Whether a typed line puts text into a secure field (and so never goes to the history).
-  bool typesSecretly(const std::string& line) const;
+  // Whether a typed line carries a secret, text for a secure field or a password (and so
+  // never goes to the history).
+  bool carriesSecret(const std::string& line) const;
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
   std::string waitedReport() const;
@@ -90,7 +91,7 @@ class Console {
   static std::optional<std::string> requiredText(const std::string& rest,
                                                  platform::ActionResult& failure,
                                                  const std::string& command);
-  // The line as it is echoed: typing into a secure field shows no characters.
+  // The line as it is echoed: typing into a secure field and a password show no characters.
   std::string echo(const std::string& line) const;
 
   int interactOnTerminal(int fd);
@@ -136,13 +137,17 @@ class Console {
   platform::ActionResult sms(const std::string& rest);
   platform::ActionResult quit(const std::string& rest);
 
-  // Runs the app until it is idle: no reply is awaited and nothing that ends by itself (a
-  // transition, an animation, a toast, a delayed step) falls due within the bound
-  // (settleSeconds_ from now). Timers further off, and repeating ones (a poll, a count-down),
-  // do not hold it. Toasts and HUDs that show meanwhile are printed as they come.
+  // Runs the app until it is idle: no reply is awaited, nothing is on its way over the IM link,
+  // and nothing that ends by itself (a transition, an animation, a toast, a delayed step) falls
+  // due within the bound (settleSeconds_ from now). Timers further off, and repeating ones (a
+  // poll, a count-down), do not hold it. Toasts and HUDs that show meanwhile are printed as
+  // they come.
   void settle();
   // Whether the app still has something under way that ends by `until` (loop clock).
   static bool busy(double until);
+  // Whether a link of the app has something on its way: a write not yet gone out, or a frame
+  // the peer sent to the app not yet read.
+  static bool linkBusy();
   // Runs the app until `done` holds, for `seconds` at most (ending early on an interrupt);
   // false when it did not come to hold. Toasts and HUDs that show meanwhile are printed.
   bool runUntil(const std::function<bool()>& done, double seconds);

@@ -129,6 +129,10 @@ Result parseOptions(int argc, char** argv) {
       options.verbose = true;
       continue;
     }
+    if (arg == "--im-peer") {
+      options.imPeer = true;
+      continue;
+    }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);
     std::string name = arg, value;
     auto eq = arg.find('=');
@@ -143,6 +147,10 @@ Result parseOptions(int argc, char** argv) {
     else
       return Result::fail(arg + " needs a value");
 
+    if (name != "--home" && name != "--script" && name != "--settle") {
+      options.serviceArguments.push_back(name);
+      options.serviceArguments.push_back(value);
+    }
     if (name == "--home") {
       options.home = value;
     } else if (name == "--script") {

@@ -26,6 +26,10 @@ struct ConsoleOptions {
   std::vector<std::pair<const varsk::Setting*, std::string>> settings;
   // maker-sim's ports by service key ("service", "login"...), from its ready line.
   std::vector<std::pair<std::string, int>> simPorts;
+  // The options above that point the app at its services, as given: the peer gets them too.
+  std::vector<std::string> serviceArguments;
+  // Runs the console's peer player on standard input and output instead of the app.
+  bool imPeer = false;
   bool help = false;
 };
 

@@ -9,6 +9,8 @@
 #include "app/service/ServiceSettings.h"
 #include "console/Console.h"
 #include "console/ConsoleOptions.h"
+#include "console/ImPeer.h"
+#include "console/PeerPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -19,7 +21,18 @@
 
 namespace console {
 
+namespace {
+
+std::filesystem::path& peerProgram() {
+  static std::filesystem::path program;
+  return program;
+}
+
+}  // namespace
+
 std::filesystem::path logFile() { return platform::Sandbox::library() / "Logs" / "varsk-box.log"; }
+
+void setPeerProgram(std::filesystem::path program) { peerProgram() = std::move(program); }
 
 int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::ostream& out,
                std::ostream& err) {
@@ -56,8 +69,20 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
     err << "varsk-box: " << e.what() << "\n";
     return 2;
   }
+  if (options->imPeer) {
+    // The terminal's Ctrl-C is the console's.
+    std::signal(SIGINT, SIG_IGN);
+    int status = PeerPlayer::serve(STDIN_FILENO, STDOUT_FILENO);
+    loop.releasePending();
+    return status;
+  }
   // The player answers the payment app here, with "pay".
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
+  if (!peerProgram().empty()) {
+    auto peerOptions = options->serviceArguments;
+    if (options->verbose) peerOptions.push_back("--verbose");
+    ImPeer::setProgram(peerProgram(), std::move(peerOptions));
+  }
 
   out << "sandbox: " << platform::Sandbox::home().string() << "\n";
   if (!options->simPorts.empty()) {
@@ -84,6 +109,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   int status =
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
   platform::log("varsk-box: " + console.waitedReport());
+  ImPeer::shared().end();
   platform::Application::shared().terminate();
   // The app's screens, and what timers and pending tasks hold, go while the singletons they
   // talk to still live.

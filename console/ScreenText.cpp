@@ -1,6 +1,7 @@
 #include "console/ScreenText.h"
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -215,6 +216,11 @@ std::vector<std::string> namesOnScreen() {
   }
   names.erase("");
   return {names.begin(), names.end()};
+}
+
+std::string maskTickets(const std::string& text) {
+  static const std::regex ticket(R"(([?&](st|ticket)=)[^&#\s"]+)", std::regex::icase);
+  return std::regex_replace(text, ticket, "$1********");
 }
 
 std::size_t displayWidth(const std::string& text) {

@@ -23,6 +23,10 @@ std::string describeChange(const std::string& before, const std::string& after);
 // segment titles, alert buttons, "#id"s.
 std::vector<std::string> namesOnScreen();
 
+// The text with the session ticket in each address (?st=..., &ticket=...) masked, as the
+// settings' secrets are.
+std::string maskTickets(const std::string& text);
+
 // Columns on a terminal: a wide (CJK) character takes two.
 std::size_t displayWidth(const std::string& text);
 // The text cut into lines of at most `width` columns at blanks, each following line indented

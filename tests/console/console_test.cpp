@@ -15,15 +15,20 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
+#include "console/ImPeer.h"
 #include "console/ScreenText.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
+#include "platform/net/TcpSocket.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/location/LocationManager.h"
@@ -34,6 +39,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/WebView.h"
 #include "sim/QrCodePicture.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/SampleApp.h"
@@ -405,6 +411,25 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(ConsoleTest, PasswordsAndSessionTicketsAreNeverShown) {
+  std::ostringstream err;
+  auto script = writeScript("peer login alice alice2024\n");
+  EXPECT_EQ(console.runScript(script, err), 1);
+  EXPECT_THAT(printed(), StartsWith("> peer login alice ********\n"));
+  EXPECT_THAT(err.str(), AllOf(HasSubstr("peer login alice ********: "), Not(HasSubstr("2024"))));
+
+  auto page = platform::make<platform::WebView>();
+  page->setFrame(platform::Rect(0, 100, 320, 300));
+  app->tabs->selectedViewController()->view()->addSubview(page);
+  platform::URLRequest request;
+  request.url = "http://127.0.0.1:9/Account/LogOn?srvId=30010&st=Tk/9+a=&ver=1.0";
+  page->loadRequest(request);
+  EXPECT_THAT(
+      run("screen"),
+      HasSubstr("web \"\" http://127.0.0.1:9/Account/LogOn?srvId=30010&st=********&ver=1.0"));
+  EXPECT_TRUE(act("expect st=********&ver"));
+}
+
 TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
   std::ostringstream err;
   auto script = writeScript("tab 资讯\ntap 注册\ntab 0\n");
@@ -439,6 +464,28 @@ TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
   start = loop.now();
   EXPECT_THAT(run("pull"), HasSubstr("\"新闻 1\""));
   EXPECT_NEAR(loop.now() - start, 0.2, 1e-6);
+}
+
+// The peer's frame to the app takes a moment through the IM server: the screen after the
+// command that sent it waits for the app's link to read it.
+TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
+  auto& io = platform::RunLoop::main().io();
+  asio::ip::tcp::acceptor server(io, {asio::ip::make_address("127.0.0.1"), 0});
+  asio::ip::tcp::socket far(io);
+  server.async_accept(far, [](const std::error_code&) {});
+  auto link = platform::TcpSocket::make();
+  ASSERT_TRUE(link->connect("127.0.0.1", server.local_endpoint().port()));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return link->isConnected(); }));
+  link->readAvailable(platform::TcpSocket::kNoTimeout, 0);
+  const auto reads = platform::TcpSocket::readsDone();
+
+  asio::steady_timer relayed(io, std::chrono::milliseconds(300));
+  relayed.async_wait(
+      [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
+  console::ImPeer::shared().sentToApp();
+  ASSERT_TRUE(act("tab 1"));
+  EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
+  link->disconnect();
 }
 
 TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
@@ -733,6 +780,25 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("type 账号 fan"));
   EXPECT_THAT(*history, Not(HasSubstr("s3cret"))) << "what goes into a secure field stays out";
+}
+
+TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    for (const char* line :
+         {"peer login alice alice2024", "peer   login bob \"bob pw\"", "tab 1", "quit"}) {
+      ASSERT_TRUE(shows("> ", 1));
+      keys(std::string(line) + "\r");
+      ASSERT_TRUE(shows(line));
+    }
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");
+  ASSERT_TRUE(history);
+  EXPECT_THAT(*history, HasSubstr("tab 1"));
+  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw"))));
 }
 
 // The whole program, on the system clock.
