@@ -431,9 +431,15 @@ std::optional<std::string> Console::changedScreen() {
   if (busy(platform::RunLoop::main().now() + kLiveViewQuietSeconds)) return std::nullopt;
   std::string now = shownScreen();
   if (now == shownScreen_) return std::nullopt;
-  std::string change = describeChange(shownScreen_, now);
-  shownScreen_ = now;
-  return change;
+  const std::string before = std::exchange(shownScreen_, now);
+  // A count-down or a strip of pictures moving on its own is said once, not at every tick.
+  if (auto ticking = tickingChange(before, now)) {
+    if (ticking->steady == tickingScreen_) return std::nullopt;
+    tickingScreen_ = ticking->steady;
+    return "~ meanwhile: " + ticking->what + "\n";
+  }
+  tickingScreen_.clear();
+  return kChangedMarker + describeChange(before, now);
 }
 
 std::string Console::screen() const {
@@ -598,7 +604,7 @@ int Console::interactOnTerminal(int fd) {
       loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || interrupted; }, 0.25);
       if (interrupted.exchange(false)) editor.cancelLine();
       if (auto toasts = newOverlays(); !toasts.empty()) editor.printAbove(toasts);
-      if (auto changed = changedScreen()) editor.printAbove(kChangedMarker + *changed);
+      if (auto changed = changedScreen()) editor.printAbove(*changed);
     }
     if (!line) break;
     if (platform::trim(*line).empty()) {

@@ -163,7 +163,8 @@ class Console {
   bool seen(const std::string& text) const;
   // What tells whether a command changed anything: the screen and the stack of pages.
   std::string state() const;
-  // What changed on the screen since it was shown last, for the terminal's live view.
+  // What changed on the screen since it was shown last, under "~ meanwhile:", for the
+  // terminal's live view; a count-down or a strip paging by itself is said only once.
   std::optional<std::string> changedScreen();
   void printScreen();
   // The PC client's code held up to the camera; the sim's word on the code, operations.
@@ -185,6 +186,8 @@ class Console {
   bool quitting_ = false;
   // The screen as shown last (the printed form).
   std::string shownScreen_;
+  // The screen, what moves on it masked, whose ticks were last said to be running.
+  std::string tickingScreen_;
   // The toasts and HUDs seen so far, by view and text, and the screens they showed on since the
   // last command that acted.
   std::vector<std::pair<std::weak_ptr<platform::View>, std::string>> overlaysSeen_;

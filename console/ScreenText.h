@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,15 @@ std::string rowsOutOfViewHint();
 // What changed from one screen to the next: the lines that went ("- ") and came ("+ "), or the
 // whole new screen when most of it is new.
 std::string describeChange(const std::string& before, const std::string& after);
+// A change between two screens that only moves what moves by itself: a count-down ticking
+// ("count-down running: [59秒]") or a strip of pictures paging ("pictures paging: pages 2 of
+// 2"). `steady` is the screen with what may move masked (numbers, pictures): the ticks that
+// follow keep it.
+struct Ticking {
+  std::string what;
+  std::string steady;
+};
+std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
 // segment titles, alert buttons, "#id"s.
 std::vector<std::string> namesOnScreen();

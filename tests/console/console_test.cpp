@@ -26,6 +26,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
 #include "platform/net/TcpSocket.h"
@@ -36,7 +37,9 @@
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
@@ -799,6 +802,79 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("tab 1"));
   EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw"))));
+}
+
+TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {
+  struct Case {
+    std::string before, after;
+    std::optional<std::string> what;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"field \"137\"\n[60秒]\n", "field \"137\"\n[59秒]\n", "count-down running: [59秒]"},
+           {"pages 1 of 2\npicture a.png\n\"x\"\n", "pages 2 of 2\npicture b.png\n\"x\"\n",
+            "pictures paging: pages 2 of 2"},
+           {"  header: page 3 of 4\n", "  header: page 1 of 4\n",
+            "pictures paging: header: page 1 of 4"},
+           {"\"12:07\"\n", "\"12:08\"\n", std::nullopt},
+           {"[59秒]\n", "[58秒]\n~ toast\n", std::nullopt},
+           {"[59秒]\n", "[获取验证码]\n", std::nullopt},
+           {"picture a.png\n", "picture b.png\n", std::nullopt},
+           {"pages 1 of 2\n", "pages 1 of 3\n", std::nullopt},
+       }) {
+    auto ticking = console::tickingChange(c.before, c.after);
+    EXPECT_EQ(ticking ? std::optional(ticking->what) : std::nullopt, c.what) << c.after;
+  }
+  EXPECT_EQ(console::tickingChange("[59秒]\npages 1 of 2\n", "[58秒]\npages 1 of 2\n")->steady,
+            console::tickingChange("[58秒]\npages 1 of 2\n", "[58秒]\npages 2 of 2\n")->steady)
+      << "the ticks of either keep one steady screen";
+}
+
+TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto countDown = platform::make<platform::Label>();
+  countDown->setFrame(platform::Rect(10, 200, 100, 30));
+  countDown->setText("60秒");
+  screen->addSubview(countDown);
+  auto strip = platform::make<platform::ScrollView>();
+  strip->setFrame(platform::Rect(0, 240, 320, 100));
+  strip->setContentSize({640, 100});
+  strip->setPagingEnabled(true);
+  screen->addSubview(strip);
+  auto note = platform::make<platform::Label>();
+  note->setFrame(platform::Rect(10, 360, 200, 30));
+  screen->addSubview(note);
+  int left = 60;
+  auto ticks = platform::Timer::scheduled(0.05, true, [&](platform::Timer&) {
+    countDown->setText(std::to_string(--left) + "秒");
+    if (left % 3 == 0) strip->setContentOffset({strip->contentOffset().x > 0 ? 0.0 : 320.0, 0});
+  });
+  // Something else changes meanwhile: it prints as any change does.
+  auto noted =
+      platform::Timer::scheduled(1.5, false, [&](platform::Timer&) { note->setText("已保存"); });
+
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    ASSERT_TRUE(shows("> "));
+    ASSERT_TRUE(shows("+ \"已保存\""));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  ticks->invalidate();
+  const std::string shown = terminal();
+  auto count = [&](const std::string& text) {
+    int found = 0;
+    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_LE(left, 20) << "forty ticks and more";
+  EXPECT_GE(count("count-down running"), 1);
+  EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
+  EXPECT_LE(count("pictures paging"), 2);
+  EXPECT_LE(count("~ meanwhile"), 3) << shown;
 }
 
 // The whole program, on the system clock.
