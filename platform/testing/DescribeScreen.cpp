@@ -24,6 +24,8 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
+const std::string kCutMark = " (cut)";
+
 // The elements inside a view, on one line.
 std::string inside(View& view, const Rect& clip) {
   std::string out;
@@ -144,7 +146,10 @@ std::string navigationLine(NavigationBar& bar, const Rect& clip) {
   for (const auto& v : bar.leftViews()) item(v);
   if (auto title = bar.titleView(); title && !title->isHidden()) {
     if (auto* label = dynamic_cast<Label*>(title.get())) {
-      if (!label->text().empty()) line += " " + ScreenScan::quoted(label->text());
+      // The bar gives the title what its buttons leave; a longer one shows cut.
+      if (!label->text().empty())
+        line += " " + ScreenScan::quoted(label->text()) +
+                (label->shownText().cut ? kCutMark : std::string());
     } else {
       std::string text = inside(*title, clip);
       if (!text.empty()) line += " " + text;
@@ -186,7 +191,8 @@ std::string overlayLine(const Window::Overlay& o) {
       auto* panel = dynamic_cast<AlertPanel*>(o.view.get());
       if (!panel) return "alert";
       std::string line = o.kind == Window::OverlayKind::Alert ? "alert" : "sheet";
-      if (panel->title() && !panel->title()->empty()) line += " " + ScreenScan::quoted(*panel->title());
+      if (panel->title() && !panel->title()->empty())
+        line += " " + ScreenScan::quoted(*panel->title());
       line += ":";
       if (panel->message() && !panel->message()->empty())
         line += " " + ScreenScan::quoted(*panel->message());

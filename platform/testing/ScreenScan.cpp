@@ -85,6 +85,22 @@ bool isBarOrOverlay(const View& v) {
          dynamic_cast<const ProgressHUD*>(&v);
 }
 
+// Whether a view above the label cuts its text: one that clips, below any scroll view (whose
+// content scrolls into view), or the screen's edge when no scroll view holds it.
+bool cutByHolder(const Label& label) {
+  constexpr double kSlack = 0.5;
+  const Rect text = label.shownTextRect();
+  if (text.isEmpty()) return false;
+  const Rect drawn = label.convertRectToWindow(text);
+  Rect kept = drawn;
+  for (const View* v = label.superview(); v; v = v->superview()) {
+    if (dynamic_cast<const ScrollView*>(v)) break;
+    if (v->clipsToBounds() || !v->superview())
+      kept = kept.intersection(v->convertRectToWindow(v->bounds()));
+  }
+  return kept.width() < drawn.width() - kSlack || kept.height() < drawn.height() - kSlack;
+}
+
 // Whether the element is worth a line: a label with text, a picture with one, dots to show.
 bool worthShowing(Kind kind, const View& v) {
   switch (kind) {
@@ -222,14 +238,15 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       if (paragraphs.empty()) paragraphs = paragraphsOf(label.text());
       for (const auto& paragraph : paragraphs)
         line += (line.empty() ? "" : "\n") + quoted(paragraph);
-      if (shown.cut) line += kCut;
+      if (shown.cut || cutByHolder(label)) line += kCut;
       break;
     }
     case Kind::Button: {
       const auto& b = static_cast<const Button&>(v);
       line = "[" + oneLine(textOf(b)) + "]";
       if (!b.currentTitle().empty()) {
-        if (b.titleLabel() && b.titleLabel()->shownText().cut) line += kCut;
+        if (b.titleLabel() && (b.titleLabel()->shownText().cut || cutByHolder(*b.titleLabel())))
+          line += kCut;
       } else if (isMissing(b.currentImage()) ||
                  (!b.currentImage() && isMissing(b.currentBackgroundImage()))) {
         line += kMissing;

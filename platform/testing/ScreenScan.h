@@ -60,7 +60,8 @@ class ScreenScan {
   // A text's paragraphs, split at \r\n, \n and \r: the lines a label of several shows.
   static std::vector<std::string> paragraphsOf(const std::string& text);
   // One line for an element: "\"text\"", "[登录]", "field \"...\"", "picture back.png", ...
-  // A picture no resource has ends in "(missing)", a label or title the frame cuts in "(cut)".
+  // A picture no resource has ends in "(missing)", a label or title that its frame or a view
+  // above it cuts in "(cut)".
   // Tables and collections get their header line only.
   static std::string describe(const ScreenElement& element);
   // A short description of any view, for messages.

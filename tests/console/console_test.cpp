@@ -38,6 +38,7 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -380,6 +381,47 @@ TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
                                           "screen and its pages are as they were)\n"))
       << "the title of the bar is no button";
   EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
+}
+
+// What the picture shows cut is said to be cut: by its own frame, by a view above that clips
+// it, in the navigation bar. A list's rows out of view are scrolled to, not cut.
+TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  ASSERT_TRUE(stack);
+  auto* screen = stack->topViewController()->view().get();
+  auto card = platform::make<platform::View>();
+  card->setFrame(platform::Rect(20, 200, 150, 40));
+  card->setClipsToBounds(true);
+  screen->addSubview(card);
+  auto inCard = [&](const std::string& text, platform::Rect frame) {
+    auto label = platform::make<platform::Label>();
+    label->setFrame(frame);
+    label->setText(text);
+    card->addSubview(label);
+  };
+  inCard("时间金币*88", platform::Rect(10, 0, 100, 30));
+  inCard("达人虎符*10", platform::Rect(120, 0, 100, 30));
+  inCard("数量*5", platform::Rect(10, 25, 100, 30));
+  auto strip = platform::make<platform::ScrollView>();
+  strip->setFrame(platform::Rect(0, 300, 320, 40));
+  strip->setContentSize({640, 40});
+  screen->addSubview(strip);
+  auto later = platform::make<platform::Label>(platform::Rect(300, 5, 100, 30));
+  later->setText("滑过来看");
+  strip->addSubview(later);
+
+  const std::string shown = run("screen");
+  EXPECT_THAT(shown, HasSubstr("\"时间金币*88\"\n"));
+  EXPECT_THAT(shown, HasSubstr("\"达人虎符*10\" (cut)\n")) << "cut at the card's right edge";
+  EXPECT_THAT(shown, HasSubstr("\"数量*5\" (cut)\n")) << "cut at the card's bottom";
+  EXPECT_THAT(shown, HasSubstr("\"滑过来看\"\n")) << "the strip scrolls it into view";
+
+  ASSERT_TRUE(act("tap 登录"));
+  stack->topViewController()->setTitle("版本前瞻：1项新内容抢先看，更多精彩尽在其中");
+  EXPECT_THAT(run("screen"),
+              StartsWith("navigation: [back.png] \"版本前瞻：1项新内容抢先看，更多精彩尽在其中\" "
+                         "(cut) [call.png]\n"));
 }
 
 TEST_F(ConsoleTest, ClearEmptiesAField) {
