@@ -49,7 +49,9 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -114,21 +116,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The field `type` would reach, as far as the console can tell before typing: by placeholder or
-// text, by "#id", or the one being edited.
-std::shared_ptr<platform::TextField> fieldNamed(const std::string& name) {
-  using platform::TextField;
-  if (platform::startsWith(name, "#"))
-    return std::dynamic_pointer_cast<TextField>(
-        platform::findViewWithAccessibilityId(name.substr(1)));
-  for (auto& field : platform::findViewsOfClass<TextField>()) {
-    if (name.empty() ? field->isEditing()
-                     : field->placeholder() == name || platform::textOf(*field) == name)
-      return field;
-  }
-  return nullptr;
-}
-
 std::string fetchResultName(platform::BackgroundFetchResult result) {
   switch (result) {
     case platform::BackgroundFetchResult::NewData:
@@ -187,11 +174,12 @@ const std::vector<Console::Command>& Console::commands() {
        "the only switch on screen",
        Shows::Screen, &Console::flip},
       {"type", "type FIELD TEXT",
-       "types TEXT into the field with that placeholder or text, the text view with that hint "
-       "on it, #ID, or \"\" for the field being edited; in quotes \\n is the return key",
+       "adds TEXT to what the field holds: the field with that placeholder or text (a password "
+       "field's bullets too), a web page's field by its label or name, the text view with that "
+       "hint on it, #ID, or \"\" for the field being edited; in quotes \\n is the return key",
        Shows::Screen, &Console::type},
       {"clear", "clear FIELD",
-       "empties the field with that placeholder or text (\"\" for the field being edited)",
+       "empties the field named as for type, key by key (\"\" for the field being edited)",
        Shows::Screen, &Console::clear},
       {"row", "row N|S.R",
        "picks row N (section 0), or row R of section S, of the first list, scrolling to it",
@@ -517,7 +505,7 @@ bool Console::carriesSecret(const std::string& line) const {
   if (name != "type") return false;
   auto args = wordAndText(rest);
   if (!args) return false;
-  auto field = fieldNamed(args->first);
+  auto field = std::dynamic_pointer_cast<platform::TextField>(platform::fieldNamed(args->first));
   return field && field->isSecureTextEntry();
 }
 
@@ -694,13 +682,20 @@ ActionResult Console::type(const std::string& rest) {
 ActionResult Console::clear(const std::string& rest) {
   auto name = textArgument(rest);
   if (!name) return usageOf("clear", name.error);
-  auto field = fieldNamed(*name);
-  if (!field) return ActionResult::fail("no field " + dump(*name) + " on screen");
-  if (!field->isEditing()) {
+  auto field = platform::fieldNamed(*name);
+  if (auto* bar = dynamic_cast<platform::SearchBar*>(field.get())) field = bar->textField();
+  std::size_t held = 0;
+  if (auto* f = dynamic_cast<platform::TextField*>(field.get()))
+    held = f->text().size();
+  else if (auto* t = dynamic_cast<platform::TextView*>(field.get()))
+    held = t->text().size();
+  else
+    return ActionResult::fail("no field " + dump(*name) + " on screen");
+  if (!field->isFirstResponder()) {
     if (auto tapped = platform::tapView(*field); !tapped) return tapped;
   }
   // Key by key, as a player empties a field without a clear button.
-  return platform::deleteBackward(static_cast<int>(field->text().size()));
+  return platform::deleteBackward(static_cast<int>(held));
 }
 
 ActionResult Console::row(const std::string& rest) {

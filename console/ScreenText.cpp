@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace console {
@@ -284,6 +285,9 @@ std::vector<std::string> namesOnScreen() {
         for (const auto& line : platform::ScreenScan::paragraphsOf(text))
           if (!line.empty()) names.insert(line);
     }
+    if (auto* field = dynamic_cast<const platform::TextField*>(view.get());
+        field && !field->text().empty())
+      names.insert(field->displayedText());
     if (!view->accessibilityIdentifier().empty())
       names.insert("#" + view->accessibilityIdentifier());
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))

@@ -50,9 +50,11 @@ std::vector<CaptionedSwitch> switchesOnScreen();
 ActionResult flipSwitch(const std::string& caption);
 // Flips switch `index` (from 0) of switchesOnScreen().
 ActionResult flipSwitch(int index);
-// Taps the field named by its placeholder, text or "#id" (empty: the field being edited), or
-// the text view with that hint on it, then types the text into it one character at a time;
-// "\n" is the return key.
+// The field named by its placeholder, text (a password field's bullets too), label or "#id"
+// (empty: the field being edited), or the text view with that hint on it; null when none is.
+std::shared_ptr<View> fieldNamed(const std::string& field);
+// Taps the field fieldNamed() finds, then types the text into it one character at a time,
+// after what it holds; "\n" is the return key.
 ActionResult type(const std::string& field, const std::string& text);
 ActionResult typeInto(View& field, const std::string& text);
 // Keys of the keyboard for the field being edited.

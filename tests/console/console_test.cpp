@@ -433,6 +433,23 @@ TEST_F(ConsoleTest, ClearEmptiesAField) {
   EXPECT_THAT(run("clear #pwd"), HasSubstr("field (placeholder \"密码\") (editing) #pwd\n"));
 }
 
+// A password field is named by what it shows, its bullets, as well as by its placeholder.
+TEST_F(ConsoleTest, APasswordFieldIsReachedByItsBullets) {
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("type 密码 abc"));
+  EXPECT_THAT(console.completions("••", false), ElementsAre("•••"));
+  EXPECT_THAT(run("type ••• def"), HasSubstr("field \"••••••\" (editing) #pwd\n"))
+      << "typing adds to what the field holds";
+  ASSERT_TRUE(act("tap 账号"));
+  EXPECT_THAT(run("clear ••••••"), HasSubstr("field (placeholder \"密码\") (editing) #pwd\n"));
+  ASSERT_TRUE(act("type 密码 abc"));
+  ASSERT_TRUE(act("tap 账号"));
+  EXPECT_THAT(run("tap •••"), HasSubstr("field \"•••\" (editing) #pwd\n"));
+  const std::string help = run("help");
+  EXPECT_THAT(help, HasSubstr("adds TEXT to what the field holds"));
+  EXPECT_THAT(help, HasSubstr("clear FIELD         empties the field"));
+}
+
 TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
   std::ostringstream err;
   auto script = writeScript(
@@ -593,7 +610,7 @@ TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
   EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
   const std::string help = run("help");
   EXPECT_THAT(help, HasSubstr("  switch [CAPTION|N]"));
-  EXPECT_THAT(help, HasSubstr("text view with that hint"));
+  EXPECT_THAT(help, HasSubstr("that hint on it"));
 }
 
 TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
