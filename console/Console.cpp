@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,25 @@ std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+constexpr const char* kNoNavigationBar = "no navigation bar on screen";
+
+// How to leave a page shown without a navigation bar (a web page presented on its own, as
+// the points mall is): by a link of the page that says it leads back, another link or a
+// button.
+std::string leavingHint(const std::string& screen) {
+  static const std::regex link(R"re(link ([0-9]+) "([^"]*)")re");
+  bool links = false;
+  for (std::sregex_iterator it(screen.begin(), screen.end(), link), end; it != end; ++it) {
+    links = true;
+    const std::string text = (*it)[2].str();
+    for (const char* word : {"返回", "关闭", "退出"})
+      if (text.find(word) != std::string::npos)
+        return "the page's own link \"" + text + "\" leads back (link " + (*it)[1].str() + ")";
+  }
+  if (links) return "the page is left by a link or button of its own (link lists the page's links)";
+  return "the page is left by a button of its own, if it has one";
 }
 
 std::string fetchResultName(platform::BackgroundFetchResult result) {
@@ -714,7 +734,10 @@ ActionResult Console::item(const std::string& rest) {
 
 ActionResult Console::back(const std::string&) {
   if (imHomeOnTop()) return closeImHome();
-  return platform::goBack();
+  auto result = platform::goBack();
+  if (result || result.error != kNoNavigationBar) return result;
+  result.error += ": " + leavingHint(screen());
+  return result;
 }
 
 ActionResult Console::close(const std::string&) { return closeImHome(); }

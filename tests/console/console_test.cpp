@@ -424,6 +424,32 @@ TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
                          "(cut) [call.png]\n"));
 }
 
+// A page shown without a navigation bar has no back button: back says how else to leave it.
+TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
+  auto page = platform::make<platform::ViewController>();
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 480));
+  page->view()->addSubview(web);
+  app->tabs->presentViewController(page, false);
+  struct Case {
+    std::string html, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"<p><a href='/x'>兑换</a></p><p><a href='/JSCallBackToAppCommand'>返回应用</a></p>",
+            "failed: no navigation bar on screen: the page's own link \"返回应用\" leads back "
+            "(link 1)\n"},
+           {"<p><a href='/x'>兑换</a></p>",
+            "failed: no navigation bar on screen: the page is left by a link or button of its "
+            "own (link lists the page's links)\n"},
+       }) {
+    web->loadHTMLString(c.html, "http://127.0.0.1:9/");
+    ASSERT_TRUE(act("wait 0.5"));
+    EXPECT_THAT(run("back"), StartsWith(c.said)) << c.html;
+  }
+  web->removeFromSuperview();
+  EXPECT_THAT(run("back"), StartsWith("failed: no navigation bar on screen: the page is left by "
+                                      "a button of its own, if it has one\n"));
+}
+
 TEST_F(ConsoleTest, ClearEmptiesAField) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 账号 demo"));
