@@ -451,7 +451,7 @@ std::optional<std::string> Console::changedScreen() {
 }
 
 std::string Console::screen() const {
-  std::string text = maskTickets(platform::describeScreen());
+  std::string text = maskTickets(platform::describeScreen(true));
   if (platform::PaymentApp::shared().hasPendingOrder())
     text += "payment app: an order waits for the player (pay STATUS)\n";
   if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished()) {

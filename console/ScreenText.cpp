@@ -8,6 +8,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
@@ -290,6 +291,8 @@ std::vector<std::string> namesOnScreen() {
       names.insert(field->displayedText());
     if (!view->accessibilityIdentifier().empty())
       names.insert("#" + view->accessibilityIdentifier());
+    else if (text.empty() && dynamic_cast<const platform::Button*>(view.get()))
+      names.insert(platform::ScreenScan::placeName(*view));
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));

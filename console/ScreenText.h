@@ -30,7 +30,7 @@ struct Ticking {
 };
 std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
-// segment titles, alert buttons, "#id"s.
+// segment titles, alert buttons, "#id"s, and the buttons without a name by their place.
 std::vector<std::string> namesOnScreen();
 
 // The text with the session ticket in each address (?st=..., &ticket=...) masked, as the

@@ -315,6 +315,8 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
   // Then by what it is labelled for the player (a web page's field by its <label> or name).
   for (auto& v : candidates)
     if (v->accessibilityLabel() == target) return Named{v};
+  // A button with no name of its own, by its place: "button 2 of row 0.3".
+  if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
   return std::nullopt;
 }
 

@@ -24,7 +24,8 @@ class View;
 
 // A tap on the view showing `target`: its exact text (a label or one line of it, a button's
 // title or picture name, a field's placeholder, a segment's or a tab's title...) or "#id" for
-// an accessibility id. Alert buttons come first, then the navigation bar, the screen in
+// an accessibility id, or a button without a name by its place ("button 2 of row 0.3", see
+// ScreenScan::placeName). Alert buttons come first, then the navigation bar, the screen in
 // reading order, the tab bar. A tap on a label is a tap on that spot, as on the phone.
 ActionResult tap(const std::string& target);
 // The same, aimed as a player aims at what a caption names: a caption that takes no touch and

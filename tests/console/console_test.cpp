@@ -36,7 +36,9 @@
 #include "platform/services/payment/PaymentApp.h"
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/DescribeScreen.h"
+#include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -448,6 +450,37 @@ TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
   web->removeFromSuperview();
   EXPECT_THAT(run("back"), StartsWith("failed: no navigation bar on screen: the page is left by "
                                       "a button of its own, if it has one\n"));
+}
+
+// A button with no text, picture or id is named by its place, on the screen or in its row.
+TEST_F(ConsoleTest, AButtonWithoutANameIsTappedByItsPlace) {
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  auto header = platform::make<platform::Button>(platform::Rect(0, 300, 320, 60));
+  int headerTaps = 0;
+  header->addTarget(platform::kControlEventTouchUpInside,
+                    [&](platform::Control&) { ++headerTaps; });
+  stack->topViewController()->view()->addSubview(header);
+  EXPECT_THAT(run("screen"), HasSubstr("[登录]\n[] (button 2)\n"));
+  EXPECT_THAT(console.completions("butt", false), ElementsAre("\"button 2\""));
+  ASSERT_TRUE(act("tap button 2"));
+  EXPECT_EQ(headerTaps, 1);
+
+  ASSERT_TRUE(act("tab 更多"));
+  std::string opened;
+  for (auto& half : platform::findViewsOfClass<platform::Button>()) {
+    const std::string title = half->currentTitle();
+    if (title != "视频A" && title != "视频B") continue;
+    half->setTitle("");
+    half->addTarget(platform::kControlEventTouchUpInside,
+                    [&opened, title](platform::Control&) { opened = title; });
+  }
+  EXPECT_THAT(run("screen"),
+              HasSubstr("row 0.0: [] (button 1 of row 0.0) | [] (button 2 of row 0.0)\n"));
+  ASSERT_TRUE(act("tap button 2 of row 0.0"));
+  EXPECT_EQ(opened, "视频B");
+  EXPECT_THAT(run("tap button 3 of row 0.0"),
+              StartsWith("failed: nothing with the text \"button 3 of row 0.0\" on screen\n"));
 }
 
 TEST_F(ConsoleTest, ClearEmptiesAField) {
