@@ -52,6 +52,8 @@ class Console {
   int interact(int fd);
 
   std::string help() const;
+  // The rows of help, usage and what it does; the README's table of commands has the same.
+  static std::vector<std::pair<std::string, std::string>> helpRows();
   // A wait or an expect in progress ends early, or the line being typed is dropped (Ctrl-C on a
   // terminal). Safe in a signal handler.
   static void interrupt();

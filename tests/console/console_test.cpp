@@ -26,6 +26,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
@@ -147,12 +148,12 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
            {"pay 9000", "failed: no order waits in the payment app", true},
            {"share qq", "failed: no share sheet is open", true},
            {"scan VRKDEMOQRKEY0001", "failed: no camera is running to read the code", true},
-           {"tap", "usage: tap TEXT|#ID", false},
+           {"tap", "usage: tap TEXT|#ID|PLACE", false},
            {"type 账号", "usage: type FIELD TEXT", false},
            {"type \"账号 \"", "usage: type FIELD TEXT", false},
            {"row x", "usage: row N|S.R (not a number from 0 on: \"x\")", false},
            {"wait soon", "usage: wait SECONDS (not a number of seconds: \"soon\")", false},
-           {"tap \"登录", "usage: tap TEXT|#ID (a quote is not closed)", false},
+           {"tap \"登录", "usage: tap TEXT|#ID|PLACE (a quote is not closed)", false},
            {"push {\"aps\":", "usage: push [tap] JSON (the payload must be a JSON object)", false},
            {"push {\"aps\":" + deep + "}",
             "usage: push [tap] JSON (JSON nested deeper than 256 levels)", false},
@@ -285,7 +286,7 @@ TEST_F(ConsoleTest, RecordsAndSettingsNeverShowSecrets) {
 TEST_F(ConsoleTest, HelpListsEveryCommand) {
   std::string help = run("help");
   for (const char* command : {"help",
-                              "tap TEXT|#ID",
+                              "tap TEXT|#ID|PLACE",
                               "type FIELD TEXT",
                               "row N|S.R",
                               "item N|S.I",
@@ -700,6 +701,31 @@ TEST_F(ConsoleTest, SettingsShowTheValuesInForce) {
   EXPECT_THAT(settings, Not(HasSubstr("(default)")));
   run("set share.outcome cancel");
   EXPECT_THAT(run("settings"), HasSubstr("  share.outcome = \"cancel\" (set)\n"));
+}
+
+// What help says of each command, the README's table says in the same words.
+TEST(ConsoleHelpTest, TheReadmeTableSaysWhatHelpSays) {
+  auto readme = platform::readFile(VARSK_README);
+  ASSERT_TRUE(readme);
+  std::istringstream lines(*readme);
+  std::vector<std::pair<std::string, std::string>> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "| command | does |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.starts_with("|---")) continue;
+    if (!line.starts_with("| `")) break;
+    const std::string unescaped = platform::replaceAll(line, "\\|", "\x01");
+    const auto usageEnd = unescaped.find("` | ");
+    ASSERT_NE(usageEnd, std::string::npos) << line;
+    ASSERT_TRUE(unescaped.ends_with(" |")) << line;
+    auto cell = [](std::string text) { return platform::replaceAll(text, "\x01", "|"); };
+    rows.emplace_back(cell(unescaped.substr(3, usageEnd - 3)),
+                      cell(unescaped.substr(usageEnd + 4, unescaped.size() - usageEnd - 6)));
+  }
+  EXPECT_EQ(rows, console::Console::helpRows());
 }
 
 TEST_F(ConsoleTest, HelpFitsEightyColumns) {
