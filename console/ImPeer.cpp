@@ -57,17 +57,6 @@ constexpr double kRequestSeconds = PeerPlayer::kAnswerSeconds + 5;
 // How long the peer has to log out and end once the console closes its input.
 constexpr auto kEndWait = std::chrono::seconds(3);
 
-bool writeAllTo(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string requestText(const platform::Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -226,7 +215,7 @@ void ImPeer::end() {
 ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
   std::string error;
   if (!start(error)) return ActionResult::fail(error);
-  if (!writeAllTo(toPeer_, requestText(asked))) {
+  if (!writeAll(toPeer_, requestText(asked))) {
     end();
     return ActionResult::fail("the peer player has ended");
   }

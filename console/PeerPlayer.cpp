@@ -31,17 +31,6 @@ constexpr double kFlushSeconds = 2;
 
 std::string seconds(double value) { return std::to_string(static_cast<int>(value)); }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int PeerPlayer::serve(int in, int out) {
