@@ -1,7 +1,5 @@
 #include "console/PeerPlayer.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 
