@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Network.h"
+#include "platform/net/TcpSocket.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/camera/BarcodeReader.h"
@@ -48,7 +50,9 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -115,19 +119,23 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The field `type` would reach, as far as the console can tell before typing: by placeholder or
-// text, by "#id", or the one being edited.
-std::shared_ptr<platform::TextField> fieldNamed(const std::string& name) {
-  using platform::TextField;
-  if (platform::startsWith(name, "#"))
-    return std::dynamic_pointer_cast<TextField>(
-        platform::findViewWithAccessibilityId(name.substr(1)));
-  for (auto& field : platform::findViewsOfClass<TextField>()) {
-    if (name.empty() ? field->isEditing()
-                     : field->placeholder() == name || platform::textOf(*field) == name)
-      return field;
+constexpr const char* kNoNavigationBar = "no navigation bar on screen";
+
+// How to leave a page shown without a navigation bar (a web page presented on its own, as
+// the points mall is): by a link of the page that says it leads back, another link or a
+// button.
+std::string leavingHint(const std::string& screen) {
+  static const std::regex link(R"re(link ([0-9]+) "([^"]*)")re");
+  bool links = false;
+  for (std::sregex_iterator it(screen.begin(), screen.end(), link), end; it != end; ++it) {
+    links = true;
+    const std::string text = (*it)[2].str();
+    for (const char* word : {"返回", "关闭", "退出"})
+      if (text.find(word) != std::string::npos)
+        return "the page's own link \"" + text + "\" leads back (link " + (*it)[1].str() + ")";
   }
-  return nullptr;
+  if (links) return "the page is left by a link or button of its own (link lists the page's links)";
+  return "the page is left by a button of its own, if it has one";
 }
 
 std::string fetchResultName(platform::BackgroundFetchResult result) {
@@ -178,65 +186,76 @@ Console::Console(std::ostream& out, double settleSeconds)
 const std::vector<Console::Command>& Console::commands() {
   static const std::vector<Command> table = {
       {"help", "help", "this list", Shows::Nothing, &Console::help},
-      {"tap", "tap TEXT|#ID",
+      {"tap", "tap TEXT|#ID|PLACE",
        "taps what shows TEXT (a button, label or one line of it, picture name, segment, bar "
-       "button or tab), or the view with accessibility id ID; a caption beside a tile or a "
-       "button taps what it names",
+       "button or tab; a web page's field or button also by its label or name), the view with "
+       "accessibility id ID, or a button with neither by its PLACE as the screen gives it "
+       "(\"button 2\", \"button 1 of row 0.3\"); a caption beside a tile or a button taps what "
+       "it names",
        Shows::Screen, &Console::tap},
       {"switch", "switch [CAPTION|N]",
        "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
        "the only switch on screen",
        Shows::Screen, &Console::flip},
       {"type", "type FIELD TEXT",
-       "types TEXT into the field with that placeholder or text, the text view with that hint "
-       "on it, #ID, or \"\" for the field being edited; in quotes \\n is the return key",
+       "adds TEXT to what the field holds: the field with that placeholder or text (a password "
+       "field's bullets too), a web page's field by its label or name, the text view with that "
+       "hint on it, #ID, or \"\" for the field being edited; in quotes \\n is the return key",
        Shows::Screen, &Console::type},
       {"clear", "clear FIELD",
-       "empties the field with that placeholder or text (\"\" for the field being edited)",
+       "empties the field named as for type, key by key (\"\" for the field being edited)",
        Shows::Screen, &Console::clear},
       {"row", "row N|S.R",
-       "picks row N (section 0), or row R of section S, of the first list, scrolling to it",
+       "picks row N (section 0), or row R of section S, of the first list, scrolling to it; says "
+       "when the tap landed on a button inside it",
        Shows::Screen, &Console::row},
       {"item", "item N|S.I", "picks an item of the first collection, scrolling to it",
        Shows::Screen, &Console::item},
       {"back", "back",
-       "the back button of the navigation bar; on the messages screen im opened, leaves it",
+       "the back button of the navigation bar; on the messages screen im opened, leaves it; on a "
+       "page without a bar, says how to leave it",
        Shows::Screen, &Console::back},
       {"close", "close", "leaves the messages screen im opened, to where the player was",
        Shows::Screen, &Console::close},
       {"tab", "tab N|TITLE", "switches to tab N (from 0) or to the tab with that title",
        Shows::Screen, &Console::tab},
-      {"alert", "alert BUTTON", "answers the alert or sheet on top with that button", Shows::Screen,
-       &Console::alert},
+      {"alert", "alert BUTTON", "answers the alert or action sheet on top with that button",
+       Shows::Screen, &Console::alert},
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
       {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
       {"scratch", "scratch", "wipes the scratch card on screen open", Shows::Screen,
        &Console::scratch},
-      {"wait", "wait SECONDS", "lets the app run", Shows::ScreenNow, &Console::wait},
+      {"wait", "wait SECONDS", "lets the app run (600 s at most; Ctrl-C ends it)", Shows::ScreenNow,
+       &Console::wait},
       {"expect", "expect TEXT",
-       "waits up to 10 s for TEXT to show on screen (a toast that came and went since the last "
-       "action counts), else fails",
+       "waits up to 10 s for TEXT to show on screen, returning as soon as it does (a toast that "
+       "came and went since the last action counts), else fails",
        Shows::OnFailure, &Console::expect},
-      {"screen", "screen", "shows the screen again (so does a blank line)", Shows::ScreenNow,
+      {"screen", "screen", "shows the screen again (so does an empty line)", Shows::ScreenNow,
        &Console::showScreen},
-      {"shot", "shot FILE.png", "draws the screen into a PNG file", Shows::Nothing, &Console::shot},
+      {"shot", "shot FILE.png",
+       "draws the screen into a PNG file: a new name in a folder that exists, or over a regular "
+       "file",
+       Shows::Nothing, &Console::shot},
       {"scan", "scan TEXT|FILE|pc",
-       "holds a QR code with TEXT, or the picture FILE, in the camera's scan box; pc: the "
-       "code the PC client shows (the sim's PC login page)",
+       "holds a QR code with TEXT, or the picture FILE (PNG or JPEG) with one, in the camera's "
+       "scan box; pc: the code the sim's PC client shows (/pc/login)",
        Shows::Screen, &Console::scan},
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
        "fresh code; approved: waits up to 10 s for the approval; confirm: starts an operation the "
-       "logged-in player must confirm (options \"title:value|...\") and waits for the phone's "
-       "message poll to fetch it; answered: waits up to 10 s for the player's answer to it",
+       "logged-in player confirms on the phone (options \"title:value|...\") and returns at once, "
+       "as the phone hears of it at its next message poll (every 15 s); answered: waits up to "
+       "10 s for the player's answer to it",
        Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
-       "the player answers the order waiting in the payment app with that resultStatus "
-       "(9000: paid)",
+       "answers the order waiting in the payment app with that resultStatus (9000 first reports "
+       "the payment to the sim, which credits the order)",
        Shows::Screen, &Console::pay},
       {"share", "share PLATFORM|close",
-       "picks wxsession, wxtimeline, qq or qzone on the open share sheet, or closes it",
+       "picks wxsession, wxtimeline, qq or qzone on the open share sheet and says how the share "
+       "ended, or closes the sheet",
        Shows::Screen, &Console::share},
       {"push", "push [tap] JSON",
        "a push with the JSON payload arrives; with tap the player opened it from the "
@@ -259,25 +278,30 @@ const std::vector<Console::Command>& Console::commands() {
        "MobYearVC, GetPwdVC or AccountOperationVC_setQuestion",
        Shows::Screen, &Console::show},
       {"im", "im",
-       "logs the saved account in to IM and opens the messages screen (back or close leaves it)",
+       "logs the saved account in to IM and opens the messages screen, which no screen of the "
+       "app opens (back or close leaves it)",
        Shows::Screen, &Console::im},
       {"peer", "peer login ACCOUNT PASSWORD|ask NICKNAME|agree|refuse|say TEXT|heard|logout",
-       "a second IM player: logs in (the sim's players: demo/demo1234 演示玩家, bob/bob2024pw "
-       "铁壁守卫, mailfan/mail5678 邮箱玩家), asks for friendship, answers the newest request, "
-       "writes to the app's IM account, shows what it heard",
+       "a second IM player, with a sandbox and an IM store of its own: logs in (alice/alice2024, "
+       "风之女王, is demo's friend; the README lists the sim's players), asks a nickname for "
+       "friendship, agrees to or refuses the newest request, writes to the app's IM account, "
+       "shows what it heard (requests, answers, messages), logs out; each says what came of it",
        Shows::Screen, &Console::peer},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
        Shows::Screen, &Console::network},
       {"records", "records [SERVICE]",
-       "what the app asked of the outside services (analytics, push, share, payment...)",
+       "what the app asked of the outside services (analytics, push, share, payment...), or of "
+       "one of them",
        Shows::Nothing, &Console::records},
       {"settings", "settings",
-       "the app's settings (secrets masked) and the answers of the service stand-ins in force",
+       "the app's settings (secrets masked) and the answers of the service stand-ins in force "
+       "((set) when changed)",
        Shows::Nothing, &Console::settings},
       {"set", "set KEY VALUE",
-       "changes an answer of a service stand-in (e.g. set push.allowed false)", Shows::Nothing,
-       &Console::set},
+       "changes an answer of a service stand-in (set push.allowed false; set picker.picture "
+       "FILE: the picture the photo library and the camera hand over)",
+       Shows::Nothing, &Console::set},
       {"sms", "sms NUMBER [FIELD]",
        "the text messages the simulated services sent to the mobile NUMBER; with FIELD, types "
        "the newest code into that field, as the keyboard offers a code from messages",
@@ -285,6 +309,12 @@ const std::vector<Console::Command>& Console::commands() {
       {"quit", "quit", "ends the console", Shows::Nothing, &Console::quit},
   };
   return table;
+}
+
+std::vector<std::pair<std::string, std::string>> Console::helpRows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& command : commands()) rows.emplace_back(command.usage, command.summary);
+  return rows;
 }
 
 const Console::Command* Console::find(const std::string& name) {
@@ -300,13 +330,21 @@ void Console::launch(std::shared_ptr<platform::ApplicationDelegate> delegate) {
   out_ << std::flush;
 }
 
+void Console::watchServices(const std::string& host, std::uint16_t port) {
+  services_.emplace(host, port);
+}
+
 void Console::interrupt() { interrupted = true; }
 
 bool Console::busy(double until) {
-  if (platform::HttpClient::shared().inFlight() > 0) return true;
+  if (platform::HttpClient::shared().inFlight() > 0 || linkBusy()) return true;
   // Repeating timers (a poll, a count-down, a scan line's frames) never end; they do not count.
   auto next = platform::RunLoop::main().nextOneShotDue();
   return next && *next <= until;
+}
+
+bool Console::linkBusy() {
+  return platform::TcpSocket::writesPending() > 0 || ImPeer::shared().frameOnItsWay();
 }
 
 Console::Waiting Console::waitingOn() {
@@ -372,8 +410,9 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
 }
 
 std::string Console::newOverlays() {
+  std::string gone = services_ ? services_->check(platform::RunLoop::main().now()) : std::string();
   auto window = platform::Window::keyWindow();
-  if (!window) return {};
+  if (!window) return gone;
   std::erase_if(overlaysSeen_, [](const auto& seen) { return seen.first.expired(); });
   std::string lines;
   for (const auto& overlay : window->overlays()) {
@@ -388,7 +427,7 @@ std::string Console::newOverlays() {
     lines += unfoldLineBreaks(
         "~ " + platform::replaceAll(platform::replaceAll(line, "\r\n", "\\n"), "\n", "\\n") + "\n");
   }
-  return lines;
+  return gone + lines;
 }
 
 void Console::noteRestingScreen() {
@@ -430,13 +469,19 @@ std::optional<std::string> Console::changedScreen() {
   if (busy(platform::RunLoop::main().now() + kLiveViewQuietSeconds)) return std::nullopt;
   std::string now = shownScreen();
   if (now == shownScreen_) return std::nullopt;
-  std::string change = describeChange(shownScreen_, now);
-  shownScreen_ = now;
-  return change;
+  const std::string before = std::exchange(shownScreen_, now);
+  // A count-down or a strip of pictures moving on its own is said once, not at every tick.
+  if (auto ticking = tickingChange(before, now)) {
+    if (ticking->steady == tickingScreen_) return std::nullopt;
+    tickingScreen_ = ticking->steady;
+    return "~ meanwhile: " + ticking->what + "\n";
+  }
+  tickingScreen_.clear();
+  return kChangedMarker + describeChange(before, now);
 }
 
 std::string Console::screen() const {
-  std::string text = platform::describeScreen();
+  std::string text = maskTickets(platform::describeScreen(true));
   if (platform::PaymentApp::shared().hasPendingOrder())
     text += "payment app: an order waits for the player (pay STATUS)\n";
   if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished()) {
@@ -504,17 +549,23 @@ ActionResult Console::execute(const std::string& line) {
   return result;
 }
 
-bool Console::typesSecretly(const std::string& line) const {
+bool Console::carriesSecret(const std::string& line) const {
   auto [name, rest] = splitCommand(line);
+  if (name == "peer") return splitCommand(rest).name == "login";
   if (name != "type") return false;
   auto args = wordAndText(rest);
   if (!args) return false;
-  auto field = fieldNamed(args->first);
+  auto field = std::dynamic_pointer_cast<platform::TextField>(platform::fieldNamed(args->first));
   return field && field->isSecureTextEntry();
 }
 
 std::string Console::echo(const std::string& line) const {
-  if (!typesSecretly(line)) return line;
+  if (!carriesSecret(line)) return line;
+  if (auto [name, rest] = splitCommand(line); name == "peer") {
+    auto account = splitCommand(splitCommand(rest).rest);
+    return "peer login " + account.name +
+           (account.rest.empty() ? "" : std::string(" ") + kHiddenText);
+  }
   auto args = wordAndText(splitCommand(line).rest);
   const std::string& fieldName = args->first;
   bool plain = !fieldName.empty() && fieldName.find_first_of(" \t\"") == std::string::npos;
@@ -579,7 +630,7 @@ int Console::interactOnTerminal(int fd) {
   LineEditor editor(
       fd, platform::Sandbox::library() / kHistoryFile,
       [this](const std::string& word, bool first) { return completions(word, first); },
-      [this](const std::string& line) { return !typesSecretly(line); });
+      [this](const std::string& line) { return !carriesSecret(line); });
   auto& loop = platform::RunLoop::main();
   if (shownScreen_.empty()) shownScreen_ = shownScreen();
   while (!quitting_) {
@@ -591,7 +642,7 @@ int Console::interactOnTerminal(int fd) {
       loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || interrupted; }, 0.25);
       if (interrupted.exchange(false)) editor.cancelLine();
       if (auto toasts = newOverlays(); !toasts.empty()) editor.printAbove(toasts);
-      if (auto changed = changedScreen()) editor.printAbove(kChangedMarker + *changed);
+      if (auto changed = changedScreen()) editor.printAbove(*changed);
     }
     if (!line) break;
     if (platform::trim(*line).empty()) {
@@ -619,13 +670,14 @@ std::vector<std::string> Console::completions(const std::string& word, bool firs
 }
 
 std::string Console::help() const {
-  std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& command : commands()) rows.emplace_back(command.usage, command.summary);
-  return helpTable(rows) +
+  return helpTable(helpRows()) +
          wrapText(
              "TEXT may be \"quoted\" to keep blanks at its ends. A script line may be a "
              "command, a blank line or a # comment. After each action the app runs until "
-             "it is idle (--settle bounds it); toasts that come and go print as \"~ toast:\".",
+             "it is idle (--settle bounds it); toasts that come and go print as \"~ toast:\". "
+             "At the prompt, what changes on screen prints under \"~ meanwhile:\" (a "
+             "count-down or a strip of pictures moving by itself once); Ctrl-C drops the line "
+             "or ends a wait.",
              0);
 }
 
@@ -681,13 +733,20 @@ ActionResult Console::type(const std::string& rest) {
 ActionResult Console::clear(const std::string& rest) {
   auto name = textArgument(rest);
   if (!name) return usageOf("clear", name.error);
-  auto field = fieldNamed(*name);
-  if (!field) return ActionResult::fail("no field " + dump(*name) + " on screen");
-  if (!field->isEditing()) {
+  auto field = platform::fieldNamed(*name);
+  if (auto* bar = dynamic_cast<platform::SearchBar*>(field.get())) field = bar->textField();
+  std::size_t held = 0;
+  if (auto* f = dynamic_cast<platform::TextField*>(field.get()))
+    held = f->text().size();
+  else if (auto* t = dynamic_cast<platform::TextView*>(field.get()))
+    held = t->text().size();
+  else
+    return ActionResult::fail("no field " + dump(*name) + " on screen");
+  if (!field->isFirstResponder()) {
     if (auto tapped = platform::tapView(*field); !tapped) return tapped;
   }
   // Key by key, as a player empties a field without a clear button.
-  return platform::deleteBackward(static_cast<int>(field->text().size()));
+  return platform::deleteBackward(static_cast<int>(held));
 }
 
 ActionResult Console::row(const std::string& rest) {
@@ -706,7 +765,10 @@ ActionResult Console::item(const std::string& rest) {
 
 ActionResult Console::back(const std::string&) {
   if (imHomeOnTop()) return closeImHome();
-  return platform::goBack();
+  auto result = platform::goBack();
+  if (result || result.error != kNoNavigationBar) return result;
+  result.error += ": " + leavingHint(screen());
+  return result;
 }
 
 ActionResult Console::close(const std::string&) { return closeImHome(); }
@@ -970,7 +1032,7 @@ ActionResult Console::share(const std::string& rest) {
   else
     out_ << "no answer yet";
   if (const auto* content = request->contentIfSet(*choice); content && !content->title.empty())
-    out_ << " (\"" << content->title << "\" " << content->url << ")";
+    out_ << " (\"" << content->title << "\" " << maskTickets(content->url) << ")";
   out_ << "\n";
   return ActionResult::done();
 }
@@ -1036,7 +1098,8 @@ ActionResult Console::link(const std::string& rest) {
   const auto links = pages.front()->pageLinks();
   if (rest.empty()) {
     if (links.empty()) out_ << "(the page has no links)\n";
-    for (std::size_t i = 0; i < links.size(); ++i) out_ << i << " " << links[i] << "\n";
+    for (std::size_t i = 0; i < links.size(); ++i)
+      out_ << i << " " << maskTickets(links[i]) << "\n";
     return ActionResult::done();
   }
   if (!isDigits(rest)) return platform::followLink(rest);
@@ -1057,7 +1120,8 @@ ActionResult Console::peer(const std::string& rest) {
   auto [action, argument] = splitCommand(rest);
   auto& peer = ImPeer::shared();
   if (action == "heard") {
-    auto heard = peer.takeHeard();
+    std::vector<std::string> heard;
+    if (auto result = peer.heard(heard); !result) return result;
     if (heard.empty()) out_ << "(the peer heard nothing new)\n";
     for (const auto& line : heard) out_ << unfoldLineBreaks("peer heard: " + line + "\n");
     return ActionResult::done();
@@ -1112,7 +1176,7 @@ ActionResult Console::records(const std::string& rest) {
   if (calls.empty()) out_ << "(nothing recorded" << (rest.empty() ? "" : " for " + rest) << ")\n";
   for (const auto& call : calls) {
     out_ << call.service << "." << call.call;
-    if (!call.args.empty()) out_ << " " << dump(call.args);
+    if (!call.args.empty()) out_ << " " << maskTickets(dump(call.args));
     out_ << "\n";
   }
   return ActionResult::done();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ServiceWatch.h"
 #include "platform/testing/ActionResult.h"
 
 namespace platform {
@@ -35,6 +36,8 @@ class Console {
 
   // Launches the app with the delegate, lets it settle and shows the screen.
   void launch(std::shared_ptr<platform::ApplicationDelegate> delegate);
+  // From now on, says at once when the services on host:port stop answering.
+  void watchServices(const std::string& host, std::uint16_t port);
 
   // Runs one line as typed. Blank lines and lines starting with "#" do nothing.
   platform::ActionResult execute(const std::string& line);
@@ -49,6 +52,8 @@ class Console {
   int interact(int fd);
 
   std::string help() const;
+  // The rows of help, usage and what it does; the README's table of commands has the same.
+  static std::vector<std::pair<std::string, std::string>> helpRows();
   // A wait or an expect in progress ends early, or the line being typed is dropped (Ctrl-C on a
   // terminal). Safe in a signal handler.
   static void interrupt();
@@ -62,8 +67,9 @@ class Console {
   // The screen as it is printed: line breaks in texts as line breaks, indented under their
   // element, and each list or strip says how many of its rows or items are out of view.
   std::string shownScreen() const;
-  // Whether a typed line puts text into a secure field (and so never goes to the history).
-  bool typesSecretly(const std::string& line) const;
+  // Whether a typed line carries a secret, text for a secure field or a password (and so
+  // never goes to the history).
+  bool carriesSecret(const std::string& line) const;
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
   std::string waitedReport() const;
@@ -87,7 +93,7 @@ class Console {
   static std::optional<std::string> requiredText(const std::string& rest,
                                                  platform::ActionResult& failure,
                                                  const std::string& command);
-  // The line as it is echoed: typing into a secure field shows no characters.
+  // The line as it is echoed: typing into a secure field and a password show no characters.
   std::string echo(const std::string& line) const;
 
   int interactOnTerminal(int fd);
@@ -133,18 +139,23 @@ class Console {
   platform::ActionResult sms(const std::string& rest);
   platform::ActionResult quit(const std::string& rest);
 
-  // Runs the app until it is idle: no reply is awaited and nothing that ends by itself (a
-  // transition, an animation, a toast, a delayed step) falls due within the bound
-  // (settleSeconds_ from now). Timers further off, and repeating ones (a poll, a count-down),
-  // do not hold it. Toasts and HUDs that show meanwhile are printed as they come.
+  // Runs the app until it is idle: no reply is awaited, nothing is on its way over the IM link,
+  // and nothing that ends by itself (a transition, an animation, a toast, a delayed step) falls
+  // due within the bound (settleSeconds_ from now). Timers further off, and repeating ones (a
+  // poll, a count-down), do not hold it. Toasts and HUDs that show meanwhile are printed as
+  // they come.
   void settle();
   // Whether the app still has something under way that ends by `until` (loop clock).
   static bool busy(double until);
+  // Whether a link of the app has something on its way: a write not yet gone out, or a frame
+  // the peer sent to the app not yet read.
+  static bool linkBusy();
   // Runs the app until `done` holds, for `seconds` at most (ending early on an interrupt);
   // false when it did not come to hold. Toasts and HUDs that show meanwhile are printed.
   bool runUntil(const std::function<bool()>& done, double seconds);
   // The toasts and HUDs with a text that came on screen since they were last looked at, as
-  // "~ toast: ..." lines; the screen they showed on is kept for "expect".
+  // "~ toast: ..." lines; the screen they showed on is kept for "expect". Also the line that
+  // says the watched services stopped, when they just did.
   std::string newOverlays();
   // Keeps the screen for "expect" when the app rests on it, waiting for a timer some time away
   // (a page that closes itself later, a toast's time).
@@ -154,7 +165,8 @@ class Console {
   bool seen(const std::string& text) const;
   // What tells whether a command changed anything: the screen and the stack of pages.
   std::string state() const;
-  // What changed on the screen since it was shown last, for the terminal's live view.
+  // What changed on the screen since it was shown last, under "~ meanwhile:", for the
+  // terminal's live view; a count-down or a strip paging by itself is said only once.
   std::optional<std::string> changedScreen();
   void printScreen();
   // The PC client's code held up to the camera; the sim's word on the code, operations.
@@ -176,6 +188,8 @@ class Console {
   bool quitting_ = false;
   // The screen as shown last (the printed form).
   std::string shownScreen_;
+  // The screen, what moves on it masked, whose ticks were last said to be running.
+  std::string tickingScreen_;
   // The toasts and HUDs seen so far, by view and text, and the screens they showed on since the
   // last command that acted.
   std::vector<std::pair<std::weak_ptr<platform::View>, std::string>> overlaysSeen_;
@@ -185,6 +199,7 @@ class Console {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.
   std::optional<std::pair<std::string, long long>> pcOperation_;
+  std::optional<ServiceWatch> services_;
 };
 
 }  // namespace console

@@ -19,8 +19,6 @@ namespace console {
 
 namespace {
 
-// maker-sim binds every service on this address.
-constexpr const char* kSimHost = "127.0.0.1";
 // Where maker-sim's static host keeps the page-view site.
 constexpr const char* kPageViewPath = "/pageview";
 
@@ -85,6 +83,10 @@ std::optional<std::string> simPortSettings(const std::string& line, ConsoleOptio
     options.settings.emplace_back(&varsk::kLoginHost, kSimHost);
     options.settings.emplace_back(&varsk::kLoginPort, std::to_string(*port));
   }
+  options.simPorts.clear();
+  for (const char* key : {"service", "static", "login", "im", "im_lookup"})
+    if (ports.contains(key))
+      if (auto port = portNumber(ports[key])) options.simPorts.emplace_back(key, *port);
   return std::nullopt;
 }
 
@@ -134,6 +136,10 @@ Result parseOptions(int argc, char** argv) {
       options.fastClock = true;
       continue;
     }
+    if (arg == "--im-peer") {
+      options.imPeer = true;
+      continue;
+    }
     if (!platform::startsWith(arg, "--")) return Result::fail("unexpected argument " + arg);
     std::string name = arg, value;
     auto eq = arg.find('=');
@@ -148,6 +154,10 @@ Result parseOptions(int argc, char** argv) {
     else
       return Result::fail(arg + " needs a value");
 
+    if (name != "--home" && name != "--script" && name != "--settle") {
+      options.serviceArguments.push_back(name);
+      options.serviceArguments.push_back(value);
+    }
     if (name == "--home") {
       options.home = value;
     } else if (name == "--script") {

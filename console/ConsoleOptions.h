@@ -11,6 +11,9 @@
 
 namespace console {
 
+// maker-sim binds every service on this address.
+inline constexpr const char* kSimHost = "127.0.0.1";
+
 // What varsk-box is started with.
 struct ConsoleOptions {
   std::optional<std::filesystem::path> home;
@@ -24,6 +27,12 @@ struct ConsoleOptions {
   bool fastClock = false;
   // App settings pointing at the simulated services, in the order given.
   std::vector<std::pair<const varsk::Setting*, std::string>> settings;
+  // maker-sim's ports by service key ("service", "login"...), from its ready line.
+  std::vector<std::pair<std::string, int>> simPorts;
+  // The options above that point the app at its services, as given: the peer gets them too.
+  std::vector<std::string> serviceArguments;
+  // Runs the console's peer player on standard input and output instead of the app.
+  bool imPeer = false;
   bool help = false;
 };
 

@@ -9,6 +9,8 @@
 #include "app/service/ServiceSettings.h"
 #include "console/Console.h"
 #include "console/ConsoleOptions.h"
+#include "console/ImPeer.h"
+#include "console/PeerPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -19,7 +21,18 @@
 
 namespace console {
 
+namespace {
+
+std::filesystem::path& peerProgram() {
+  static std::filesystem::path program;
+  return program;
+}
+
+}  // namespace
+
 std::filesystem::path logFile() { return platform::Sandbox::library() / "Logs" / "varsk-box.log"; }
+
+void setPeerProgram(std::filesystem::path program) { peerProgram() = std::move(program); }
 
 int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::ostream& out,
                std::ostream& err) {
@@ -59,11 +72,27 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
     err << "varsk-box: " << e.what() << "\n";
     return 2;
   }
+  if (options->imPeer) {
+    // The terminal's Ctrl-C is the console's.
+    std::signal(SIGINT, SIG_IGN);
+    int status = PeerPlayer::serve(STDIN_FILENO, STDOUT_FILENO);
+    loop.releasePending();
+    return status;
+  }
   // The player answers the payment app here, with "pay".
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
+  if (!peerProgram().empty()) {
+    auto peerOptions = options->serviceArguments;
+    if (options->verbose) peerOptions.push_back("--verbose");
+    ImPeer::setProgram(peerProgram(), std::move(peerOptions));
+  }
 
   out << "sandbox: " << platform::Sandbox::home().string() << "\n";
-  if (options->settings.empty()) {
+  if (!options->simPorts.empty()) {
+    out << "services: maker-sim on " << kSimHost << ", ports";
+    for (const auto& [key, port] : options->simPorts) out << " " << key << " " << port;
+    out << "\n";
+  } else if (options->settings.empty()) {
     // Not pointed at maker-sim: say where the app will knock.
     auto& config = varsk::Config::shared();
     out << "services: " << config.string(varsk::kServiceBaseUrl) << ", login host "
@@ -71,13 +100,19 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
         << " (no --sim-ports given: start maker-sim and pass its ready line to use the "
            "simulated services)\n";
   }
-  if (!options->script && ::isatty(STDIN_FILENO) == 1)
+  const bool atTerminal = !options->script && ::isatty(STDIN_FILENO) == 1;
+  if (atTerminal) {
     std::signal(SIGINT, [](int) { Console::interrupt(); });
+    out << "Type help for the commands, quit to end.\n";
+  }
   Console console(out, options->settleSeconds);
+  for (const auto& [key, port] : options->simPorts)
+    if (key == "service") console.watchServices(kSimHost, static_cast<std::uint16_t>(port));
   console.launch(makeDelegate ? makeDelegate() : nullptr);
   int status =
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
   platform::log("varsk-box: " + console.waitedReport());
+  ImPeer::shared().end();
   platform::Application::shared().terminate();
   // The app's screens, and what timers and pending tasks hold, go while the singletons they
   // talk to still live.

@@ -23,4 +23,8 @@ std::filesystem::path logFile();
 int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::ostream& out,
                std::ostream& err);
 
+// The program that runs the console's peer player (varsk-box itself, with --im-peer); a
+// console without one has no peer.
+void setPeerProgram(std::filesystem::path program);
+
 }  // namespace console

@@ -1,18 +1,36 @@
 #include "console/ImPeer.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/kit/Navigation.h"
-#include "app/login/LoginSettings.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
-#include "im/IMFMDBTool.h"
+#include "console/ConsoleOptions.h"
+#include "console/LineReader.h"
+#include "console/PeerPlayer.h"
 #include "im/messages/HomeVC_third.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/TcpSocket.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/NavigationController.h"
+
+extern char** environ;
 
 namespace console {
 
@@ -23,6 +41,24 @@ using platform::ActionResult;
 std::string appImId() {
   return platform::jsonText(
       platform::UserDefaults::standard().dictionary(varsk::SessionRecords::kImSession), "id");
+}
+
+struct PeerProgram {
+  std::filesystem::path path;
+  std::vector<std::string> options;
+};
+PeerProgram& peerProgram() {
+  static PeerProgram program;
+  return program;
+}
+
+// The peer's own waits, and a moment for its answer to come back.
+constexpr double kRequestSeconds = PeerPlayer::kAnswerSeconds + 5;
+// How long the peer has to log out and end once the console closes its input.
+constexpr auto kEndWait = std::chrono::seconds(3);
+
+std::string requestText(const platform::Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 // The messages screen "im" opened, and the page the player was on then.
@@ -76,149 +112,197 @@ ActionResult closeImHome() {
 }
 
 ImPeer& ImPeer::shared() {
-  static auto peer = std::make_shared<ImPeer>();
-  return *peer;
+  static ImPeer peer;
+  return peer;
+}
+
+void ImPeer::setProgram(std::filesystem::path program, std::vector<std::string> options) {
+  peerProgram() = {std::move(program), std::move(options)};
+}
+
+ImPeer::~ImPeer() { end(); }
+
+bool ImPeer::start(std::string& error) {
+  if (pid_ > 0) return true;
+  const auto& program = peerProgram();
+  if (program.path.empty()) {
+    error = "this console has no peer player";
+    return false;
+  }
+  std::string folder = (std::filesystem::temp_directory_path() / "varsk-box-peer-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    error = "no folder for the peer's sandbox: " + std::string(std::strerror(errno));
+    return false;
+  }
+  home_ = folder;
+  int input[2], output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) {
+    error = "no pipe to the peer: " + std::string(std::strerror(errno));
+    return false;
+  }
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    error = "no pipe from the peer: " + std::string(std::strerror(errno));
+    ::close(input[0]);
+    ::close(input[1]);
+    return false;
+  }
+  std::vector<std::string> args = {program.path.string(), "--im-peer", "--home", home_.string()};
+  args.insert(args.end(), program.options.begin(), program.options.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // The peer reads the settings file the app reads.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  const auto settingsFile = platform::Sandbox::home() / "settings.json";
+  if (!std::getenv("VARSK_SETTINGS") && std::filesystem::exists(settingsFile))
+    environment.push_back("VARSK_SETTINGS=" + settingsFile.string());
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  // A process group of its own: the terminal's Ctrl-C is for the console.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int spawned =
+      ::posix_spawn(&pid_, args[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(input[0]);
+  ::close(output[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(input[1]);
+    ::close(output[0]);
+    std::filesystem::remove_all(home_);
+    error = "the peer player did not start: " + std::string(std::strerror(spawned));
+    return false;
+  }
+  toPeer_ = input[1];
+  answers_ = std::make_unique<LineReader>(output[0]);
+  ::close(output[0]);
+  return true;
+}
+
+void ImPeer::end() {
+  if (pid_ <= 0) return;
+  // Without input the peer logs out and ends.
+  ::close(toPeer_);
+  toPeer_ = -1;
+  const auto until = std::chrono::steady_clock::now() + kEndWait;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = -1;
+  answers_.reset();
+  onItsWay_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
+
+ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
+  std::string error;
+  if (!start(error)) return ActionResult::fail(error);
+  if (!writeAll(toPeer_, requestText(asked))) {
+    end();
+    return ActionResult::fail("the peer player has ended");
+  }
+  // The app keeps running meanwhile: what the peer does reaches it.
+  platform::RunLoop::main().runUntil([this] { return answers_->hasLine() || answers_->atEnd(); },
+                                     kRequestSeconds);
+  auto line = answers_->next();
+  if (!line) {
+    const bool ended = answers_->atEnd();
+    end();
+    return ActionResult::fail(ended ? "the peer player has ended"
+                                    : "the peer player did not answer within " +
+                                          std::to_string(static_cast<int>(kRequestSeconds)) + " s");
+  }
+  auto parsed = platform::parseJson(*line);
+  if (!parsed || !parsed->is_object())
+    return ActionResult::fail("the peer player answered nonsense");
+  answer = std::move(*parsed);
+  if (!answer.value("ok", false)) return ActionResult::fail(platform::jsonText(answer, "error"));
+  return ActionResult::done();
+}
+
+ActionResult ImPeer::request(platform::Json asked, std::string& said) {
+  platform::Json answer;
+  auto result = request(std::move(asked), answer);
+  if (!result) return result;
+  said = platform::jsonText(answer, "said");
+  const std::string to = platform::jsonText(answer, "to");
+  if (!to.empty() && to == appImId()) sentToApp();
+  return result;
+}
+
+void ImPeer::sentToApp() {
+  onItsWay_ = OnItsWay{platform::TcpSocket::readsDone(),
+                       std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(kOnItsWaySeconds))};
 }
 
 ActionResult ImPeer::login(const std::string& account, const std::string& password,
                            std::string& said) {
-  varsk::CSsoClient* sso = nullptr;
-  varsk::SsoClientCreate(&sso);
-  const int code = varsk::runLoginExchange(&sso, account, password, 1, varsk::kImServiceId);
-  platform::Json record;
-  if (code == 0)
-    if (const auto* result = varsk::SsoClientResult(&sso))
-      record = varsk::SessionRecords::sessionRecord(*result, varsk::kImServiceId);
-  varsk::SsoClientDestroy(&sso);
-  if (record.is_null())
-    return ActionResult::fail("the login host refused the peer's account " + account);
-  if (client_) client_->loginOutAction();
-  client_ = varsk::IMDravTool::make();
-  client_->setStatusIMDelegate(std::shared_ptr<varsk::IMStatusDelegate>(shared_from_this()));
-  id_ = platform::jsonText(record, "id");
-  account_ = account;
-  step_ = Step::LoggingIn;
-  client_->createAccountWithST(platform::jsonText(record, "ST"), id_,
-                               platform::jsonText(record, "userName"));
-  if (!waitWhile(Step::LoggingIn))
-    return ActionResult::fail("the IM server did not answer the peer's login within " +
-                              std::to_string(static_cast<int>(kAnswerSeconds)) + " s");
-  if (step_ == Step::Refused) return ActionResult::fail("the IM server refused the peer's login");
-  said = "peer " + account + " is online in IM (id " + id_ + ")";
-  return ActionResult::done();
+  // A second phone learns the IM lookup's host from the service at its login, as the app did.
+  std::string lookupHost =
+      platform::UserDefaults::standard().string(varsk::SessionRecords::kImIP).value_or(kSimHost);
+  return request(
+      {{"do", "login"}, {"account", account}, {"password", password}, {"lookupHost", lookupHost}},
+      said);
 }
 
 ActionResult ImPeer::ask(const std::string& nickname, std::string& said) {
-  if (!client_) return ActionResult::fail("log the peer in first: peer login ACCOUNT PASSWORD");
-  step_ = Step::Searching;
-  found_.clear();
-  if (client_->searchFriendInfoWithUserName(nickname) != varsk::IMSendResult::Sent) {
-    step_ = Step::LoggedIn;
-    return ActionResult::fail("the peer is not connected");
-  }
-  if (!waitWhile(Step::Searching)) {
-    step_ = Step::LoggedIn;
-    return ActionResult::fail("the IM server did not answer the peer's search within " +
-                              std::to_string(static_cast<int>(kAnswerSeconds)) + " s");
-  }
-  const Step outcome = std::exchange(step_, Step::LoggedIn);
-  if (outcome == Step::NotFound) return ActionResult::fail("no IM player is named " + nickname);
-  if (outcome == Step::AskFailed)
-    return ActionResult::fail("the peer could not ask " + nickname + " (already friends?)");
-  said = "peer " + account_ + " asked " + found_ + " to be friends";
-  return ActionResult::done();
+  return request({{"do", "ask"}, {"nickname", nickname}}, said);
 }
 
 ActionResult ImPeer::answer(bool agree, std::string& said) {
-  if (!client_) return ActionResult::fail("log the peer in first: peer login ACCOUNT PASSWORD");
-  auto& store = varsk::IMFMDBTool::instance();
-  for (const auto& notice : store.queryAlertMsgWithMyId(id_)) {
-    if (notice.msgType != std::optional<std::string>("1") || !notice.userData) continue;
-    store.updateAlertMsg(notice);
-    if (client_->addedFriendReturnWithData(*notice.userData, agree ? 0 : 1) !=
-        varsk::IMSendResult::Sent)
-      return ActionResult::fail("the answer could not be sent");
-    said = "peer " + account_ + (agree ? " agreed to " : " refused ") +
-           notice.userName.value_or("the player") + "'s friend request";
-    return ActionResult::done();
-  }
-  return ActionResult::fail("the peer has no request to answer");
+  return request({{"do", "answer"}, {"agree", agree}}, said);
 }
 
 ActionResult ImPeer::say(const std::string& text, std::string& said) {
-  if (!client_) return ActionResult::fail("log the peer in first: peer login ACCOUNT PASSWORD");
   const std::string to = appImId();
   if (to.empty()) return ActionResult::fail("the app has no IM account: run im first");
-  if (client_->queryInfoWithMsgStr(text, to) != varsk::IMSendResult::Sent)
-    return ActionResult::fail("the message was not sent: are the two friends and online?");
-  said = "peer " + account_ + " wrote \"" + text + "\" to the app's IM account";
-  return ActionResult::done();
+  return request({{"do", "say"}, {"text", text}, {"to", to}}, said);
 }
 
 ActionResult ImPeer::logout(std::string& said) {
-  if (!client_) return ActionResult::fail("the peer is not logged in");
-  client_->loginOutAction();
-  client_.reset();
-  step_ = Step::None;
-  said = "peer " + account_ + " logged out of IM";
-  return ActionResult::done();
+  if (pid_ <= 0) return ActionResult::fail("the peer is not logged in");
+  return request({{"do", "logout"}}, said);
 }
 
-std::vector<std::string> ImPeer::takeHeard() { return std::exchange(heard_, {}); }
-
-bool ImPeer::waitWhile(Step waiting) {
-  return platform::RunLoop::main().runUntil([this, waiting] { return step_ != waiting; },
-                                            kAnswerSeconds);
+ActionResult ImPeer::heard(std::vector<std::string>& lines) {
+  if (pid_ <= 0) return ActionResult::done();
+  platform::Json answer;
+  auto result = request({{"do", "heard"}}, answer);
+  if (!result) return result;
+  if (answer.contains("heard") && answer["heard"].is_array())
+    for (const auto& line : answer["heard"])
+      if (line.is_string()) lines.push_back(line.get<std::string>());
+  return result;
 }
 
-void ImPeer::statusForIM(int code, const std::optional<varsk::Bytes>& data,
-                         const std::optional<std::string>& otherStr) {
-  namespace imstatus = varsk::imstatus;
-  const std::string text = otherStr.value_or("");
-  switch (code) {
-    case imstatus::kLoginSucceeded:
-      if (step_ == Step::LoggingIn) step_ = Step::LoggedIn;
-      break;
-    case imstatus::kLoginRefused:
-      if (step_ == Step::LoggingIn) step_ = Step::Refused;
-      break;
-    case imstatus::kSearchAnswered:
-      if (step_ != Step::Searching) break;
-      if (text.empty()) {
-        step_ = Step::NotFound;
-        break;
-      }
-      found_ = text;
-      if (client_->addFriendActionWithData(data.value_or(varsk::Bytes())) !=
-          varsk::IMSendResult::Sent)
-        step_ = Step::AskFailed;
-      break;
-    case imstatus::kFriendRequestBuilt:
-      if (step_ == Step::Searching) step_ = Step::Asked;
-      break;
-    case imstatus::kFriendRequestReceived:
-      heard_.push_back(text + " asks to be friends");
-      break;
-    case imstatus::kFriendRequestResult:
-      heard_.push_back("the answer to its friend request: " + text);
-      break;
-    case imstatus::kDeletedByFriend:
-      heard_.push_back(text + " ended the friendship");
-      break;
-    case imstatus::kChatReceived: {
-      // The newest conversation is the one the message came in.
-      auto conversations = varsk::IMFMDBTool::instance().queryUserDetailMsgWithMyId(id_);
-      if (conversations.empty()) {
-        heard_.push_back("a message");
-        break;
-      }
-      heard_.push_back(platform::jsonText(conversations.front(), "userName") + " wrote \"" +
-                       platform::jsonText(conversations.front(), "msgStr") + "\"");
-      break;
-    }
-    default:
-      break;
+bool ImPeer::frameOnItsWay() {
+  if (!onItsWay_) return false;
+  if (platform::TcpSocket::readsDone() != onItsWay_->readsBefore ||
+      std::chrono::steady_clock::now() >= onItsWay_->until) {
+    onItsWay_.reset();
+    return false;
   }
+  return true;
 }
 
 }  // namespace console

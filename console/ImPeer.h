@@ -1,28 +1,38 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "im/IMDravTool.h"
-#include "im/IMStatusDelegate.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/testing/ActionResult.h"
 
 namespace console {
 
-// A second IM player beside the app, on an IM client of its own in the console, so that one
-// person at the console can be both sides of a friendship and a chat: it logs in through the
-// login host, asks for friendship by nickname, agrees to requests and writes to the app's IM
-// account. What it hears is kept for `peer` to show.
-class ImPeer : public varsk::IMStatusDelegate, public std::enable_shared_from_this<ImPeer> {
+class LineReader;
+
+// The console's second IM player: a PeerPlayer in a process of its own (varsk-box --im-peer),
+// with a sandbox and an IM store apart from the phone's, started at the first peer command and
+// ended with the console. One person at the console can so be both sides of a friendship and a
+// chat. Each call says in `said` what came of it, in a line for the player.
+class ImPeer {
  public:
-  // How long the peer waits for the IM server's answer to what it asked.
-  static constexpr double kAnswerSeconds = 10;
+  // How long a frame the peer sent to the app may take to reach the app's IM link.
+  static constexpr double kOnItsWaySeconds = 2;
 
   static ImPeer& shared();
+  // The program that runs the peer and the options that point it at the app's services; until
+  // it is set, peer commands say there is no peer.
+  static void setProgram(std::filesystem::path program, std::vector<std::string> options);
 
-  // Each says in `said` what came of it, in a line for the player.
+  ~ImPeer();
+
   platform::ActionResult login(const std::string& account, const std::string& password,
                                std::string& said);
   // Searches the nickname and asks the first player found.
@@ -33,22 +43,31 @@ class ImPeer : public varsk::IMStatusDelegate, public std::enable_shared_from_th
   platform::ActionResult say(const std::string& text, std::string& said);
   platform::ActionResult logout(std::string& said);
   // What the peer heard since the last call, one line each ("铁壁守卫 asks to be friends").
-  std::vector<std::string> takeHeard();
+  platform::ActionResult heard(std::vector<std::string>& lines);
 
-  void statusForIM(int code, const std::optional<varsk::Bytes>& data,
-                   const std::optional<std::string>& otherStr) override;
+  // The peer sent the app a frame: it is on its way until a socket of the app has read since,
+  // for kOnItsWaySeconds at most.
+  void sentToApp();
+  bool frameOnItsWay();
+  // Ends the peer's process and removes its sandbox.
+  void end();
 
  private:
-  enum class Step { None, LoggingIn, LoggedIn, Refused, Searching, Asked, NotFound, AskFailed };
-  // Runs the app until the step leaves `waiting`, for kAnswerSeconds at most.
-  bool waitWhile(Step waiting);
+  ImPeer() = default;
+  bool start(std::string& error);
+  // Sends the request and runs the app until the peer answers.
+  platform::ActionResult request(platform::Json asked, std::string& said);
+  platform::ActionResult request(platform::Json asked, platform::Json& answer);
 
-  std::shared_ptr<varsk::IMDravTool> client_;
-  std::string id_;
-  std::string account_;
-  Step step_ = Step::None;
-  std::string found_;
-  std::vector<std::string> heard_;
+  pid_t pid_ = -1;
+  int toPeer_ = -1;
+  std::unique_ptr<LineReader> answers_;
+  std::filesystem::path home_;
+  struct OnItsWay {
+    std::uint64_t readsBefore;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::optional<OnItsWay> onItsWay_;
 };
 
 // Logs the saved account in to IM (the IM login the app has no screen for), then opens the

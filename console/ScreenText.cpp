@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "platform/foundation/Text.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace console {
@@ -189,28 +192,104 @@ std::string rowsOutOfViewHint() {
          " in the list: row S.R scrolls to a row and picks it";
 }
 
-std::string describeChange(const std::string& before, const std::string& after) {
-  const auto a = splitLines(before), b = splitLines(after);
-  // The longest run of lines both keep, in order.
+namespace {
+
+// The lines that went from one screen and came on the next, in order, around the longest run
+// of lines both keep.
+struct LineChange {
+  std::vector<std::string> went, came;
+  std::string described;  // "+ " and "- " lines in screen order
+  std::size_t kept = 0;
+};
+
+LineChange changedLines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::vector<std::vector<int>> keep(a.size() + 1, std::vector<int>(b.size() + 1, 0));
   for (std::size_t i = a.size(); i-- > 0;)
     for (std::size_t j = b.size(); j-- > 0;)
       keep[i][j] = a[i] == b[j] ? keep[i + 1][j + 1] + 1 : std::max(keep[i + 1][j], keep[i][j + 1]);
-  const auto kept = static_cast<std::size_t>(keep[0][0]);
-  if (kept * 2 < b.size()) return after;
-  std::string out;
+  LineChange change;
+  change.kept = static_cast<std::size_t>(keep[0][0]);
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     if (i < a.size() && j < b.size() && a[i] == b[j]) {
       ++i;
       ++j;
     } else if (j < b.size() && (i == a.size() || keep[i][j + 1] >= keep[i + 1][j])) {
-      out += "+ " + b[j++] + "\n";
+      change.came.push_back(b[j]);
+      change.described += "+ " + b[j++] + "\n";
     } else {
-      out += "- " + a[i++] + "\n";
+      change.went.push_back(a[i]);
+      change.described += "- " + a[i++] + "\n";
     }
   }
-  return out;
+  return change;
+}
+
+const std::regex& digitRuns() {
+  static const std::regex runs("[0-9]+");
+  return runs;
+}
+
+std::vector<long long> numbersIn(const std::string& line) {
+  std::vector<long long> numbers;
+  for (std::sregex_iterator it(line.begin(), line.end(), digitRuns()), end; it != end; ++it)
+    numbers.push_back(std::stoll(it->str().substr(0, 15)));
+  return numbers;
+}
+
+// A strip's place ("pages 2 of 3", "page 2 of 3") with the place masked.
+std::string withPlaceMasked(const std::string& line) {
+  static const std::regex place("(pages?) [0-9]+ of");
+  return std::regex_replace(line, place, "$1 # of");
+}
+
+bool isPictureLine(const std::string& line) {
+  return platform::startsWith(platform::trim(line), "picture ");
+}
+
+}  // namespace
+
+std::string describeChange(const std::string& before, const std::string& after) {
+  const auto b = splitLines(after);
+  const LineChange change = changedLines(splitLines(before), b);
+  if (change.kept * 2 < b.size()) return after;
+  return change.described;
+}
+
+std::optional<Ticking> tickingChange(const std::string& before, const std::string& after) {
+  const LineChange change = changedLines(splitLines(before), splitLines(after));
+  if (change.came.empty() || change.went.size() != change.came.size()) return std::nullopt;
+  std::string countDown, paging;
+  bool pictures = false;
+  for (std::size_t k = 0; k < change.came.size(); ++k) {
+    const std::string& went = change.went[k];
+    const std::string& came = change.came[k];
+    if (withPlaceMasked(went) == withPlaceMasked(came)) {
+      paging += (paging.empty() ? "" : ", ") + platform::trim(came);
+    } else if (isPictureLine(went) && isPictureLine(came)) {
+      pictures = true;
+    } else if (std::regex_replace(went, digitRuns(), "#") ==
+               std::regex_replace(came, digitRuns(), "#")) {
+      // A count-down only goes down; a clock going up is a change like any other.
+      const auto from = numbersIn(went), to = numbersIn(came);
+      for (std::size_t n = 0; n < from.size(); ++n)
+        if (to[n] > from[n]) return std::nullopt;
+      countDown += (countDown.empty() ? "" : ", ") + platform::trim(came);
+    } else {
+      return std::nullopt;
+    }
+  }
+  // Pictures that change with a strip's place are the strip's own.
+  if (pictures && paging.empty()) return std::nullopt;
+  Ticking ticking;
+  if (!countDown.empty()) ticking.what = "count-down running: " + countDown;
+  if (!paging.empty())
+    ticking.what += (ticking.what.empty() ? "" : "; ") + std::string("pictures paging: ") + paging;
+  // Whatever moves by itself, at any tick: its numbers and the strip's pictures.
+  for (const auto& line : splitLines(after))
+    ticking.steady +=
+        (isPictureLine(line) ? "picture *" : std::regex_replace(line, digitRuns(), "#")) + "\n";
+  return ticking;
 }
 
 std::vector<std::string> namesOnScreen() {
@@ -223,14 +302,24 @@ std::vector<std::string> namesOnScreen() {
         for (const auto& line : platform::ScreenScan::paragraphsOf(text))
           if (!line.empty()) names.insert(line);
     }
+    if (auto* field = dynamic_cast<const platform::TextField*>(view.get());
+        field && !field->text().empty())
+      names.insert(field->displayedText());
     if (!view->accessibilityIdentifier().empty())
       names.insert("#" + view->accessibilityIdentifier());
+    else if (text.empty() && dynamic_cast<const platform::Button*>(view.get()))
+      names.insert(platform::ScreenScan::placeName(*view));
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));
   }
   names.erase("");
   return {names.begin(), names.end()};
+}
+
+std::string maskTickets(const std::string& text) {
+  static const std::regex ticket(R"(([?&](st|ticket)=)[^&#\s"]+)", std::regex::icase);
+  return std::regex_replace(text, ticket, "$1********");
 }
 
 std::size_t displayWidth(const std::string& text) {

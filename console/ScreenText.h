@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +21,22 @@ std::string rowsOutOfViewHint();
 // What changed from one screen to the next: the lines that went ("- ") and came ("+ "), or the
 // whole new screen when most of it is new.
 std::string describeChange(const std::string& before, const std::string& after);
+// A change between two screens that only moves what moves by itself: a count-down ticking
+// ("count-down running: [59秒]") or a strip of pictures paging ("pictures paging: pages 2 of
+// 2"). `steady` is the screen with what may move masked (numbers, pictures): the ticks that
+// follow keep it.
+struct Ticking {
+  std::string what;
+  std::string steady;
+};
+std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
-// segment titles, alert buttons, "#id"s.
+// segment titles, alert buttons, "#id"s, and the buttons without a name by their place.
 std::vector<std::string> namesOnScreen();
+
+// The text with the session ticket in each address (?st=..., &ticket=...) masked, as the
+// settings' secrets are.
+std::string maskTickets(const std::string& text);
 
 // Columns on a terminal: a wide (CJK) character takes two.
 std::size_t displayWidth(const std::string& text);

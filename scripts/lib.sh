@@ -39,13 +39,17 @@ configure_and_build() {
 
 # Starts maker-sim (path in $1, further arguments passed on) with every service on a free
 # loopback port and waits for its ready line: sim_pid is its process, sim_ports the JSON line
-# with the ports it bound. stop_maker_sim ends it.
+# with the ports it bound. stop_maker_sim ends it. The services ignore SIGINT: a Ctrl-C on the
+# terminal is for the console in front of them.
 start_maker_sim() {
   local sim=$1 ready
   shift
   ready=$(mktemp)
-  "$sim" --service-port 0 --static-port 0 --login-port 0 --im-port 0 --im-lookup-port 0 "$@" \
-    >"$ready" &
+  (
+    trap '' INT
+    exec "$sim" --service-port 0 --static-port 0 --login-port 0 --im-port 0 --im-lookup-port 0 \
+      "$@" >"$ready"
+  ) &
   sim_pid=$!
   sim_ports=
   for _ in $(seq 1 300); do
@@ -68,4 +72,19 @@ stop_maker_sim() {
     wait "$sim_pid" 2>/dev/null || true
     sim_pid=
   fi
+}
+
+# Runs the device console (path in $1) against a maker-sim (path in $2) started for it; further
+# arguments go to the console. Returns the console's status; the services stop when it ends.
+# Ctrl-C drops the console's line or ends its wait: this shell and the services live on.
+run_console_with_sim() {
+  local box=$1 sim=$2 status=0
+  shift 2
+  trap stop_maker_sim EXIT
+  start_maker_sim "$sim" || return 1
+  trap : INT
+  "$box" --sim-ports "$sim_ports" "$@" || status=$?
+  trap - INT
+  stop_maker_sim
+  return "$status"
 }

@@ -13,7 +13,14 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Main loop only, as the sockets are.
+std::size_t tcpWritesPending = 0;
+std::uint64_t tcpReadsDone = 0;
 }  // namespace
+
+std::size_t TcpSocket::writesPending() { return tcpWritesPending; }
+std::uint64_t TcpSocket::readsDone() { return tcpReadsDone; }
 
 void TcpSocketDelegate::socketDidConnect(TcpSocket&, const std::string&, std::uint16_t) {}
 void TcpSocketDelegate::socketDidRead(TcpSocket&, const std::string&, long) {}
@@ -28,6 +35,7 @@ TcpSocket::TcpSocket(Token, std::weak_ptr<TcpSocketDelegate> delegate)
     : delegate_(std::move(delegate)), resolver_(RunLoop::main().io()) {}
 
 TcpSocket::~TcpSocket() {
+  dropWrites();
   ++generation_;
   stopTimers();
   resolver_.cancel();
@@ -156,6 +164,7 @@ void TcpSocket::onRead(std::uint64_t generation, const std::error_code& error,
     failWith(error);
     return;
   }
+  ++tcpReadsDone;
   // disconnectAfterWriting() dropped the read that was already under way.
   if (reads_.empty()) return;
   const long tag = reads_.front().tag;
@@ -170,6 +179,7 @@ void TcpSocket::onRead(std::uint64_t generation, const std::error_code& error,
 void TcpSocket::write(std::string data, double timeout, long tag) {
   if (state_ == State::Idle || disconnectAfterWrites_) return;
   writes_.push_back({std::make_shared<std::string>(std::move(data)), timeout, tag});
+  ++tcpWritesPending;
   startNextWrite();
 }
 
@@ -197,6 +207,7 @@ void TcpSocket::onWritten(std::uint64_t generation, const std::error_code& error
   }
   const long tag = writes_.front().tag;
   writes_.pop_front();
+  --tcpWritesPending;
   auto self = shared_from_this();
   if (auto delegate = delegate_.lock()) delegate->socketDidWrite(*this, tag);
   if (generation != generation_) return;
@@ -235,7 +246,7 @@ void TcpSocket::close(std::optional<SocketError> error) {
   ++generation_;
   stopTimers();
   reads_.clear();
-  writes_.clear();
+  dropWrites();
   reading_ = writing_ = false;
   disconnectAfterWrites_ = false;
   resolver_.cancel();
@@ -258,6 +269,11 @@ std::shared_ptr<Timer> TcpSocket::startTimer(double timeout, SocketError error) 
                             auto self = weak.lock();
                             if (self && self->generation_ == generation) self->close(error);
                           });
+}
+
+void TcpSocket::dropWrites() {
+  tcpWritesPending -= writes_.size();
+  writes_.clear();
 }
 
 void TcpSocket::stopTimers() {

@@ -74,6 +74,11 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
   bool isConnected() const { return state_ == State::Connected; }
   bool isDisconnected() const { return state_ == State::Idle; }
 
+  // Over every socket of the process: the writes queued or under way, and the reads done so
+  // far. Whoever waits for the app to be idle waits for these too.
+  static std::size_t writesPending();
+  static std::uint64_t readsDone();
+
  private:
   enum class State { Idle, Connecting, Connected };
   struct Read {
@@ -100,6 +105,7 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
   void close(std::optional<SocketError> error);
   std::shared_ptr<Timer> startTimer(double timeout, SocketError error);
   void stopTimers();
+  void dropWrites();
 
   std::weak_ptr<TcpSocketDelegate> delegate_;
   asio::ip::tcp::resolver resolver_;

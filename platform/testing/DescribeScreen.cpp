@@ -24,13 +24,15 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
+const std::string kCutMark = " (cut)";
+
 // The elements inside a view, on one line.
-std::string inside(View& view, const Rect& clip) {
+std::string inside(View& view, const Rect& clip, bool namePlaces = false) {
   std::string out;
   for (const auto& e : ScreenScan::elementsIn(view, clip)) {
     if (!out.empty()) out += " | ";
     // A label of several paragraphs stays on the row's line.
-    out += replaceAll(ScreenScan::describe(e), "\n", " / ");
+    out += replaceAll(ScreenScan::describe(e, namePlaces), "\n", " / ");
   }
   return out;
 }
@@ -61,7 +63,8 @@ void refreshEntries(ScrollView& sv, const Rect& clip, std::vector<Entry>& entrie
     entries.push_back({1e9, ScreenScan::describe({Kind::RefreshFooter, f, {}})});
 }
 
-void describeTable(TableView& table, const Rect& clip, std::vector<std::string>& lines) {
+void describeTable(TableView& table, const Rect& clip, bool namePlaces,
+                   std::vector<std::string>& lines) {
   std::vector<Entry> entries;
   auto add = [&](const std::shared_ptr<View>& v, const std::string& prefix) {
     if (!v || v->isHidden()) return;
@@ -80,7 +83,8 @@ void describeTable(TableView& table, const Rect& clip, std::vector<std::string>&
     if (!cell || cell->isHidden()) continue;
     Rect r = ScreenScan::visibleRect(*cell).intersection(clip);
     if (r.isEmpty()) continue;
-    std::string line = "row " + path.describe() + ": " + inside(*cell, clip) + accessoryMark(*cell);
+    std::string line =
+        "row " + path.describe() + ": " + inside(*cell, clip, namePlaces) + accessoryMark(*cell);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r.y(), line});
   }
@@ -97,7 +101,8 @@ void describeTable(TableView& table, const Rect& clip, std::vector<std::string>&
     }());
 }
 
-void describeCollection(CollectionView& cv, const Rect& clip, std::vector<std::string>& lines) {
+void describeCollection(CollectionView& cv, const Rect& clip, bool namePlaces,
+                        std::vector<std::string>& lines) {
   std::vector<std::pair<Rect, std::string>> entries;
   for (int s = 0; s < cv.numberOfSections(); ++s)
     for (const char* kind :
@@ -116,7 +121,7 @@ void describeCollection(CollectionView& cv, const Rect& clip, std::vector<std::s
     if (!cell || cell->isHidden()) continue;
     Rect r = ScreenScan::visibleRect(*cell).intersection(clip);
     if (r.isEmpty()) continue;
-    std::string line = "item " + path.describe() + ": " + inside(*cell, clip);
+    std::string line = "item " + path.describe() + ": " + inside(*cell, clip, namePlaces);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r, line});
   }
@@ -144,7 +149,10 @@ std::string navigationLine(NavigationBar& bar, const Rect& clip) {
   for (const auto& v : bar.leftViews()) item(v);
   if (auto title = bar.titleView(); title && !title->isHidden()) {
     if (auto* label = dynamic_cast<Label*>(title.get())) {
-      if (!label->text().empty()) line += " " + ScreenScan::quoted(label->text());
+      // The bar gives the title what its buttons leave; a longer one shows cut.
+      if (!label->text().empty())
+        line += " " + ScreenScan::quoted(label->text()) +
+                (label->shownText().cut ? kCutMark : std::string());
     } else {
       std::string text = inside(*title, clip);
       if (!text.empty()) line += " " + text;
@@ -186,7 +194,8 @@ std::string overlayLine(const Window::Overlay& o) {
       auto* panel = dynamic_cast<AlertPanel*>(o.view.get());
       if (!panel) return "alert";
       std::string line = o.kind == Window::OverlayKind::Alert ? "alert" : "sheet";
-      if (panel->title() && !panel->title()->empty()) line += " " + ScreenScan::quoted(*panel->title());
+      if (panel->title() && !panel->title()->empty())
+        line += " " + ScreenScan::quoted(*panel->title());
       line += ":";
       if (panel->message() && !panel->message()->empty())
         line += " " + ScreenScan::quoted(*panel->message());
@@ -200,22 +209,23 @@ std::string overlayLine(const Window::Overlay& o) {
 
 }  // namespace
 
-std::string describeScreen() {
+std::string describeScreen(bool namePlaces) {
   auto window = Window::keyWindow();
   if (!window) return "(no key window)\n";
-  return describeScreen(*window);
+  return describeScreen(*window, namePlaces);
 }
 
-std::string describeScreen(Window& window) {
+std::string describeScreen(Window& window, bool namePlaces) {
   ScreenScan scan(window);
   const Rect clip = window.bounds();
   std::vector<std::string> lines;
   if (auto bar = scan.navigationBar()) lines.push_back(navigationLine(*bar, clip));
   for (const auto& e : scan.content()) {
-    lines.push_back(ScreenScan::describe(e));
-    if (e.kind == Kind::Table) describeTable(static_cast<TableView&>(*e.view), e.frame, lines);
+    lines.push_back(ScreenScan::describe(e, namePlaces));
+    if (e.kind == Kind::Table)
+      describeTable(static_cast<TableView&>(*e.view), e.frame, namePlaces, lines);
     if (e.kind == Kind::Collection)
-      describeCollection(static_cast<CollectionView&>(*e.view), e.frame, lines);
+      describeCollection(static_cast<CollectionView&>(*e.view), e.frame, namePlaces, lines);
     if (e.kind == Kind::Web)
       for (const auto& line : static_cast<WebView&>(*e.view).describePage(e.frame))
         lines.push_back("  " + line);

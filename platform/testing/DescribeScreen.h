@@ -26,7 +26,9 @@ class Window;
 // secure fields as dots; a row ends in ">" for a disclosure indicator; HUDs, toasts, alerts
 // and sheets follow in the order they were shown. A picture that no resource has is marked
 // "(missing)", a text its frame does not hold whole "(cut)". "(no key window)" when there is none.
-std::string describeScreen();
-std::string describeScreen(Window& window);
+// With `namePlaces`, a button with no text, picture or id says its place, the name it is
+// tapped by: "[] (button 2 of row 0.3)".
+std::string describeScreen(bool namePlaces = false);
+std::string describeScreen(Window& window, bool namePlaces = false);
 
 }  // namespace platform

@@ -199,10 +199,16 @@ std::string landedInside(const View& container, const std::shared_ptr<View>& lan
   return {};
 }
 
+// Whether a field shows `target`: a password field shows bullets, not its text.
+bool showsInField(const View& v, const std::string& target) {
+  auto* field = dynamic_cast<const TextField*>(&v);
+  return field && !field->text().empty() && field->displayedText() == target;
+}
+
 // Whether `target` names the view: its whole text, or one line of a label of several.
 bool names(const View& v, const std::string& target) {
   const std::string text = ScreenScan::textOf(v);
-  if (text == target) return true;
+  if (text == target || showsInField(v, target)) return true;
   if (!dynamic_cast<const Label*>(&v)) return false;
   const auto lines = ScreenScan::paragraphsOf(text);
   return lines.size() > 1 && std::find(lines.begin(), lines.end(), target) != lines.end();
@@ -310,6 +316,8 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
   // Then by what it is labelled for the player (a web page's field by its <label> or name).
   for (auto& v : candidates)
     if (v->accessibilityLabel() == target) return Named{v};
+  // A button with no name of its own, by its place: "button 2 of row 0.3".
+  if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
   return std::nullopt;
 }
 
@@ -505,13 +513,12 @@ ActionResult typeInto(View& target, const std::string& text) {
   return ActionResult::done();
 }
 
-ActionResult type(const std::string& fieldName, const std::string& text) {
+std::shared_ptr<View> fieldNamed(const std::string& fieldName) {
   auto w = keyWindow();
-  if (!w) return ActionResult::fail("no key window");
+  if (!w) return nullptr;
   std::shared_ptr<View> field;
   if (fieldName.empty()) {
     field = editingField(*w);
-    if (!field) return ActionResult::fail("no field is being edited");
   } else if (startsWith(fieldName, "#")) {
     field = findViewWithAccessibilityId(fieldName.substr(1));
   } else {
@@ -524,7 +531,7 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
            })) {
         if (dynamic_cast<const TextField*>(v.get()) && dynamic_cast<SearchBar*>(v->superview()))
           continue;
-        bool named = ScreenScan::textOf(*v) == fieldName;
+        bool named = ScreenScan::textOf(*v) == fieldName || showsInField(*v, fieldName);
         if (auto* f = dynamic_cast<TextField*>(v.get()))
           named = named || f->placeholder() == fieldName;
         if (auto* s = dynamic_cast<SearchBar*>(v.get()))
@@ -540,6 +547,14 @@ ActionResult type(const std::string& fieldName, const std::string& text) {
   }
   if (!field && !fieldName.empty() && !startsWith(fieldName, "#"))
     field = textViewWithHint(fieldName);
+  return field;
+}
+
+ActionResult type(const std::string& fieldName, const std::string& text) {
+  auto w = keyWindow();
+  if (!w) return ActionResult::fail("no key window");
+  auto field = fieldNamed(fieldName);
+  if (!field && fieldName.empty()) return ActionResult::fail("no field is being edited");
   if (!field) return ActionResult::fail("no field \"" + fieldName + "\" on screen");
   return typeInto(*field, text);
 }

@@ -24,7 +24,8 @@ class View;
 
 // A tap on the view showing `target`: its exact text (a label or one line of it, a button's
 // title or picture name, a field's placeholder, a segment's or a tab's title...) or "#id" for
-// an accessibility id. Alert buttons come first, then the navigation bar, the screen in
+// an accessibility id, or a button without a name by its place ("button 2 of row 0.3", see
+// ScreenScan::placeName). Alert buttons come first, then the navigation bar, the screen in
 // reading order, the tab bar. A tap on a label is a tap on that spot, as on the phone.
 ActionResult tap(const std::string& target);
 // The same, aimed as a player aims at what a caption names: a caption that takes no touch and
@@ -50,9 +51,11 @@ std::vector<CaptionedSwitch> switchesOnScreen();
 ActionResult flipSwitch(const std::string& caption);
 // Flips switch `index` (from 0) of switchesOnScreen().
 ActionResult flipSwitch(int index);
-// Taps the field named by its placeholder, text or "#id" (empty: the field being edited), or
-// the text view with that hint on it, then types the text into it one character at a time;
-// "\n" is the return key.
+// The field named by its placeholder, text (a password field's bullets too), label or "#id"
+// (empty: the field being edited), or the text view with that hint on it; null when none is.
+std::shared_ptr<View> fieldNamed(const std::string& field);
+// Taps the field fieldNamed() finds, then types the text into it one character at a time,
+// after what it holds; "\n" is the return key.
 ActionResult type(const std::string& field, const std::string& text);
 ActionResult typeInto(View& field, const std::string& text);
 // Keys of the keyboard for the field being edited.

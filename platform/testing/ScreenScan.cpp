@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <regex>
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertPanel.h"
@@ -84,6 +85,22 @@ bool isBarOrOverlay(const View& v) {
   return dynamic_cast<const NavigationBar*>(&v) || dynamic_cast<const TabBar*>(&v) ||
          dynamic_cast<const AlertPanel*>(&v) || dynamic_cast<const Toast*>(&v) ||
          dynamic_cast<const ProgressHUD*>(&v);
+}
+
+// Whether a view above the label cuts its text: one that clips, below any scroll view (whose
+// content scrolls into view), or the screen's edge when no scroll view holds it.
+bool cutByHolder(const Label& label) {
+  constexpr double kSlack = 0.5;
+  const Rect text = label.shownTextRect();
+  if (text.isEmpty()) return false;
+  const Rect drawn = label.convertRectToWindow(text);
+  Rect kept = drawn;
+  for (const View* v = label.superview(); v; v = v->superview()) {
+    if (dynamic_cast<const ScrollView*>(v)) break;
+    if (v->clipsToBounds() || !v->superview())
+      kept = kept.intersection(v->convertRectToWindow(v->bounds()));
+  }
+  return kept.width() < drawn.width() - kSlack || kept.height() < drawn.height() - kSlack;
 }
 
 // Whether the element is worth a line: a label with text, a picture with one, dots to show.
@@ -211,7 +228,104 @@ std::string ScreenScan::textOf(const View& v) {
   return {};
 }
 
-std::string ScreenScan::describe(const ScreenElement& e) {
+namespace {
+
+constexpr const char* kButtonPlace = "button ";
+
+// The buttons of a row or an item, or of the screen outside its lists, in reading order.
+std::vector<std::shared_ptr<View>> buttonsOf(const std::vector<ScreenElement>& elements) {
+  std::vector<std::shared_ptr<View>> buttons;
+  for (const auto& e : elements)
+    if (e.kind == Kind::Button) buttons.push_back(e.view);
+  return buttons;
+}
+
+std::vector<std::shared_ptr<View>> buttonsInHolder(View& holder) {
+  return buttonsOf(ScreenScan::elementsIn(holder, ScreenScan::visibleRect(holder)));
+}
+
+std::string placeAmong(const std::vector<std::shared_ptr<View>>& buttons, const View& button) {
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].get() == &button) return kButtonPlace + std::to_string(i + 1);
+  return {};
+}
+
+// The row or item a view is in, and its place: "row 0.3".
+std::pair<View*, std::string> holdingCell(const View& view) {
+  for (View* up = view.superview(); up; up = up->superview()) {
+    if (auto* cell = dynamic_cast<TableViewCell*>(up)) {
+      for (View* list = up->superview(); list; list = list->superview())
+        if (auto* table = dynamic_cast<TableView*>(list)) {
+          auto path = table->indexPathForCell(*cell);
+          return {up, path ? "row " + path->describe() : std::string()};
+        }
+      return {up, {}};
+    }
+    if (auto* item = dynamic_cast<CollectionViewCell*>(up)) {
+      for (View* list = up->superview(); list; list = list->superview())
+        if (auto* collection = dynamic_cast<CollectionView*>(list)) {
+          auto path = collection->indexPathForCell(*item);
+          return {up, path ? "item " + path->describe() : std::string()};
+        }
+      return {up, {}};
+    }
+  }
+  return {nullptr, {}};
+}
+
+bool isNameless(const View& view) {
+  return ScreenScan::textOf(view).empty() && view.accessibilityIdentifier().empty();
+}
+
+}  // namespace
+
+std::string ScreenScan::placeName(const View& button) {
+  Window* window = button.window();
+  if (!window) return {};
+  auto [cell, place] = holdingCell(button);
+  if (cell) {
+    if (place.empty()) return {};
+    std::string name = placeAmong(buttonsInHolder(*cell), button);
+    return name.empty() ? name : name + " of " + place;
+  }
+  return placeAmong(buttonsOf(ScreenScan(*window).content()), button);
+}
+
+std::shared_ptr<View> ScreenScan::buttonAtPlace(Window& window, const std::string& name) {
+  static const std::regex place(
+      R"(button ([0-9]{1,4})(?: of (row|item) ([0-9]{1,6})\.([0-9]{1,6}))?)");
+  std::smatch match;
+  if (!std::regex_match(name, match, place)) return nullptr;
+  const auto index = static_cast<std::size_t>(std::stoi(match[1].str()));
+  if (index == 0) return nullptr;
+  const ScreenScan scan(window);
+  std::vector<std::shared_ptr<View>> buttons;
+  if (!match[2].matched) {
+    buttons = buttonsOf(scan.content());
+  } else {
+    const IndexPath path{std::stoi(match[3].str()), std::stoi(match[4].str())};
+    for (const auto& e : scan.content()) {
+      std::shared_ptr<View> cell;
+      if (auto* table = dynamic_cast<TableView*>(e.view.get()); table && match[2] == "row") {
+        if (path.section < table->numberOfSections() &&
+            path.row < table->numberOfRows(path.section))
+          cell = table->cellForRow(path);
+      } else if (auto* collection = dynamic_cast<CollectionView*>(e.view.get());
+                 collection && match[2] == "item") {
+        if (path.section < collection->numberOfSections() &&
+            path.row < collection->numberOfItems(path.section))
+          cell = collection->cellForItem(path);
+      }
+      if (cell) {
+        buttons = buttonsInHolder(*cell);
+        break;
+      }
+    }
+  }
+  return index <= buttons.size() ? buttons[index - 1] : nullptr;
+}
+
+std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
   const View& v = *e.view;
   std::string line;
   switch (e.kind) {
@@ -223,18 +337,21 @@ std::string ScreenScan::describe(const ScreenElement& e) {
       if (paragraphs.empty()) paragraphs = paragraphsOf(label.text());
       for (const auto& paragraph : paragraphs)
         line += (line.empty() ? "" : "\n") + quoted(paragraph);
-      if (shown.cut) line += kCut;
+      if (shown.cut || cutByHolder(label)) line += kCut;
       break;
     }
     case Kind::Button: {
       const auto& b = static_cast<const Button&>(v);
       line = "[" + oneLine(textOf(b)) + "]";
       if (!b.currentTitle().empty()) {
-        if (b.titleLabel() && b.titleLabel()->shownText().cut) line += kCut;
+        if (b.titleLabel() && (b.titleLabel()->shownText().cut || cutByHolder(*b.titleLabel())))
+          line += kCut;
       } else if (isMissing(b.currentImage()) ||
                  (!b.currentImage() && isMissing(b.currentBackgroundImage()))) {
         line += kMissing;
       }
+      if (namePlaces && isNameless(b))
+        if (auto place = placeName(b); !place.empty()) line += " (" + place + ")";
       if (!b.isEnabled()) line += " (disabled)";
       if (b.isSelected()) line += " (selected)";
       break;
@@ -333,7 +450,7 @@ std::string ScreenScan::describeView(const View& v) {
   if (auto kind = kindOf(v)) {
     ScreenElement e{*kind, std::const_pointer_cast<View>(v.shared_from_this()), {}};
     // A label of several paragraphs stays on the message's line.
-    return replaceAll(describe(e), "\n", " / ");
+    return replaceAll(describe(e, true), "\n", " / ");
   }
   if (dynamic_cast<const AlertPanel*>(&v)) return "the alert";
   if (auto* hud = dynamic_cast<const ProgressHUD*>(&v)) {

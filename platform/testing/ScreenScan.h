@@ -60,10 +60,19 @@ class ScreenScan {
   // A text's paragraphs, split at \r\n, \n and \r: the lines a label of several shows.
   static std::vector<std::string> paragraphsOf(const std::string& text);
   // One line for an element: "\"text\"", "[登录]", "field \"...\"", "picture back.png", ...
-  // A picture no resource has ends in "(missing)", a label or title the frame cuts in "(cut)".
+  // A picture no resource has ends in "(missing)", a label or title that its frame or a view
+  // above it cuts in "(cut)".
   // Tables and collections get their header line only.
-  static std::string describe(const ScreenElement& element);
-  // A short description of any view, for messages.
+  // With `namePlaces`, a button that shows no text or picture and has no id says the name
+  // it is tapped by: "[] (button 2 of row 0.3)".
+  static std::string describe(const ScreenElement& element, bool namePlaces = false);
+  // The name of a button by its place: "button 2" (of the screen's buttons in reading order,
+  // lists left out), "button 2 of row 0.3", "button 1 of item 0.2" (of that row's or item's
+  // buttons); empty when it is not on screen.
+  static std::string placeName(const View& button);
+  // The button that a place name names, or null.
+  static std::shared_ptr<View> buttonAtPlace(Window& window, const std::string& name);
+  // A short description of any view, for messages; a button without a name by its place.
   static std::string describeView(const View& view);
   // The visible part of a view in window points (empty when it is clipped away).
   static Rect visibleRect(const View& view);

@@ -139,6 +139,17 @@ ShownText Label::shownText() const {
   return platform::shownText(text_, style, textRect(text_, style, bounds()).size);
 }
 
+Rect Label::shownTextRect() const {
+  if (text_.empty()) return {};
+  TextStyle style = textStyle(displayScale());
+  const Rect area = textRect(text_, style, bounds());
+  const double width = std::min(area.width(), measureText(text_, style, area.width()).width);
+  double x = 0;
+  if (alignment_ == TextAlignment::Center) x = (area.width() - width) / 2;
+  if (alignment_ == TextAlignment::Right) x = area.width() - width;
+  return Rect(area.x() + x, area.y(), width, area.height());
+}
+
 void Label::draw(BitmapContext& context) const {
   if (text_.empty()) return;
   TextStyle style = textStyle(displayScale());

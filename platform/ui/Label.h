@@ -53,6 +53,9 @@ class Label : public View {
 
   // What of the text shows in the label's bounds, as draw() shows it.
   ShownText shownText() const;
+  // Where in the bounds draw() puts the text (empty for no text): a view above that clips
+  // less than this cuts it.
+  Rect shownTextRect() const;
 
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;

@@ -132,8 +132,9 @@ std::vector<Slot> slots(Made& made) {
 void printHelp(const std::vector<Slot>& table) {
   std::printf(
       "Usage: maker-sim [options]\n"
-      "Runs the simulated maker services on 127.0.0.1 until SIGINT or SIGTERM. Once all of\n"
-      "them listen it prints one JSON line with the port of each, e.g.\n"
+      "Runs the simulated maker services on 127.0.0.1 until SIGTERM, or SIGINT unless it was\n"
+      "ignored when they started. Once all of them listen it prints one JSON line with the\n"
+      "port of each, e.g.\n"
       "{\"service\":8380,\"static\":8381,\"login\":3100}.\n\n"
       "Options (a port of 0 lets the system choose):\n");
   for (const auto& slot : table) {
@@ -220,7 +221,13 @@ int main(int argc, char** argv) {
   }
 
   auto& loop = platform::RunLoop::main();
-  asio::signal_set signals(loop.io(), SIGINT, SIGTERM);
+  // A SIGINT ignored by whoever started the services stays ignored: in the demo the terminal's
+  // Ctrl-C belongs to the device console in front of them.
+  struct sigaction inherited {};
+  const bool interruptIgnored =
+      ::sigaction(SIGINT, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+  asio::signal_set signals(loop.io(), SIGTERM);
+  if (!interruptIgnored) signals.add(SIGINT);
   signals.async_wait([&loop](const std::error_code&, int) { loop.stop(); });
   std::cout << ready.dump() << std::endl;
   loop.run();

@@ -15,22 +15,33 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
+#include "console/ImPeer.h"
 #include "console/ScreenText.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
+#include "platform/net/TcpSocket.h"
 #include "platform/services/ServiceRecorder.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/location/LocationManager.h"
 #include "platform/services/payment/PaymentApp.h"
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/DescribeScreen.h"
+#include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -138,12 +149,12 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
            {"pay 9000", "failed: no order waits in the payment app", true},
            {"share qq", "failed: no share sheet is open", true},
            {"scan VRKDEMOQRKEY0001", "failed: no camera is running to read the code", true},
-           {"tap", "usage: tap TEXT|#ID", false},
+           {"tap", "usage: tap TEXT|#ID|PLACE", false},
            {"type 账号", "usage: type FIELD TEXT", false},
            {"type \"账号 \"", "usage: type FIELD TEXT", false},
            {"row x", "usage: row N|S.R (not a number from 0 on: \"x\")", false},
            {"wait soon", "usage: wait SECONDS (not a number of seconds: \"soon\")", false},
-           {"tap \"登录", "usage: tap TEXT|#ID (a quote is not closed)", false},
+           {"tap \"登录", "usage: tap TEXT|#ID|PLACE (a quote is not closed)", false},
            {"push {\"aps\":", "usage: push [tap] JSON (the payload must be a JSON object)", false},
            {"push {\"aps\":" + deep + "}",
             "usage: push [tap] JSON (JSON nested deeper than 256 levels)", false},
@@ -276,7 +287,7 @@ TEST_F(ConsoleTest, RecordsAndSettingsNeverShowSecrets) {
 TEST_F(ConsoleTest, HelpListsEveryCommand) {
   std::string help = run("help");
   for (const char* command : {"help",
-                              "tap TEXT|#ID",
+                              "tap TEXT|#ID|PLACE",
                               "type FIELD TEXT",
                               "row N|S.R",
                               "item N|S.I",
@@ -376,6 +387,104 @@ TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
   EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
 }
 
+// What the picture shows cut is said to be cut: by its own frame, by a view above that clips
+// it, in the navigation bar. A list's rows out of view are scrolled to, not cut.
+TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  ASSERT_TRUE(stack);
+  auto* screen = stack->topViewController()->view().get();
+  auto card = platform::make<platform::View>();
+  card->setFrame(platform::Rect(20, 200, 150, 40));
+  card->setClipsToBounds(true);
+  screen->addSubview(card);
+  auto inCard = [&](const std::string& text, platform::Rect frame) {
+    auto label = platform::make<platform::Label>();
+    label->setFrame(frame);
+    label->setText(text);
+    card->addSubview(label);
+  };
+  inCard("时间金币*88", platform::Rect(10, 0, 100, 30));
+  inCard("达人虎符*10", platform::Rect(120, 0, 100, 30));
+  inCard("数量*5", platform::Rect(10, 25, 100, 30));
+  auto strip = platform::make<platform::ScrollView>();
+  strip->setFrame(platform::Rect(0, 300, 320, 40));
+  strip->setContentSize({640, 40});
+  screen->addSubview(strip);
+  auto later = platform::make<platform::Label>(platform::Rect(300, 5, 100, 30));
+  later->setText("滑过来看");
+  strip->addSubview(later);
+
+  const std::string shown = run("screen");
+  EXPECT_THAT(shown, HasSubstr("\"时间金币*88\"\n"));
+  EXPECT_THAT(shown, HasSubstr("\"达人虎符*10\" (cut)\n")) << "cut at the card's right edge";
+  EXPECT_THAT(shown, HasSubstr("\"数量*5\" (cut)\n")) << "cut at the card's bottom";
+  EXPECT_THAT(shown, HasSubstr("\"滑过来看\"\n")) << "the strip scrolls it into view";
+
+  ASSERT_TRUE(act("tap 登录"));
+  stack->topViewController()->setTitle("版本前瞻：1项新内容抢先看，更多精彩尽在其中");
+  EXPECT_THAT(run("screen"),
+              StartsWith("navigation: [back.png] \"版本前瞻：1项新内容抢先看，更多精彩尽在其中\" "
+                         "(cut) [call.png]\n"));
+}
+
+// A page shown without a navigation bar has no back button: back says how else to leave it.
+TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
+  auto page = platform::make<platform::ViewController>();
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 480));
+  page->view()->addSubview(web);
+  app->tabs->presentViewController(page, false);
+  struct Case {
+    std::string html, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"<p><a href='/x'>兑换</a></p><p><a href='/JSCallBackToAppCommand'>返回应用</a></p>",
+            "failed: no navigation bar on screen: the page's own link \"返回应用\" leads back "
+            "(link 1)\n"},
+           {"<p><a href='/x'>兑换</a></p>",
+            "failed: no navigation bar on screen: the page is left by a link or button of its "
+            "own (link lists the page's links)\n"},
+       }) {
+    web->loadHTMLString(c.html, "http://127.0.0.1:9/");
+    ASSERT_TRUE(act("wait 0.5"));
+    EXPECT_THAT(run("back"), StartsWith(c.said)) << c.html;
+  }
+  web->removeFromSuperview();
+  EXPECT_THAT(run("back"), StartsWith("failed: no navigation bar on screen: the page is left by "
+                                      "a button of its own, if it has one\n"));
+}
+
+// A button with no text, picture or id is named by its place, on the screen or in its row.
+TEST_F(ConsoleTest, AButtonWithoutANameIsTappedByItsPlace) {
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  auto header = platform::make<platform::Button>(platform::Rect(0, 300, 320, 60));
+  int headerTaps = 0;
+  header->addTarget(platform::kControlEventTouchUpInside,
+                    [&](platform::Control&) { ++headerTaps; });
+  stack->topViewController()->view()->addSubview(header);
+  EXPECT_THAT(run("screen"), HasSubstr("[登录]\n[] (button 2)\n"));
+  EXPECT_THAT(console.completions("butt", false), ElementsAre("\"button 2\""));
+  ASSERT_TRUE(act("tap button 2"));
+  EXPECT_EQ(headerTaps, 1);
+
+  ASSERT_TRUE(act("tab 更多"));
+  std::string opened;
+  for (auto& half : platform::findViewsOfClass<platform::Button>()) {
+    const std::string title = half->currentTitle();
+    if (title != "视频A" && title != "视频B") continue;
+    half->setTitle("");
+    half->addTarget(platform::kControlEventTouchUpInside,
+                    [&opened, title](platform::Control&) { opened = title; });
+  }
+  EXPECT_THAT(run("screen"),
+              HasSubstr("row 0.0: [] (button 1 of row 0.0) | [] (button 2 of row 0.0)\n"));
+  ASSERT_TRUE(act("tap button 2 of row 0.0"));
+  EXPECT_EQ(opened, "视频B");
+  EXPECT_THAT(run("tap button 3 of row 0.0"),
+              StartsWith("failed: nothing with the text \"button 3 of row 0.0\" on screen\n"));
+}
+
 TEST_F(ConsoleTest, ClearEmptiesAField) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 账号 demo"));
@@ -383,6 +492,23 @@ TEST_F(ConsoleTest, ClearEmptiesAField) {
   ASSERT_TRUE(act("type #pwd secret"));
   ASSERT_TRUE(act("tap 账号"));
   EXPECT_THAT(run("clear #pwd"), HasSubstr("field (placeholder \"密码\") (editing) #pwd\n"));
+}
+
+// A password field is named by what it shows, its bullets, as well as by its placeholder.
+TEST_F(ConsoleTest, APasswordFieldIsReachedByItsBullets) {
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("type 密码 abc"));
+  EXPECT_THAT(console.completions("••", false), ElementsAre("•••"));
+  EXPECT_THAT(run("type ••• def"), HasSubstr("field \"••••••\" (editing) #pwd\n"))
+      << "typing adds to what the field holds";
+  ASSERT_TRUE(act("tap 账号"));
+  EXPECT_THAT(run("clear ••••••"), HasSubstr("field (placeholder \"密码\") (editing) #pwd\n"));
+  ASSERT_TRUE(act("type 密码 abc"));
+  ASSERT_TRUE(act("tap 账号"));
+  EXPECT_THAT(run("tap •••"), HasSubstr("field \"•••\" (editing) #pwd\n"));
+  const std::string help = run("help");
+  EXPECT_THAT(help, HasSubstr("adds TEXT to what the field holds"));
+  EXPECT_THAT(help, HasSubstr("clear FIELD         empties the field"));
 }
 
 TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
@@ -406,6 +532,25 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
   EXPECT_THAT(text, EndsWith("> expect 欢迎 demo\n> quit\n"));
   EXPECT_EQ(app->tabs->selectedIndex(), 0) << "nothing runs after quit";
   EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(ConsoleTest, PasswordsAndSessionTicketsAreNeverShown) {
+  std::ostringstream err;
+  auto script = writeScript("peer login alice alice2024\n");
+  EXPECT_EQ(console.runScript(script, err), 1);
+  EXPECT_THAT(printed(), StartsWith("> peer login alice ********\n"));
+  EXPECT_THAT(err.str(), AllOf(HasSubstr("peer login alice ********: "), Not(HasSubstr("2024"))));
+
+  auto page = platform::make<platform::WebView>();
+  page->setFrame(platform::Rect(0, 100, 320, 300));
+  app->tabs->selectedViewController()->view()->addSubview(page);
+  platform::URLRequest request;
+  request.url = "http://127.0.0.1:9/Account/LogOn?srvId=30010&st=Tk/9+a=&ver=1.0";
+  page->loadRequest(request);
+  EXPECT_THAT(
+      run("screen"),
+      HasSubstr("web \"\" http://127.0.0.1:9/Account/LogOn?srvId=30010&st=********&ver=1.0"));
+  EXPECT_TRUE(act("expect st=********&ver"));
 }
 
 TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
@@ -442,6 +587,28 @@ TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
   start = loop.now();
   EXPECT_THAT(run("pull"), HasSubstr("\"新闻 1\""));
   EXPECT_NEAR(loop.now() - start, 0.2, 1e-6);
+}
+
+// The peer's frame to the app takes a moment through the IM server: the screen after the
+// command that sent it waits for the app's link to read it.
+TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
+  auto& io = platform::RunLoop::main().io();
+  asio::ip::tcp::acceptor server(io, {asio::ip::make_address("127.0.0.1"), 0});
+  asio::ip::tcp::socket far(io);
+  server.async_accept(far, [](const std::error_code&) {});
+  auto link = platform::TcpSocket::make();
+  ASSERT_TRUE(link->connect("127.0.0.1", server.local_endpoint().port()));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return link->isConnected(); }));
+  link->readAvailable(platform::TcpSocket::kNoTimeout, 0);
+  const auto reads = platform::TcpSocket::readsDone();
+
+  asio::steady_timer relayed(io, std::chrono::milliseconds(300));
+  relayed.async_wait(
+      [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
+  console::ImPeer::shared().sentToApp();
+  ASSERT_TRUE(act("tab 1"));
+  EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
+  link->disconnect();
 }
 
 TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
@@ -504,7 +671,7 @@ TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
   EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
   const std::string help = run("help");
   EXPECT_THAT(help, HasSubstr("  switch [CAPTION|N]"));
-  EXPECT_THAT(help, HasSubstr("text view with that hint"));
+  EXPECT_THAT(help, HasSubstr("that hint on it"));
 }
 
 TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
@@ -560,6 +727,31 @@ TEST_F(ConsoleTest, SettingsShowTheValuesInForce) {
   EXPECT_THAT(settings, Not(HasSubstr("(default)")));
   run("set share.outcome cancel");
   EXPECT_THAT(run("settings"), HasSubstr("  share.outcome = \"cancel\" (set)\n"));
+}
+
+// What help says of each command, the README's table says in the same words.
+TEST(ConsoleHelpTest, TheReadmeTableSaysWhatHelpSays) {
+  auto readme = platform::readFile(VARSK_README);
+  ASSERT_TRUE(readme);
+  std::istringstream lines(*readme);
+  std::vector<std::pair<std::string, std::string>> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "| command | does |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.starts_with("|---")) continue;
+    if (!line.starts_with("| `")) break;
+    const std::string unescaped = platform::replaceAll(line, "\\|", "\x01");
+    const auto usageEnd = unescaped.find("` | ");
+    ASSERT_NE(usageEnd, std::string::npos) << line;
+    ASSERT_TRUE(unescaped.ends_with(" |")) << line;
+    auto cell = [](std::string text) { return platform::replaceAll(text, "\x01", "|"); };
+    rows.emplace_back(cell(unescaped.substr(3, usageEnd - 3)),
+                      cell(unescaped.substr(usageEnd + 4, unescaped.size() - usageEnd - 6)));
+  }
+  EXPECT_EQ(rows, console::Console::helpRows());
 }
 
 TEST_F(ConsoleTest, HelpFitsEightyColumns) {
@@ -761,6 +953,98 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("type 账号 fan"));
   EXPECT_THAT(*history, Not(HasSubstr("s3cret"))) << "what goes into a secure field stays out";
+}
+
+TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    for (const char* line :
+         {"peer login alice alice2024", "peer   login bob \"bob pw\"", "tab 1", "quit"}) {
+      ASSERT_TRUE(shows("> ", 1));
+      keys(std::string(line) + "\r");
+      ASSERT_TRUE(shows(line));
+    }
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");
+  ASSERT_TRUE(history);
+  EXPECT_THAT(*history, HasSubstr("tab 1"));
+  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw"))));
+}
+
+TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {
+  struct Case {
+    std::string before, after;
+    std::optional<std::string> what;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"field \"137\"\n[60秒]\n", "field \"137\"\n[59秒]\n", "count-down running: [59秒]"},
+           {"pages 1 of 2\npicture a.png\n\"x\"\n", "pages 2 of 2\npicture b.png\n\"x\"\n",
+            "pictures paging: pages 2 of 2"},
+           {"  header: page 3 of 4\n", "  header: page 1 of 4\n",
+            "pictures paging: header: page 1 of 4"},
+           {"\"12:07\"\n", "\"12:08\"\n", std::nullopt},
+           {"[59秒]\n", "[58秒]\n~ toast\n", std::nullopt},
+           {"[59秒]\n", "[获取验证码]\n", std::nullopt},
+           {"picture a.png\n", "picture b.png\n", std::nullopt},
+           {"pages 1 of 2\n", "pages 1 of 3\n", std::nullopt},
+       }) {
+    auto ticking = console::tickingChange(c.before, c.after);
+    EXPECT_EQ(ticking ? std::optional(ticking->what) : std::nullopt, c.what) << c.after;
+  }
+  EXPECT_EQ(console::tickingChange("[59秒]\npages 1 of 2\n", "[58秒]\npages 1 of 2\n")->steady,
+            console::tickingChange("[58秒]\npages 1 of 2\n", "[58秒]\npages 2 of 2\n")->steady)
+      << "the ticks of either keep one steady screen";
+}
+
+TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto countDown = platform::make<platform::Label>();
+  countDown->setFrame(platform::Rect(10, 200, 100, 30));
+  countDown->setText("60秒");
+  screen->addSubview(countDown);
+  auto strip = platform::make<platform::ScrollView>();
+  strip->setFrame(platform::Rect(0, 240, 320, 100));
+  strip->setContentSize({640, 100});
+  strip->setPagingEnabled(true);
+  screen->addSubview(strip);
+  auto note = platform::make<platform::Label>();
+  note->setFrame(platform::Rect(10, 360, 200, 30));
+  screen->addSubview(note);
+  int left = 60;
+  auto ticks = platform::Timer::scheduled(0.05, true, [&](platform::Timer&) {
+    countDown->setText(std::to_string(--left) + "秒");
+    if (left % 3 == 0) strip->setContentOffset({strip->contentOffset().x > 0 ? 0.0 : 320.0, 0});
+  });
+  // Something else changes meanwhile: it prints as any change does.
+  auto noted =
+      platform::Timer::scheduled(1.5, false, [&](platform::Timer&) { note->setText("已保存"); });
+
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    ASSERT_TRUE(shows("> "));
+    ASSERT_TRUE(shows("+ \"已保存\""));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  ticks->invalidate();
+  const std::string shown = terminal();
+  auto count = [&](const std::string& text) {
+    int found = 0;
+    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_LE(left, 20) << "forty ticks and more";
+  EXPECT_GE(count("count-down running"), 1);
+  EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
+  EXPECT_LE(count("pictures paging"), 2);
+  EXPECT_LE(count("~ meanwhile"), 3) << shown;
 }
 
 // The whole program, on the system clock.

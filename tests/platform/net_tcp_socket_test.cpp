@@ -312,4 +312,33 @@ TEST_F(TcpSocketTest, DroppingTheSocketClosesTheConnectionSilently) {
   EXPECT_EQ(recorder_->events, (Events{"connect 127.0.0.1"}));
 }
 
+// What the device console's idle rule reads: writes still to go out, reads done, over every
+// socket; a socket that ends with writes queued leaves none counted.
+TEST_F(TcpSocketTest, WritesUnderWayAndReadsDoneAreCountedOverEverySocket) {
+  TcpPeer peer([](asio::ip::tcp::socket& s) {
+    asio::write(s, asio::buffer(std::string("pong")));
+    TcpPeer::drain(s);
+  });
+  const std::size_t pending = TcpSocket::writesPending();
+  const std::uint64_t reads = TcpSocket::readsDone();
+  ASSERT_TRUE(socket_->connect("127.0.0.1", peer.port()));
+  socket_->write("ping", TcpSocket::kNoTimeout, 1);
+  socket_->readToLength(4, TcpSocket::kNoTimeout, 2);
+  EXPECT_EQ(TcpSocket::writesPending(), pending + 1);
+  ASSERT_TRUE(waitForEvents(3));
+  EXPECT_EQ(TcpSocket::writesPending(), pending);
+  EXPECT_EQ(TcpSocket::readsDone(), reads + 1);
+
+  socket_->write(std::string(8 << 20, 'x'), TcpSocket::kNoTimeout, 3);
+  socket_->write("more", TcpSocket::kNoTimeout, 4);
+  socket_->disconnect();
+  EXPECT_EQ(TcpSocket::writesPending(), pending) << "dropped by disconnect";
+
+  auto other = TcpSocket::make();
+  ASSERT_TRUE(other->connect("127.0.0.1", peer.port()));
+  other->write("queued while connecting", TcpSocket::kNoTimeout, 1);
+  other.reset();
+  EXPECT_EQ(TcpSocket::writesPending(), pending) << "dropped with the socket";
+}
+
 }  // namespace
