@@ -219,12 +219,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 void RunLoop::run() {
   markTurning();
   stopped_ = false;
+  settle();
   while (!stopped_) {
-    settle();
-    if (stopped_) break;
     double wait = 0.5;
     if (auto next = nextFireTime()) wait = std::min(wait, std::max(0.0, *next - now()));
     turnIo(wait);
+    // What the callback that stopped the loop posted still runs.
+    settle();
   }
 }
 

@@ -134,6 +134,17 @@ TEST_F(RunLoopTest, RunUntilRunsWhatTheCallbackThatEndsItPosted) {
   EXPECT_TRUE(posted);
 }
 
+TEST_F(RunLoopTest, RunStopsOnceWhatTheStoppingCallbackPostedHasRun) {
+  auto& loop = RunLoop::main();
+  bool posted = false;
+  asio::post(loop.io(), [&] {
+    platform::dispatchMain([&] { posted = true; });
+    loop.stop();
+  });
+  loop.run();
+  EXPECT_TRUE(posted);
+}
+
 TEST_F(RunLoopTest, ATaskFromAnotherThreadWakesTheLoopWaitingOnIo) {
   auto& loop = RunLoop::main();
   loop.drain();
