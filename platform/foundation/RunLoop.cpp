@@ -57,23 +57,39 @@ void RunLoop::useSystemClock() {
 void RunLoop::post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(postedMutex_);
   posted_.push_back(std::move(task));
-  if (drainPosted_) return;
-  drainPosted_ = true;
-  asio::post(io_->context, [this] { runPosted(); });
+  // The thread turning the loop runs the queue before it next waits; another thread's task
+  // must wake the wait.
+  if (wakePosted_ || std::this_thread::get_id() == turning_.load(std::memory_order_relaxed))
+    return;
+  wakePosted_ = true;
+  asio::post(io_->context, [this] {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    wakePosted_ = false;
+  });
 }
 
-void RunLoop::runPosted() {
-  // Only the tasks posted before this turn run now: a task that posts another leaves it for a
-  // later turn, as a phone's main queue does.
-  std::deque<std::function<void()>> batch;
+bool RunLoop::runPosted() {
+  // Only the tasks posted before this batch run in it: a task that posts another leaves it
+  // for the next batch, as a phone's main queue does.
+  std::vector<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(postedMutex_);
+    if (posted_.empty()) return false;
     batch.swap(posted_);
-    drainPosted_ = false;
   }
   for (auto& task : batch) {
     if (task) task();
   }
+  batch.clear();
+  // The queue keeps the batch's room for the next tasks.
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  if (posted_.empty()) posted_.swap(batch);
+  return true;
+}
+
+bool RunLoop::hasPosted() {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  return !posted_.empty();
 }
 
 void RunLoop::releasePending() {
@@ -86,7 +102,7 @@ void RunLoop::releasePending() {
       timer->key_.reset();
       timer->invalidate();
     }
-    std::deque<std::function<void()>> posted;
+    std::vector<std::function<void()>> posted;
     {
       std::lock_guard<std::mutex> lock(postedMutex_);
       posted.swap(posted_);
@@ -138,58 +154,78 @@ void RunLoop::pollIo() {
   io.poll();
 }
 
-void RunLoop::waitIo(double seconds) {
+void RunLoop::turnIo(double seconds) {
   auto& io = io_->context;
   if (io.stopped()) io.restart();
-  if (seconds <= 0) return;
+  if (seconds <= 0) {
+    io.poll();
+    return;
+  }
   auto wait = std::chrono::duration<double>(std::min(seconds, 3600.0));
-  // What else is ready runs in the drain() that follows every wait.
+  // One handler: the caller settles what it posted and looks whether it is done before the
+  // next. Handlers already queued run on the next turns without a wait.
   io.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(wait));
 }
 
+void RunLoop::settle() {
+  do {
+    while (runPosted()) {
+    }
+  } while (fireOneDue(now()));
+}
+
 void RunLoop::drain() {
-  pollIo();
-  while (fireOneDue(now())) pollIo();
+  markTurning();
+  do {
+    settle();
+    pollIo();
+  } while (hasPosted() || fireOneDue(now()));
 }
 
 void RunLoop::advance(double seconds) {
   if (!manual_) throw std::logic_error("RunLoop::advance needs the manual clock");
+  markTurning();
   const double target = now() + std::max(0.0, seconds);
-  pollIo();
+  drain();
   for (;;) {
     auto next = nextFireTime();
     if (!next || *next > target) break;
     manual_->set(std::max(now(), *next));
-    fireOneDue(now());
-    pollIo();
+    // What the timer posts, and the I/O ready meanwhile, runs at the timer's own time.
+    drain();
   }
   manual_->set(target);
   drain();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+  markTurning();
   const double deadline = realNow() + timeoutSeconds;
-  drain();
-  while (!done()) {
-    double remaining = deadline - realNow();
-    if (remaining <= 0) return done();
+  settle();
+  for (;;) {
+    if (done()) return true;
+    const double remaining = deadline - realNow();
     double wait = std::min(remaining, 0.05);
     if (!manual_) {
       if (auto next = nextFireTime()) wait = std::min(wait, std::max(0.0, *next - now()));
     }
-    waitIo(wait);
-    drain();
+    // Out of time, the I/O ready now still runs once before the answer.
+    turnIo(wait);
+    settle();
+    if (remaining <= 0) return done();
   }
-  return true;
 }
 
 void RunLoop::run() {
+  markTurning();
   stopped_ = false;
+  settle();
   while (!stopped_) {
     double wait = 0.5;
     if (auto next = nextFireTime()) wait = std::min(wait, std::max(0.0, *next - now()));
-    waitIo(wait);
-    drain();
+    turnIo(wait);
+    // What the callback that stopped the loop posted still runs.
+    settle();
   }
 }
 

@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 
@@ -51,7 +52,9 @@ class RunLoop {
   // the way at its own fire time, and running the tasks they post, in order.
   void advance(double seconds);
   // Turns the loop (waiting for real I/O) until `done` holds or `timeoutSeconds` of real time
-  // pass. On a manual clock, timers fire only when already due. Returns done().
+  // pass. `done` is asked again after each I/O callback, once the tasks and due timers it set
+  // going have run: the wait ends at once, and other I/O ready by then waits for the next
+  // turn. On a manual clock, timers fire only when already due. Returns done().
   bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0);
   // Runs tasks and I/O that are ready now, without waiting.
   void drain();
@@ -83,8 +86,15 @@ class RunLoop {
   // Fires the earliest timer due at or before `limit`; false when none is due.
   bool fireOneDue(double limit);
   void pollIo();
-  void waitIo(double seconds);
-  void runPosted();
+  // Runs the I/O handlers ready now; when none is, waits up to `seconds` for one and runs it.
+  void turnIo(double seconds);
+  // Runs the tasks posted so far; false when there were none.
+  bool runPosted();
+  bool hasPosted();
+  // Posted tasks, each batch with the tasks it posts, and due timers, each with the tasks it
+  // posts, until nothing of them is left; I/O waits for the next turn.
+  void settle();
+  void markTurning() { turning_.store(std::this_thread::get_id(), std::memory_order_relaxed); }
 
   // The io_context and the guard that keeps it running; only the .cpp sees Asio.
   struct Io;
@@ -94,11 +104,14 @@ class RunLoop {
   std::map<Key, std::shared_ptr<Timer>> timers_;
   std::uint64_t nextSeq_ = 0;
   bool stopped_ = false;
-  // Posted tasks wait here rather than in the io_context, so that releasePending() can drop
-  // them; one io_context handler at a time runs the queue.
+  // Posted tasks wait here rather than in the io_context: the loop runs them between its
+  // turns of I/O, which costs no handler and no poll of the io_context per task, and
+  // releasePending() can drop them. Only a post from another thread than the one turning the
+  // loop wakes the io_context, which may be waiting.
   std::mutex postedMutex_;
-  std::deque<std::function<void()>> posted_;
-  bool drainPosted_ = false;
+  std::vector<std::function<void()>> posted_;
+  bool wakePosted_ = false;
+  std::atomic<std::thread::id> turning_{};
   std::shared_ptr<std::atomic<int>> realWaits_ = std::make_shared<std::atomic<int>>(0);
 };
 

@@ -22,7 +22,6 @@
 #include <asio/execution_context.hpp>
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
 #include "platform/foundation/Device.h"
@@ -614,7 +613,7 @@ struct HttpClient::Impl {
     void postKick() {
       if (kickPosted || !io) return;
       kickPosted = true;
-      asio::post(*io, [self = weak_from_this()] {
+      RunLoop::main().post([self = weak_from_this()] {
         auto state = self.lock();
         if (!state || state->closed) return;
         state->kickPosted = false;
@@ -698,7 +697,7 @@ struct HttpClient::Impl {
       collect();
       if (finished.empty() || deliverPosted || !io) return;
       deliverPosted = true;
-      asio::post(*io, [self = weak_from_this()] {
+      RunLoop::main().post([self = weak_from_this()] {
         auto state = self.lock();
         if (!state || state->closed) return;
         state->deliverPosted = false;

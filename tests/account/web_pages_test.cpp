@@ -47,6 +47,8 @@ class WebPages : public testsupport::PageTest {
     top()->presentViewController(page, true);
     transition();
     EXPECT_TRUE(platform::expectOnScreen("web \"" + title + "\""));
+    // The title shows before the style sheets the page asks for have come.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !page->webView()->isLoading(); }));
     return page;
   }
   // The modal page over the stack, if any.

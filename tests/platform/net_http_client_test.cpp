@@ -20,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
+#include "platform/net/Network.h"
 #include "sim/HttpServer.h"
 #include "tests/support/LargeReplyServer.h"
 #include "tests/support/NetHelpers.h"
@@ -417,6 +418,23 @@ TEST_F(HttpClientTest, TransportFailuresCarryAReadableDescription) {
     EXPECT_FALSE(result->ok());
     EXPECT_EQ(result->error, description);
   }
+}
+
+// Curl's own failures found inside send() and the client's (no network) are both answered on
+// a later turn, from the one queue of the loop: each keeps its place.
+TEST_F(HttpClientTest, AFailureCurlFindsAtOnceIsAnsweredBeforeTheNextRequestsFailure) {
+  std::vector<std::string> answers;
+  HttpRequest unsupported;
+  unsupported.url = "ftp://127.0.0.1/file";
+  client_.send(unsupported, [&](const HttpResult& r) { answers.push_back(r.error); });
+  ASSERT_TRUE(platform::Network::setType(platform::Network::kNone));
+  client_.send(request(HttpRequest::Method::Get, "/ok"),
+               [&](const HttpResult& r) { answers.push_back(r.error); });
+  ASSERT_TRUE(platform::Network::setType(platform::Network::kWifi));
+  EXPECT_TRUE(answers.empty());
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"unsupported URL",
+                                               std::string(platform::Network::kNotConnectedError)}));
 }
 
 TEST_F(HttpClientTest, ManyRequestsInFlightAreEachAnsweredOnce) {

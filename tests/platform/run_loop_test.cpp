@@ -1,8 +1,11 @@
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
@@ -91,6 +94,67 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromAnotherThread) {
   worker.join();
   worker2.join();
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }, 2));
+}
+
+TEST_F(RunLoopTest, ATaskPostedByATaskRunsAfterThoseAlreadyQueued) {
+  std::vector<std::string> order;
+  platform::dispatchMain([&] {
+    order.push_back("first");
+    platform::dispatchMain([&] { order.push_back("posted by first"); });
+  });
+  platform::dispatchMain([&] { order.push_back("second"); });
+  RunLoop::main().drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "posted by first"}));
+}
+
+TEST_F(RunLoopTest, WhatATimerPostsRunsAtItsTimeBeforeTheNextTimer) {
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  std::vector<std::pair<std::string, double>> seen;
+  auto first = Timer::scheduled(1, false, [&](Timer&) {
+    platform::dispatchMain([&] { seen.emplace_back("posted", loop.now() - start); });
+  });
+  auto second = Timer::scheduled(2, false, [&](Timer&) {
+    seen.emplace_back("second", loop.now() - start);
+  });
+  loop.advance(3);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{{"posted", 1}, {"second", 2}}));
+}
+
+// A reply's callback often posts a step (a spinner going) before it says it is done: the wait
+// returns with that step run.
+TEST_F(RunLoopTest, RunUntilRunsWhatTheCallbackThatEndsItPosted) {
+  auto& loop = RunLoop::main();
+  bool done = false, posted = false;
+  asio::post(loop.io(), [&] {
+    platform::dispatchMain([&] { posted = true; });
+    done = true;
+  });
+  ASSERT_TRUE(loop.runUntil([&] { return done; }, 2));
+  EXPECT_TRUE(posted);
+}
+
+TEST_F(RunLoopTest, RunStopsOnceWhatTheStoppingCallbackPostedHasRun) {
+  auto& loop = RunLoop::main();
+  bool posted = false;
+  asio::post(loop.io(), [&] {
+    platform::dispatchMain([&] { posted = true; });
+    loop.stop();
+  });
+  loop.run();
+  EXPECT_TRUE(posted);
+}
+
+TEST_F(RunLoopTest, ATaskFromAnotherThreadWakesTheLoopWaitingOnIo) {
+  auto& loop = RunLoop::main();
+  loop.drain();
+  bool ran = false;
+  std::thread worker([&] { loop.post([&] { ran = true; }); });
+  worker.join();
+  // What a waiting turn of the loop blocks in must come back for the task.
+  EXPECT_EQ(loop.io().run_one_for(std::chrono::seconds(2)), 1u);
+  loop.drain();
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(RunLoopTest, ReleasingPendingWorkLetsGoOfWhatTimersAndTasksHold) {
