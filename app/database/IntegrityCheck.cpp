@@ -165,8 +165,7 @@ void IntegrityCheck::schedule(const std::filesystem::path& path, std::uintmax_t 
   checker().schedule(path, {device, inode});
 }
 
-std::optional<std::string> IntegrityCheck::takeDamage(std::uintmax_t device,
-                                                     std::uintmax_t inode) {
+std::optional<std::string> IntegrityCheck::takeDamage(std::uintmax_t device, std::uintmax_t inode) {
   return checker().takeDamage({device, inode});
 }
 

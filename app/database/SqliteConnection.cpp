@@ -237,7 +237,8 @@ bool SqliteConnection::ready() {
 }
 
 // The database at the path; nothing with the reason when the file is unusable (not a file,
-// not a database, damaged), an exception for any other failure. `fresh` tells a file made now from one that held a database.
+// not a database, damaged), an exception for any other failure. `fresh` tells a file made now from
+// one that held a database.
 std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh) {
   fresh = !nonEmptyFile(path_);
   // Made private before SQLite opens it; its journals take the file's mode.
