@@ -2,11 +2,11 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -101,82 +101,82 @@ SqliteConnection::Value::Value(const std::optional<Blob>& bytes) {
 }
 
 // Texts and blobs are bound without a copy: the values outlive the statement's step.
-void SqliteConnection::Value::bindTo(SQLite::Statement& statement, int index) const {
+void SqliteConnection::Value::bindTo(Statement& statement, int index) const {
   if (const auto* number = std::get_if<long long>(&value_)) {
-    statement.bind(index, static_cast<int64_t>(*number));
+    statement.bind(index, *number);
+  } else if (const auto* view = std::get_if<const std::string*>(&value_)) {
+    statement.bindText(index, **view);
   } else if (const auto* text = std::get_if<std::string>(&value_)) {
-    statement.bindNoCopy(index, *text);
+    statement.bindText(index, *text);
   } else if (const auto* bytes = std::get_if<Blob>(&value_)) {
     static const std::uint8_t kEmpty = 0;
-    statement.bindNoCopy(index, bytes->empty() ? &kEmpty : bytes->data(),
-                         static_cast<int>(bytes->size()));
+    statement.bindBlob(index, bytes->empty() ? &kEmpty : bytes->data(),
+                       static_cast<int>(bytes->size()));
   } else {
-    statement.bind(index);
+    statement.bindNull(index);
   }
 }
 
 bool SqliteConnection::Row::isNull(const char* column) const {
-  return statement_.getColumn(column).isNull();
+  return statement_.isNull(statement_.column(column));
 }
 
 long long SqliteConnection::Row::integer(const char* column) const {
-  return statement_.getColumn(column).getInt64();
+  return statement_.integer(statement_.column(column));
 }
 
 std::string SqliteConnection::Row::text(const char* column) const {
-  return optionalText(column).value_or(std::string());
+  return std::string(statement_.text(statement_.column(column)));
 }
 
 std::optional<std::string> SqliteConnection::Row::optionalText(const char* column) const {
-  SQLite::Column value = statement_.getColumn(column);
-  if (value.isNull()) return std::nullopt;
-  return value.getString();
+  const int index = statement_.column(column);
+  if (statement_.isNull(index)) return std::nullopt;
+  return std::string(statement_.text(index));
 }
 
 std::optional<SqliteConnection::Blob> SqliteConnection::Row::blob(const char* column) const {
-  SQLite::Column value = statement_.getColumn(column);
-  if (value.isNull()) return std::nullopt;
-  const auto* data = static_cast<const std::uint8_t*>(value.getBlob());
-  const int size = value.getBytes();
+  const int index = statement_.column(column);
+  if (statement_.isNull(index)) return std::nullopt;
+  int size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(statement_.blob(index, size));
   if (data == nullptr || size <= 0) return Blob();
   return Blob(data, data + size);
 }
 
-// A statement taken for one call, bound with its values; left reset and unbound however the
-// call ends, so that no read stays open on the file.
+// A statement taken for one call, bound with its values; left reset however the call ends, so
+// that no read stays open on the file. The cache clears its bindings before it is handed out
+// again, so that texts bound in place are never read after the call.
 class SqliteConnection::Use {
  public:
   Use(SqliteConnection& connection, const std::string& sql, const std::vector<Value>& values)
       : connection_(connection) {
-    if (connection.inUse_.insert(sql).second) {
-      sql_ = sql;
+    auto& inUse = connection.inUse_;
+    if (std::none_of(inUse.begin(), inUse.end(),
+                     [&](const std::string* text) { return *text == sql; })) {
+      inUse.push_back(&sql);
+      sql_ = &sql;
       statement_ = connection.statements_->get(sql);
     } else {
-      statement_ = std::make_shared<SQLite::Statement>(*connection.db_, sql);
+      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
     }
     int index = 1;
     for (const Value& value : values) value.bindTo(*statement_, index++);
   }
   ~Use() {
-    if (statement_) {
-      statement_->tryReset();
-      try {
-        statement_->clearBindings();
-      } catch (const SQLite::Exception&) {
-      }
-    }
-    if (sql_) connection_.inUse_.erase(*sql_);
+    if (statement_) statement_->reset();
+    if (sql_) std::erase(connection_.inUse_, sql_);
   }
   Use(const Use&) = delete;
   Use& operator=(const Use&) = delete;
 
-  SQLite::Statement& operator*() { return *statement_; }
-  SQLite::Statement* operator->() { return statement_.get(); }
+  Statement& operator*() { return *statement_; }
+  Statement* operator->() { return statement_.get(); }
 
  private:
   SqliteConnection& connection_;
-  std::optional<std::string> sql_;  // set when the statement is the cached one
-  std::shared_ptr<SQLite::Statement> statement_;
+  const std::string* sql_ = nullptr;  // set when the statement is the cached one
+  std::shared_ptr<Statement> statement_;
 };
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& path,
@@ -236,9 +236,8 @@ bool SqliteConnection::ready() {
   return reopen();
 }
 
-// The database at the path; nothing with the reason when the file is unusable (not a file,
-// not a database, damaged), an exception for any other failure. `fresh` tells a file made now from
-// one that held a database.
+// The database at the path; nothing with the reason when the file is unusable (not a file, not
+// a database, damaged), an exception for any other failure. `fresh`: nothing was in the file.
 std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh) {
   fresh = !nonEmptyFile(path_);
   // Made private before SQLite opens it; its journals take the file's mode.
@@ -282,7 +281,7 @@ bool SqliteConnection::reopen() {
       return false;
     }
     if (db_) {
-      statements_ = std::make_unique<StatementCache>(*db_);
+      statements_ = std::make_unique<StatementCache>(db_->getHandle());
       rememberFile();
       buildingSchema_ = true;
       const bool made = !schema_ || schema_(*this);
@@ -330,7 +329,7 @@ bool SqliteConnection::select(const std::string& sql, const std::vector<Value>& 
   try {
     Use statement(*this, sql, values);
     const Row row(*statement);
-    for (std::size_t rows = 0; rows < maxRows && statement->executeStep(); ++rows) eachRow(row);
+    for (std::size_t rows = 0; rows < maxRows && statement->step(); ++rows) eachRow(row);
     return true;
   } catch (const SQLite::Exception& error) {
     logFailure(sql.substr(0, kLoggedSqlLength), error);
@@ -344,7 +343,7 @@ std::optional<long long> SqliteConnection::selectInteger(const std::string& sql,
   if (!ready()) return result;
   try {
     Use statement(*this, sql, values);
-    if (statement->executeStep()) result = statement->getColumn(0).getInt64();
+    if (statement->step()) result = statement->integer(0);
   } catch (const SQLite::Exception& error) {
     logFailure(sql.substr(0, kLoggedSqlLength), error);
   }
@@ -379,11 +378,13 @@ bool SqliteConnection::transaction(const std::function<bool()>& work) {
     }
   } open{*this, {}};
   try {
-    db_->exec(depth == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint);
+    // Begun and ended by statements kept prepared, as every other statement is.
+    static const std::string kBegin = "BEGIN IMMEDIATE", kCommit = "COMMIT";
+    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, {})->exec();
     open.rollback = depth == 1 ? std::string("ROLLBACK")
                                : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
     if (!work() || transactionLost()) return false;
-    db_->exec(depth == 1 ? std::string("COMMIT") : "RELEASE " + savepoint);
+    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, {})->exec();
     open.rollback.clear();
     if (depth == 1) outOfSpace_ = false;
     return true;

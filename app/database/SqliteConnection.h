@@ -7,17 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
 namespace SQLite {
 class Database;
-class Statement;
 }  // namespace SQLite
 
 namespace varsk {
 
+class Statement;
 class StatementCache;
 
 // The app's one way to talk to an SQLite file: a connection opened together with its schema,
@@ -32,6 +31,13 @@ class SqliteConnection {
   // empty blob stays an empty blob.
   class Value {
    public:
+    // A text bound where it lies, without a copy: it must outlive the call it is given to.
+    static Value view(const std::string& text) {
+      Value value;
+      value.value_ = &text;
+      return value;
+    }
+
     Value() = default;
     Value(std::nullopt_t) {}
     Value(int number) : value_(static_cast<long long>(number)) {}
@@ -43,16 +49,16 @@ class SqliteConnection {
     Value(Blob bytes) : value_(std::move(bytes)) {}
     Value(const std::optional<Blob>& bytes);
 
-    void bindTo(SQLite::Statement& statement, int index) const;
+    void bindTo(Statement& statement, int index) const;
 
    private:
-    std::variant<std::monostate, long long, std::string, Blob> value_;
+    std::variant<std::monostate, long long, std::string, Blob, const std::string*> value_;
   };
 
   // The current row of a query, read by column name.
   class Row {
    public:
-    explicit Row(const SQLite::Statement& statement) : statement_(statement) {}
+    explicit Row(const Statement& statement) : statement_(statement) {}
     bool isNull(const char* column) const;
     // NULL reads as 0.
     long long integer(const char* column) const;
@@ -62,7 +68,7 @@ class SqliteConnection {
     std::optional<Blob> blob(const char* column) const;
 
    private:
-    const SQLite::Statement& statement_;
+    const Statement& statement_;
   };
 
   // Creates what the file lacks; false when it cannot.
@@ -139,9 +145,9 @@ class SqliteConnection {
   std::string owner_;
   std::unique_ptr<SQLite::Database> db_;
   std::unique_ptr<StatementCache> statements_;  // declared after db_: goes first
-  // Texts of statements a caller is stepping through: a nested use of the same text gets a
-  // statement of its own instead of resetting theirs.
-  std::unordered_set<std::string> inUse_;
+  // Statements a caller is stepping through: a nested use of the same text gets a statement of
+  // its own instead of resetting theirs.
+  std::vector<const std::string*> inUse_;
 };
 
 }  // namespace varsk
