@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -25,9 +26,13 @@ bool sameFile(const std::filesystem::path& path, const FileId& id) {
   return ::stat(path.c_str(), &st) == 0 && FileId(st.st_dev, st.st_ino) == id;
 }
 
+// Set once the checker is gone at the program's end, when a late call finds nothing to ask.
+std::atomic<bool> checkerGone{false};
+
 class Checker {
  public:
   ~Checker() {
+    checkerGone = true;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -123,7 +128,9 @@ class Checker {
     if (rc == SQLITE_OK) rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      const std::string verdict = text ? text : "";
+      std::string verdict = text ? text : "";
+      // One line for the log.
+      std::replace(verdict.begin(), verdict.end(), '\n', ' ');
       if (verdict != "ok") found = verdict;
     } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
       found = sqlite3_errmsg(db);
@@ -162,13 +169,16 @@ Checker& checker() {
 
 void IntegrityCheck::schedule(const std::filesystem::path& path, std::uintmax_t device,
                               std::uintmax_t inode) {
-  checker().schedule(path, {device, inode});
+  if (!checkerGone) checker().schedule(path, {device, inode});
 }
 
 std::optional<std::string> IntegrityCheck::takeDamage(std::uintmax_t device, std::uintmax_t inode) {
+  if (checkerGone) return std::nullopt;
   return checker().takeDamage({device, inode});
 }
 
-void IntegrityCheck::finishAll() { checker().finishAll(); }
+void IntegrityCheck::finishAll() {
+  if (!checkerGone) checker().finishAll();
+}
 
 }  // namespace varsk
