@@ -103,7 +103,6 @@ class ChatScreenBench {
 
   const std::filesystem::path& home() const { return home_.path(); }
 
- private:
   // Written straight into the store's file in one transaction, whatever the store does.
   static void storeConversation(const std::filesystem::path& file, const char* partner, int count) {
     sqlite3* db = nullptr;
@@ -134,6 +133,7 @@ class ChatScreenBench {
     sqlite3_close(db);
   }
 
+ private:
   static constexpr long long kFirstSecond = 1773100000;
 
   testsupport::TempDir home_;

@@ -1,5 +1,5 @@
 // A start to the first screen and quit, as the device console runs it against maker-sim: one
-// sandbox whose store holds no chat messages, one whose store holds 300,000 (about 50 MB), turn
+// sandbox whose store holds no chat messages, one whose store holds 300,000 (full_store_mb), turn
 // about, each run a program of its own. What a run costs is the child's CPU time (user and
 // system) and its wall time; "ratio" is the full store's CPU time over the empty one's, and
 // "median_ratio" the median of the pairs' ratios, which a busy machine moves less. Goal: at most
@@ -7,7 +7,6 @@
 // varsk-box to measure it on the same sandboxes.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +22,9 @@
 #include <benchmark/benchmark.h>
 
 #include "app/database/FMDBTool.h"
+#include "bench/ChatScreenBench.h"
 #include "bench/MakerSimChild.h"
 #include "im/IMFMDBTool.h"
-#include "im/IMHelperTool.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
 
@@ -45,30 +44,7 @@ void makeSandbox(const std::filesystem::path& home, int messages) {
   varsk::FMDBTool::instance();
   const auto file = platform::Sandbox::documents() / varsk::FMDBTool::kFileName;
   { varsk::IMFMDBTool tables(file); }
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "insert into userdetailmsg (myid, userid, sendertag, msgtime, "
-                     "msgcontentdata, readtag, sendstatustag) values(?, ?, ?, ?, ?, 1, 1)",
-                     -1, &insert, nullptr);
-  for (int i = 0; i < messages; ++i) {
-    const std::string partner = std::to_string(10011 + i % 7);
-    const std::string time = std::to_string(1773100000 + i);
-    const varsk::Bytes text = varsk::IMHelperTool::changeStrToUnicodeData(
-        "第" + std::to_string(i) + "条：今晚八点，老地方集合，不见不散。");
-    sqlite3_bind_text(insert, 1, "10001", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, partner.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(insert, 3, 1 + i % 2);
-    sqlite3_bind_text(insert, 4, time.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_blob(insert, 5, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  bench::ChatScreenBench::storeConversation(file, bench::ChatScreenBench::kPartner, messages);
 }
 
 struct Run {
@@ -160,6 +136,10 @@ void BM_StartEmptyVersusFullStore(benchmark::State& state) {
   state.counters["empty_wall_ms"] = emptyWall / n * 1e3;
   state.counters["full_wall_ms"] = fullWall / n * 1e3;
   state.counters["wall_ratio"] = fullWall / emptyWall;
+  std::error_code ec;
+  state.counters["full_store_mb"] = static_cast<double>(std::filesystem::file_size(
+                                        full / "Documents" / varsk::FMDBTool::kFileName, ec)) /
+                                    1e6;
   state.counters["ratio"] = fullCpu / emptyCpu;
   std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   state.counters["median_ratio"] = ratios[ratios.size() / 2];
