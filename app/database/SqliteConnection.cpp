@@ -296,7 +296,7 @@ bool SqliteConnection::reopen() {
         platform::log(owner_ + ": the database's tables could not be made");
         return false;
       }
-      // Damage the header did not show, found by the schema's own reads.
+      // The schema's own reads found damage: the file goes aside for a fresh one.
       unusable = "a statement found it damaged";
       damaged_ = false;
     }
