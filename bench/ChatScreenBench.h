@@ -30,17 +30,21 @@ class ChatScreenBench {
  public:
   static constexpr const char* kMe = "10001";
   static constexpr const char* kPartner = "10011";
+  static constexpr const char* kOtherPartner = "10012";
 
-  // A conversation of `messages` both ways, every one read but the last ten received.
-  explicit ChatScreenBench(int messages) {
+  // A conversation of `messages` both ways, every one read but the last ten received; with
+  // `otherMessages`, a second one as long with another friend in the same store.
+  explicit ChatScreenBench(int messages, int otherMessages = 0) {
     platform::Sandbox::setHome(home_.path());
     platform::RunLoop::resetMain();
     platform::RunLoop::main().useManualClock(testsupport::kTestEpoch);
     platform::Device::setScreen(320, 568, 2);
     platform::UserDefaults::standard().set(
         "sso_verify_2", platform::Json{{"id", kMe}, {"ST", "c3Q="}, {"userName", "demo"}});
-    varsk::IMFMDBTool::instance().insertFriendDataWithData({partner()}, kMe);
-    storeConversation(platform::Sandbox::documents() / varsk::IMFMDBTool::kFileName, messages);
+    varsk::IMFMDBTool::instance().insertFriendDataWithData({partner(), otherPartner()}, kMe);
+    const auto file = platform::Sandbox::documents() / varsk::IMFMDBTool::kFileName;
+    storeConversation(file, kPartner, messages);
+    if (otherMessages > 0) storeConversation(file, kOtherPartner, otherMessages);
 
     window_ = platform::make<platform::Window>();
     navigation_ =
@@ -69,10 +73,17 @@ class ChatScreenBench {
     return p;
   }
 
-  // Pushes a new chat screen and lets it arrive.
-  std::shared_ptr<varsk::ChatMsgVC> push() {
+  static varsk::Person otherPartner() {
+    varsk::Person p = partner();
+    p.userID = kOtherPartner;
+    p.userName = "铁壁守卫";
+    return p;
+  }
+
+  // Pushes a new chat screen with the friend and lets it arrive.
+  std::shared_ptr<varsk::ChatMsgVC> push(const varsk::Person& person = partner()) {
     auto chat = platform::make<varsk::ChatMsgVC>();
-    chat->setPerson(partner());
+    chat->setPerson(person);
     navigation_->pushViewController(chat, false);
     settle();
     return chat;
@@ -92,9 +103,8 @@ class ChatScreenBench {
 
   const std::filesystem::path& home() const { return home_.path(); }
 
- private:
   // Written straight into the store's file in one transaction, whatever the store does.
-  static void storeConversation(const std::filesystem::path& file, int count) {
+  static void storeConversation(const std::filesystem::path& file, const char* partner, int count) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
@@ -109,7 +119,7 @@ class ChatScreenBench {
       const varsk::Bytes text = varsk::IMHelperTool::changeStrToUnicodeData(
           "第" + std::to_string(i) + "条：今晚八点，老地方集合。");
       sqlite3_bind_text(insert, 1, kMe, -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 2, kPartner, -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, partner, -1, SQLITE_STATIC);
       sqlite3_bind_int(insert, 3, senderTag);
       sqlite3_bind_text(insert, 4, time.c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_blob(insert, 5, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -123,6 +133,7 @@ class ChatScreenBench {
     sqlite3_close(db);
   }
 
+ private:
   static constexpr long long kFirstSecond = 1773100000;
 
   testsupport::TempDir home_;

@@ -63,6 +63,8 @@ class MakerSimChild {
   MakerSimChild& operator=(const MakerSimChild&) = delete;
 
   bool ready() const { return servicePort_ != 0; }
+  // Its ready line, the ports of every service, as the device console's --sim-ports takes it.
+  const std::string& readyLine() const { return readyLine_; }
   std::string interfaceUrl() const {
     return "http://127.0.0.1:" + std::to_string(servicePort_) + "/APPMobileZRInterface/";
   }
@@ -88,7 +90,8 @@ class MakerSimChild {
       if (n <= 0) return;
       line.append(chunk, static_cast<std::size_t>(n));
     }
-    auto ready = nlohmann::json::parse(line.substr(0, line.find('\n')), nullptr, false);
+    readyLine_ = line.substr(0, line.find('\n'));
+    auto ready = nlohmann::json::parse(readyLine_, nullptr, false);
     if (ready.is_object() && ready.contains("service"))
       servicePort_ = ready["service"].get<std::uint16_t>();
   }
@@ -96,6 +99,7 @@ class MakerSimChild {
   pid_t pid_ = -1;
   int out_ = -1;
   std::uint16_t servicePort_ = 0;
+  std::string readyLine_;
 };
 
 }  // namespace bench

@@ -1,9 +1,14 @@
-// The local store against the same statements run straight on the sqlite3 C API, each
-// replacement as one transaction: what the wrapper, the statement cache and the JSON rows cost.
+// The local store against the same statements run straight on the sqlite3 C API, on a file of
+// its own kept as the store keeps its file (write-ahead log, syncs at checkpoints only), turn
+// about in one benchmark: what the wrapper, the statement cache and the JSON rows cost. Each
+// replacement is one transaction on both sides. "ratio" is the store's time over sqlite3's;
+// goal for the replacement: at most 1.1.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +22,6 @@ namespace {
 
 using platform::Json;
 using varsk::FMDBTool;
-
-constexpr int kItems = 5000;
 
 testsupport::TempDir& sandbox() {
   static testsupport::TempDir dir;
@@ -63,12 +66,26 @@ void check(int rc, sqlite3* db) {
   }
 }
 
-// A connection of its own on a second file with the store's items and hero tables.
+std::string textOf(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db);
+  std::string text;
+  if (sqlite3_step(statement) == SQLITE_ROW)
+    text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  return text;
+}
+
+// A connection of its own on a second file with the store's items and hero tables, kept as the
+// store keeps its file.
 struct RawDatabase {
   sqlite3* db = nullptr;
   RawDatabase() {
     const auto path = sandbox().path() / "raw.db";
     check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "pragma journal_mode = wal; pragma synchronous = normal", nullptr,
+                       nullptr, nullptr),
+          db);
     check(sqlite3_exec(db,
                        "create table if not exists items(ids integer primary key autoincrement "
                        "not null unique,itemid integer not null,name text not null,type integer "
@@ -82,6 +99,17 @@ struct RawDatabase {
           db);
   }
   ~RawDatabase() { sqlite3_close(db); }
+  // Both files in the write-ahead log, this one with normal syncs as the store sets them.
+  bool keptAsTheStore() {
+    const auto store = FMDBTool::instance().databasePath();
+    sqlite3* other = nullptr;
+    sqlite3_open(store.c_str(), &other);
+    const bool same = textOf(other, "pragma journal_mode") == "wal" &&
+                      textOf(db, "pragma journal_mode") == "wal" &&
+                      textOf(db, "pragma synchronous") == "1";
+    sqlite3_close(other);
+    return same;
+  }
   sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db);
@@ -96,36 +124,67 @@ std::string itemInsert(std::size_t rows) {
   return sql;
 }
 
-void BM_StoreReplaceItems(benchmark::State& state) {
+// Runs `ours` and `theirs` turn about, which one first changing every iteration, and reports
+// their mean times and the ratio.
+void measureTurnAbout(benchmark::State& state, const std::function<void()>& ours,
+                      const std::function<void()>& theirs) {
+  using Clock = std::chrono::steady_clock;
+  ours();
+  theirs();
+  Clock::duration oursTime{}, theirsTime{};
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    auto time = [](const std::function<void()>& work) {
+      const auto t0 = Clock::now();
+      work();
+      return Clock::now() - t0;
+    };
+    if (count % 2 == 0) {
+      oursTime += time(ours);
+      theirsTime += time(theirs);
+    } else {
+      theirsTime += time(theirs);
+      oursTime += time(ours);
+    }
+    ++count;
+  }
+  using Milli = std::chrono::duration<double, std::milli>;
+  state.counters["store_ms"] = Milli(oursTime).count() / static_cast<double>(count);
+  state.counters["sqlite_ms"] = Milli(theirsTime).count() / static_cast<double>(count);
+  state.counters["ratio"] = Milli(oursTime).count() / Milli(theirsTime).count();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The item list replaced: every row deleted, the new ones inserted in statements of
+// kRowsPerStatement rows.
+void BM_ReplaceItems(benchmark::State& state) {
   sandbox();
   auto& store = FMDBTool::instance();
-  const Json list = items(kItems);
-  for (auto _ : state) store.insertDataToItemsWithAry(list);
-  state.SetItemsProcessed(state.iterations() * kItems);
-}
-BENCHMARK(BM_StoreReplaceItems)->Unit(benchmark::kMillisecond);
-
-void BM_SqliteReplaceItems(benchmark::State& state) {
   RawDatabase raw;
-  const Json list = items(kItems);
+  if (!raw.keptAsTheStore()) {
+    state.SkipWithError("the two files are not kept alike");
+    return;
+  }
+  const std::size_t rows = static_cast<std::size_t>(state.range(0));
+  const Json list = items(static_cast<int>(rows));
   const std::size_t chunk = FMDBTool::kRowsPerStatement;
   sqlite3_stmt* full = raw.prepare(itemInsert(chunk));
-  sqlite3_stmt* rest = raw.prepare(itemInsert(kItems % chunk));
+  sqlite3_stmt* rest = rows % chunk ? raw.prepare(itemInsert(rows % chunk)) : nullptr;
   sqlite3_stmt* clear = raw.prepare("delete from items");
-  sqlite3_stmt* begin = raw.prepare("begin");
+  sqlite3_stmt* begin = raw.prepare("begin immediate");
   sqlite3_stmt* commit = raw.prepare("commit");
   auto run = [&](sqlite3_stmt* statement) {
     check(sqlite3_step(statement), raw.db);
     sqlite3_reset(statement);
   };
-  for (auto _ : state) {
+  auto replaceRaw = [&] {
     run(begin);
     run(clear);
     for (std::size_t start = 0; start < list.size(); start += chunk) {
-      const std::size_t rows = std::min(chunk, list.size() - start);
-      sqlite3_stmt* statement = rows == chunk ? full : rest;
+      const std::size_t count = std::min(chunk, list.size() - start);
+      sqlite3_stmt* statement = count == chunk ? full : rest;
       int index = 1;
-      for (std::size_t i = start; i < start + rows; ++i) {
+      for (std::size_t i = start; i < start + count; ++i) {
         const Json& item = list[i];
         auto integer = [&](const char* key) {
           sqlite3_bind_int64(statement, index++, platform::jsonInteger(item, key).value_or(0));
@@ -145,31 +204,37 @@ void BM_SqliteReplaceItems(benchmark::State& state) {
       run(statement);
     }
     run(commit);
-  }
+  };
+  measureTurnAbout(
+      state, [&] { store.insertDataToItemsWithAry(list); }, replaceRaw);
   for (sqlite3_stmt* statement : {full, rest, clear, begin, commit}) sqlite3_finalize(statement);
-  state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_SqliteReplaceItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceItems)
+    ->ArgName("rows")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_StoreQueryAllHero(benchmark::State& state) {
+// Every hero read into the dictionaries the encyclopedia takes.
+void BM_QueryAllHero(benchmark::State& state) {
   sandbox();
   auto& store = FMDBTool::instance();
-  const int n = int(state.range(0));
-  store.insertDataToHeroWithAry(heroes(n));
-  for (auto _ : state) benchmark::DoNotOptimize(store.queryAllHero());
-  state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_StoreQueryAllHero)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-void BM_SqliteQueryAllHero(benchmark::State& state) {
   RawDatabase raw;
+  if (!raw.keptAsTheStore()) {
+    state.SkipWithError("the two files are not kept alike");
+    return;
+  }
   const int n = int(state.range(0));
+  const Json list = heroes(n);
+  store.insertDataToHeroWithAry(list);
   {
     sqlite3_stmt* insert = raw.prepare(
         "insert into hero (hid, hname, htype, himage, hforces, hmap, ghid) values(?, ?, ?, ?, "
         "?, ?, ?)");
     check(sqlite3_exec(raw.db, "begin; delete from hero", nullptr, nullptr, nullptr), raw.db);
-    for (const Json& hero : heroes(n)) {
+    for (const Json& hero : list) {
       sqlite3_bind_int64(insert, 1, hero["hid"].get<long long>());
       sqlite3_bind_text(insert, 2, hero["hName"].get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int64(insert, 3, hero["hType"].get<long long>());
@@ -185,27 +250,37 @@ void BM_SqliteQueryAllHero(benchmark::State& state) {
   }
   sqlite3_stmt* query = raw.prepare("select * from hero");
   auto textAt = [&](int column) {
-    return Json(std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, column)),
-                            sqlite3_column_bytes(query, column)));
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, column)),
+                       sqlite3_column_bytes(query, column));
   };
-  for (auto _ : state) {
+  // Each row's dictionary built key by key, as the store builds it.
+  auto queryRaw = [&] {
     Json out = Json::array();
     while (sqlite3_step(query) == SQLITE_ROW) {
-      out.push_back({{"hid", sqlite3_column_int64(query, 1)},
-                     {"hname", textAt(2)},
-                     {"htype", sqlite3_column_int64(query, 3)},
-                     {"himage", textAt(4)},
-                     {"hforces", sqlite3_column_int64(query, 5)},
-                     {"hmap", sqlite3_column_int64(query, 6)},
-                     {"ghid", textAt(7)}});
+      Json row = Json::object();
+      row["hid"] = sqlite3_column_int64(query, 1);
+      row["hname"] = textAt(2);
+      row["htype"] = sqlite3_column_int64(query, 3);
+      row["himage"] = textAt(4);
+      row["hforces"] = sqlite3_column_int64(query, 5);
+      row["hmap"] = sqlite3_column_int64(query, 6);
+      row["ghid"] = textAt(7);
+      out.push_back(std::move(row));
     }
     sqlite3_reset(query);
     benchmark::DoNotOptimize(out);
-  }
+  };
+  measureTurnAbout(
+      state, [&] { benchmark::DoNotOptimize(store.queryAllHero()); }, queryRaw);
   sqlite3_finalize(query);
-  state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_SqliteQueryAllHero)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryAllHero)
+    ->ArgName("rows")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // Chat messages per second between two players, each on an IM client of its own, through the
 // simulated IM server on loopback: each message is built, compressed, checksummed, stored,
 // relayed, received, stored on the other side and acknowledged by a receipt that marks it
-// delivered. An iteration sends a batch and waits for every message and every receipt.
-// "syncs:1" is the app as it is; "syncs:0" the same with SQLite's syncs made no-ops, the floor
-// the store's disk writes are measured against (goal: syncs:1 at most 2x syncs:0).
+// delivered. An iteration sends a batch and waits for every message and every receipt. The
+// batches take turns: one as the app is, one with SQLite's syncs made no-ops (the floor the
+// store's disk writes are measured against), on the same store and connection. The store syncs
+// only when it checkpoints its write-ahead log, so the checkpoints are where the syncs' cost
+// lies: the run is long enough for many, they fall in either kind of batch alike, and they are
+// counted. "ratio" is the batches' time with syncs over without (goal: at most 2).
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,9 +41,9 @@ class Counter : public varsk::IMStatusDelegate {
   std::map<int, int> counts;
 };
 
-void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
-  std::optional<bench::SyncsOff> syncsOff;
-  if (state.range(0) == 0) syncsOff.emplace();
+void BM_ChatMessagesSyncsVersusNone(benchmark::State& state) {
+  // Before anything opens the store, so that its connection goes through the counting layer.
+  bench::SyncsOff syncs;
   bench::ImServices services(sim::SimAccounts::defaultDataDir());
   if (!services.started()) {
     state.SkipWithError("the simulated services did not start");
@@ -69,7 +73,13 @@ void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
     return;
   }
 
+  Clock::duration withSyncs{}, without{};
+  std::int64_t count = 0;
+  const auto checkpointsBefore = bench::SyncsOff::databaseSyncs();
+  const auto logSyncsBefore = bench::SyncsOff::logSyncs();
   for (auto _ : state) {
+    const bool syncing = count % 2 == 0;
+    bench::SyncsOff::skip(!syncing);
     const int received = aliceHeard->counts[imstatus::kChatReceived] + kBatch;
     const int receipts = demoHeard->counts[imstatus::kChatReceipt] + kBatch;
     auto t0 = Clock::now();
@@ -87,8 +97,24 @@ void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
       state.SkipWithError("not every message or receipt arrived");
       break;
     }
+    (syncing ? withSyncs : without) += t1 - t0;
+    ++count;
   }
+  bench::SyncsOff::skip(false);
   state.SetItemsProcessed(state.iterations() * kBatch);
+  if (count >= 2) {
+    using Milli = std::chrono::duration<double, std::milli>;
+    const double half = static_cast<double>(count / 2);
+    const double messages = static_cast<double>(count * kBatch);
+    state.counters["syncs_ms"] = Milli(withSyncs).count() / half;
+    state.counters["nosyncs_ms"] = Milli(without).count() / half;
+    state.counters["ratio"] = Milli(withSyncs).count() / Milli(without).count();
+    // Each checkpoint ends with a sync of the database file.
+    state.counters["checkpoints_per_1k_msgs"] =
+        static_cast<double>(bench::SyncsOff::databaseSyncs() - checkpointsBefore) / messages * 1000;
+    state.counters["log_syncs_per_1k_msgs"] =
+        static_cast<double>(bench::SyncsOff::logSyncs() - logSyncsBefore) / messages * 1000;
+  }
 
   for (auto* client : {&demo, alice.get()}) {
     client->setStatusIMDelegate({});
@@ -100,10 +126,9 @@ void BM_ChatMessagesBetweenTwoClients(benchmark::State& state) {
   loop.runUntil([] { return platform::HttpClient::shared().inFlight() == 0; }, 30);
 }
 
-BENCHMARK(BM_ChatMessagesBetweenTwoClients)
-    ->ArgName("syncs")
-    ->Arg(1)
-    ->Arg(0)
+// An even number of batches, enough for dozens of checkpoints.
+BENCHMARK(BM_ChatMessagesSyncsVersusNone)
+    ->Iterations(60)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

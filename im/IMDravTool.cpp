@@ -17,6 +17,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakCall.h"
+#include "platform/ui/Toast.h"
 #include "shared/im/IMChatFrames.h"
 #include "shared/im/IMFrameBuilder.h"
 #include "shared/im/IMFrameDispatcher.h"
@@ -619,7 +620,7 @@ IMSendResult IMDravTool::queryInfoWithMsgStr(const std::string& text, const std:
   message.msgContentData = IMHelperTool::changeStrToUnicodeData(text);
   message.readTag = offline ? 1 : 0;
   message.sendStatusTag = !link ? kFailed : offline ? kSentOffline : kSending;
-  store.transaction([&] {
+  storeChat([&] {
     store.updateUserDetailMsgStatusWithMyId(str_userId_);
     store.addUserDetailMsg(message);
   });
@@ -695,11 +696,17 @@ std::optional<Bytes> IMDravTool::storeReceived(std::uint32_t sender, std::uint32
   message.readTag = 0;
   message.sendStatusTag = sendStatus;
   auto& store = IMFMDBTool::instance();
-  store.transaction([&] {
+  storeChat([&] {
     store.addUserDetailMsg(message);
     store.updateUserDetailMsgStatusWithMyId(str_userId_);
   });
   return std::move(opened->trailer);
+}
+
+void IMDravTool::storeChat(const std::function<void()>& writes) {
+  auto& store = IMFMDBTool::instance();
+  store.transaction(writes);
+  if (store.newlyOutOfSpace()) platform::Toast::showInfo(kNotSavedText);
 }
 
 void IMDravTool::dataRsp_QueryInLineFriendDetailInfo(const IMChatMessage& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   static constexpr int kHeadImageRetries = 3;
   // Ids per head-image request: the first one is led by the account's own id.
   static constexpr std::size_t kHeadImageBatch = 20;
+  // Shown once when the store has no room for a chat message (the chat still shows it).
+  static constexpr const char* kNotSavedText = "消息保存失败，请清理手机存储空间!";
 
   static IMDravTool& sharedInstance();
   // A client with links of its own, independent of the shared one.
@@ -221,6 +224,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   // A received message's payload opened and stored; its trailer, or nothing when it is dropped.
   std::optional<Bytes> storeReceived(std::uint32_t sender, std::uint32_t payloadLength,
                                      const Bytes& compressed, int sendStatus);
+  // Stores the writes of one chat message; tells the player when the store has just run out
+  // of room.
+  static void storeChat(const std::function<void()>& writes);
   static void stop(std::shared_ptr<platform::Timer>& timer);
   // The lookups of a start, the first one after `delay` seconds (0: at once).
   void startLookups(double delay);

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
 
@@ -164,34 +165,79 @@ IMFMDBTool& IMFMDBTool::instance() {
   return *s.store;
 }
 
-IMFMDBTool::IMFMDBTool(const std::filesystem::path& path)
-    : db_(SqliteConnection::open(
-          path,
-          [](SqliteConnection& connection) {
-            for (const auto& table : kTables)
-              if (!connection.tableExists(table[0]) && !connection.execute(table[1])) return false;
-            // Without an index the store still works, only slower.
-            for (const char* index : kIndexes) connection.execute(index);
-            return true;
-          },
-          "IMFMDBTool")) {}
+namespace {
+
+bool makeImTables(SqliteConnection& connection) {
+  for (const auto& table : kTables)
+    if (!connection.tableExists(table[0]) && !connection.execute(table[1])) return false;
+  // Without an index the store still works, only slower.
+  for (const char* index : kIndexes) connection.execute(index);
+  return true;
+}
+
+}  // namespace
+
+IMFMDBTool::IMFMDBTool(const std::filesystem::path& path) : path_(path) {
+  db_ = SqliteConnection::open(path, makeImTables, "IMFMDBTool", &openLackedSpace_);
+  nextOpen_ = platform::RunLoop::main().now() + kReopenSeconds;
+}
 
 IMFMDBTool::~IMFMDBTool() = default;
 
-void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {
-  if (db_) db_->execute(sql, values);
+void IMFMDBTool::reopenIfDue() {
+  if (db_ || !openLackedSpace_) return;
+  const double now = platform::RunLoop::main().now();
+  if (now < nextOpen_) return;
+  nextOpen_ = now + kReopenSeconds;
+  db_ = SqliteConnection::open(path_, makeImTables, "IMFMDBTool", &openLackedSpace_);
 }
 
-void IMFMDBTool::transaction(const std::function<void()>& work) {
-  if (!db_) return;
-  db_->transaction([&] {
+void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {
+  reopenIfDue();
+  if (!db_ || !db_->execute(sql, values)) writeFailed_ = true;
+}
+
+bool IMFMDBTool::transaction(const std::function<void()>& work) {
+  if (depth_ > 0) {
     work();
-    return true;
-  });
+    return !writeFailed_;
+  }
+  reopenIfDue();
+  ++depth_;
+  writeFailed_ = false;
+  bool written = false;
+  if (db_) {
+    written = db_->transaction([&] {
+      work();
+      return !writeFailed_;
+    });
+  } else {
+    // Nothing is written, but the messages it adds are kept.
+    work();
+  }
+  --depth_;
+  writeFailed_ = false;
+  auto writing = std::move(writing_);
+  writing_.clear();
+  if (!written && !writing.empty()) {
+    keptForSpace_ = outOfSpace();
+    keepUnsaved(std::move(writing));
+  }
+  return written;
+}
+
+bool IMFMDBTool::outOfSpace() const { return db_ ? db_->outOfSpace() : openLackedSpace_; }
+
+bool IMFMDBTool::newlyOutOfSpace() {
+  if (unsaved_.empty()) toldOutOfSpace_ = false;
+  if (toldOutOfSpace_ || !keptForSpace_ || unsaved_.empty()) return false;
+  toldOutOfSpace_ = true;
+  return true;
 }
 
 bool IMFMDBTool::select(const char* sql, const std::vector<Value>& values,
                         const std::function<void(const Row&)>& eachRow, std::size_t maxRows) {
+  reopenIfDue();
   return db_ && db_->select(sql, values, eachRow, maxRows);
 }
 
@@ -257,6 +303,7 @@ void IMFMDBTool::deleteMyFriend(const Person& person) {
   transaction([&] {
     run(kDeleteFriend, {person.myID, person.userID});
     run(kDeleteConversation, {person.myID, person.userID});
+    forgetUnsaved(person.myID, person.userID);
   });
 }
 
@@ -365,34 +412,93 @@ void IMFMDBTool::deleteAlertMsg(const AlertMsgBean& msg) {
 
 // ---- chat messages ----
 
+bool IMFMDBTool::insertChat(const ChatBean& msg) {
+  reopenIfDue();
+  return db_ && db_->execute(kInsertChat, {msg.myID, msg.userID, msg.senderTag, msg.msgTime,
+                                           msg.msgContentData, msg.readTag, msg.sendStatusTag});
+}
+
 void IMFMDBTool::addUserDetailMsg(const ChatBean& msg) {
-  run(kInsertChat, {msg.myID, msg.userID, msg.senderTag, msg.msgTime, msg.msgContentData,
-                    msg.readTag, msg.sendStatusTag});
+  if (depth_ == 0) {
+    transaction([&] { addUserDetailMsg(msg); });
+    return;
+  }
+  // Kept messages go first, so that a conversation stays in the order it was written.
+  std::vector<ChatBean> batch(std::make_move_iterator(unsaved_.begin()),
+                              std::make_move_iterator(unsaved_.end()));
+  unsaved_.clear();
+  batch.push_back(msg);
+  for (auto& message : batch) {
+    if (!writeFailed_ && !insertChat(message)) writeFailed_ = true;
+    writing_.push_back(std::move(message));
+  }
+}
+
+void IMFMDBTool::keepUnsaved(std::vector<ChatBean> messages) {
+  for (auto& message : messages) {
+    if (message.msgID < kUnsavedIdBase) message.msgID = nextUnsavedId_++;
+    unsaved_.push_back(std::move(message));
+  }
+  if (unsaved_.size() <= kMaxUnsaved) return;
+  platform::log("IMFMDBTool: " + std::to_string(unsaved_.size() - kMaxUnsaved) +
+                " unsaved chat messages dropped, the oldest");
+  while (unsaved_.size() > kMaxUnsaved) unsaved_.pop_front();
+}
+
+template <typename Each>
+void IMFMDBTool::forEachUnsaved(const std::string& myID, const std::optional<std::string>& userID,
+                                Each each) {
+  auto visit = [&](ChatBean& message) {
+    if (message.myID == myID && (!userID || message.userID == userID)) each(message);
+  };
+  for (auto& message : unsaved_) visit(message);
+  for (auto& message : writing_) visit(message);
 }
 
 std::vector<ChatBean> IMFMDBTool::queryChats(const char* sql, const std::vector<Value>& values,
-                                             bool withSendStatus) {
+                                             bool withSendStatus, std::size_t maxRows) {
   std::vector<ChatBean> chats;
-  const bool read = select(sql, values, [&](const Row& row) {
-    ChatBean bean;
-    bean.msgID = static_cast<int>(row.integer("ids"));
-    bean.myID = row.optionalText("myid");
-    bean.userID = row.optionalText("userid");
-    bean.msgTime = row.optionalText("msgtime");
-    bean.senderTag = static_cast<int>(row.integer("sendertag"));
-    bean.msgContentData = row.blob("msgcontentdata");
-    bean.readTag = 0;
-    if (withSendStatus) bean.sendStatusTag = static_cast<int>(row.integer("sendstatustag"));
-    chats.push_back(std::move(bean));
-  });
+  const bool read = select(
+      sql, values,
+      [&](const Row& row) {
+        ChatBean bean;
+        bean.msgID = static_cast<int>(row.integer("ids"));
+        bean.myID = row.optionalText("myid");
+        bean.userID = row.optionalText("userid");
+        bean.msgTime = row.optionalText("msgtime");
+        bean.senderTag = static_cast<int>(row.integer("sendertag"));
+        bean.msgContentData = row.blob("msgcontentdata");
+        bean.readTag = 0;
+        if (withSendStatus) bean.sendStatusTag = static_cast<int>(row.integer("sendstatustag"));
+        chats.push_back(std::move(bean));
+      },
+      maxRows);
   if (!read) chats.clear();
   return chats;
 }
 
+// Kept messages are the conversation's newest: a page starts among them and goes on with the
+// stored ones.
 std::vector<ChatBean> IMFMDBTool::queryAllUserDetailMsgWithMyId(const std::string& myID,
                                                                 const std::string& userID,
                                                                 int pageStart) {
-  return queryChats(kChatPage, {myID, userID, pageStart}, true);
+  constexpr std::size_t kPage = 10;
+  std::vector<ChatBean> kept;
+  forEachUnsaved(myID, userID, [&](const ChatBean& message) { kept.push_back(message); });
+  std::reverse(kept.begin(), kept.end());
+  const std::size_t start = static_cast<std::size_t>(std::max(pageStart, 0));
+  std::vector<ChatBean> page;
+  for (std::size_t i = start; i < kept.size() && page.size() < kPage; ++i) {
+    page.push_back(kept[i]);
+    page.back().readTag = 0;
+  }
+  if (page.size() == kPage) return page;
+  const long long storedStart =
+      static_cast<long long>(start > kept.size() ? start - kept.size() : 0);
+  for (auto& message :
+       queryChats(kChatPage, {myID, userID, storedStart}, true, kPage - page.size()))
+    page.push_back(std::move(message));
+  return page;
 }
 
 std::vector<ChatBean> IMFMDBTool::queryUserDetailMsgUnReadWithMyId(const std::string& myID,
@@ -410,43 +516,98 @@ std::vector<ChatBean> IMFMDBTool::chatOfflineMsgWithMyID(const std::string& myID
 
 void IMFMDBTool::updateUserDetailMsg(const ChatBean& msg) {
   run(kMarkChatRead, {1, msg.myID, msg.userID, msg.msgTime});
+  forEachUnsaved(msg.myID.value_or(""), msg.userID, [&](ChatBean& kept) {
+    if (kept.msgTime == msg.msgTime) kept.readTag = 1;
+  });
 }
 
 void IMFMDBTool::updateUserDetailMsgStatus(const ChatBean& msg) {
   run(kMarkChatDelivered, {1, msg.myID, msg.userID, msg.msgTime});
+  forEachUnsaved(msg.myID.value_or(""), msg.userID, [&](ChatBean& kept) {
+    if (kept.msgTime == msg.msgTime) kept.sendStatusTag = 1;
+  });
 }
 
 void IMFMDBTool::updateUserDetailMsgStatusWithMyId(const std::string& myID) {
   run(kMarkChatsFailed, {myID});
+  forEachUnsaved(myID, std::nullopt, [](ChatBean& kept) {
+    if (kept.sendStatusTag == 0) kept.sendStatusTag = 2;
+  });
 }
 
 void IMFMDBTool::updateUserDetailMsgReadWithMyId(const std::string& myID, const std::string& userID,
                                                  int fromMsgID) {
   run(kMarkConversationRead, {myID, userID, fromMsgID});
+  // Kept messages are newer than every stored one.
+  forEachUnsaved(myID, userID, [&](ChatBean& kept) {
+    if (kept.msgID >= fromMsgID) kept.readTag = 1;
+  });
 }
 
 void IMFMDBTool::deleteUserMsgDetailWithUserID(const std::string& userID, const std::string& myID) {
   run(kDeleteConversation, {myID, userID});
+  forgetUnsaved(myID, userID);
 }
 
+void IMFMDBTool::forgetUnsaved(const std::optional<std::string>& myID,
+                               const std::optional<std::string>& userID) {
+  auto ofConversation = [&](const ChatBean& kept) {
+    return kept.myID == myID && kept.userID == userID;
+  };
+  std::erase_if(unsaved_, ofConversation);
+  std::erase_if(writing_, ofConversation);
+}
+
+// Partners with kept messages lead, as those are the newest.
 std::vector<platform::Json> IMFMDBTool::queryUserDetailMsgWithMyId(const std::string& myID) {
-  std::vector<platform::Json> summaries;
-  std::vector<std::string> partners;
-  const bool read = select(kPartners, {myID}, [&](const Row& row) {
-    if (auto partner = row.optionalText("userid")) partners.push_back(*partner);
+  struct Kept {
+    std::string partner;
+    int unread = 0;
+    Bytes newest;
+  };
+  std::vector<Kept> kept;  // newest conversation first
+  forEachUnsaved(myID, std::nullopt, [&](const ChatBean& message) {
+    const std::string partner = message.userID.value_or("");
+    auto it =
+        std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.partner == partner; });
+    if (it == kept.end()) {
+      kept.push_back(Kept{partner, 0, {}});
+      it = kept.end() - 1;
+    }
+    if (message.readTag == 0 && message.senderTag == kReceived) ++it->unread;
+    it->newest = message.msgContentData.value_or(Bytes());
+    // The newest so far goes first.
+    std::rotate(kept.begin(), it, it + 1);
   });
-  if (!read) return summaries;
+
+  std::vector<std::string> partners;
+  for (const auto& k : kept) partners.push_back(k.partner);
+  select(kPartners, {myID}, [&](const Row& row) {
+    auto partner = row.optionalText("userid");
+    if (partner && std::find(partners.begin(), partners.end(), *partner) == partners.end())
+      partners.push_back(*partner);
+  });
+
+  std::vector<platform::Json> summaries;
   for (const auto& partner : partners) {
+    auto inMemory =
+        std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.partner == partner; });
     std::string name = queryFriendNameWithMyID(myID, partner).value_or(kAnonymous);
-    const auto unread = db_->selectInteger(kUnreadCount, {myID, partner, 0, kReceived});
+    long long unread = 0;
+    if (db_) unread = db_->selectInteger(kUnreadCount, {myID, partner, 0, kReceived}).value_or(0);
     std::optional<Bytes> content;
-    select(
-        kNewestContent, {myID, partner},
-        [&](const Row& row) { content = row.blob("msgcontentdata"); }, 1);
+    if (inMemory != kept.end()) {
+      unread += inMemory->unread;
+      content = inMemory->newest;
+    } else {
+      select(
+          kNewestContent, {myID, partner},
+          [&](const Row& row) { content = row.blob("msgcontentdata"); }, 1);
+    }
     Bytes bytes = content ? *content : utf16leBytes(kMessageSent);
     summaries.push_back(platform::Json{{"userId", partner},
                                        {"userName", name},
-                                       {"msgNum", static_cast<int>(unread.value_or(0))},
+                                       {"msgNum", static_cast<int>(unread)},
                                        {"msgStr", previewText(bytes)}});
   }
   return summaries;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +23,10 @@ namespace varsk {
 // share the file. Failures are not reported: a failed statement changes nothing and a failed
 // query gives an empty list or an absent value. A NULL text column reads as an absent value.
 // Main thread only.
+//
+// A chat message the file does not take (a full disk) is not lost: it is kept in memory, read
+// and marked with the stored ones as the newest of its conversation, and written ahead of the
+// next message once the file takes writes again.
 class IMFMDBTool {
  public:
   static constexpr char kFileName[] = "MyDatabase.db";
@@ -29,19 +35,40 @@ class IMFMDBTool {
   // opened again when the sandbox moves to another home.
   static IMFMDBTool& instance();
 
+  // Messages kept in memory at most; beyond, the oldest go.
+  static constexpr std::size_t kMaxUnsaved = 10000;
+
   // Opens (creating when missing) the file and the four tables. When the file cannot be opened
-  // every later statement does nothing.
+  // every later statement does nothing; when that was for lack of space, storing a message
+  // tries again, at most every kReopenSeconds.
   explicit IMFMDBTool(const std::filesystem::path& path);
   ~IMFMDBTool();
   IMFMDBTool(const IMFMDBTool&) = delete;
   IMFMDBTool& operator=(const IMFMDBTool&) = delete;
 
+  static constexpr double kReopenSeconds = 5;
+
   bool isOpen() const { return db_ != nullptr; }
+  // The open connection, or null: for what the operations below do not cover (tests cap the
+  // file's size with it).
+  SqliteConnection* connection() { return db_.get(); }
 
   // Runs the store's writes in `work` as one transaction, so that a crash leaves all of them or
-  // none, and they reach the disk together. Operations that write several rows do this
-  // themselves; the IM client groups the writes of one message with it.
-  void transaction(const std::function<void()>& work);
+  // none, and they reach the disk together: when one of them fails, none is kept. Operations
+  // that write several rows do this themselves; the IM client groups the writes of one message
+  // with it. Called inside another, the work joins the outer one. True when written.
+  bool transaction(const std::function<void()>& work);
+
+  // Whether the file has no room: the last write failed for lack of space, or the file could
+  // not even be opened for it.
+  bool outOfSpace() const;
+  // Whether the file could not be opened for lack of space, so that nothing stored can be read.
+  bool unreadableForSpace() const { return !db_ && openLackedSpace_; }
+  // True once when chat messages start being kept in memory for lack of space, and again only
+  // after they have all been stored: when to tell the player that messages are not being saved.
+  bool newlyOutOfSpace();
+  // Chat messages kept in memory for want of room in the file.
+  std::size_t unsavedCount() const { return unsaved_.size(); }
 
   // Friends (table myfriend).
   // Replaces every friend row of the account with the list.
@@ -71,7 +98,9 @@ class IMFMDBTool {
   void updateAlertMsg(const AlertMsgBean& msg);
   void deleteAlertMsg(const AlertMsgBean& msg);
 
-  // Chat messages (table userdetailmsg).
+  // Chat messages (table userdetailmsg). A message the file does not take is kept in memory
+  // (msgID from kUnsavedIdBase on) and written before the next one.
+  static constexpr int kUnsavedIdBase = 1 << 30;
   void addUserDetailMsg(const ChatBean& msg);
   // Up to 10 messages, newest first, after skipping the newest `pageStart`.
   std::vector<ChatBean> queryAllUserDetailMsgWithMyId(const std::string& myID,
@@ -104,17 +133,39 @@ class IMFMDBTool {
   using Value = SqliteConnection::Value;
   using Row = SqliteConnection::Row;
 
-  // Without an open connection these do nothing.
+  // Without an open connection these do nothing; a failed write fails the transaction it is in.
   void run(const char* sql, const std::vector<Value>& values);
+  bool insertChat(const ChatBean& msg);
+  // After a failed opening for lack of space, opens the file again when kReopenSeconds passed.
+  void reopenIfDue();
+  // Messages in memory (kept, and being written in the transaction going on) of one
+  // conversation, or of the account when `userID` is absent.
+  template <typename Each>
+  void forEachUnsaved(const std::string& myID, const std::optional<std::string>& userID, Each each);
+  void keepUnsaved(std::vector<ChatBean> messages);
+  void forgetUnsaved(const std::optional<std::string>& myID,
+                     const std::optional<std::string>& userID);
   bool select(const char* sql, const std::vector<Value>& values,
               const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
   void insertFriendRow(const Person& person);
   std::vector<Person> queryPersons(const char* sql, const std::vector<Value>& values);
   std::vector<AlertMsgBean> queryAlerts(const char* sql, const std::vector<Value>& values);
   std::vector<ChatBean> queryChats(const char* sql, const std::vector<Value>& values,
-                                   bool withSendStatus);
+                                   bool withSendStatus, std::size_t maxRows = SIZE_MAX);
 
+  std::filesystem::path path_;
   std::unique_ptr<SqliteConnection> db_;
+  bool openLackedSpace_ = false;
+  double nextOpen_ = 0;
+  bool keptForSpace_ = false;
+  bool toldOutOfSpace_ = false;
+  int depth_ = 0;
+  bool writeFailed_ = false;
+  // Oldest first. Messages written in the transaction going on wait in `writing_` until it is
+  // committed, and go back when it is not.
+  std::deque<ChatBean> unsaved_;
+  std::vector<ChatBean> writing_;
+  int nextUnsavedId_ = kUnsavedIdBase;
 };
 
 }  // namespace varsk

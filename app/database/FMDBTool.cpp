@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include "platform/foundation/Dates.h"
@@ -303,9 +304,7 @@ void FMDBTool::createTable(const std::string& name) {
 void FMDBTool::createAdvertTable() { createTable("advert"); }
 void FMDBTool::createWelfareTable() { createTable("welfare"); }
 void FMDBTool::createActivityTable() { createTable("activity"); }
-void FMDBTool::createNotificationTable() {
-  createTable("notification");
-}
+void FMDBTool::createNotificationTable() { createTable("notification"); }
 void FMDBTool::createCitysTable() { createTable("citys"); }
 void FMDBTool::createHunYuTable() { createTable("hunyu"); }
 void FMDBTool::createItemsTable() { createTable("items"); }
@@ -318,6 +317,9 @@ void FMDBTool::createSkinTable() { createTable("skin"); }
 
 bool FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Json*>& rows) {
   std::vector<Value> values;
+  // Every chunk but the last has the same statement: its text is made once per table.
+  static std::map<const RowFormat*, std::string> fullChunks;
+  std::string& fullChunk = fullChunks[&format];
   for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
     const std::size_t count = std::min(kRowsPerStatement, rows.size() - start);
     values.clear();
@@ -327,17 +329,27 @@ bool FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Jso
       for (const auto& source : format.sources) {
         const Json* dict = &element;
         if (source.within) {
-          auto nested = element.find(source.within);
-          dict = nested != element.end() ? &*nested : nullptr;
+          auto nested = element.find(std::string_view(source.within));
+          dict = nested != element.end() && nested->is_object() ? &*nested : nullptr;
+        }
+        const Json* value = nullptr;
+        if (dict) {
+          auto found = dict->find(std::string_view(source.key));
+          if (found != dict->end()) value = &*found;
         }
         // A missing integer reads as 0 and a missing text as empty: every column is not null.
+        // Texts are bound where they lie in the elements, which outlive the statement.
         if (source.integer)
-          values.emplace_back(dict ? platform::jsonInteger(*dict, source.key).value_or(0) : 0LL);
+          values.emplace_back(value ? platform::jsonInteger(*value).value_or(0) : 0LL);
+        else if (value && value->is_string())
+          values.push_back(Value::view(value->get_ref<const std::string&>()));
         else
-          values.emplace_back(dict ? platform::jsonText(*dict, source.key) : std::string());
+          values.emplace_back(value ? platform::jsonText(*value) : std::string());
       }
     }
-    if (!execute(insertStatement(format, count), values)) return false;
+    if (count == kRowsPerStatement && fullChunk.empty()) fullChunk = insertStatement(format, count);
+    if (!execute(count == kRowsPerStatement ? fullChunk : insertStatement(format, count), values))
+      return false;
   }
   return true;
 }
@@ -386,8 +398,7 @@ void FMDBTool::insertDataToCitys() {
   if (!db_) return;
   bool filled = false;
   select(
-      "select name from citys where name is not null", {},
-      [&](const Row&) { filled = true; }, 1);
+      "select name from citys where name is not null", {}, [&](const Row&) { filled = true; }, 1);
   if (filled) return;
   auto bytes = platform::readFile(platform::Sandbox::resource(kCityResource));
   if (!bytes) {
@@ -669,8 +680,7 @@ std::vector<std::string> FMDBTool::queryAllTypes() {
 
 std::vector<std::string> FMDBTool::queryAllQuals() {
   std::vector<std::string> out{kAllTitle};
-  select("select * from quals", {},
-         [&](const Row& row) { out.push_back(text(row, "qualname")); });
+  select("select * from quals", {}, [&](const Row& row) { out.push_back(text(row, "qualname")); });
   return out;
 }
 
@@ -699,10 +709,9 @@ std::optional<std::string> FMDBTool::query(const std::string& myId, const std::s
 
 long long FMDBTool::queryStatus(const std::string& myId) {
   long long claimed = 0;
-  select("select * from welfare where myid = ? and date = ?", {myId, today()},
-         [&](const Row& row) {
-           if (integer(row, "status") != 0) ++claimed;
-         });
+  select("select * from welfare where myid = ? and date = ?", {myId, today()}, [&](const Row& row) {
+    if (integer(row, "status") != 0) ++claimed;
+  });
   return claimed;
 }
 

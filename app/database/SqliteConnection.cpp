@@ -2,14 +2,16 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "app/database/IntegrityCheck.h"
 #include "app/database/StatementCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
@@ -24,6 +26,22 @@ constexpr std::size_t kLoggedSqlLength = 60;
 bool isCorruption(const SQLite::Exception& error) {
   const int code = error.getErrorCode() & 0xff;
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// A full disk shows as SQLITE_FULL where SQLite writes pages, and as an I/O error with the
+// system's ENOSPC where it grows its shared-memory index or opens a file.
+bool lacksSpace(const SQLite::Exception& error, sqlite3* db) {
+  const int code = error.getErrorCode() & 0xff;
+  if (code == SQLITE_FULL) return true;
+  if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN) return false;
+  const int system = db ? sqlite3_system_errno(db) : 0;
+  return system == ENOSPC || system == EDQUOT;
+}
+
+bool nonEmptyFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 0;
 }
 
 // An unusable file is kept beside the database with a time suffix, as unreadable user defaults
@@ -66,39 +84,10 @@ void useWriteAheadLog(SQLite::Database& db, const std::string& owner) {
     }
     db.exec("PRAGMA synchronous = NORMAL");
   } catch (const SQLite::Exception& error) {
-    if (isCorruption(error)) throw;
+    // Without room for the log's index nothing can be read either.
+    if (isCorruption(error) || lacksSpace(error, db.getHandle())) throw;
     platform::log(owner + ": the database stays in its journal mode: " + error.what());
   }
-}
-
-// The database at `path`, checked; nothing with the reason when the file is unusable (not a
-// file, not a database, damaged), an exception for any other failure.
-std::unique_ptr<SQLite::Database> openChecked(const std::filesystem::path& path,
-                                              const std::string& owner, std::string& unusable) {
-  // Made private before SQLite opens it; its journals take the file's mode.
-  if (!platform::createPrivateFile(path)) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
-        !std::filesystem::is_regular_file(path, ec)) {
-      unusable = "not a file";
-      return nullptr;
-    }
-  }
-  try {
-    auto db = std::make_unique<SQLite::Database>(
-        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-        static_cast<int>(SqliteConnection::kBusyTimeout.count()));
-    const std::string check = db->execAndGet("PRAGMA quick_check").getString();
-    if (check == "ok") {
-      useWriteAheadLog(*db, owner);
-      return db;
-    }
-    unusable = check;
-  } catch (const SQLite::Exception& error) {
-    if (!isCorruption(error)) throw;
-    unusable = error.what();
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -112,126 +101,112 @@ SqliteConnection::Value::Value(const std::optional<Blob>& bytes) {
 }
 
 // Texts and blobs are bound without a copy: the values outlive the statement's step.
-void SqliteConnection::Value::bindTo(SQLite::Statement& statement, int index) const {
+void SqliteConnection::Value::bindTo(Statement& statement, int index) const {
   if (const auto* number = std::get_if<long long>(&value_)) {
-    statement.bind(index, static_cast<int64_t>(*number));
+    statement.bind(index, *number);
+  } else if (const auto* view = std::get_if<const std::string*>(&value_)) {
+    statement.bindText(index, **view);
   } else if (const auto* text = std::get_if<std::string>(&value_)) {
-    statement.bindNoCopy(index, *text);
+    statement.bindText(index, *text);
   } else if (const auto* bytes = std::get_if<Blob>(&value_)) {
     static const std::uint8_t kEmpty = 0;
-    statement.bindNoCopy(index, bytes->empty() ? &kEmpty : bytes->data(),
-                         static_cast<int>(bytes->size()));
+    statement.bindBlob(index, bytes->empty() ? &kEmpty : bytes->data(),
+                       static_cast<int>(bytes->size()));
   } else {
-    statement.bind(index);
+    statement.bindNull(index);
   }
 }
 
 bool SqliteConnection::Row::isNull(const char* column) const {
-  return statement_.getColumn(column).isNull();
+  return statement_.isNull(statement_.column(column));
 }
 
 long long SqliteConnection::Row::integer(const char* column) const {
-  return statement_.getColumn(column).getInt64();
+  return statement_.integer(statement_.column(column));
 }
 
 std::string SqliteConnection::Row::text(const char* column) const {
-  return optionalText(column).value_or(std::string());
+  return std::string(statement_.text(statement_.column(column)));
 }
 
 std::optional<std::string> SqliteConnection::Row::optionalText(const char* column) const {
-  SQLite::Column value = statement_.getColumn(column);
-  if (value.isNull()) return std::nullopt;
-  return value.getString();
+  const int index = statement_.column(column);
+  if (statement_.isNull(index)) return std::nullopt;
+  return std::string(statement_.text(index));
 }
 
 std::optional<SqliteConnection::Blob> SqliteConnection::Row::blob(const char* column) const {
-  SQLite::Column value = statement_.getColumn(column);
-  if (value.isNull()) return std::nullopt;
-  const auto* data = static_cast<const std::uint8_t*>(value.getBlob());
-  const int size = value.getBytes();
+  const int index = statement_.column(column);
+  if (statement_.isNull(index)) return std::nullopt;
+  int size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(statement_.blob(index, size));
   if (data == nullptr || size <= 0) return Blob();
   return Blob(data, data + size);
 }
 
-// A statement taken for one call, bound with its values; left reset and unbound however the
-// call ends, so that no read stays open on the file.
+// A statement taken for one call, bound with its values; left reset however the call ends, so
+// that no read stays open on the file. The cache clears its bindings before it is handed out
+// again, so that texts bound in place are never read after the call.
 class SqliteConnection::Use {
  public:
   Use(SqliteConnection& connection, const std::string& sql, const std::vector<Value>& values)
       : connection_(connection) {
-    if (connection.inUse_.insert(sql).second) {
-      sql_ = sql;
+    auto& inUse = connection.inUse_;
+    if (std::none_of(inUse.begin(), inUse.end(),
+                     [&](const std::string* text) { return *text == sql; })) {
+      inUse.push_back(&sql);
+      sql_ = &sql;
       statement_ = connection.statements_->get(sql);
     } else {
-      statement_ = std::make_shared<SQLite::Statement>(*connection.db_, sql);
+      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
     }
     int index = 1;
     for (const Value& value : values) value.bindTo(*statement_, index++);
   }
   ~Use() {
-    if (statement_) {
-      statement_->tryReset();
-      try {
-        statement_->clearBindings();
-      } catch (const SQLite::Exception&) {
-      }
-    }
-    if (sql_) connection_.inUse_.erase(*sql_);
+    if (statement_) statement_->reset();
+    if (sql_) std::erase(connection_.inUse_, sql_);
   }
   Use(const Use&) = delete;
   Use& operator=(const Use&) = delete;
 
-  SQLite::Statement& operator*() { return *statement_; }
-  SQLite::Statement* operator->() { return statement_.get(); }
+  Statement& operator*() { return *statement_; }
+  Statement* operator->() { return statement_.get(); }
 
  private:
   SqliteConnection& connection_;
-  std::optional<std::string> sql_;  // set when the statement is the cached one
-  std::shared_ptr<SQLite::Statement> statement_;
+  const std::string* sql_ = nullptr;  // set when the statement is the cached one
+  std::shared_ptr<Statement> statement_;
 };
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& path,
-                                                         const Schema& schema, std::string owner) {
-  std::unique_ptr<SqliteConnection> connection;
-  try {
-    std::string unusable;
-    auto db = openChecked(path, owner, unusable);
-    if (!db) {
-      moveAside(path, owner, unusable);
-      db = openChecked(path, owner, unusable);
-    }
-    if (!db) {
-      platform::log(owner + ": opening the database failed: " + unusable);
-      return nullptr;
-    }
-    connection.reset(new SqliteConnection(std::move(db), path, owner, schema));
-  } catch (const SQLite::Exception& error) {
-    platform::log(owner + ": opening the database failed: " + error.what());
-    return nullptr;
-  }
-  if (schema && !schema(*connection)) {
-    platform::log(owner + ": the database's tables could not be made");
-    return nullptr;
-  }
+                                                         const Schema& schema, std::string owner,
+                                                         bool* lackedSpace) {
+  std::unique_ptr<SqliteConnection> connection(
+      new SqliteConnection(path, std::move(owner), schema));
+  const bool opened = connection->reopen();
+  if (lackedSpace) *lackedSpace = !opened && connection->outOfSpace_;
+  if (!opened) return nullptr;
   return connection;
 }
 
-SqliteConnection::SqliteConnection(std::unique_ptr<SQLite::Database> db, std::filesystem::path path,
-                                   std::string owner, Schema schema)
-    : schema_(std::move(schema)),
-      path_(std::move(path)),
-      owner_(std::move(owner)),
-      db_(std::move(db)),
-      statements_(std::make_unique<StatementCache>(*db_)) {
-  rememberFile();
-}
+SqliteConnection::SqliteConnection(std::filesystem::path path, std::string owner, Schema schema)
+    : schema_(std::move(schema)), path_(std::move(path)), owner_(std::move(owner)) {}
 
 SqliteConnection::~SqliteConnection() = default;
 
 void SqliteConnection::logFailure(const std::string& what, const std::exception& error) {
-  if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
-      sqlite && isCorruption(*sqlite))
-    damaged_ = true;
+  if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error)) {
+    if (isCorruption(*sqlite) && !damaged_) {
+      damaged_ = true;
+      damage_ = "a statement found it damaged";
+    }
+    if (lacksSpace(*sqlite, db_ ? db_->getHandle() : nullptr)) {
+      // A full disk fails every write until space returns: once in the log is enough.
+      if (outOfSpace_) return;
+      outOfSpace_ = true;
+    }
+  }
   platform::log(owner_ + ": " + what + " failed: " + error.what());
 }
 
@@ -249,40 +224,98 @@ bool SqliteConnection::fileReplaced() const {
 }
 
 bool SqliteConnection::ready() {
-  if (!inUse_.empty() || transactions_ > 0) return db_ != nullptr;
-  const bool replaced = fileReplaced();
-  if (!damaged_ && !replaced && db_) return true;
+  if (!inUse_.empty() || transactions_ > 0 || buildingSchema_) return db_ != nullptr;
+  if (db_ && !damaged_) {
+    if (auto found = IntegrityCheck::takeDamage(device_, inode_)) {
+      damaged_ = true;
+      damage_ = "a check found it damaged: " + *found;
+    } else if (!fileReplaced()) {
+      return true;
+    }
+  }
+  return reopen();
+}
+
+// The database at the path; nothing with the reason when the file is unusable (not a file, not
+// a database, damaged), an exception for any other failure. `fresh`: nothing was in the file.
+std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh) {
+  fresh = !nonEmptyFile(path_);
+  // Made private before SQLite opens it; its journals take the file's mode.
+  if (!platform::createPrivateFile(path_)) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path_, ec)) &&
+        !std::filesystem::is_regular_file(path_, ec)) {
+      unusable = "not a file";
+      return nullptr;
+    }
+  }
+  std::unique_ptr<SQLite::Database> db;
+  try {
+    db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                            static_cast<int>(kBusyTimeout.count()));
+    useWriteAheadLog(*db, owner_);
+    return db;
+  } catch (const SQLite::Exception& error) {
+    if (isCorruption(error)) {
+      unusable = error.what();
+      return nullptr;
+    }
+    if (lacksSpace(error, db ? db->getHandle() : nullptr)) outOfSpace_ = true;
+    throw;
+  }
+}
+
+bool SqliteConnection::reopen() {
   statements_.reset();
   db_.reset();
-  try {
-    std::string unusable = "a statement found it damaged";
-    if (damaged_ && !replaced) moveAside(path_, owner_, unusable);
-    db_ = openChecked(path_, owner_, unusable);
-    if (!db_) {
-      moveAside(path_, owner_, unusable);
-      db_ = openChecked(path_, owner_, unusable);
-    }
-    if (!db_) {
-      platform::log(owner_ + ": opening the database failed: " + unusable);
+  if (damaged_ && !fileReplaced()) moveAside(path_, owner_, damage_);
+  damaged_ = false;
+  std::string unusable;
+  // A second time when the first file proves unusable: then on a fresh one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool fresh = false;
+    try {
+      db_ = openFile(unusable, fresh);
+    } catch (const SQLite::Exception& error) {
+      platform::log(owner_ + ": opening the database failed: " + error.what());
       return false;
     }
-  } catch (const SQLite::Exception& error) {
-    platform::log(owner_ + ": opening the database failed: " + error.what());
-    return false;
+    if (db_) {
+      statements_ = std::make_unique<StatementCache>(db_->getHandle());
+      rememberFile();
+      buildingSchema_ = true;
+      const bool made = !schema_ || schema_(*this);
+      buildingSchema_ = false;
+      if (made && !damaged_) {
+        if (!fresh) IntegrityCheck::schedule(path_, device_, inode_);
+        return true;
+      }
+      statements_.reset();
+      db_.reset();
+      if (!damaged_) {
+        platform::log(owner_ + ": the database's tables could not be made");
+        return false;
+      }
+      // The schema's own reads found damage: the file goes aside for a fresh one.
+      unusable = "a statement found it damaged";
+      damaged_ = false;
+    }
+    if (attempt == 0) moveAside(path_, owner_, unusable);
   }
-  statements_ = std::make_unique<StatementCache>(*db_);
-  damaged_ = false;
-  rememberFile();
-  if (schema_ && !schema_(*this))
-    platform::log(owner_ + ": the database's tables could not be made");
-  return true;
+  platform::log(owner_ + ": opening the database failed: " + unusable);
+  return false;
+}
+
+bool SqliteConnection::transactionLost() {
+  return transactions_ > 0 && db_ && sqlite3_get_autocommit(db_->getHandle()) != 0;
 }
 
 bool SqliteConnection::execute(const std::string& sql, const std::vector<Value>& values) {
-  if (!ready()) return false;
+  if (!ready() || transactionLost()) return false;
   try {
     Use statement(*this, sql, values);
-    statement->exec();
+    // Rows written outside a transaction show that there is room again.
+    if (statement->exec() > 0 && transactions_ == 0) outOfSpace_ = false;
     return true;
   } catch (const SQLite::Exception& error) {
     logFailure(sql.substr(0, kLoggedSqlLength), error);
@@ -296,7 +329,7 @@ bool SqliteConnection::select(const std::string& sql, const std::vector<Value>& 
   try {
     Use statement(*this, sql, values);
     const Row row(*statement);
-    for (std::size_t rows = 0; rows < maxRows && statement->executeStep(); ++rows) eachRow(row);
+    for (std::size_t rows = 0; rows < maxRows && statement->step(); ++rows) eachRow(row);
     return true;
   } catch (const SQLite::Exception& error) {
     logFailure(sql.substr(0, kLoggedSqlLength), error);
@@ -310,7 +343,7 @@ std::optional<long long> SqliteConnection::selectInteger(const std::string& sql,
   if (!ready()) return result;
   try {
     Use statement(*this, sql, values);
-    if (statement->executeStep()) result = statement->getColumn(0).getInt64();
+    if (statement->step()) result = statement->integer(0);
   } catch (const SQLite::Exception& error) {
     logFailure(sql.substr(0, kLoggedSqlLength), error);
   }
@@ -324,32 +357,36 @@ bool SqliteConnection::tableExists(const std::string& name) {
 }
 
 bool SqliteConnection::transaction(const std::function<bool()>& work) {
-  if (!ready()) return false;
+  if (!ready() || transactionLost()) return false;
   const int depth = ++transactions_;
   // Inside another transaction the work is a savepoint of it: undone alone when it fails,
   // written with the outer one.
   const std::string savepoint = "nested" + std::to_string(depth);
-  // Rolls back however the work ends unless it was written.
+  // Rolls back however the work ends unless it was written, or SQLite undid it already.
   struct Open {
     SqliteConnection& connection;
     std::string rollback;
     ~Open() {
-      --connection.transactions_;
-      if (rollback.empty()) return;
-      try {
-        connection.db_->exec(rollback);
-      } catch (const SQLite::Exception& error) {
-        connection.logFailure("rolling back a transaction", error);
+      if (!rollback.empty() && !connection.transactionLost()) {
+        try {
+          connection.db_->exec(rollback);
+        } catch (const SQLite::Exception& error) {
+          connection.logFailure("rolling back a transaction", error);
+        }
       }
+      --connection.transactions_;
     }
   } open{*this, {}};
   try {
-    db_->exec(depth == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint);
+    // Begun and ended by statements kept prepared, as every other statement is.
+    static const std::string kBegin = "BEGIN IMMEDIATE", kCommit = "COMMIT";
+    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, {})->exec();
     open.rollback = depth == 1 ? std::string("ROLLBACK")
                                : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
-    if (!work()) return false;
-    db_->exec(depth == 1 ? std::string("COMMIT") : "RELEASE " + savepoint);
+    if (!work() || transactionLost()) return false;
+    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, {})->exec();
     open.rollback.clear();
+    if (depth == 1) outOfSpace_ = false;
     return true;
   } catch (const SQLite::Exception& error) {
     logFailure("a transaction", error);

@@ -7,17 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
 namespace SQLite {
 class Database;
-class Statement;
 }  // namespace SQLite
 
 namespace varsk {
 
+class Statement;
 class StatementCache;
 
 // The app's one way to talk to an SQLite file: a connection opened together with its schema,
@@ -32,6 +31,13 @@ class SqliteConnection {
   // empty blob stays an empty blob.
   class Value {
    public:
+    // A text bound where it lies, without a copy: it must outlive the call it is given to.
+    static Value view(const std::string& text) {
+      Value value;
+      value.value_ = &text;
+      return value;
+    }
+
     Value() = default;
     Value(std::nullopt_t) {}
     Value(int number) : value_(static_cast<long long>(number)) {}
@@ -43,16 +49,16 @@ class SqliteConnection {
     Value(Blob bytes) : value_(std::move(bytes)) {}
     Value(const std::optional<Blob>& bytes);
 
-    void bindTo(SQLite::Statement& statement, int index) const;
+    void bindTo(Statement& statement, int index) const;
 
    private:
-    std::variant<std::monostate, long long, std::string, Blob> value_;
+    std::variant<std::monostate, long long, std::string, Blob, const std::string*> value_;
   };
 
   // The current row of a query, read by column name.
   class Row {
    public:
-    explicit Row(const SQLite::Statement& statement) : statement_(statement) {}
+    explicit Row(const Statement& statement) : statement_(statement) {}
     bool isNull(const char* column) const;
     // NULL reads as 0.
     long long integer(const char* column) const;
@@ -62,7 +68,7 @@ class SqliteConnection {
     std::optional<Blob> blob(const char* column) const;
 
    private:
-    const SQLite::Statement& statement_;
+    const Statement& statement_;
   };
 
   // Creates what the file lacks; false when it cannot.
@@ -72,13 +78,17 @@ class SqliteConnection {
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
 
   // Opens the file, creating it when missing, and runs `schema` on it. Null when the file cannot
-  // be opened or its schema cannot be made; the reason is logged under `owner`. The one place a
-  // file is opened, so that whatever is decided about an unusable file is decided here: a file
-  // that is not a database or is damaged is moved aside with a time suffix and a fresh one made.
-  // A statement that later reports damage has the file set aside the same way before the next
-  // call, and a connection whose file another connection replaced opens the new one.
+  // be opened or its schema cannot be made; the reason is logged under `owner`, and
+  // `lackedSpace`, when given, says whether it was a full disk. The one place a file is opened,
+  // so that whatever is decided about an unusable file is decided here: a file that is not a
+  // database or is damaged is moved aside with a time suffix and a fresh one made. Opening
+  // reads no more than SQLite needs for the schema; the whole file is checked later on a
+  // thread of its own (IntegrityCheck). Damage that check or a statement finds has the file set
+  // aside the same way before the next call, and a connection whose file another connection
+  // replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
-                                                const Schema& schema, std::string owner);
+                                                const Schema& schema, std::string owner,
+                                                bool* lackedSpace = nullptr);
 
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
@@ -97,22 +107,36 @@ class SqliteConnection {
 
   // Runs `work` in one transaction: committed when it returns true, rolled back when it returns
   // false or fails, so either all of its writes stay or none. Called from inside another
-  // transaction, its work is undone alone when it fails and committed with the outer one.
+  // transaction, its work is undone alone when it fails and committed with the outer one. A
+  // failure SQLite answers by undoing the whole transaction itself (a full disk) ends it: the
+  // rest of the work's writes are refused, and false comes back.
   bool transaction(const std::function<bool()>& work);
+
+  // Whether the last write, or the opening, failed for lack of space: a full disk, or the file
+  // at the size it may grow to. Said once in the log while it lasts; a write that succeeds
+  // clears it.
+  bool outOfSpace() const { return outOfSpace_; }
 
  private:
   class Use;
-  SqliteConnection(std::unique_ptr<SQLite::Database> db, std::filesystem::path path,
-                   std::string owner, Schema schema);
+  SqliteConnection(std::filesystem::path path, std::string owner, Schema schema);
   void logFailure(const std::string& what, const std::exception& error);
-  // Before a call that is not nested in another: opens the file afresh when a statement found it
-  // damaged or another connection replaced it. False when there is no usable file.
+  // Before a call that is not nested in another: opens the file afresh when a statement or a
+  // check found it damaged or another connection replaced it. False when there is no usable
+  // file.
   bool ready();
+  bool reopen();
+  std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh);
   bool fileReplaced() const;
   void rememberFile();
+  // Inside a transaction SQLite has already undone: nothing more may be written in it.
+  bool transactionLost();
 
   Schema schema_;
   bool damaged_ = false;
+  std::string damage_;
+  bool buildingSchema_ = false;
+  bool outOfSpace_ = false;
   int transactions_ = 0;
   std::uintmax_t device_ = 0;
   std::uintmax_t inode_ = 0;
@@ -121,9 +145,9 @@ class SqliteConnection {
   std::string owner_;
   std::unique_ptr<SQLite::Database> db_;
   std::unique_ptr<StatementCache> statements_;  // declared after db_: goes first
-  // Texts of statements a caller is stepping through: a nested use of the same text gets a
-  // statement of its own instead of resetting theirs.
-  std::unordered_set<std::string> inUse_;
+  // Statements a caller is stepping through: a nested use of the same text gets a statement of
+  // its own instead of resetting theirs.
+  std::vector<const std::string*> inUse_;
 };
 
 }  // namespace varsk

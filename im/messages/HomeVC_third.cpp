@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/Toast.h"
 
 namespace varsk {
 
@@ -72,6 +73,7 @@ void HomeVC_third::startSocket() {
                            platform::jsonText(session, "userName"));
   }
   refreshAndReloadUIData();
+  if (IMFMDBTool::instance().unreadableForSpace()) platform::Toast::showInfo(kUnreadableText);
 }
 
 void HomeVC_third::refreshAndReloadUIData() {

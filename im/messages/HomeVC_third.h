@@ -30,6 +30,8 @@ class HomeVC_third : public BaseNavigationViewController,
   static constexpr const char* kAddFriendImage = "imaddfriend.png";
   static constexpr const char* kPlaceholderImage = "chat_person.png";
   static constexpr const char* kNotConnectedText = "IM未连接，请重新登录";
+  // Why the list is empty when the store could not be opened for a full disk.
+  static constexpr const char* kUnreadableText = "消息记录读取失败，请清理手机存储空间!";
   static constexpr double kRowHeight = 50;
 
   void viewDidLoad() override;

@@ -441,6 +441,54 @@ TEST_F(IMStoreTest, ConversationSummariesPutTheNewestConversationFirst) {
       (platform::Json{{"userId", "2"}, {"userName", "匿名"}, {"msgNum", 1}, {"msgStr", "陌生人"}}));
 }
 
+// Messages a full file did not take are read and marked as the newest of their conversation,
+// and forgotten with it, until they are stored.
+TEST_F(IMStoreTest, KeptMessagesReadAndMarkAsTheNewestOfTheirConversation) {
+  std::vector<std::string> texts;
+  auto add = [&](const std::string& text, int senderTag, int sendStatus) {
+    texts.push_back(text);
+    store().addUserDetailMsg(chat(kOwner, "1", std::to_string(1773108000 + texts.size()), text,
+                                  senderTag, 0, sendStatus));
+  };
+  for (int i = 0; i < 12; ++i) add("存下的" + std::to_string(i), 2, 1);
+  const long long pages = store().connection()->selectInteger("pragma page_count").value_or(0);
+  store().connection()->selectInteger("pragma max_page_count = " + std::to_string(pages));
+  for (int i = 0; store().unsavedCount() == 0; ++i) {
+    ASSERT_LT(i, 400);
+    add("又一条" + std::to_string(i), 2, 1);
+  }
+  add("我发的", 1, 0);
+  add("最新的", 2, 1);
+  ASSERT_EQ(store().unsavedCount(), 3u);
+
+  std::vector<std::string> read;
+  for (int start = 0;; start += 10) {
+    auto page = store().queryAllUserDetailMsgWithMyId(kOwner, "1", start);
+    for (const auto& message : page)
+      read.insert(read.begin(), varsk::readUtf16Field(message.msgContentData->data(),
+                                                      message.msgContentData->size()));
+    if (page.size() < 10) break;
+  }
+  EXPECT_EQ(read, texts) << "pages run newest first across kept and stored messages";
+
+  store().updateUserDetailMsgStatusWithMyId(kOwner);
+  auto newest = store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0);
+  EXPECT_EQ(newest[1].sendStatusTag, 2) << "still sending: failed";
+  store().updateUserDetailMsgStatus(chat(kOwner, "1", *newest[1].msgTime, ""));
+  EXPECT_EQ(store().queryAllUserDetailMsgWithMyId(kOwner, "1", 0)[1].sendStatusTag, 1);
+
+  auto summary = store().queryUserDetailMsgWithMyId(kOwner).at(0);
+  EXPECT_EQ(summary["msgStr"], "最新的");
+  EXPECT_EQ(summary["msgNum"], static_cast<int>(texts.size()) - 1);
+  store().updateUserDetailMsgReadWithMyId(kOwner, "1", newest[9].msgID);
+  EXPECT_EQ(store().queryUserDetailMsgWithMyId(kOwner).at(0)["msgNum"],
+            static_cast<int>(texts.size()) - 1 - 9)
+      << "the ten shown are read";
+
+  store().deleteUserMsgDetailWithUserID("1", kOwner);
+  EXPECT_EQ(store().unsavedCount(), 0u);
+}
+
 TEST_F(IMStoreTest, PreviewsEndAtTheZeroUnitOrTheAreasEnd) {
   Bytes received = varsk::utf16leBytes("你好");
   received.insert(received.end(), {0, 0, 'x', 0});  // the zero unit, then leftovers

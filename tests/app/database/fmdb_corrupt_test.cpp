@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/database/FMDBTool.h"
+#include "app/database/IntegrityCheck.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
@@ -71,8 +72,11 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
     c.breakIt();
     store.openDataBase();
     ASSERT_TRUE(store.isOpen());
-    EXPECT_EQ(setAside().size(), before + 1) << "the broken file is kept beside it";
+    // Damage in pages no call reads is found by the whole-file check that follows the open,
+    // and the file set aside before the next call.
+    varsk::IntegrityCheck::finishAll();
     EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 0);
+    EXPECT_EQ(setAside().size(), before + 1) << "the broken file is kept beside it";
     store.addNotification(uid, 7);
     EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 1);
     EXPECT_TRUE(fs::is_regular_file(dbFile()));

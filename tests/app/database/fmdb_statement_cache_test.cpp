@@ -12,15 +12,15 @@ using varsk::StatementCache;
 TEST(FmdbStatementCacheTest, HandsOutResetStatementsAndDropsTheLeastRecentlyUsed) {
   SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db.exec("create table t(a integer); insert into t values (1), (2), (3)");
-  StatementCache cache(db, 2);
+  StatementCache cache(db.getHandle(), 2);
 
   auto below = cache.get("select a from t where a < ? order by a");
   below->bind(1, 3);
-  ASSERT_TRUE(below->executeStep());  // left in the middle of its rows, bound
+  ASSERT_TRUE(below->step());  // left in the middle of its rows, bound
 
   auto again = cache.get("select a from t where a < ? order by a");
   EXPECT_EQ(again.get(), below.get());
-  EXPECT_FALSE(again->executeStep());  // starts over with the parameter unbound: no rows
+  EXPECT_FALSE(again->step());  // starts over with the parameter unbound: no rows
 
   cache.get("select count(*) from t");
   cache.get("select max(a) from t");
@@ -28,8 +28,8 @@ TEST(FmdbStatementCacheTest, HandsOutResetStatementsAndDropsTheLeastRecentlyUsed
   // The evicted statement still works for whoever holds it, and a new one is prepared.
   below->reset();
   below->bind(1, 3);
-  EXPECT_TRUE(below->executeStep());
-  EXPECT_EQ(below->getColumn(0).getInt(), 1);
+  EXPECT_TRUE(below->step());
+  EXPECT_EQ(below->integer(0), 1);
   auto fresh = cache.get("select a from t where a < ? order by a");
   EXPECT_NE(fresh.get(), below.get());
   below->reset();

@@ -1,4 +1,5 @@
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "app/database/SqliteConnection.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/Stderr.h"
 
 namespace {
 
@@ -142,6 +144,43 @@ TEST_F(SqliteConnectionTest, TheSameStatementNestedInItsOwnRowsDoesNotRestartThe
   });
   EXPECT_EQ(outer, (std::vector<long long>{1, 2, 3}));
   EXPECT_EQ(inner, (std::vector<long long>{3, 3, 3}));
+}
+
+// A write the file has no room for (a full disk; here the file's page cap) makes SQLite undo the
+// whole transaction itself: nothing after it is written outside the transaction, no rollback
+// is tried on a transaction that is gone, and the failure is logged once while it lasts.
+// Earlier rows stay, and writes go in again once there is room.
+TEST_F(SqliteConnectionTest, AFullFileKeepsEarlierRowsAndTakesWritesAgainOnceThereIsRoom) {
+  auto db = openWithTable();
+  ASSERT_TRUE(db->execute("insert into t (a, b) values (1, 'kept')"));
+  const long long pages = db->selectInteger("pragma page_count").value_or(0);
+  ASSERT_EQ(db->selectInteger("pragma max_page_count = " + std::to_string(pages)), pages);
+  const std::string pagesLong(3 * 4096, 'x');
+  auto fullWrite = [&] {
+    db->execute("insert into t (a) values (2)");
+    db->execute("insert into t (a, b) values (3, ?)", {pagesLong});
+    return db->execute("insert into t (a) values (4)");
+  };
+  const std::string log = testsupport::logOf([&] {
+    EXPECT_FALSE(db->transaction(fullWrite));
+    EXPECT_TRUE(db->outOfSpace());
+    EXPECT_FALSE(db->transaction([&] {
+      db->execute("insert into t (a) values (5)");
+      EXPECT_FALSE(db->transaction(fullWrite));
+      return db->execute("insert into t (a) values (6)");
+    }));
+    EXPECT_FALSE(db->execute("insert into t (a, b) values (7, ?)", {pagesLong}));
+  });
+  EXPECT_EQ(rows(*db), 1) << "only the earlier row";
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("no transaction is active")));
+  EXPECT_EQ(log.find("full"), log.rfind("full")) << log;
+  EXPECT_NE(log.find("full"), std::string::npos);
+
+  ASSERT_GT(db->selectInteger("pragma max_page_count = 100000"), pages);
+  EXPECT_TRUE(db->outOfSpace()) << "until a write goes in";
+  EXPECT_TRUE(db->transaction(fullWrite));
+  EXPECT_FALSE(db->outOfSpace());
+  EXPECT_EQ(rows(*db), 4);
 }
 
 TEST_F(SqliteConnectionTest, FailuresComeBackAsFalseOrNoRows) {
