@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -50,6 +51,10 @@ void SandboxTest::SetUp() {
   platform::resetServiceState();
 }
 
-void SandboxTest::TearDown() { platform::NotificationCenter::defaultCenter().removeAll(); }
+void SandboxTest::TearDown() {
+  // What the test left on the background queue ends while its sandbox and main loop are there.
+  platform::finishBackground();
+  platform::NotificationCenter::defaultCenter().removeAll();
+}
 
 }  // namespace testsupport
