@@ -8,14 +8,16 @@
 
 namespace varsk {
 
-// Whole-file damage checks of database files, run on a thread of their own at the lowest
-// priority some seconds after a file is first opened, so that no start waits for a read of
-// every page. Each file (device and inode) is checked once per run; a check still going when
-// the program ends is interrupted. Connections ask for the verdict before each call and set a
-// damaged file aside as they do when a statement finds damage.
+// Whole-file damage checks of database files, run on the background queue (its one worker, at
+// the lowest priority) some seconds after a file is first opened, so that no start waits for a
+// read of every page. Each file (device and inode) is checked once per run; a check still going
+// when the program ends is interrupted. The verdicts come back to the main loop; connections
+// ask for them before each call and set a damaged file aside as they do when a statement finds
+// damage. Main thread only.
 class IntegrityCheck {
  public:
-  // Long enough to be past the first screen; a run that ends sooner checks nothing.
+  // Long enough to be past the first screen, on the platform clock; a run that ends sooner
+  // checks nothing.
   static constexpr std::chrono::seconds kDelay{3};
 
   // Queues the file unless it was queued before in this run.
@@ -24,8 +26,8 @@ class IntegrityCheck {
   // What a finished check found wrong with the file, if anything; said once, to the connection
   // that sets the file aside (the others then find it replaced).
   static std::optional<std::string> takeDamage(std::uintmax_t device, std::uintmax_t inode);
-  // Runs the queued checks now, without their delay, and returns once they are done (tests and
-  // benchmarks).
+  // Runs the queued checks now, without their delay, and returns once they are done and their
+  // verdicts are in (tests and benchmarks).
   static void finishAll();
 };
 

@@ -82,8 +82,8 @@ class SqliteConnection {
   // `lackedSpace`, when given, says whether it was a full disk. The one place a file is opened,
   // so that whatever is decided about an unusable file is decided here: a file that is not a
   // database or is damaged is moved aside with a time suffix and a fresh one made. Opening
-  // reads no more than SQLite needs for the schema; the whole file is checked later on a
-  // thread of its own (IntegrityCheck). Damage that check or a statement finds has the file set
+  // reads no more than SQLite needs for the schema; the whole file is checked later on the
+  // background queue (IntegrityCheck). Damage that check or a statement finds has the file set
   // aside the same way before the next call, and a connection whose file another connection
   // replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,

@@ -12,6 +12,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/database/IntegrityCheck.h"
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
 
@@ -85,6 +86,29 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
   EXPECT_TRUE(varsk::IMFMDBTool::instance().isOpen()) << "the IM store shares the fresh file";
+}
+
+// Unhurried, the whole-file check waits its delay on the platform clock after the open; its
+// verdict then comes back to the main loop and sets the file aside before the next call.
+TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
+  auto& loop = platform::RunLoop::main();
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  for (long long op = 1; op <= 200; ++op) store.addNotification(10001, op);
+  overwrite(dbFile(), 4096, std::string(8192, '\xff'));
+  store.openDataBase();
+  ASSERT_TRUE(store.isOpen());
+  const auto verdictIn = [&] { return !loop.awaitsReal(); };
+
+  loop.advance(static_cast<double>(varsk::IntegrityCheck::kDelay.count()) - 0.1);
+  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "unchecked, the file serves";
+  EXPECT_TRUE(setAside().empty());
+
+  loop.advance(0.1);
+  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
+  EXPECT_EQ(setAside().size(), 1u);
 }
 
 // Damage found by a statement while the database is open: the call after it gets a fresh file.
