@@ -69,10 +69,12 @@ class Checks {
 
   void schedule(const std::filesystem::path& path, const FileId& id) {
     if (!seen_.insert(id).second) return;
-    waiting_.push_back(
-        {path, id, platform::ScopedTimer::scheduled(
-                       static_cast<double>(IntegrityCheck::kDelay.count()), false,
-                       [this, id](platform::Timer&) { start(id); })});
+    auto delay = platform::ScopedTimer::scheduled(
+        static_cast<double>(IntegrityCheck::kDelay.count()), false,
+        [this, id](platform::Timer&) { start(id); });
+    // Nothing the player does waits for it.
+    delay->setHousekeeping(true);
+    waiting_.push_back({path, id, std::move(delay)});
   }
 
   std::optional<std::string> takeDamage(const FileId& id) {

@@ -130,7 +130,7 @@ void RunLoop::unschedule(const Key& key) { timers_.erase(key); }
 
 std::optional<double> RunLoop::nextOneShotDue() const {
   for (const auto& [key, timer] : timers_)
-    if (!timer->repeats()) return key.first;
+    if (!timer->repeats() && !timer->housekeeping()) return key.first;
   return std::nullopt;
 }
 

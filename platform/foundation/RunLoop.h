@@ -74,7 +74,8 @@ class RunLoop {
 
   std::size_t pendingTimerCount() const { return timers_.size(); }
   // When the next timer that fires once (a transition's end, a delayed step) is due on the
-  // loop's clock, leaving out those that repeat (a poll, an animation's frames).
+  // loop's clock, leaving out those that repeat (a poll, an animation's frames) and those of
+  // housekeeping no one waits on.
   std::optional<double> nextOneShotDue() const;
 
  private:

@@ -25,6 +25,10 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool repeats() const { return repeats_; }
   double interval() const { return interval_; }
   double fireDate() const { return fireAt_; }
+  // Due work the player never waits on (a check of a file in the background): waiting for the
+  // app to settle passes the timer by (RunLoop::nextOneShotDue).
+  void setHousekeeping(bool housekeeping) { housekeeping_ = housekeeping; }
+  bool housekeeping() const { return housekeeping_; }
 
   Timer(double interval, bool repeats, Callback callback);
 
@@ -36,6 +40,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool repeats_;
   Callback callback_;
   bool valid_ = true;
+  bool housekeeping_ = false;
   double fireAt_ = 0;
   std::optional<std::pair<double, std::uint64_t>> key_;
   RunLoop* loop_ = nullptr;

@@ -99,6 +99,7 @@ TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
   const auto verdictIn = [&] { return !loop.awaitsReal(); };
+  EXPECT_FALSE(loop.nextOneShotDue()) << "waiting for the app to settle waits not for the check";
 
   loop.advance(static_cast<double>(varsk::IntegrityCheck::kDelay.count()) - 0.1);
   ASSERT_TRUE(loop.runUntil(verdictIn, 10));
