@@ -267,7 +267,9 @@ bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType 
   if (hash == std::string::npos) return false;
   const std::string here = pageURL_.substr(0, pageURL_.find('#'));
   if (request.url.compare(0, hash, here) != 0 || hash != here.size()) return false;
-  const std::string fragment = *percentDecode(request.url.substr(hash + 1));
+  // A fragment that does not decode (a stray "%", bytes that are not UTF-8) is matched as written.
+  const std::string written = request.url.substr(hash + 1);
+  const std::string fragment = percentDecode(written).value_or(written);
   double top = 0;
   if (!fragment.empty() && lower(fragment) != "top") {
     std::optional<Rect> target;
@@ -286,7 +288,7 @@ bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType 
     if (!target) return true;
     top = target->y();
   }
-  pageURL_ = here + "#" + request.url.substr(hash + 1);
+  pageURL_ = here + "#" + written;
   // Its own scroll view brings that part to the top, and the scroll views around it when the
   // web view is as tall as its page.
   for (View* v = scrollView_.get(); v; v = v->superview()) {

@@ -754,7 +754,8 @@ TEST_F(WebViewTest, AnInPageLinkScrollsWithoutALoad) {
   route("/long",
         "<html><body style=\"margin:0\"><a href=\"#part2\" style=\"display:block;height:20px\">"
         "down</a><div style=\"height:2000px\"></div><h2 id=\"part2\" style=\"margin:0\">two</h2>"
-        "<div style=\"height:2000px\"></div><a href=\"#top\">top</a></body></html>");
+        "<div style=\"height:2000px\"></div><a href=\"#top\">top</a>"
+        "<p id=\"%zz\">odd</p><div style=\"height:2000px\"></div></body></html>");
   load("/long");
   showInWindow();
   ASSERT_DONE(touchPath(*web, {Point(20, 10)}));
@@ -762,6 +763,15 @@ TEST_F(WebViewTest, AnInPageLinkScrollsWithoutALoad) {
   EXPECT_EQ(web->scrollView()->contentOffset().y, 2020);
   web->followLink("#top");
   EXPECT_EQ(web->scrollView()->contentOffset().y, 0);
+  // A fragment that does not decode is matched as written; one that names nothing leaves the
+  // page where it is.
+  web->followLink("#%zz");
+  EXPECT_GT(web->scrollView()->contentOffset().y, 4020);
+  web->followLink("#top");
+  for (const char* broken : {"#%ff", "#%"}) {
+    web->followLink(broken);
+    EXPECT_EQ(web->scrollView()->contentOffset().y, 0) << broken;
+  }
   RunLoop::main().advance(0.1);
   EXPECT_FALSE(web->isLoading());
   EXPECT_EQ(server.requestsTo("/long").size(), 1u) << "no page fetched again";
