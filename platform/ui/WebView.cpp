@@ -742,10 +742,7 @@ std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
   if (!document_) return std::nullopt;
   const auto links = document_->links();
   if (index >= links.size()) return std::nullopt;
-  const Rect box = PageDocument::borderBox(*links[index].element);
-  const Point a = pageView_->convertPointToWindow(box.origin);
-  const Point b = pageView_->convertPointToWindow({box.maxX(), box.maxY()});
-  return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+  return pageView_->convertRectToWindow(PageDocument::borderBox(*links[index].element));
 }
 
 }  // namespace platform
