@@ -512,7 +512,6 @@ void WebView::placePageView() {
   pageView_->setTransform(AffineTransform::scale(scale, scale));
   pageView_->setBounds(Rect(0, 0, width, std::max(height, bounds().height() / scale)));
   pageView_->setCenter({width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
-  pageView_->setPageScale(scale);
   scrollView_->setContentSize({width * scale, height * scale});
 }
 
