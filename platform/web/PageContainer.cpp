@@ -225,16 +225,19 @@ ImagePtr PageContainer::pictureToDraw(const std::string& url) {
   return picture ? *picture : nullptr;
 }
 
+void PageContainer::clipTo(cairo_t* cr, const litehtml::position& box,
+                           const litehtml::border_radiuses& radius) const {
+  const litehtml::position cut = bounded(box);
+  if (cut.width != box.width || cut.height != box.height)
+    cairo_rectangle(cr, cut.x, cut.y, cut.width, cut.height);
+  else
+    roundedBox(cr, cut, radius);
+  cairo_clip(cr);
+}
+
 void PageContainer::beginDrawing(cairo_t* cr) const {
   cairo_save(cr);
-  for (const auto& clip : clips_) {
-    const litehtml::position box = bounded(clip.box);
-    if (box.width != clip.box.width || box.height != clip.box.height)
-      cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-    else
-      roundedBox(cr, box, clip.radius);
-    cairo_clip(cr);
-  }
+  for (const auto& clip : clips_) clipTo(cr, clip.box, clip.radius);
 }
 
 void PageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
@@ -336,12 +339,7 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
   cairo_t* cr = cairoOf(hdc);
   if (!cr) return;
   beginDrawing(cr);
-  const litehtml::position border = bounded(bg.border_box);
-  if (border.width != bg.border_box.width || border.height != bg.border_box.height)
-    cairo_rectangle(cr, border.x, border.y, border.width, border.height);
-  else
-    roundedBox(cr, border, bg.border_radius);
-  cairo_clip(cr);
+  clipTo(cr, bg.border_box, bg.border_radius);
   const litehtml::position clip = bounded(bg.clip_box);
   cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
   cairo_clip(cr);
