@@ -22,7 +22,9 @@ void WebPageView::draw(BitmapContext& context) const {
   if (!document_) return;
   const Rect part = shownPart();
   if (part.isEmpty()) return;
-  const double scale = (context.scale() > 0 ? context.scale() : 1) * pageScale_;
+  // The web view scales the page down by the view's transform: the page is drawn at the pixels
+  // it takes on screen.
+  const double scale = (context.scale() > 0 ? context.scale() : 1) * transform().a;
   const int width = static_cast<int>(std::ceil(part.width() * scale));
   const int height = static_cast<int>(std::ceil(part.height() * scale));
   if (width <= 0 || height <= 0) return;

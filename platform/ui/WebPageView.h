@@ -15,9 +15,6 @@ class WebPageView : public View {
   using View::View;
 
   void setDocument(PageDocument* document) { document_ = document; }
-  // The web view scales the page down by this much (the view's transform): the page is drawn
-  // at the pixels it takes on screen.
-  void setPageScale(double scale) { pageScale_ = scale; }
   void setTapHandler(std::function<void(Point)> handler) { onTap_ = std::move(handler); }
 
   void draw(BitmapContext& context) const override;
@@ -31,7 +28,6 @@ class WebPageView : public View {
   Rect shownPart() const;
 
   PageDocument* document_ = nullptr;
-  double pageScale_ = 1;
   std::function<void(Point)> onTap_;
 };
 

@@ -514,7 +514,6 @@ void WebView::placePageView() {
   pageView_->setTransform(AffineTransform::scale(scale, scale));
   pageView_->setBounds(Rect(0, 0, width, std::max(height, bounds().height() / scale)));
   pageView_->setCenter({width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
-  pageView_->setPageScale(scale);
   scrollView_->setContentSize({width * scale, height * scale});
 }
 
@@ -744,10 +743,7 @@ std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
   if (!document_) return std::nullopt;
   const auto links = document_->links();
   if (index >= links.size()) return std::nullopt;
-  const Rect box = PageDocument::borderBox(*links[index].element);
-  const Point a = pageView_->convertPointToWindow(box.origin);
-  const Point b = pageView_->convertPointToWindow({box.maxX(), box.maxY()});
-  return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+  return pageView_->convertRectToWindow(PageDocument::borderBox(*links[index].element));
 }
 
 }  // namespace platform

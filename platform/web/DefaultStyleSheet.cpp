@@ -2,6 +2,8 @@
 
 namespace platform {
 
+namespace {
+
 const char* const kDefaultStyleSheet = R"css(
 html { display: block; position: relative; }
 head, title, meta, link, style, script, base, template, noscript, datalist, [hidden] {
@@ -76,6 +78,8 @@ button, input[type="submit"], input[type="button"], input[type="reset"] {
   border-radius: 3px; background-color: #efefef; text-align: center; white-space: nowrap;
 }
 )css";
+
+}  // namespace
 
 std::string defaultStyleSheet() {
   std::string css = kDefaultStyleSheet;

@@ -70,6 +70,11 @@ void roundedBox(cairo_t* cr, const litehtml::position& box, const litehtml::bord
   cairo_close_path(cr);
 }
 
+bool isBorderDrawn(const litehtml::border& b) {
+  return b.width > 0 && b.style != litehtml::border_style_none &&
+         b.style != litehtml::border_style_hidden && b.color.alpha > 0;
+}
+
 // A picture's pixels as a Cairo surface; the picture must outlive it.
 cairo_surface_t* surfaceOf(const Image& image) {
   const auto& px = image.pixels();
@@ -225,16 +230,19 @@ ImagePtr PageContainer::pictureToDraw(const std::string& url) {
   return picture ? *picture : nullptr;
 }
 
+void PageContainer::clipTo(cairo_t* cr, const litehtml::position& box,
+                           const litehtml::border_radiuses& radius) const {
+  const litehtml::position cut = bounded(box);
+  if (cut.width != box.width || cut.height != box.height)
+    cairo_rectangle(cr, cut.x, cut.y, cut.width, cut.height);
+  else
+    roundedBox(cr, cut, radius);
+  cairo_clip(cr);
+}
+
 void PageContainer::beginDrawing(cairo_t* cr) const {
   cairo_save(cr);
-  for (const auto& clip : clips_) {
-    const litehtml::position box = bounded(clip.box);
-    if (box.width != clip.box.width || box.height != clip.box.height)
-      cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-    else
-      roundedBox(cr, box, clip.radius);
-    cairo_clip(cr);
-  }
+  for (const auto& clip : clips_) clipTo(cr, clip.box, clip.radius);
 }
 
 void PageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
@@ -336,12 +344,7 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
   cairo_t* cr = cairoOf(hdc);
   if (!cr) return;
   beginDrawing(cr);
-  const litehtml::position border = bounded(bg.border_box);
-  if (border.width != bg.border_box.width || border.height != bg.border_box.height)
-    cairo_rectangle(cr, border.x, border.y, border.width, border.height);
-  else
-    roundedBox(cr, border, bg.border_radius);
-  cairo_clip(cr);
+  clipTo(cr, bg.border_box, bg.border_radius);
   const litehtml::position clip = bounded(bg.clip_box);
   cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
   cairo_clip(cr);
@@ -367,9 +370,7 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     // Far larger than the screen: each side on its own, cut to what is drawn.
     beginDrawing(cr);
     auto sideOf = [&](const litehtml::border& b, const litehtml::position& r) {
-      if (b.width <= 0 || b.style == litehtml::border_style_none ||
-          b.style == litehtml::border_style_hidden || b.color.alpha == 0)
-        return;
+      if (!isBorderDrawn(b)) return;
       const auto part = bounded(r);
       if (part.width <= 0 || part.height <= 0) return;
       setColor(cr, b.color);
@@ -385,10 +386,6 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     cairo_restore(cr);
     return;
   }
-  auto drawn = [](const litehtml::border& b) {
-    return b.width > 0 && b.style != litehtml::border_style_none &&
-           b.style != litehtml::border_style_hidden && b.color.alpha > 0;
-  };
   auto same = [](const litehtml::web_color& a, const litehtml::web_color& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
   };
@@ -397,7 +394,7 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
   const bool rounded =
       r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
   const auto& t = borders.top;
-  const bool uniform = drawn(t) && t.width == borders.left.width &&
+  const bool uniform = isBorderDrawn(t) && t.width == borders.left.width &&
                        t.width == borders.right.width && t.width == borders.bottom.width &&
                        same(t.color, borders.left.color) && same(t.color, borders.right.color) &&
                        same(t.color, borders.bottom.color);
@@ -418,7 +415,7 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     return;
   }
   auto side = [&](const litehtml::border& b, double x, double y, double w, double h) {
-    if (!drawn(b)) return;
+    if (!isBorderDrawn(b)) return;
     setColor(cr, b.color);
     if (b.style == litehtml::border_style_dashed || b.style == litehtml::border_style_dotted) {
       const bool across = w >= h;

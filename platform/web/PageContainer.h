@@ -99,6 +99,10 @@ class PageContainer final : public litehtml::document_container {
   litehtml::position bounded(const litehtml::position& box) const;
   // The picture at an address, asked for again when the cache let it go.
   ImagePtr pictureToDraw(const std::string& url);
+  // Clips to a box with its rounded corners; one far larger than the screen is cut to the
+  // drawn area, square.
+  void clipTo(cairo_t* cr, const litehtml::position& box,
+              const litehtml::border_radiuses& radius) const;
   // Saves the context and applies the clips in force; the caller restores it.
   void beginDrawing(cairo_t* cr) const;
 

@@ -62,10 +62,9 @@ void PageResources::storePicture(const std::string& url, const std::string& byte
 
 void PageResources::store(const std::string& url, Entry entry, ImagePtr decoded) {
   if (auto it = entries_.find(url); it != entries_.end()) erase(it);
-  const std::size_t size = entry.text ? entry.text->size() : entry.bytes.size();
   auto [it, added] = entries_.emplace(url, std::move(entry));
   fetched_.push_back(url);
-  fetchedBytes_ += size;
+  fetchedBytes_ += it->second.fetchedBytes();
   if (decoded) keepDecoded(url, it->second, std::move(decoded));
   while (fetchedBytes_ > kFetchedByteLimit && fetched_.size() > 1)
     erase(entries_.find(fetched_.front()));
@@ -89,7 +88,7 @@ void PageResources::dropDecoded(Entry& entry) {
 
 void PageResources::erase(std::map<std::string, Entry>::iterator it) {
   dropDecoded(it->second);
-  fetchedBytes_ -= it->second.text ? it->second.text->size() : it->second.bytes.size();
+  fetchedBytes_ -= it->second.fetchedBytes();
   fetched_.erase(std::find(fetched_.begin(), fetched_.end(), it->first));
   entries_.erase(it);
 }

@@ -40,6 +40,7 @@ class PageResources {
     Size size;
     ImagePtr decoded;
     std::list<std::string>::iterator drawn;  // in drawn_ while decoded
+    std::size_t fetchedBytes() const { return text ? text->size() : bytes.size(); }
   };
   void store(const std::string& url, Entry entry, ImagePtr decoded);
   void keepDecoded(const std::string& url, Entry& entry, ImagePtr image);

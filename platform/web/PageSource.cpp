@@ -12,6 +12,8 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include "platform/foundation/Text.h"
+
 namespace platform {
 
 namespace {
@@ -83,10 +85,6 @@ std::string metaCharset(std::string_view bytes) {
     if (auto found = canonicalCharset(charsetParameter(tag)); !found.empty()) return found;
   }
   return {};
-}
-
-bool startsWithBytes(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
 // --- Lengths in style sheets.
@@ -518,9 +516,9 @@ std::string withBoundedStyleAttribute(std::string_view tag) {
 }  // namespace
 
 std::string PageSource::charsetOf(std::string_view bytes, std::string_view contentType) {
-  if (startsWithBytes(bytes, "\xEF\xBB\xBF")) return "utf-8";
-  if (startsWithBytes(bytes, "\xFE\xFF")) return "utf-16be";
-  if (startsWithBytes(bytes, "\xFF\xFE")) return "utf-16le";
+  if (startsWith(bytes, "\xEF\xBB\xBF")) return "utf-8";
+  if (startsWith(bytes, "\xFE\xFF")) return "utf-16be";
+  if (startsWith(bytes, "\xFF\xFE")) return "utf-16le";
   if (auto fromHeader = canonicalCharset(charsetParameter(contentType)); !fromHeader.empty())
     return fromHeader;
   if (auto fromMeta = metaCharset(bytes); !fromMeta.empty()) return fromMeta;
@@ -529,14 +527,14 @@ std::string PageSource::charsetOf(std::string_view bytes, std::string_view conte
 
 std::string PageSource::toUTF8(std::string_view bytes, const std::string& charset) {
   if (charset == "utf-8") {
-    if (startsWithBytes(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
     // Well-formed UTF-8 is taken as it is.
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status != U_INVALID_CHAR_FOUND) return std::string(bytes);
   }
-  if (startsWithBytes(bytes, "\xFE\xFF") || startsWithBytes(bytes, "\xFF\xFE"))
+  if (startsWith(bytes, "\xFE\xFF") || startsWith(bytes, "\xFF\xFE"))
     bytes.remove_prefix(2);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(charset.c_str(), &status),
