@@ -58,7 +58,6 @@ bool isMissing(const ImagePtr& image) {
 }
 
 const char* const kMissing = " (missing)";
-const char* const kCut = " (cut)";
 
 // What kind of element a view is, if it is one; overlays and bars are none.
 std::optional<Kind> kindOf(const View& v) {
