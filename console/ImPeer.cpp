@@ -13,8 +13,6 @@
 #include <thread>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "app/kit/Navigation.h"
 #include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
@@ -56,10 +54,6 @@ PeerProgram& peerProgram() {
 constexpr double kRequestSeconds = PeerPlayer::kAnswerSeconds + 5;
 // How long the peer has to log out and end once the console closes its input.
 constexpr auto kEndWait = std::chrono::seconds(3);
-
-std::string requestText(const platform::Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
 
 // The messages screen "im" opened, and the page the player was on then.
 std::weak_ptr<platform::ViewController>& imHome() {
@@ -215,7 +209,7 @@ void ImPeer::end() {
 ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
   std::string error;
   if (!start(error)) return ActionResult::fail(error);
-  if (!writeAll(toPeer_, requestText(asked))) {
+  if (!PeerPlayer::send(toPeer_, asked)) {
     end();
     return ActionResult::fail("the peer player has ended");
   }

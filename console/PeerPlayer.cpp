@@ -42,15 +42,18 @@ int PeerPlayer::serve(int in, int out) {
       platform::Json answer = request && request->is_object()
                                   ? peer->handle(*request)
                                   : platform::Json{{"ok", false}, {"error", "not a request"}};
-      if (!writeAll(out,
-                    answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"))
-        return 1;
+      if (!send(out, answer)) return 1;
     }
   }
   std::string said;
   if (peer->client_) peer->logout(said);
   flushWrites();
   return 0;
+}
+
+bool PeerPlayer::send(int fd, const platform::Json& message) {
+  return writeAll(fd,
+                  message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 platform::Json PeerPlayer::handle(const platform::Json& request) {

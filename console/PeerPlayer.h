@@ -23,6 +23,9 @@ class PeerPlayer : public varsk::IMStatusDelegate, public std::enable_shared_fro
 
   // Answers the requests read from `in` on `out` until `in` ends; then logs out.
   static int serve(int in, int out);
+  // Writes one request or answer to the descriptor, a JSON object on a line of its own; false
+  // once the other side has closed it.
+  static bool send(int fd, const platform::Json& message);
 
   // One request ({"do": "login", ...}) and its answer ({"ok": true, "said": ...}).
   platform::Json handle(const platform::Json& request);

@@ -24,8 +24,6 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
-const std::string kCutMark = " (cut)";
-
 // The elements inside a view, on one line.
 std::string inside(View& view, const Rect& clip, bool namePlaces = false) {
   std::string out;
@@ -152,7 +150,7 @@ std::string navigationLine(NavigationBar& bar, const Rect& clip) {
       // The bar gives the title what its buttons leave; a longer one shows cut.
       if (!label->text().empty())
         line += " " + ScreenScan::quoted(label->text()) +
-                (label->shownText().cut ? kCutMark : std::string());
+                (label->shownText().cut ? ScreenScan::kCut : "");
     } else {
       std::string text = inside(*title, clip);
       if (!text.empty()) line += " " + text;

@@ -58,7 +58,6 @@ bool isMissing(const ImagePtr& image) {
 }
 
 const char* const kMissing = " (missing)";
-const char* const kCut = " (cut)";
 
 // What kind of element a view is, if it is one; overlays and bars are none.
 std::optional<Kind> kindOf(const View& v) {
@@ -250,26 +249,31 @@ std::string placeAmong(const std::vector<std::shared_ptr<View>>& buttons, const 
   return {};
 }
 
+// A row's or an item's place in its list: "row 0.3", "item 0.2"; empty for any other view and
+// for a cell its list does not place.
+std::string cellPlace(const View& v) {
+  if (auto* cell = dynamic_cast<const TableViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* table = dynamic_cast<const TableView*>(up)) {
+        auto path = table->indexPathForCell(*cell);
+        return path ? "row " + path->describe() : std::string();
+      }
+  }
+  if (auto* item = dynamic_cast<const CollectionViewCell*>(&v)) {
+    for (const View* up = v.superview(); up; up = up->superview())
+      if (auto* collection = dynamic_cast<const CollectionView*>(up)) {
+        auto path = collection->indexPathForCell(*item);
+        return path ? "item " + path->describe() : std::string();
+      }
+  }
+  return {};
+}
+
 // The row or item a view is in, and its place: "row 0.3".
 std::pair<View*, std::string> holdingCell(const View& view) {
-  for (View* up = view.superview(); up; up = up->superview()) {
-    if (auto* cell = dynamic_cast<TableViewCell*>(up)) {
-      for (View* list = up->superview(); list; list = list->superview())
-        if (auto* table = dynamic_cast<TableView*>(list)) {
-          auto path = table->indexPathForCell(*cell);
-          return {up, path ? "row " + path->describe() : std::string()};
-        }
-      return {up, {}};
-    }
-    if (auto* item = dynamic_cast<CollectionViewCell*>(up)) {
-      for (View* list = up->superview(); list; list = list->superview())
-        if (auto* collection = dynamic_cast<CollectionView*>(list)) {
-          auto path = collection->indexPathForCell(*item);
-          return {up, path ? "item " + path->describe() : std::string()};
-        }
-      return {up, {}};
-    }
-  }
+  for (View* up = view.superview(); up; up = up->superview())
+    if (dynamic_cast<TableViewCell*>(up) || dynamic_cast<CollectionViewCell*>(up))
+      return {up, cellPlace(*up)};
   return {nullptr, {}};
 }
 
@@ -461,20 +465,7 @@ std::string ScreenScan::describeView(const View& v) {
   if (auto* t = dynamic_cast<const TabBarButton*>(&v)) return "tab " + quoted(t->item()->title());
   // Rows and items by their place, any other view by what shows in it: never by its class,
   // which the player does not see.
-  if (auto* cell = dynamic_cast<const TableViewCell*>(&v)) {
-    for (const View* up = v.superview(); up; up = up->superview())
-      if (auto* table = dynamic_cast<const TableView*>(up)) {
-        if (auto path = table->indexPathForCell(*cell)) return "row " + path->describe();
-        break;
-      }
-  }
-  if (auto* item = dynamic_cast<const CollectionViewCell*>(&v)) {
-    for (const View* up = v.superview(); up; up = up->superview())
-      if (auto* collection = dynamic_cast<const CollectionView*>(up)) {
-        if (auto path = collection->indexPathForCell(*item)) return "item " + path->describe();
-        break;
-      }
-  }
+  if (auto place = cellPlace(v); !place.empty()) return place;
   std::string name;
   auto inside = elementsIn(const_cast<View&>(v), v.convertRectToWindow(v.bounds()));
   if (!inside.empty()) {

@@ -43,6 +43,9 @@ struct ScreenElement {
 // of the content.
 class ScreenScan {
  public:
+  // What ends the line of a text that shows cut.
+  static constexpr const char* kCut = " (cut)";
+
   explicit ScreenScan(Window& window);
 
   const std::vector<ScreenElement>& content() const { return content_; }
