@@ -21,7 +21,6 @@
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"
 #include "sim/AcceptPolicy.h"
@@ -565,19 +564,18 @@ class BoundedHttpServer final : public httplib::Server {
 // cpp-httplib serves each connection on one thread for as long as the client keeps it alive,
 // so a fixed pool lets new clients queue behind kept-alive ones for as long as those last. This
 // queue adds a thread whenever every thread is busy, up to a bound. Each job serves one accepted
-// connection; past `maxConnections` served or waiting, a new one is closed at once.
+// connection; past the policy's cap served or waiting, a new one is closed at once.
 class GrowingThreadPool final : public httplib::TaskQueue {
  public:
-  GrowingThreadPool(std::size_t maxThreads, std::size_t maxConnections)
-      : maxThreads_(maxThreads), maxConnections_(maxConnections) {}
+  GrowingThreadPool(std::size_t maxThreads, AcceptPolicy policy)
+      : maxThreads_(maxThreads), policy_(std::move(policy)) {}
   ~GrowingThreadPool() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
     {
       std::lock_guard lock(mutex_);
-      if (open_ < maxConnections_) {
+      if (policy_.admits(open_)) {
         ++open_;
-        refusing_ = false;
         jobs_.push_back(std::move(job));
         if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
           threads_.emplace_back([this] {
@@ -588,10 +586,6 @@ class GrowingThreadPool final : public httplib::TaskQueue {
           ready_.notify_one();
         return;
       }
-      if (!refusing_)
-        platform::log("HttpServer: " + std::to_string(open_) +
-                      " connections open, the most it holds; new ones are closed at once");
-      refusing_ = true;
     }
     refusingConnection = true;
     job();
@@ -630,14 +624,13 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   }
 
   const std::size_t maxThreads_;
-  const std::size_t maxConnections_;
+  AcceptPolicy policy_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
   std::size_t open_ = 0;
-  bool refusing_ = false;
   bool stopping_ = false;
 };
 
@@ -707,7 +700,7 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
   server_ = std::make_unique<BoundedHttpServer>();
   // cpp-httplib takes ownership of the queue it is given.
   server_->new_task_queue = [] {
-    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections).cap());
+    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections, "HttpServer"));
   };
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   // How long an idle kept-alive connection keeps its thread; clients reconnect when it closes.
