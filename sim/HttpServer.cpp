@@ -270,19 +270,10 @@ class HttpConnection final : public httplib::Stream {
     for (;;) {
       if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
       std::size_t size = 0;
-      std::size_t digits = 0;
-      for (char c : line) {
-        const int value = std::isxdigit(static_cast<unsigned char>(c))
-                              ? (std::isdigit(static_cast<unsigned char>(c))
-                                     ? c - '0'
-                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
-                              : -1;
-        if (value < 0) break;
-        size = size * 16 + static_cast<std::size_t>(value);
-        if (size > limit) return Body::TooLarge;
-        ++digits;
-      }
-      if (digits == 0) return Body::Malformed;
+      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+      if (ec == std::errc::result_out_of_range || (ec == std::errc() && size > limit))
+        return Body::TooLarge;
+      if (ec != std::errc()) return Body::Malformed;
       if (size == 0) break;
       if (size > limit - out.size()) return Body::TooLarge;
       if (const Body got = readBody(size, out); got != Body::Complete) return got;
