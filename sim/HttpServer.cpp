@@ -61,10 +61,9 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
-// Calls `visit(fd, local port, peer port)` for each of this process's connected sockets until it
-// returns true. The listening socket has no peer and is not visited.
-template <typename Visit>
-void forEachConnectedSocket(Visit visit) {
+// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
+// threads waiting on kept-alive ones see them end now rather than at their time-out.
+void shutdownConnectionsTo(int port) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
     int fd = -1;
@@ -73,12 +72,13 @@ void forEachConnectedSocket(Visit visit) {
     } catch (const std::exception&) {
       continue;
     }
+    // The listening socket has no peer; the clients' own ends have another local port.
     sockaddr_storage local{}, peer{};
     socklen_t length = sizeof local;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
     length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (visit(fd, portOf(local), portOf(peer))) return;
+    if (portOf(local) == port) ::shutdown(fd, SHUT_RDWR);
   }
 }
 
@@ -624,16 +624,6 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   std::size_t open_ = 0;
   bool stopping_ = false;
 };
-
-// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
-// threads waiting on kept-alive ones see them end now rather than at their time-out.
-void shutdownConnectionsTo(int port) {
-  // The clients' own ends have another local port.
-  forEachConnectedSocket([&](int fd, int localPort, int) {
-    if (localPort == port) ::shutdown(fd, SHUT_RDWR);
-    return false;
-  });
-}
 
 }  // namespace
 
