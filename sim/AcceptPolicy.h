@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace sim {
 
@@ -10,19 +11,20 @@ namespace sim {
 // Out of descriptors (or kernel memory) the listening socket stays readable while every
 // accept fails, so trying again at once only spins; the loop waits instead, longer while the
 // failures go on. And each service holds a bounded number of connections, so that a flood on
-// one leaves the process descriptors for the others to answer with.
+// one leaves the process descriptors for the others to answer with. The first failure and the
+// first refused connection of a run go to the log, under the service's name.
 class AcceptPolicy {
  public:
   static constexpr std::chrono::milliseconds kFirstPause{10};
   static constexpr std::chrono::milliseconds kLongestPause{1000};
 
   // `wantedCap`: the connections the service holds at once, at most; an eighth of the
-  // descriptors the process may open when that is fewer.
-  explicit AcceptPolicy(std::size_t wantedCap);
+  // descriptors the process may open when that is fewer. `service` begins its log lines.
+  explicit AcceptPolicy(std::size_t wantedCap, std::string service = "server");
 
   std::size_t cap() const { return cap_; }
   // Whether one more connection may be kept beside `open` ones; else it is closed at once.
-  bool admits(std::size_t open) const { return open < cap_; }
+  bool admits(std::size_t open);
 
   // After an accept failed with `error` (an errno value): how long to wait before the next.
   // A connection the client gave up before it was taken costs nothing: no wait.
@@ -31,7 +33,9 @@ class AcceptPolicy {
 
  private:
   std::size_t cap_;
+  std::string service_;
   std::chrono::milliseconds pause_{0};
+  bool refusing_ = false;  // since the last refused connection, none was admitted
 };
 
 }  // namespace sim

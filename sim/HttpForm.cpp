@@ -1,52 +1,16 @@
 #include "sim/HttpForm.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/net/HttpFormat.h"
 
 namespace sim {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string plusAsSpace(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out)
-    if (c == '+') c = ' ';
-  return out;
-}
-
+// "+" is a space; a text whose escapes are broken or do not make UTF-8 is kept as it came.
 std::string decodeFormComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c != '%') {
-      out.push_back(c);
-    } else {
-      if (i + 2 >= text.size()) return plusAsSpace(text);
-      const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
-      if (high < 0 || low < 0) return plusAsSpace(text);
-      out.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    }
-  }
-  return platform::isValidUtf8(out) ? out : plusAsSpace(text);
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+  std::string spaced = platform::replaceAll(std::string(text), "+", " ");
+  return platform::percentDecode(spaced).value_or(spaced);
 }
 
 std::string_view trimmedSpace(std::string_view text) {
@@ -96,13 +60,13 @@ void readPartHead(std::string_view head, UploadedFile& part) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = trimmedSpace(line.substr(0, colon));
     const std::string_view value = trimmedSpace(line.substr(colon + 1));
-    if (sameLetters(name, "Content-Type")) {
+    if (platform::sameIgnoringCase(name, "Content-Type")) {
       part.contentType = value;
-    } else if (sameLetters(name, "Content-Disposition")) {
+    } else if (platform::sameIgnoringCase(name, "Content-Disposition")) {
       forEachParameter(value, [&part](std::string_view key, std::string text) {
-        if (sameLetters(key, "name"))
+        if (platform::sameIgnoringCase(key, "name"))
           part.fieldName = std::move(text);
-        else if (sameLetters(key, "filename"))
+        else if (platform::sameIgnoringCase(key, "filename"))
           part.fileName = std::move(text);
       });
     }
@@ -134,7 +98,7 @@ std::optional<HttpPairs> HttpForm::decodeUrlEncoded(std::string_view text) {
 std::optional<std::string> HttpForm::multipartBoundary(std::string_view contentType) {
   std::optional<std::string> boundary;
   forEachParameter(contentType, [&boundary](std::string_view name, std::string value) {
-    if (!boundary && sameLetters(name, "boundary")) boundary = std::move(value);
+    if (!boundary && platform::sameIgnoringCase(name, "boundary")) boundary = std::move(value);
   });
   if (!boundary || boundary->empty() || boundary->size() > kMaxBoundary) return std::nullopt;
   return boundary;

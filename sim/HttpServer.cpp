@@ -21,7 +21,6 @@
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"
 #include "sim/AcceptPolicy.h"
@@ -62,10 +61,9 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
-// Calls `visit(fd, local port, peer port)` for each of this process's connected sockets until it
-// returns true. The listening socket has no peer and is not visited.
-template <typename Visit>
-void forEachConnectedSocket(Visit visit) {
+// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
+// threads waiting on kept-alive ones see them end now rather than at their time-out.
+void shutdownConnectionsTo(int port) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
     int fd = -1;
@@ -74,12 +72,13 @@ void forEachConnectedSocket(Visit visit) {
     } catch (const std::exception&) {
       continue;
     }
+    // The listening socket has no peer; the clients' own ends have another local port.
     sockaddr_storage local{}, peer{};
     socklen_t length = sizeof local;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
     length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (visit(fd, portOf(local), portOf(peer))) return;
+    if (portOf(local) == port) ::shutdown(fd, SHUT_RDWR);
   }
 }
 
@@ -271,19 +270,10 @@ class HttpConnection final : public httplib::Stream {
     for (;;) {
       if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
       std::size_t size = 0;
-      std::size_t digits = 0;
-      for (char c : line) {
-        const int value = std::isxdigit(static_cast<unsigned char>(c))
-                              ? (std::isdigit(static_cast<unsigned char>(c))
-                                     ? c - '0'
-                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
-                              : -1;
-        if (value < 0) break;
-        size = size * 16 + static_cast<std::size_t>(value);
-        if (size > limit) return Body::TooLarge;
-        ++digits;
-      }
-      if (digits == 0) return Body::Malformed;
+      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+      if (ec == std::errc::result_out_of_range || (ec == std::errc() && size > limit))
+        return Body::TooLarge;
+      if (ec != std::errc()) return Body::Malformed;
       if (size == 0) break;
       if (size > limit - out.size()) return Body::TooLarge;
       if (const Body got = readBody(size, out); got != Body::Complete) return got;
@@ -565,19 +555,18 @@ class BoundedHttpServer final : public httplib::Server {
 // cpp-httplib serves each connection on one thread for as long as the client keeps it alive,
 // so a fixed pool lets new clients queue behind kept-alive ones for as long as those last. This
 // queue adds a thread whenever every thread is busy, up to a bound. Each job serves one accepted
-// connection; past `maxConnections` served or waiting, a new one is closed at once.
+// connection; past the policy's cap served or waiting, a new one is closed at once.
 class GrowingThreadPool final : public httplib::TaskQueue {
  public:
-  GrowingThreadPool(std::size_t maxThreads, std::size_t maxConnections)
-      : maxThreads_(maxThreads), maxConnections_(maxConnections) {}
+  GrowingThreadPool(std::size_t maxThreads, AcceptPolicy policy)
+      : maxThreads_(maxThreads), policy_(std::move(policy)) {}
   ~GrowingThreadPool() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
     {
       std::lock_guard lock(mutex_);
-      if (open_ < maxConnections_) {
+      if (policy_.admits(open_)) {
         ++open_;
-        refusing_ = false;
         jobs_.push_back(std::move(job));
         if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
           threads_.emplace_back([this] {
@@ -588,10 +577,6 @@ class GrowingThreadPool final : public httplib::TaskQueue {
           ready_.notify_one();
         return;
       }
-      if (!refusing_)
-        platform::log("HttpServer: " + std::to_string(open_) +
-                      " connections open, the most it holds; new ones are closed at once");
-      refusing_ = true;
     }
     refusingConnection = true;
     job();
@@ -630,26 +615,15 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   }
 
   const std::size_t maxThreads_;
-  const std::size_t maxConnections_;
+  AcceptPolicy policy_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
   std::size_t open_ = 0;
-  bool refusing_ = false;
   bool stopping_ = false;
 };
-
-// Shuts down this process's accepted connections on `port` (the server's own ends), so that the
-// threads waiting on kept-alive ones see them end now rather than at their time-out.
-void shutdownConnectionsTo(int port) {
-  // The clients' own ends have another local port.
-  forEachConnectedSocket([&](int fd, int localPort, int) {
-    if (localPort == port) ::shutdown(fd, SHUT_RDWR);
-    return false;
-  });
-}
 
 }  // namespace
 
@@ -707,7 +681,7 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
   server_ = std::make_unique<BoundedHttpServer>();
   // cpp-httplib takes ownership of the queue it is given.
   server_->new_task_queue = [] {
-    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections).cap());
+    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections, "HttpServer"));
   };
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   // How long an idle kept-alive connection keeps its thread; clients reconnect when it closes.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <map>
 
 #include "platform/foundation/Dates.h"
@@ -51,10 +50,7 @@ bool StaticHost::open(const std::filesystem::path& dataDir, std::string* error) 
 
 void StaticHost::readNews(const std::filesystem::path& dataDir) {
   news_.clear();
-  std::error_code ec;
-  const auto file = dataDir / "service" / "news.json";
-  if (!std::filesystem::exists(file, ec)) return;
-  auto text = platform::readFile(file);
+  auto text = platform::readFile(dataDir / "service" / "news.json");
   auto data = text ? platform::parseJson(*text) : std::nullopt;
   if (!data || !data->is_object()) return;
   std::map<long long, std::string> categories;
@@ -69,9 +65,7 @@ void StaticHost::readNews(const std::filesystem::path& dataDir) {
     article.picture = platform::jsonText(item, "news_titlePic");
     if (auto seconds = platform::parseServiceDate(platform::jsonText(item, "AddDate"))) {
       const auto day = platform::calendarDate(*seconds, kNewsTimeZone);
-      char date[16];
-      std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year, day.month, day.day);
-      article.date = date;
+      article.date = platform::formatString("%04d-%02d-%02d", day.year, day.month, day.day);
     }
     if (auto category = platform::jsonInteger(item, "Category_Id"))
       if (auto it = categories.find(*category); it != categories.end())

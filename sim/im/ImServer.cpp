@@ -111,8 +111,6 @@ void ImServer::accept() {
         accept();
         return;
       }
-      if (pause == AcceptPolicy::kFirstPause)
-        platform::log("ImServer: accepting failed (" + ec.message() + "); trying again shortly");
       acceptPause_.expires_after(pause);
       acceptPause_.async_wait([this](asio::error_code waited) {
         if (!waited) accept();
@@ -127,15 +125,10 @@ void ImServer::accept() {
       return;
     }
     if (!acceptPolicy_.admits(connections_.size())) {
-      if (!refusing_)
-        platform::log("ImServer: " + std::to_string(connections_.size()) +
-                      " connections open, the most it holds; new ones are closed at once");
-      refusing_ = true;
       socket.close(ec);
       accept();
       return;
     }
-    refusing_ = false;
     auto connection = std::make_shared<ImConnection>(
         std::move(socket), kMaxRequestSize,
         [this](const std::shared_ptr<ImConnection>& c, Bytes frame) {

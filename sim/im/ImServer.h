@@ -162,9 +162,8 @@ class ImServer {
   std::atomic<std::size_t> accepted_{0};
   std::atomic<std::size_t> failedAccepts_{0};
   // Touched on the server's thread only.
-  AcceptPolicy acceptPolicy_{kMaxConnections};
+  AcceptPolicy acceptPolicy_{kMaxConnections, "ImServer"};
   asio::steady_timer acceptPause_;
-  bool refusing_ = false;  // since the last refused connection, none was admitted
   std::set<std::shared_ptr<ImConnection>> connections_;
   std::map<std::uint32_t, std::shared_ptr<ImConnection>> online_;
   std::map<std::uint32_t, std::vector<std::uint32_t>> friends_;

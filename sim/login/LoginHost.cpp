@@ -110,13 +110,9 @@ void LoginHost::acceptLoop() {
     if (n < 0 || (p[1].revents & POLLIN)) return;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      const int error = errno;
+      const auto pause = acceptPolicy_.failed(errno);
       ++failedAccepts_;
-      const auto pause = acceptPolicy_.failed(error);
       if (pause.count() == 0) continue;
-      if (pause == AcceptPolicy::kFirstPause)
-        platform::log(std::string("LoginHost: accepting failed (") + std::strerror(error) +
-                      "); trying again shortly");
       // The wait watches the stop alone, so that stopping still ends it.
       pollfd stop{stopFd_, POLLIN, 0};
       if (::poll(&stop, 1, static_cast<int>(pause.count())) > 0) return;
@@ -128,14 +124,9 @@ void LoginHost::acceptLoop() {
     reapFinished();
     std::lock_guard lock(mutex_);
     if (!acceptPolicy_.admits(workers_.size())) {
-      if (!refusing_)
-        platform::log("LoginHost: " + std::to_string(workers_.size()) +
-                      " connections open, the most it holds; new ones are closed at once");
-      refusing_ = true;
       ::close(fd);
       continue;
     }
-    refusing_ = false;
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto session = std::make_shared<LoginSession>(fd, stopFd_, *accounts_, tickets_, journal_,
                                                   faults_, secrets_);

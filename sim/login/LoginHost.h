@@ -77,8 +77,7 @@ class LoginHost {
   std::thread acceptThread_;
   bool stopped_ = false;
   // Touched on the accept thread only.
-  AcceptPolicy acceptPolicy_{kMaxConnections};
-  bool refusing_ = false;  // since the last refused connection, none was admitted
+  AcceptPolicy acceptPolicy_{kMaxConnections, "LoginHost"};
   std::atomic<std::size_t> failedAccepts_{0};
 };
 
