@@ -412,12 +412,6 @@ void IMFMDBTool::deleteAlertMsg(const AlertMsgBean& msg) {
 
 // ---- chat messages ----
 
-bool IMFMDBTool::insertChat(const ChatBean& msg) {
-  reopenIfDue();
-  return db_ && db_->execute(kInsertChat, {msg.myID, msg.userID, msg.senderTag, msg.msgTime,
-                                           msg.msgContentData, msg.readTag, msg.sendStatusTag});
-}
-
 void IMFMDBTool::addUserDetailMsg(const ChatBean& msg) {
   if (depth_ == 0) {
     transaction([&] { addUserDetailMsg(msg); });
@@ -429,7 +423,9 @@ void IMFMDBTool::addUserDetailMsg(const ChatBean& msg) {
   unsaved_.clear();
   batch.push_back(msg);
   for (auto& message : batch) {
-    if (!writeFailed_ && !insertChat(message)) writeFailed_ = true;
+    if (!writeFailed_)
+      run(kInsertChat, {message.myID, message.userID, message.senderTag, message.msgTime,
+                        message.msgContentData, message.readTag, message.sendStatusTag});
     writing_.push_back(std::move(message));
   }
 }

@@ -135,7 +135,6 @@ class IMFMDBTool {
 
   // Without an open connection these do nothing; a failed write fails the transaction it is in.
   void run(const char* sql, const std::vector<Value>& values);
-  bool insertChat(const ChatBean& msg);
   // After a failed opening for lack of space, opens the file again when kReopenSeconds passed.
   void reopenIfDue();
   // Messages in memory (kept, and being written in the transaction going on) of one

@@ -197,10 +197,7 @@ SqliteConnection::~SqliteConnection() = default;
 
 void SqliteConnection::logFailure(const std::string& what, const std::exception& error) {
   if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error)) {
-    if (isCorruption(*sqlite) && !damaged_) {
-      damaged_ = true;
-      damage_ = "a statement found it damaged";
-    }
+    if (isCorruption(*sqlite) && !damage_) damage_ = "a statement found it damaged";
     if (lacksSpace(*sqlite, db_ ? db_->getHandle() : nullptr)) {
       // A full disk fails every write until space returns: once in the log is enough.
       if (outOfSpace_) return;
@@ -225,9 +222,8 @@ bool SqliteConnection::fileReplaced() const {
 
 bool SqliteConnection::ready() {
   if (!inUse_.empty() || transactions_ > 0 || buildingSchema_) return db_ != nullptr;
-  if (db_ && !damaged_) {
+  if (db_ && !damage_) {
     if (auto found = IntegrityCheck::takeDamage(device_, inode_)) {
-      damaged_ = true;
       damage_ = "a check found it damaged: " + *found;
     } else if (!fileReplaced()) {
       return true;
@@ -268,8 +264,8 @@ std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusab
 bool SqliteConnection::reopen() {
   statements_.reset();
   db_.reset();
-  if (damaged_ && !fileReplaced()) moveAside(path_, owner_, damage_);
-  damaged_ = false;
+  if (damage_ && !fileReplaced()) moveAside(path_, owner_, *damage_);
+  damage_.reset();
   std::string unusable;
   // A second time when the first file proves unusable: then on a fresh one.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -286,19 +282,19 @@ bool SqliteConnection::reopen() {
       buildingSchema_ = true;
       const bool made = !schema_ || schema_(*this);
       buildingSchema_ = false;
-      if (made && !damaged_) {
+      if (made && !damage_) {
         if (!fresh) IntegrityCheck::schedule(path_, device_, inode_);
         return true;
       }
       statements_.reset();
       db_.reset();
-      if (!damaged_) {
+      if (!damage_) {
         platform::log(owner_ + ": the database's tables could not be made");
         return false;
       }
       // The schema's own reads found damage: the file goes aside for a fresh one.
       unusable = "a statement found it damaged";
-      damaged_ = false;
+      damage_.reset();
     }
     if (attempt == 0) moveAside(path_, owner_, unusable);
   }

@@ -133,8 +133,8 @@ class SqliteConnection {
   bool transactionLost();
 
   Schema schema_;
-  bool damaged_ = false;
-  std::string damage_;
+  // What found the file damaged, while it waits to be set aside.
+  std::optional<std::string> damage_;
   bool buildingSchema_ = false;
   bool outOfSpace_ = false;
   int transactions_ = 0;

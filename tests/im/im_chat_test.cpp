@@ -27,18 +27,6 @@ std::vector<ChatBean> conversation(const std::string& me, const std::string& par
   return varsk::IMFMDBTool::instance().queryAllUserDetailMsgWithMyId(me, partner, 0);
 }
 
-// A message as the server relays it: routing record, payload length, compressed payload.
-Bytes relayedMessage(std::uint32_t sender, std::uint32_t receiver, const Bytes& payload,
-                     std::uint32_t declaredLength) {
-  Bytes compressed = *IMHelperTool::encodeSendData(payload);
-  Bytes relayed(20, 0);
-  IMChatPayload::putRouting(
-      relayed, 0, {static_cast<std::uint16_t>(compressed.size() + 20), 2, 1, sender, receiver});
-  varsk::putU32(relayed, 16, declaredLength);
-  relayed.insert(relayed.end(), compressed.begin(), compressed.end());
-  return relayed;
-}
-
 Bytes relayedReceipt(std::uint32_t sender, std::uint32_t receiver, const Bytes& trailer) {
   Bytes compressed = *IMHelperTool::encodeSendData(trailer);
   Bytes relayed(24, 0);

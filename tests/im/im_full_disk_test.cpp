@@ -32,13 +32,9 @@ class FullDiskChat : public ImScreensTest {
     using varsk::IMChatPayload;
     const Bytes payload = IMChatPayload::payload(10011, 10001, static_cast<std::uint32_t>(kT),
                                                  varsk::IMHelperTool::changeStrToUnicodeData(text));
-    const Bytes compressed = *varsk::IMHelperTool::encodeSendData(payload);
-    Bytes frame(20, 0);
-    IMChatPayload::putRouting(
-        frame, 0, {static_cast<std::uint16_t>(compressed.size() + 20), 2, 1, 10011, 10001});
-    varsk::putU32(frame, 16, static_cast<std::uint32_t>(payload.size()));
-    frame.insert(frame.end(), compressed.begin(), compressed.end());
-    return imServer().sendRaw(kDemo, sim::ImServerFrames::chat(frame));
+    return imServer().sendRaw(
+        kDemo, sim::ImServerFrames::chat(relayedMessage(
+                   10011, 10001, payload, static_cast<std::uint32_t>(payload.size()))));
   }
   // Demo's conversation with alice as the file holds it, oldest first.
   static std::vector<std::string> storedTexts() {

@@ -16,6 +16,7 @@
 #include "app/service/AFNetWorkTool.h"
 #include "im/IMDravTool.h"
 #include "im/IMFMDBTool.h"
+#include "im/IMHelperTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "im/SocketGCDUDPClient.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,6 +25,8 @@
 #include "shared/Base64.h"
 #include "shared/Config.h"
 #include "shared/PasswordDigest.h"
+#include "shared/im/IMChatPayload.h"
+#include "shared/im/IMWire.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/im/ImLookup.h"
@@ -50,6 +53,18 @@ inline constexpr const char* kAliceName = "风之女王";
 inline constexpr const char* kBobName = "铁壁守卫";
 // 127.0.0.1 in the frames' form.
 inline constexpr std::uint32_t kLoopback = 0x0100007F;
+
+// A message as the server relays it: routing record, payload length, compressed payload.
+inline Bytes relayedMessage(std::uint32_t sender, std::uint32_t receiver, const Bytes& payload,
+                            std::uint32_t declaredLength) {
+  Bytes compressed = *varsk::IMHelperTool::encodeSendData(payload);
+  Bytes relayed(20, 0);
+  varsk::IMChatPayload::putRouting(
+      relayed, 0, {static_cast<std::uint16_t>(compressed.size() + 20), 2, 1, sender, receiver});
+  varsk::putU32(relayed, 16, declaredLength);
+  relayed.insert(relayed.end(), compressed.begin(), compressed.end());
+  return relayed;
+}
 
 // What an IM login through the login host leaves in `sso_verify_2`.
 struct ImAccount {
