@@ -176,10 +176,14 @@ std::string formatShortestDouble(double value) {
 }
 
 std::string trim(std::string_view text, std::string_view characters) {
+  return std::string(trimmedView(text, characters));
+}
+
+std::string_view trimmedView(std::string_view text, std::string_view characters) {
   auto begin = text.find_first_not_of(characters);
-  if (begin == std::string_view::npos) return "";
+  if (begin == std::string_view::npos) return {};
   auto end = text.find_last_not_of(characters);
-  return std::string(text.substr(begin, end - begin + 1));
+  return text.substr(begin, end - begin + 1);
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -41,6 +41,8 @@ std::string formatString(const char* format, ...) __attribute__((format(printf, 
 std::string formatShortestDouble(double value);
 
 std::string trim(std::string_view text, std::string_view characters = " \t\r\n");
+// The same without a copy: a view into `text`.
+std::string_view trimmedView(std::string_view text, std::string_view characters = " \t\r\n");
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 bool startsWith(std::string_view text, std::string_view prefix);

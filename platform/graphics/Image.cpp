@@ -194,10 +194,7 @@ bool Image::isEmpty() const {
   return p.isEmpty() || !p.isConsistent();
 }
 
-bool Image::isKnownEmpty() const {
-  if (undecoded_) return undecoded_->failed;
-  return pixels_.isEmpty() || !pixels_.isConsistent();
-}
+bool Image::isKnownEmpty() const { return undecoded_ ? undecoded_->failed.load() : isEmpty(); }
 
 const PixelBuffer& Image::pixels() const {
   return undecoded_ ? undecoded_->decode(name_) : pixels_;

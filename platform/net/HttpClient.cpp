@@ -158,14 +158,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new status line: a redirect or an interim reply came before; keep the last one only.
     transfer->responseHeaders.clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    auto value = line.substr(colon + 1);
-    const auto first = value.find_first_not_of(" \t");
-    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     auto& headers = transfer->responseHeaders;
     // The list goes with each reply: room for a usual reply's fields at once.
     if (headers.capacity() == 0) headers.reserve(8);
-    headers.emplace_back(line.substr(0, colon), value);
+    headers.emplace_back(line.substr(0, colon), trimmedView(line.substr(colon + 1), " \t"));
   }
   return size * count;
 }

@@ -9,21 +9,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kSpace = " \t\r\n";
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
   return out;
-}
-
-std::string_view trimmed(std::string_view text, std::string_view characters = kSpace) {
-  auto begin = text.find_first_not_of(characters);
-  if (begin == std::string_view::npos) return {};
-  auto end = text.find_last_not_of(characters);
-  return text.substr(begin, end - begin + 1);
 }
 
 std::string formDecodeComponent(std::string_view text) {
@@ -113,14 +104,15 @@ ContentType parseContentType(std::string_view value) {
     const auto part = value.substr(start, end - start);
     start = end + 1;
     if (first) {
-      out.mediaType = lower(trimmed(part));
+      out.mediaType = lower(trimmedView(part));
       first = false;
       continue;
     }
     auto eq = part.find('=');
-    if (eq == std::string_view::npos || !sameIgnoringCase(trimmed(part.substr(0, eq)), "charset"))
+    if (eq == std::string_view::npos ||
+        !sameIgnoringCase(trimmedView(part.substr(0, eq)), "charset"))
       continue;
-    out.charset = lower(trimmed(trimmed(part.substr(eq + 1)), "\""));
+    out.charset = lower(trimmedView(trimmedView(part.substr(eq + 1)), "\""));
   }
   return out;
 }
