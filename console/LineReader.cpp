@@ -96,15 +96,4 @@ bool LineReader::hasLine() const { return !state_->lines.empty(); }
 
 bool LineReader::atEnd() const { return state_->ended && state_->lines.empty(); }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace console

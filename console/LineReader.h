@@ -29,7 +29,4 @@ class LineReader {
   std::shared_ptr<State> state_;
 };
 
-// Writes the whole of `text` to the descriptor, as a pipe takes it; false once it is closed.
-bool writeAll(int fd, const std::string& text);
-
 }  // namespace console

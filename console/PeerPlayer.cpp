@@ -10,6 +10,7 @@
 #include "app/login/SessionRecords.h"
 #include "console/LineReader.h"
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -52,8 +53,8 @@ int PeerPlayer::serve(int in, int out) {
 }
 
 bool PeerPlayer::send(int fd, const platform::Json& message) {
-  return writeAll(fd,
-                  message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  return platform::writeAll(
+      fd, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 platform::Json PeerPlayer::handle(const platform::Json& request) {

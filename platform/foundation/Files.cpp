@@ -10,19 +10,18 @@
 
 namespace platform {
 
-namespace {
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
+
+namespace {
 
 // Opens (creating) a file for writing and gives it exactly `mode`, which open alone would leave
 // to the umask. Non-blocking so that a pipe in the file's place is refused, not waited on.

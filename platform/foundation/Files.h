@@ -23,6 +23,9 @@ bool createPrivateFolders(const std::filesystem::path& folder);
 // Makes a regular file 0600 where none is (missing folders above it private); an existing regular
 // file is kept and made 0600. False for anything else at the path.
 bool createPrivateFile(const std::filesystem::path& path);
+// Writes the whole of `bytes` to the descriptor (a file, a pipe); false once it fails or is
+// closed.
+bool writeAll(int fd, const std::string& bytes);
 // The most readFile takes by default: more than any picture, store or data file of the app.
 inline constexpr std::size_t kMaxReadBytes = 64 * 1024 * 1024;
 // The bytes of a regular file (a link to one is followed) of at most `maxBytes`; nothing for
