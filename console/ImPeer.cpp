@@ -19,6 +19,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/LineReader.h"
 #include "console/PeerPlayer.h"
+#include "console/Signals.h"
 #include "im/messages/HomeVC_third.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -214,8 +215,9 @@ ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
     return ActionResult::fail("the peer player has ended");
   }
   // The app keeps running meanwhile: what the peer does reaches it.
-  platform::RunLoop::main().runUntil([this] { return answers_->hasLine() || answers_->atEnd(); },
-                                     kRequestSeconds);
+  platform::RunLoop::main().runUntil(
+      [this] { return answers_->hasLine() || answers_->atEnd() || endRequested(); },
+      kRequestSeconds);
   auto line = answers_->next();
   if (!line) {
     const bool ended = answers_->atEnd();

@@ -464,7 +464,7 @@ TEST_F(ConsoleTest, AButtonWithoutANameIsTappedByItsPlace) {
                     [&](platform::Control&) { ++headerTaps; });
   stack->topViewController()->view()->addSubview(header);
   EXPECT_THAT(run("screen"), HasSubstr("[登录]\n[] (button 2)\n"));
-  EXPECT_THAT(console.completions("butt", false), ElementsAre("\"button 2\""));
+  EXPECT_THAT(console.completions("tap ", "butt"), ElementsAre("\"button 2\""));
   ASSERT_TRUE(act("tap button 2"));
   EXPECT_EQ(headerTaps, 1);
 
@@ -498,7 +498,7 @@ TEST_F(ConsoleTest, ClearEmptiesAField) {
 TEST_F(ConsoleTest, APasswordFieldIsReachedByItsBullets) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 密码 abc"));
-  EXPECT_THAT(console.completions("••", false), ElementsAre("•••"));
+  EXPECT_THAT(console.completions("type ", "••"), ElementsAre("•••"));
   EXPECT_THAT(run("type ••• def"), HasSubstr("field \"••••••\" (editing) #pwd\n"))
       << "typing adds to what the field holds";
   ASSERT_TRUE(act("tap 账号"));
@@ -762,14 +762,14 @@ TEST_F(ConsoleTest, HelpFitsEightyColumns) {
 
 TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
   ASSERT_TRUE(act("tab 更多"));
-  EXPECT_THAT(console.completions("资", false), ElementsAre("资讯")) << "a tab title";
-  EXPECT_THAT(console.completions("fun_", false), ElementsAre("fun_1.png", "fun_2.png"));
-  EXPECT_THAT(console.completions("#sc", false), ElementsAre("#scanTile"));
-  EXPECT_THAT(console.completions("消息", false), ElementsAre("消息提醒"));
-  EXPECT_THAT(console.completions("我们", false), ElementsAre("我们都会看"))
+  EXPECT_THAT(console.completions("tap ", "资"), ElementsAre("资讯")) << "a tab title";
+  EXPECT_THAT(console.completions("tap ", "fun_"), ElementsAre("fun_1.png", "fun_2.png"));
+  EXPECT_THAT(console.completions("tap ", "#sc"), ElementsAre("#scanTile"));
+  EXPECT_THAT(console.completions("tap ", "消息"), ElementsAre("消息提醒"));
+  EXPECT_THAT(console.completions("tap ", "我们"), ElementsAre("我们都会看"))
       << "a line of a label of two";
-  EXPECT_THAT(console.completions("物", false), ElementsAre("物理")) << "a segment";
-  EXPECT_THAT(console.completions("swi", true), ElementsAre("switch"));
+  EXPECT_THAT(console.completions("tap ", "物"), ElementsAre("物理")) << "a segment";
+  EXPECT_THAT(console.completions("", "swi"), ElementsAre("switch"));
 }
 
 TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
