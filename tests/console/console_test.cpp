@@ -605,9 +605,21 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   asio::steady_timer relayed(io, std::chrono::milliseconds(300));
   relayed.async_wait(
       [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
-  console::ImPeer::shared().sentToApp();
+  console::ImPeer::shared().sentToApp(reads);
   ASSERT_TRUE(act("tab 1"));
   EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
+
+  // The app read the frame while the peer was still answering: nothing holds the next command.
+  const auto asked = platform::TcpSocket::readsDone();
+  link->readAvailable(platform::TcpSocket::kNoTimeout, 0);
+  asio::write(far, asio::buffer(std::string("frame")));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return platform::TcpSocket::readsDone() == asked + 1; }));
+  console::ImPeer::shared().sentToApp(asked);
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  ASSERT_TRUE(act("tab 0"));
+  EXPECT_LT(loop.now() - start, 1);
   link->disconnect();
 }
 
