@@ -1041,6 +1041,10 @@ ActionResult Console::showPcState(bool waitForApproval) {
   const bool answered = pollPcClient(asked);
   if (!state) return ActionResult::fail(error);
   const std::string name = platform::jsonText(*state, "state");
+  if (!answered && interrupted.exchange(false))
+    return ActionResult::fail("the wait for the approval of the PC client's code " +
+                              platform::jsonText(*state, "key") + " was interrupted (it is " +
+                              name + ")");
   if (!answered)
     return ActionResult::fail(
         "the PC client's code " + platform::jsonText(*state, "key") + " was not approved within " +
@@ -1078,6 +1082,9 @@ ActionResult Console::showPcOperation() {
   };
   const bool answered = pollPcClient(asked);
   if (!answer) return ActionResult::fail(error);
+  if (!answered && interrupted.exchange(false))
+    return ActionResult::fail("the wait for the answer to operation " + std::to_string(optid) +
+                              " was interrupted");
   if (!answered)
     return ActionResult::fail("operation " + std::to_string(optid) + " was not answered within " +
                               std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");

@@ -19,6 +19,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "app/login/SessionRecords.h"
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
 #include "console/ImPeer.h"
@@ -28,6 +29,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
 #include "platform/net/TcpSocket.h"
@@ -49,6 +51,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/QrCodePicture.h"
+#include "sim/service/PcClientPage.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
@@ -58,6 +61,7 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -347,6 +351,19 @@ TEST_F(ConsoleTest, SmsShowsWhatTheSimSentToANumberAndTypesTheNewestCode) {
   ASSERT_TRUE(act("tap 登录"));
   EXPECT_THAT(run("sms 13700137001 账号"), HasSubstr("field \"" + code + "\""));
   EXPECT_EQ(run("sms"), "usage: sms NUMBER [FIELD]\n");
+}
+
+// Ctrl-C ends the wait for the PC client, which then says so rather than that time ran out.
+TEST_F(ConsoleTest, AnInterruptedWaitForThePcClientSaysSo) {
+  testsupport::ServiceSim sim;
+  sim::PcClientPage::mount(sim.server(), sim.service());
+  platform::UserDefaults::standard().set(varsk::SessionRecords::kAppSession, {{"id", "10001"}});
+  ASSERT_TRUE(act("pc confirm"));
+  auto stop =
+      platform::Timer::scheduled(1, false, [](platform::Timer&) { console::Console::interrupt(); });
+  EXPECT_THAT(run("pc answered"),
+              MatchesRegex("failed: the wait for the answer to operation [0-9]+ "
+                           "was interrupted\n"));
 }
 
 TEST_F(ConsoleTest, AShotIsAPng) {
