@@ -59,6 +59,7 @@
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -137,6 +138,8 @@ TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
 
 TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "字";
   struct Case {
     std::string line;
     std::string said;  // the first line printed
@@ -173,6 +176,20 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
            {"shot screen.jpg",
             "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)", false},
            {"dance", "failed: unknown command \"dance\" (help lists the commands)", false},
+           // Slips of the keys are answered with what was likely meant.
+           {"tapp 登录", "failed: unknown command \"tapp\"; did you mean tap?", false},
+           {"tap 登陆", "failed: nothing with the text \"登陆\" on screen; did you mean 登录?",
+            true},
+           {"tab 咨讯", "failed: there is no tab \"咨讯\"; did you mean 资讯?", true},
+           // Input the console cannot use: quoted up to 100 characters, not UTF-8 said as such.
+           {"tap " + hundred, "failed: nothing with the text \"" + hundred + "\" on screen", true},
+           {"tap " + hundred + "字",
+            "failed: nothing with the text \"" + hundred + "…\" (101 characters) on screen", true},
+           {"row " + hundred + "字",
+            "usage: row N|S.R (not a number from 0 on: \"" + hundred + "…\" (101 characters))",
+            false},
+           {"tap ab\xff", "failed: the line is not UTF-8 at byte 7", false},
+           {"tap 查\xe6\x9f", "failed: the line is not UTF-8 at byte 8", false},
        }) {
     EXPECT_FALSE(console.execute(c.line)) << c.line;
     std::string text = printed();
@@ -579,6 +596,17 @@ TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
   EXPECT_EQ(app->tabs->selectedIndex(), 1);
 
   EXPECT_EQ(console.runScript(home() / "missing.txt", err), 2);
+
+  // A long line is quoted in part, in the report as in the failure.
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += "字";
+  err.str("");
+  script = writeScript("tap " + name + "\n");
+  EXPECT_EQ(console.runScript(script, err), 1);
+  const std::string hundred = name.substr(0, 300);
+  EXPECT_EQ(err.str(), script.string() + ":1: tap " + name.substr(0, 288) +
+                           "… (154 characters): nothing with the text \"" + hundred +
+                           "…\" (150 characters) on screen\n");
 }
 
 TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
@@ -799,6 +827,30 @@ TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
       << "a line of a label of two";
   EXPECT_THAT(console.completions("tap ", "物"), ElementsAre("物理")) << "a segment";
   EXPECT_THAT(console.completions("", "swi"), ElementsAre("switch"));
+}
+
+// After a command, Tab offers what that command takes, not every name on screen.
+TEST_F(ConsoleTest, TabCompletesWhatEachCommandTakes) {
+  ASSERT_TRUE(act("tab 更多"));
+  struct Case {
+    std::string before, word;
+    std::vector<std::string> offered;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"tab ", "", {"首页", "资讯", "更多"}},
+           {"row ", "1", {"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}},
+           {"row 1", "", {}},
+           {"switch ", "", {"0", "消息提醒"}},
+           {"wait ", "", {}},
+           {"network ", "W", {"WIFI"}},
+           {"tap ", "视频", {"视频A", "视频B"}},
+       })
+    EXPECT_THAT(console.completions(c.before, c.word), ElementsAreArray(c.offered))
+        << c.before << c.word;
+  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tap 登录"));
+  EXPECT_THAT(console.completions("type ", ""), ElementsAre("#pwd", "密码", "账号"));
+  EXPECT_THAT(console.completions("type 账号 ", ""), ElementsAre()) << "the text is the player's";
 }
 
 TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
