@@ -40,8 +40,9 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-std::string counted(int count, const char* what) {
-  return std::to_string(count) + " more " + what + (count == 1 ? "" : "s");
+// "1 row", "2 rows"; with `more`, "1 more row".
+std::string countOf(int count, const char* what, bool more = false) {
+  return std::to_string(count) + (more ? " more " : " ") + what + (count == 1 ? "" : "s");
 }
 
 struct OutOfView {
@@ -51,11 +52,13 @@ struct OutOfView {
 // Which of the places in [0, total) the shown ones (`first` to `last`, -1 when none) leave out.
 OutOfView outOfView(int total, int first, int last, const char* what, bool across) {
   if (total == 0) return {};
-  if (first < 0) return {{}, "  … " + std::to_string(total) + " " + what + "s, none in view"};
+  if (first < 0) return {{}, "  … " + countOf(total, what) + ", none in view"};
   OutOfView out;
-  if (first > 0) out.before = "  … " + counted(first, what) + (across ? " to the left" : " above");
+  if (first > 0)
+    out.before = "  … " + countOf(first, what, true) + (across ? " to the left" : " above");
   if (last < total - 1)
-    out.after = "  … " + counted(total - 1 - last, what) + (across ? " to the right" : " below");
+    out.after =
+        "  … " + countOf(total - 1 - last, what, true) + (across ? " to the right" : " below");
   return out;
 }
 

@@ -58,6 +58,11 @@ bool showsSomething(const View& v) {
 
 std::string name(const View& v) { return ScreenScan::describeView(v); }
 
+// "1 link", "3 links"
+std::string countOf(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 std::vector<std::string> graphemes(const std::string& text) {
   std::vector<std::string> out;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
@@ -685,7 +690,7 @@ ActionResult page(int index) {
   const int pages = size > 0 ? static_cast<int>(std::ceil(extent / size - 1e-9)) : 0;
   if (index < 0 || index >= pages)
     return ActionResult::fail("there is no page " + std::to_string(index) + " (" +
-                              std::to_string(pages) + " pages)");
+                              countOf(static_cast<std::size_t>(pages), "page") + ")");
   const double offset = across ? sv->contentOffset().x : sv->contentOffset().y;
   const double move = offset - index * size;
   return across ? scroll(*sv, move, 0) : scroll(*sv, 0, move);
@@ -790,7 +795,7 @@ ActionResult followLink(std::size_t index) {
   if (!web) return ActionResult::fail("no web page on screen");
   const auto links = web->pageLinks();
   if (index >= links.size())
-    return ActionResult::fail("the page has " + std::to_string(links.size()) + " links");
+    return ActionResult::fail("the page has " + countOf(links.size(), "link"));
   // Where it is, further down the page, the player scrolls to first.
   if (auto frame = web->linkFrameInWindow(index)) scrollRectIntoView(*web, *frame);
   web->followLink(links[index]);

@@ -47,6 +47,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -738,6 +740,25 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
               StartsWith("failed: nothing on screen loads more (16 more rows below in the list: "
                          "row S.R scrolls to a row and picks it)\n"));
   EXPECT_THAT(run("row 19"), HasSubstr("table\n  … 16 more rows above\n"));
+
+  // A list of one row that its header pushes out of view.
+  struct OneRow : platform::TableViewDataSource {
+    int numberOfRows(platform::TableView&, int) override { return 1; }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        const platform::IndexPath&) override {
+      auto cell = platform::make<platform::TableViewCell>();
+      cell->textLabel()->setText("唯一");
+      return cell;
+    }
+  };
+  ASSERT_TRUE(act("tab 0"));
+  auto rows = std::make_shared<OneRow>();
+  auto list = platform::make<platform::TableView>(platform::Rect(0, 300, 320, 100));
+  list->setTableHeaderView(platform::make<platform::View>(platform::Rect(0, 0, 320, 200)));
+  list->setDataSource(rows);
+  list->reloadData();
+  app->tabs->selectedViewController()->view()->addSubview(list);
+  EXPECT_THAT(run("screen"), HasSubstr("table\n  … 1 row, none in view\n"));
 }
 
 TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
@@ -763,6 +784,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
   const std::string atLink = run("link 0");
   EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
   EXPECT_THAT(atLink, Not(HasSubstr("more below")));
+  EXPECT_THAT(run("link 1"), StartsWith("failed: the page has 1 link\n"));
 }
 
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
