@@ -184,6 +184,14 @@ std::string overlayLine(const platform::Window::Overlay& overlay) {
   return (hud.mode() == platform::ProgressHUDMode::Indeterminate ? "spinner: " : "toast: ") + text;
 }
 
+// Whether a field's name reads as a password's: 密码, 新密码, 确认密码, Password, #pwd...
+bool namesPassword(const std::string& field) {
+  const std::string name = lower(field);
+  for (const char* word : {"密码", "口令", "password", "passwd", "passcode", "pwd"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
 // A failure to find what the player named, with the name on screen most likely meant.
 ActionResult suggesting(ActionResult result, const std::string& typed,
                         const std::vector<std::string>& names) {
@@ -587,7 +595,8 @@ bool Console::carriesSecret(const std::string& line) const {
   auto args = wordAndText(rest);
   if (!args) return false;
   auto field = std::dynamic_pointer_cast<platform::TextField>(platform::fieldNamed(args->first));
-  return field && field->isSecureTextEntry();
+  // A field that is not on screen (yet) is known by its name alone.
+  return (field && field->isSecureTextEntry()) || namesPassword(args->first);
 }
 
 std::string Console::echo(const std::string& line) const {

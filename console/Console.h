@@ -72,8 +72,8 @@ class Console {
   // The screen as it is printed: line breaks in texts as line breaks, indented under their
   // element, and each list or strip says how many of its rows or items are out of view.
   std::string shownScreen() const;
-  // Whether a typed line carries a secret, text for a secure field or a password (and so
-  // never goes to the history).
+  // Whether a typed line carries a secret, text for a secure field, a field whose name reads as
+  // a password's, or a peer's password (and so never goes to the history).
   bool carriesSecret(const std::string& line) const;
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.

@@ -570,6 +570,26 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
   EXPECT_EQ(err.str(), "");
 }
 
+// What goes into a field not on screen is a secret when the field's name reads as a password's:
+// it stays out of the history and a script's echo.
+TEST_F(ConsoleTest, APasswordTypedForAFieldNotOnScreenIsASecret) {
+  for (const auto& [line, secret] : std::vector<std::pair<std::string, bool>>{
+           {"type 密码 newpass88", true},
+           {"type 新密码 newpass88", true},
+           {"type \"确认密码\" newpass88", true},
+           {"type Password newpass88", true},
+           {"type #pwd newpass88", true},
+           {"type 账号 demo", false},
+           {"tap 密码", false},
+           {"peer login alice alice2024", true},
+       })
+    EXPECT_EQ(console.carriesSecret(line), secret) << line;
+  std::ostringstream err;
+  EXPECT_EQ(console.runScript(writeScript("type 新密码 newpass88\n"), err), 1);
+  EXPECT_THAT(printed(), StartsWith("> type 新密码 ********\n"));
+  EXPECT_THAT(err.str(), Not(HasSubstr("newpass88")));
+}
+
 TEST_F(ConsoleTest, PasswordsAndSessionTicketsAreNeverShown) {
   std::ostringstream err;
   auto script = writeScript("peer login alice alice2024\n");
@@ -1062,8 +1082,8 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   std::ostringstream answers;
   console::Console atTerminal(answers, 0.5);
   std::thread player([this] {
-    for (const char* line :
-         {"peer login alice alice2024", "peer   login bob \"bob pw\"", "tab 1", "quit"}) {
+    for (const char* line : {"peer login alice alice2024", "peer   login bob \"bob pw\"",
+                             "type 密码 newpass88", "tab 1", "quit"}) {
       ASSERT_TRUE(shows("> ", 1));
       keys(std::string(line) + "\r");
       ASSERT_TRUE(shows(line));
@@ -1074,7 +1094,8 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("tab 1"));
-  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw"))));
+  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw")),
+                              Not(HasSubstr("newpass88"))));
 }
 
 TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {
