@@ -52,6 +52,7 @@
 #include "platform/testing/RenderScreen.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
@@ -182,6 +183,25 @@ std::string overlayLine(const platform::Window::Overlay& overlay) {
   if (!hud.detailsLabelText().empty()) text += (text.empty() ? "" : " ") + hud.detailsLabelText();
   if (text.empty()) return {};
   return (hud.mode() == platform::ProgressHUDMode::Indeterminate ? "spinner: " : "toast: ") + text;
+}
+
+// Whether a page is being pushed, popped, presented or dismissed on the key window.
+bool transitionUnderWay() {
+  auto window = platform::Window::keyWindow();
+  if (!window) return false;
+  if (window->presentationTransition().isRunning()) return true;
+  std::vector<const platform::ViewController*> pages{window->rootViewController().get()};
+  while (!pages.empty()) {
+    const auto* page = pages.back();
+    pages.pop_back();
+    if (!page) continue;
+    if (auto* stack = dynamic_cast<const platform::NavigationController*>(page);
+        stack && stack->isTransitioning())
+      return true;
+    for (const auto& child : page->childViewControllers()) pages.push_back(child.get());
+    pages.push_back(page->presentedViewController().get());
+  }
+  return false;
 }
 
 // Whether a field's name reads as a password's: 密码, 新密码, 确认密码, Password, #pwd...
@@ -552,8 +572,10 @@ ActionResult Console::execute(const std::string& line) {
   const bool acts = command && command->shows == Shows::Screen;
   if (acts) {
     // What the last command left going (a toast over the screen, a transition an expect did
-    // not wait for) ends before the player acts again.
+    // not wait for) ends before the player acts again; a transition under way ends however
+    // short the settle bound is, or the tap would land on the page it covers.
     settle();
+    runUntil([] { return !transitionUnderWay(); }, platform::kScreenTransitionDuration);
     transientScreens_.clear();
   }
   // A tap that opens nothing looks like a tap that missed: say so.

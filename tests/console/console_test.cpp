@@ -708,6 +708,15 @@ TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
       << "the message's time, then the push";
 }
 
+// However short the settle bound, the next tap waits for the page being pushed: it lands on
+// the new page, not on the one it covers.
+TEST_F(ConsoleTest, ATapWaitsForATransitionUnderWay) {
+  console::Console quick(out, 0.1);
+  ASSERT_TRUE(quick.execute("tap 登录"));
+  ASSERT_TRUE(quick.execute("tap 登录"));
+  EXPECT_THAT(printed(), EndsWith("alert \"提示\": \"请输入账号名\" [知道了]\n"));
+}
+
 TEST_F(ConsoleTest, ExpectReturnsAsSoonAsItsTextShows) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 账号 demo"));
