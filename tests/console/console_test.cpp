@@ -24,6 +24,7 @@
 #include "console/ConsoleProgram.h"
 #include "console/ImPeer.h"
 #include "console/ScreenText.h"
+#include "console/ServiceWatch.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -1105,6 +1106,19 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   EXPECT_THAT(*history, HasSubstr("tab 1"));
   EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw")),
                               Not(HasSubstr("newpass88"))));
+}
+
+// The services are looked at once a second at most, and their end is said once, not at every
+// look after it.
+TEST(ServiceWatchTest, SaysOnceThatTheServicesStopped) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor services(io, {asio::ip::make_address("127.0.0.1"), 0});
+  console::ServiceWatch watch("127.0.0.1", services.local_endpoint().port());
+  EXPECT_EQ(watch.check(0), "") << "they answer";
+  services.close();
+  EXPECT_EQ(watch.check(0.99), "") << "not looked at again within the second";
+  EXPECT_THAT(watch.check(1), HasSubstr("the simulated services stopped"));
+  for (double now : {2.0, 3.0, 60.0}) EXPECT_EQ(watch.check(now), "") << now;
 }
 
 TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {
