@@ -1108,6 +1108,29 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
                               Not(HasSubstr("newpass88"))));
 }
 
+// The history keeps the last 500 lines: one line more drops the oldest.
+TEST_F(TerminalTest, TheHistoryKeepsTheLast500Lines) {
+  const auto file = platform::Sandbox::library() / "varsk-box_history";
+  for (int kept : {499, 500}) {
+    std::string lines;
+    for (int i = 0; i < kept; ++i) lines += "tab " + std::to_string(i) + "\n";
+    ASSERT_TRUE(platform::writeFileAtomically(file, lines));
+    std::ostringstream answers;
+    console::Console atTerminal(answers, 0.5);
+    std::thread player([this, kept] {
+      ASSERT_TRUE(shows("> ", kept == 499 ? 1 : 2));
+      keys("quit\r");
+    });
+    EXPECT_EQ(atTerminal.interact(slave_), 0);
+    player.join();
+    auto history = platform::split(platform::readFile(file).value_or(""), "\n");
+    if (!history.empty() && history.back().empty()) history.pop_back();
+    ASSERT_EQ(history.size(), 500u) << kept;
+    EXPECT_EQ(history.front(), kept == 499 ? "tab 0" : "tab 1") << kept;
+    EXPECT_EQ(history.back(), "quit") << kept;
+  }
+}
+
 // The services are looked at once a second at most, and their end is said once, not at every
 // look after it.
 TEST(ServiceWatchTest, SaysOnceThatTheServicesStopped) {
