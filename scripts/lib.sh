@@ -32,6 +32,32 @@ build_targets() {
   cmake --build "$build_dir" --parallel "$(build_jobs)" --target "$@"
 }
 
+# Whether building TARGETS would do anything: a tree not configured yet, or work ninja would do.
+build_needed() {
+  [ -f "$build_dir/build.ninja" ] || return 0
+  ! cmake --build "$build_dir" --target "$@" -- -n 2>/dev/null | grep -q '^ninja: no work to do'
+}
+
+# scripts/demo's arguments: --keep keeps the last sandbox; the others go to varsk-box. Sets
+# box_args to them, led by the demo's own sandbox (build/demo-home, new unless --keep) unless
+# they name a sandbox of their own with --home, which the demo then leaves alone, as it leaves
+# build/demo-home.
+demo_arguments() {
+  local arg keep=0 own_home=0
+  box_args=()
+  for arg in "$@"; do
+    case $arg in
+      --keep) keep=1 ;;
+      --home | --home=*) own_home=1 && box_args+=("$arg") ;;
+      *) box_args+=("$arg") ;;
+    esac
+  done
+  [ "$own_home" = 1 ] && return 0
+  local demo_home=$build_dir/demo-home
+  [ "$keep" = 1 ] || rm -rf "$demo_home"
+  box_args=(--home "$demo_home" "${box_args[@]}")
+}
+
 configure_and_build() {
   configure "$@"
   cmake --build "$build_dir" --parallel "$(build_jobs)"
