@@ -233,7 +233,8 @@ const std::vector<Console::Command>& Console::commands() {
       {"help", "help", "this list", Shows::Nothing, &Console::help},
       {"tap", "tap TEXT|#ID|PLACE",
        "taps what shows TEXT (a button, label or one line of it, picture name, segment, bar "
-       "button or tab; a web page's field or button also by its label or name), the view with "
+       "button or tab; a web page's field or button also by its label or name, its link by its "
+       "words), the view with "
        "accessibility id ID, or a button with neither by its PLACE as the screen gives it "
        "(\"button 2\", \"button 1 of row 0.3\"); a caption beside a tile or a button taps what "
        "it names",
@@ -269,6 +270,10 @@ const std::vector<Console::Command>& Console::commands() {
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
       {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
+      {"scroll", "scroll down|up|top|to TEXT",
+       "scrolls what fills the screen (a web page, a list, a scroll view) a screenful down or "
+       "up, back to its top, or until TEXT shows",
+       Shows::Screen, &Console::scroll},
       {"scratch", "scratch", "wipes the scratch card on screen open", Shows::Screen,
        &Console::scratch},
       {"wait", "wait SECONDS", "lets the app run (600 s at most; Ctrl-C ends it)", Shows::ScreenNow,
@@ -929,6 +934,21 @@ ActionResult Console::page(const std::string& rest) {
   auto index = indexArgument(rest);
   if (!index) return usageOf("page", index.error);
   return platform::page(*index);
+}
+
+ActionResult Console::scroll(const std::string& rest) {
+  auto [move, text] = splitCommand(rest);
+  if (move == "to") {
+    auto wanted = textArgument(text);
+    if (!wanted) return usageOf("scroll", wanted.error);
+    if (wanted->empty()) return usageOf("scroll");
+    return platform::scrollToText(*wanted);
+  }
+  if (!text.empty()) return usageOf("scroll");
+  if (move == "down") return platform::scrollScreen(platform::ScrollMove::Down);
+  if (move == "up") return platform::scrollScreen(platform::ScrollMove::Up);
+  if (move == "top") return platform::scrollScreen(platform::ScrollMove::Top);
+  return usageOf("scroll");
 }
 
 ActionResult Console::wait(const std::string& rest) {

@@ -124,6 +124,7 @@ class Console {
   platform::ActionResult more(const std::string& rest);
   platform::ActionResult scratch(const std::string& rest);
   platform::ActionResult page(const std::string& rest);
+  platform::ActionResult scroll(const std::string& rest);
   platform::ActionResult wait(const std::string& rest);
   platform::ActionResult expect(const std::string& rest);
   platform::ActionResult showScreen(const std::string& rest);

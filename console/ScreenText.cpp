@@ -320,6 +320,8 @@ std::vector<std::string> namesOnScreen() {
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));
+    if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
+      for (auto& text : platform::webLinkTexts(*web)) names.insert(std::move(text));
   }
   names.erase("");
   return {names.begin(), names.end()};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -302,6 +303,8 @@ namespace {
 struct Named {
   std::shared_ptr<View> view;
   int segment = -1;
+  // A link of the web page `view`, by its number.
+  std::optional<std::size_t> link = std::nullopt;
 };
 
 std::optional<Named> findNamed(Window& w, const std::string& target) {
@@ -323,6 +326,12 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
     if (v->accessibilityLabel() == target) return Named{v};
   // A button with no name of its own, by its place: "button 2 of row 0.3".
   if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
+  // A link of a web page by its words, as a field of it is by its label.
+  for (auto& web : findViewsOfClass<WebView>()) {
+    const auto texts = webLinkTexts(*web);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i] == target) return Named{web, -1, i};
+  }
   return std::nullopt;
 }
 
@@ -385,7 +394,23 @@ ActionResult notNamed(const std::string& target) {
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
+// A tap on link `index` of the web page, scrolled to first when it lies further down.
+ActionResult tapLink(WebView& web, std::size_t index) {
+  auto frame = web.linkFrameInWindow(index);
+  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+  // From inside the page's own scroll view out, through any that hold the web view.
+  const auto& pageScroll = web.scrollView();
+  View& inside = pageScroll && !pageScroll->subviews().empty()
+                     ? static_cast<View&>(*pageScroll->subviews().front())
+                     : static_cast<View&>(web);
+  scrollRectIntoView(inside, *frame);
+  frame = web.linkFrameInWindow(index);
+  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+  return tapAt(web, web.convertPointFromWindow(frame->center()));
+}
+
 ActionResult tapNamedView(const Named& named) {
+  if (named.link) return tapLink(static_cast<WebView&>(*named.view), *named.link);
   if (named.segment >= 0)
     return tapSegment(static_cast<SegmentedControl&>(*named.view), named.segment);
   return tapView(*named.view);
@@ -407,7 +432,7 @@ ActionResult tapNamed(const std::string& target) {
   auto named = findNamed(*w, target);
   if (!named && revealWebField(target)) named = findNamed(*w, target);
   if (!named) return notNamed(target);
-  if (named->segment >= 0) return tapNamedView(*named);
+  if (named->segment >= 0 || named->link) return tapNamedView(*named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
   if (!control) return tapView(*named->view);
@@ -679,6 +704,115 @@ ActionResult scroll(double dx, double dy) {
   });
   if (!sv) return ActionResult::fail("nothing on screen scrolls");
   return scroll(*sv, dx, dy);
+}
+
+namespace {
+
+// The most screenfuls "scroll to" looks through: a list or a page longer than this is searched
+// no further.
+constexpr int kMostScreenfuls = 200;
+// A screenful leaves this much of the last one in view, for the eye to follow.
+constexpr double kScreenfulShare = 0.8;
+
+// The view whose scrolling a player means by "scroll": the largest that moves up and down.
+std::shared_ptr<ScrollView> scrollingView() {
+  std::shared_ptr<ScrollView> best;
+  double bestArea = 0;
+  for (auto& sv : findViewsOfClass<ScrollView>()) {
+    if (!sv->isScrollEnabled() || sv->isPagingEnabled() || dynamic_cast<TextView*>(sv.get()))
+      continue;
+    if (sv->maximumContentOffset().y - sv->minimumContentOffset().y < 1) continue;
+    const Rect shown = ScreenScan::visibleRect(*sv);
+    if (shown.width() * shown.height() > bestArea) {
+      best = sv;
+      bestArea = shown.width() * shown.height();
+    }
+  }
+  return best;
+}
+
+// What the player calls the scrolling view.
+std::string scrollingName(const ScrollView& sv) {
+  if (dynamic_cast<const TableView*>(&sv)) return "the list";
+  if (dynamic_cast<const CollectionView*>(&sv)) return "the collection";
+  if (dynamic_cast<const WebView*>(sv.superview()) ||
+      !findViewsOfClass<WebView>(const_cast<ScrollView*>(&sv)).empty())
+    return "the page";
+  return "the scroll view";
+}
+
+// Drags the view by up to a screenful down (positive) or up; false when it is at that end.
+bool dragScreenful(ScrollView& sv, int direction) {
+  const double step = ScreenScan::visibleRect(sv).height() * kScreenfulShare;
+  const double offset = sv.contentOffset().y;
+  const double room =
+      direction > 0 ? sv.maximumContentOffset().y - offset : offset - sv.minimumContentOffset().y;
+  if (room < 1) return false;
+  sv.dragBy(0, -direction * std::min(step, room));
+  return true;
+}
+
+// Drags the view to the offset `y` (within its bounds).
+void dragTo(ScrollView& sv, double y) { sv.dragBy(0, sv.contentOffset().y - y); }
+
+}  // namespace
+
+ActionResult scrollScreen(ScrollMove move) {
+  auto sv = scrollingView();
+  if (!sv) return ActionResult::fail("nothing on screen scrolls up or down");
+  switch (move) {
+    case ScrollMove::Down:
+      if (!dragScreenful(*sv, 1))
+        return ActionResult::fail(scrollingName(*sv) + " is at its end: nothing more below");
+      break;
+    case ScrollMove::Up:
+      if (!dragScreenful(*sv, -1))
+        return ActionResult::fail(scrollingName(*sv) + " is at its top already");
+      break;
+    case ScrollMove::Top:
+      if (sv->contentOffset().y - sv->minimumContentOffset().y < 1)
+        return ActionResult::fail(scrollingName(*sv) + " is at its top already");
+      dragTo(*sv, sv->minimumContentOffset().y);
+      break;
+  }
+  return ActionResult::done();
+}
+
+ActionResult scrollToText(const std::string& text) {
+  auto shows = [&] { return describeScreen().find(text) != std::string::npos; };
+  if (shows()) return ActionResult::done();
+  auto sv = scrollingView();
+  if (!sv) return ActionResult::fail("\"" + text + "\" is not on screen, and nothing scrolls");
+  const double start = sv->contentOffset().y;
+  int screenfuls = 0;
+  while (screenfuls++ < kMostScreenfuls && dragScreenful(*sv, 1))
+    if (shows()) return ActionResult::done();
+  // Then from the top, down to where it began.
+  dragTo(*sv, sv->minimumContentOffset().y);
+  if (shows()) return ActionResult::done();
+  while (screenfuls++ < kMostScreenfuls && sv->contentOffset().y < start && dragScreenful(*sv, 1))
+    if (shows()) return ActionResult::done();
+  dragTo(*sv, start);
+  return ActionResult::fail(
+      "\"" + text + "\" shows nowhere in " + scrollingName(*sv) +
+      (screenfuls > kMostScreenfuls
+           ? " (looked through its first " + std::to_string(kMostScreenfuls) + " screenfuls)"
+           : ""));
+}
+
+std::vector<std::string> webLinkTexts(const WebView& web) {
+  // The whole page, wherever it stands in the window.
+  constexpr double kEverywhere = 1e9;
+  const auto lines =
+      web.describePage(Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere));
+  std::vector<std::string> texts(web.pageLinks().size());
+  static const std::regex link(R"re(link ([0-9]+) ("(.*?)"(?= \| |$| )|picture [^ ]+))re");
+  for (const auto& line : lines)
+    for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it) {
+      const auto index = static_cast<std::size_t>(std::stoul((*it)[1].str()));
+      if (index < texts.size()) texts[index] = (*it)[3].matched ? (*it)[3].str() : (*it)[2].str();
+    }
+  return texts;
 }
 
 ActionResult page(int index) {

@@ -817,6 +817,38 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
   EXPECT_THAT(run("link 1"), StartsWith("failed: the page has 1 link\n"));
 }
 
+// "scroll" moves what fills the screen, a web page or a list, and a page's link is tapped by its
+// words.
+TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 400));
+  platform::Window::keyWindow()->addSubview(web);
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
+      "<div style=\"height:1400px\">middle</div>"
+      "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
+      "</body></html>",
+      "http://127.0.0.1/page.html");
+  EXPECT_THAT(run("scroll up"), StartsWith("failed: the page is at its top already\n"));
+  EXPECT_THAT(run("scroll down"), HasSubstr("  … 1,710 px more below\n"))
+      << "a screenful down leaves a fifth of the last in view";
+  EXPECT_THAT(run("scroll to 下一页"), HasSubstr("link 0 \"下一页\""));
+  EXPECT_THAT(run("scroll down"),
+              StartsWith("failed: the page is at its end: nothing more below\n"));
+  EXPECT_THAT(run("scroll top"), HasSubstr("  \"top\"\n  … 2,030 px more below\n"));
+  EXPECT_THAT(console.completions("tap ", "下一"), ElementsAre("下一页"));
+  ASSERT_TRUE(act("tap 下一页")) << "scrolled down to it first";
+  EXPECT_EQ(web->request().url, "http://127.0.0.1:1/next");
+  web->removeFromSuperview();
+
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(run("scroll to 条目 19"), HasSubstr("row 0.19: \"条目 19\""));
+  EXPECT_THAT(run("scroll to 条目 99"),
+              AllOf(StartsWith("failed: \"条目 99\" shows nowhere in the list\n"),
+                    HasSubstr("row 0.19: \"条目 19\"")))
+      << "back where it was";
+  EXPECT_EQ(run("scroll sideways"), "usage: scroll down|up|top|to TEXT\n");
+}
+
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
   ASSERT_TRUE(act("tab 更多"));
   EXPECT_THAT(run("tap 公告"), EndsWith("alert \"提示\": \"第一行\n    第二行\" [知道了]\n"));
