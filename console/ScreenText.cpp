@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/foundation/Text.h"
+#include "platform/testing/PictureWords.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
@@ -322,6 +323,9 @@ std::vector<std::string> namesOnScreen() {
         names.insert(segments->titleForSegment(i));
     if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
       for (auto& text : platform::webLinkTexts(*web)) names.insert(std::move(text));
+    if (auto picture = platform::ScreenScan::pictureOf(*view))
+      if (const auto* said = platform::pictureText(picture->name()))
+        for (const auto& word : said->words) names.insert(word.text);
   }
   names.erase("");
   return {names.begin(), names.end()};

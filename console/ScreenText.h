@@ -31,8 +31,8 @@ struct Ticking {
 };
 std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
-// segment titles, alert buttons, "#id"s, the buttons without a name by their place, and the
-// words of a web page's links.
+// segment titles, alert buttons, "#id"s, the buttons without a name by their place, the words
+// drawn in pictures and the words of a web page's links.
 std::vector<std::string> namesOnScreen();
 // What the commands that take something particular can name on screen, for their completion and
 // for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,

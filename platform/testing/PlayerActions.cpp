@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/testing/DescribeScreen.h"
+#include "platform/testing/PictureWords.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/AlertPanel.h"
@@ -305,7 +306,19 @@ struct Named {
   int segment = -1;
   // A link of the web page `view`, by its number.
   std::optional<std::size_t> link = std::nullopt;
+  // Where in `view` words drawn in its picture show.
+  std::optional<Point> at = std::nullopt;
 };
+
+// The point of the view where its picture shows `words`, if it does.
+std::optional<Point> wordsAt(const View& v, const std::string& words) {
+  const auto image = ScreenScan::pictureOf(v);
+  const auto* text = image ? pictureText(image->name()) : nullptr;
+  if (!text) return std::nullopt;
+  for (const auto& word : text->words)
+    if (word.text == words) return wordPoint(*text, word, v.bounds().size);
+  return std::nullopt;
+}
 
 std::optional<Named> findNamed(Window& w, const std::string& target) {
   if (startsWith(target, "#") && target.size() > 1) {
@@ -314,8 +327,12 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
     return Named{v};
   }
   const auto candidates = tapCandidates(w);
-  for (auto& v : candidates)
+  // What shows the text, in reading order: a text, or words drawn in a picture where they show
+  // (a switch's half, a poster's button).
+  for (auto& v : candidates) {
     if (ScreenScan::textOf(*v) == target) return Named{v};
+    if (auto at = wordsAt(*v, target)) return Named{v, -1, std::nullopt, at};
+  }
   for (auto& control : findViewsOfClass<SegmentedControl>())
     for (int i = 0; i < control->numberOfSegments(); ++i)
       if (control->titleForSegment(i) == target) return Named{control, i};
@@ -409,8 +426,18 @@ ActionResult tapLink(WebView& web, std::size_t index) {
   return tapAt(web, web.convertPointFromWindow(frame->center()));
 }
 
+// A tap where a picture shows the words named; `reached` says what took it when that is not
+// the picture (the button over a switch's half, over a poster's drawn button).
+ActionResult tapWords(View& view, Point at) {
+  std::shared_ptr<View> landed;
+  auto result = tapAt(view, at, &landed);
+  if (result && landed && landed.get() != &view) result.reached = name(*landed);
+  return result;
+}
+
 ActionResult tapNamedView(const Named& named) {
   if (named.link) return tapLink(static_cast<WebView&>(*named.view), *named.link);
+  if (named.at) return tapWords(*named.view, *named.at);
   if (named.segment >= 0)
     return tapSegment(static_cast<SegmentedControl&>(*named.view), named.segment);
   return tapView(*named.view);
@@ -432,7 +459,7 @@ ActionResult tapNamed(const std::string& target) {
   auto named = findNamed(*w, target);
   if (!named && revealWebField(target)) named = findNamed(*w, target);
   if (!named) return notNamed(target);
-  if (named->segment >= 0 || named->link) return tapNamedView(*named);
+  if (named->segment >= 0 || named->link || named->at) return tapNamedView(*named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
   if (!control) return tapView(*named->view);

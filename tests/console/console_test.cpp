@@ -43,6 +43,7 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -847,6 +848,34 @@ TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
                     HasSubstr("row 0.19: \"条目 19\"")))
       << "back where it was";
   EXPECT_EQ(run("scroll sideways"), "usage: scroll down|up|top|to TEXT\n");
+}
+
+// A picture with words drawn in it is named by them on screen and tapped where they show: a
+// two-sided switch drawn as one picture, with a clear button over each half.
+TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto picture = platform::make<platform::ImageView>(platform::Rect(64, 100, 192, 30));
+  picture->setImage(platform::Image::named("TopBtn_right.png"));
+  screen->addSubview(picture);
+  std::string chosen;
+  for (const auto& [side, x] : {std::pair{"left", 64.0}, std::pair{"right", 160.0}}) {
+    auto half = platform::make<platform::Button>(platform::Rect(x, 100, 96, 30));
+    half->setAccessibilityIdentifier(side);
+    half->addTarget(platform::kControlEventTouchUpInside,
+                    [&chosen, &picture, side = std::string(side)](platform::Control&) {
+                      chosen = side;
+                      picture->setImage(platform::Image::named("TopBtn_" + side + ".png"));
+                    });
+    screen->addSubview(half);
+  }
+  EXPECT_THAT(run("screen"), HasSubstr("picture TopBtn_right.png: 视频 / [资讯]\n"));
+  EXPECT_THAT(console.completions("tap ", "视"), ElementsAre("视频"));
+  EXPECT_THAT(run("tap 视频"), AllOf(StartsWith("(the tap landed on [] #left)\n"),
+                                     HasSubstr("picture TopBtn_left.png: [视频] / 资讯\n")));
+  EXPECT_EQ(chosen, "left");
+  ASSERT_TRUE(act("expect [视频] / 资讯"));
+  ASSERT_TRUE(act("tap 资讯"));
+  EXPECT_EQ(chosen, "right");
 }
 
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
