@@ -32,10 +32,22 @@ build_targets() {
   cmake --build "$build_dir" --parallel "$(build_jobs)" --target "$@"
 }
 
-# Whether building TARGETS would do anything: a tree not configured yet, or work ninja would do.
-build_needed() {
-  [ -f "$build_dir/build.ninja" ] || return 0
-  ! cmake --build "$build_dir" --target "$@" -- -n 2>/dev/null | grep -q '^ninja: no work to do'
+# Builds TARGETS with what the build says appended to the file LOG, and says so on standard
+# output (the line MESSAGE) once it compiles or links anything: a tree up to date builds
+# silently, and ninja's dry run cannot tell, as it always re-checks the globbed folders.
+build_saying() {
+  local log=$1 message=$2
+  shift 2
+  build_targets "$@" 2>&1 | {
+    local said=0 line
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      if [ "$said" = 0 ] && [[ $line == *"Building "* || $line == *"Linking "* ]]; then
+        echo "$message"
+        said=1
+      fi
+    done
+  }
 }
 
 # scripts/demo's arguments: --keep keeps the last sandbox; the others go to varsk-box. Sets

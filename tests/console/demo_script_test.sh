@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/demo's own decisions: it says it builds whenever ninja has work, not only when a
+# scripts/demo's own decisions: it says it builds whenever it compiles anything, not only when a
 # program is missing, and a sandbox of the player's own (--home) keeps it out of
 # build/demo-home, which a plain run starts anew and --keep keeps.
 set -euo pipefail
@@ -8,14 +8,21 @@ build_dir=$(mktemp -d)
 trap 'rm -rf "$build_dir"' EXIT
 fail() { echo "demo_script_test: $*" >&2; exit 1; }
 
-# ninja's dry run, as cmake --build passes it on.
-ninja_says="ninja: no work to do."
-cmake() { echo "$ninja_says"; }
-build_needed varsk-box || fail "a tree not configured yet needs no build"
-touch "$build_dir/build.ninja"
-! build_needed varsk-box || fail "a tree with no work for ninja needs a build"
-ninja_says="[1/2] Building CXX object console/CMakeFiles/console.dir/Console.cpp.o"
-build_needed varsk-box || fail "a changed source needs no build"
+# What ninja prints, as cmake --build passes it on.
+log=$build_dir/build.log
+build() {
+  cmake() { printf '%s\n' "${ninja_says[@]}"; }
+  build_saying "$log" "building" varsk-box
+}
+ninja_says=("[0/2] Re-checking globbed directories..." "ninja: no work to do.")
+[ -z "$(build)" ] || fail "a tree up to date said it builds"
+grep -q "no work to do" "$log" || fail "the build's lines are not in the log"
+ninja_says=("[0/2] Re-checking globbed directories..."
+  "[1/2] Building CXX object console/CMakeFiles/console.dir/Console.cpp.o"
+  "[2/2] Linking CXX executable console/varsk-box")
+[ "$(build)" = "building" ] || fail "a changed source built silently, or said so twice"
+cmake() { echo "FAILED: console/Console.cpp.o"; return 1; }
+! build_saying "$log" "building" varsk-box >/dev/null || fail "a failed build passed"
 
 home=$build_dir/demo-home
 mkdir -p "$home" && touch "$home/kept"
