@@ -786,7 +786,10 @@ void dragTo(ScrollView& sv, double y) { sv.dragBy(0, sv.contentOffset().y - y); 
 
 ActionResult scrollScreen(ScrollMove move) {
   auto sv = scrollingView();
-  if (!sv) return ActionResult::fail("nothing on screen scrolls up or down");
+  if (!sv)
+    return ActionResult::fail(findViewsOfClass<ScrollView>().empty()
+                                  ? "nothing on screen scrolls up or down"
+                                  : "what is on screen shows whole: nothing lies above or below");
   switch (move) {
     case ScrollMove::Down:
       if (!dragScreenful(*sv, 1))

@@ -821,8 +821,12 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
 // "scroll" moves what fills the screen, a web page or a list, and a page's link is tapped by its
 // words.
 TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
+  EXPECT_THAT(run("scroll down"), StartsWith("failed: nothing on screen scrolls up or down\n"));
   auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 400));
   platform::Window::keyWindow()->addSubview(web);
+  web->loadHTMLString("<p>短</p>", "http://127.0.0.1/short.html");
+  EXPECT_THAT(run("scroll down"),
+              StartsWith("failed: what is on screen shows whole: nothing lies above or below\n"));
   web->loadHTMLString(
       "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
       "<div style=\"height:1400px\">middle</div>"
