@@ -882,6 +882,32 @@ TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {
   EXPECT_EQ(chosen, "right");
 }
 
+// "scroll to" looks through 200 screenfuls at most: a text that shows at the 200th is found, one
+// a screenful further is not.
+TEST_F(ConsoleTest, ScrollToLooksThrough200Screenfuls) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto list = platform::make<platform::ScrollView>(platform::Rect(0, 64, 320, 400));
+  screen->addSubview(list);
+  auto far = platform::make<platform::Label>();
+  list->addSubview(far);
+  // A screenful is four fifths of the 400 points that show.
+  for (const auto& [screenfuls, found] : {std::pair{200, true}, std::pair{201, false}}) {
+    const double top = 320.0 * screenfuls;
+    list->setContentSize({320, top + 400});
+    list->setContentOffset({0, 0});
+    far->setFrame(platform::Rect(10, top - 320 + 420, 200, 20));
+    far->setText("到底了");
+    const std::string text = run("scroll to 到底了");
+    if (found) {
+      EXPECT_THAT(text, HasSubstr("\"到底了\"")) << screenfuls;
+    } else {
+      EXPECT_THAT(text, StartsWith("failed: \"到底了\" shows nowhere in the scroll view (looked "
+                                   "through its first 200 screenfuls)\n"))
+          << screenfuls;
+    }
+  }
+}
+
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
   ASSERT_TRUE(act("tab 更多"));
   EXPECT_THAT(run("tap 公告"), EndsWith("alert \"提示\": \"第一行\n    第二行\" [知道了]\n"));
