@@ -1067,6 +1067,20 @@ TEST_F(ConsoleTest, TakesCommandsFromAPipeUntilQuit) {
   EXPECT_TRUE(console.quitting());
 }
 
+// A pipe handed to the console is shared with whoever else holds it: the console reads it
+// without making it non-blocking.
+TEST_F(ConsoleTest, LeavesThePipeItReadsAsItFoundIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int flags = fcntl(fds[0], F_GETFL);
+  ASSERT_EQ(write(fds[1], "tab 1\nquit\n", 11), 11);
+  EXPECT_EQ(console.interact(fds[0]), 0);
+  EXPECT_EQ(fcntl(fds[0], F_GETFL), flags);
+  close(fds[0]);
+  close(fds[1]);
+  printed();
+}
+
 TEST_F(ConsoleTest, TakesCommandsFromAFileUntilItEnds) {
   auto script = writeScript("tab 1\ntab 0\ntab 1");
   int fd = ::open(script.c_str(), O_RDONLY);
