@@ -1,8 +1,11 @@
 #include "console/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include <unicode/utf8.h>
 
 namespace console {
 
@@ -58,7 +61,164 @@ std::optional<T> number(std::string_view text) {
   return value;
 }
 
+// The bytes of the first `characters` characters of UTF-8 text.
+std::size_t bytesOfCharacters(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < characters && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+// "12,345"
+std::string grouped(std::size_t count) {
+  std::string digits = std::to_string(count), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string charactersSaid(std::size_t count) { return " (" + grouped(count) + " characters)"; }
+
 }  // namespace
+
+std::optional<std::size_t> notUtf8At(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) return static_cast<std::size_t>(start);
+  }
+  return std::nullopt;
+}
+
+std::string withBadBytesShown(std::string_view text) {
+  std::string out;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+  }
+  return out;
+}
+
+namespace {
+
+std::u32string codePoints(std::string_view text) {
+  std::u32string out;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    out.push_back(static_cast<char32_t>(c < 0 ? 0xFFFD : c));
+  }
+  return out;
+}
+
+std::size_t editDistance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> nearestName(std::string_view typed,
+                                       const std::vector<std::string>& names) {
+  const std::u32string wanted = codePoints(typed);
+  if (wanted.empty() || wanted.size() > kQuotedCharacters) return std::nullopt;
+  // A slip of a key or two: one in four characters, at least one.
+  const std::size_t reach = std::max<std::size_t>(1, wanted.size() / 4);
+  std::optional<std::string> best;
+  std::size_t bestDistance = reach + 1;
+  bool tied = false;
+  std::vector<const std::string*> beginnings;
+  for (const auto& name : names) {
+    const std::u32string candidate = codePoints(name);
+    if (candidate == wanted) continue;
+    if (wanted.size() >= 2 && candidate.starts_with(wanted)) beginnings.push_back(&name);
+    // Far longer or shorter names are no slip of the keys.
+    const std::size_t gap = candidate.size() > wanted.size() ? candidate.size() - wanted.size()
+                                                             : wanted.size() - candidate.size();
+    if (gap > reach) continue;
+    const std::size_t distance = editDistance(wanted, candidate);
+    if (distance < bestDistance) {
+      best = name;
+      bestDistance = distance;
+      tied = false;
+    } else if (distance == bestDistance && name != best) {
+      tied = true;
+    }
+  }
+  // Two as near are no guess.
+  if (tied) return std::nullopt;
+  if (!best && beginnings.size() == 1) best = *beginnings.front();
+  return best;
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+std::string shortenedTyped(std::string_view text) {
+  const std::size_t count = characterCount(text);
+  if (count <= kQuotedCharacters) return std::string(text);
+  return std::string(text.substr(0, bytesOfCharacters(text, kQuotedCharacters))) + "…" +
+         charactersSaid(count);
+}
+
+std::string withQuotesShortened(std::string_view message) {
+  std::string out;
+  std::size_t at = 0;
+  for (auto open = message.find('"'); open != std::string_view::npos;
+       open = message.find('"', at)) {
+    auto close = open + 1;
+    while (close < message.size() && message[close] != '"') close += message[close] == '\\' ? 2 : 1;
+    if (close >= message.size()) break;
+    const std::string_view quoted = message.substr(open + 1, close - open - 1);
+    out.append(message.substr(at, open + 1 - at));
+    const std::size_t count = characterCount(quoted);
+    if (count <= kQuotedCharacters) {
+      out.append(quoted);
+      out += '"';
+    } else {
+      std::string_view kept = quoted.substr(0, bytesOfCharacters(quoted, kQuotedCharacters));
+      // An escape is never cut in half.
+      std::size_t escapes = 0;
+      for (auto c = kept.rbegin(); c != kept.rend() && *c == '\\'; ++c) ++escapes;
+      if (escapes % 2 == 1) kept.remove_suffix(1);
+      out.append(kept);
+      out += "…\"" + charactersSaid(count);
+    }
+    at = close + 1;
+  }
+  out.append(message.substr(at));
+  return out;
+}
 
 CommandLine splitCommand(std::string_view line) {
   auto text = trimmed(line);

@@ -29,6 +29,26 @@ struct Parsed {
   const T* operator->() const { return &*value; }
 };
 
+// The most characters of what was typed that a message quotes.
+inline constexpr std::size_t kQuotedCharacters = 100;
+// Where typed bytes stop being UTF-8 (the offset of the first byte that is not), if they do.
+std::optional<std::size_t> notUtf8At(std::string_view text);
+// Typed text within kQuotedCharacters as it is; longer, its first characters and how many it
+// had: "查查…查… (10,000 characters)".
+std::string shortenedTyped(std::string_view text);
+// A message with each quoted text in it ("...", \" inside) longer than kQuotedCharacters
+// shortened: `"查查…查…" (10,000 characters)`.
+std::string withQuotesShortened(std::string_view message);
+// Characters (code points) of UTF-8 text.
+std::size_t characterCount(std::string_view text);
+// The text with each byte that is not UTF-8 shown as U+FFFD, for an echo.
+std::string withBadBytesShown(std::string_view text);
+// Of `names`, the one a mistyped `typed` most likely meant: a few characters off ("tapp" for
+// "tap", "登陆" for "登录"), or the only name it begins ("风之" for "风之女王"); nothing when none
+// is near enough, two are as near, or `typed` is longer than kQuotedCharacters.
+std::optional<std::string> nearestName(std::string_view typed,
+                                       const std::vector<std::string>& names);
+
 // A text argument: the text as typed, or, when it is one "double-quoted" word, what the quotes
 // hold, with \" \\ \n (the return key) and \t read as escapes. Quotes keep blanks at either end
 // and let a text be empty.

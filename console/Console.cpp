@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +27,7 @@
 #include "console/PcClient.h"
 #include "console/ScratchCard.h"
 #include "console/ScreenText.h"
+#include "console/Signals.h"
 #include "console/UnlinkedPages.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -49,6 +52,7 @@
 #include "platform/testing/RenderScreen.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
@@ -84,6 +88,9 @@ constexpr const char* kNothingChanged =
     "were)";
 
 std::atomic<bool> interrupted{false};
+
+// Whether a wait ends now: Ctrl-C, or a signal that ends the console.
+bool stopWaiting() { return interrupted.load() || endRequested(); }
 
 constexpr const char* kPrompt = "> ";
 // Above what changed on the screen while the player was at the prompt.
@@ -178,6 +185,44 @@ std::string overlayLine(const platform::Window::Overlay& overlay) {
   return (hud.mode() == platform::ProgressHUDMode::Indeterminate ? "spinner: " : "toast: ") + text;
 }
 
+// Whether a page is being pushed, popped, presented or dismissed on the key window.
+bool transitionUnderWay() {
+  auto window = platform::Window::keyWindow();
+  if (!window) return false;
+  if (window->presentationTransition().isRunning()) return true;
+  std::vector<const platform::ViewController*> pages{window->rootViewController().get()};
+  while (!pages.empty()) {
+    const auto* page = pages.back();
+    pages.pop_back();
+    if (!page) continue;
+    if (auto* stack = dynamic_cast<const platform::NavigationController*>(page);
+        stack && stack->isTransitioning())
+      return true;
+    for (const auto& child : page->childViewControllers()) pages.push_back(child.get());
+    pages.push_back(page->presentedViewController().get());
+  }
+  return false;
+}
+
+// Whether a field's name reads as a password's: 密码, 新密码, 确认密码, Password, #pwd...
+bool namesPassword(const std::string& field) {
+  const std::string name = lower(field);
+  for (const char* word : {"密码", "口令", "password", "passwd", "passcode", "pwd"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// A failure to find what the player named, with the name on screen most likely meant.
+ActionResult suggesting(ActionResult result, const std::string& typed,
+                        const std::vector<std::string>& names) {
+  if (result) return result;
+  if (auto meant = nearestName(typed, names))
+    result.error += "; did you mean " +
+                    (meant->find_first_of(" \t\"") == std::string::npos ? *meant : dump(*meant)) +
+                    "?";
+  return result;
+}
+
 }  // namespace
 
 Console::Console(std::ostream& out, double settleSeconds)
@@ -188,7 +233,8 @@ const std::vector<Console::Command>& Console::commands() {
       {"help", "help", "this list", Shows::Nothing, &Console::help},
       {"tap", "tap TEXT|#ID|PLACE",
        "taps what shows TEXT (a button, label or one line of it, picture name, segment, bar "
-       "button or tab; a web page's field or button also by its label or name), the view with "
+       "button or tab; a web page's field or button also by its label or name, its link by its "
+       "words), the view with "
        "accessibility id ID, or a button with neither by its PLACE as the screen gives it "
        "(\"button 2\", \"button 1 of row 0.3\"); a caption beside a tile or a button taps what "
        "it names",
@@ -224,6 +270,10 @@ const std::vector<Console::Command>& Console::commands() {
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
       {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
+      {"scroll", "scroll down|up|top|to TEXT",
+       "scrolls what fills the screen (a web page, a list, a scroll view) a screenful down or "
+       "up, back to its top, or until TEXT shows",
+       Shows::Screen, &Console::scroll},
       {"scratch", "scratch", "wipes the scratch card on screen open", Shows::Screen,
        &Console::scratch},
       {"wait", "wait SECONDS", "lets the app run (600 s at most; Ctrl-C ends it)", Shows::ScreenNow,
@@ -336,6 +386,15 @@ void Console::watchServices(const std::string& host, std::uint16_t port) {
 
 void Console::interrupt() { interrupted = true; }
 
+void Console::interruptAtTerminal(int fd) {
+  interrupted = true;
+  // The terminal echoes the key as "^C" while a command runs (at the prompt the line editor
+  // has its echo off and says it itself): what the console says next starts a line of its own.
+  termios modes{};
+  if (::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHO) && (modes.c_lflag & ECHOCTL))
+    static_cast<void>(::write(fd, "\n", 1));
+}
+
 bool Console::busy(double until) {
   if (platform::HttpClient::shared().inFlight() > 0 || linkBusy()) return true;
   // Repeating timers (a poll, a count-down, a scan line's frames) never end; they do not count.
@@ -382,16 +441,16 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
           waited_[on] += std::chrono::duration<double>(now - since).count();
           since = now;
           on = inWaitCommand_ ? kWaitCommand : waitingOn();
-          return interrupted.load() || check();
+          return stopWaiting() || check();
         },
         seconds);
-    return met && !interrupted.load();
+    return met && !stopWaiting();
   }
   // Tests: the clock moves on to what falls due next; replies on loopback come in real time.
   const double end = loop.now() + seconds;
   loop.drain();
   while (!check()) {
-    if (loop.now() >= end) return false;
+    if (loop.now() >= end || endRequested()) return false;
     // What is to come from outside (a reply, the login host's answer, a peer's frame) has a
     // moment of real time, watched as on the real clock; what does not come within it lets
     // the clock move on, so that its time-out can.
@@ -507,23 +566,30 @@ std::string Console::shownScreen() const { return unfoldLineBreaks(withOutOfView
 ActionResult Console::execute(const std::string& line) {
   auto text = platform::trim(line);
   if (text.empty() || text.front() == '#') return ActionResult::done();
+  if (auto bad = notUtf8At(line)) {
+    // Said, never quoted: the bytes would garble the terminal.
+    auto result = ActionResult::fail("the line is not UTF-8 at byte " + std::to_string(*bad + 1));
+    out_ << "failed: " << result.error << "\n" << std::flush;
+    return result;
+  }
   auto [name, rest] = splitCommand(text);
   const Command* command = find(name);
   const bool acts = command && command->shows == Shows::Screen;
   if (acts) {
     // What the last command left going (a toast over the screen, a transition an expect did
-    // not wait for) ends before the player acts again.
+    // not wait for) ends before the player acts again; a transition under way ends however
+    // short the settle bound is, or the tap would land on the page it covers.
     settle();
+    runUntil([] { return !transitionUnderWay(); }, platform::kScreenTransitionDuration);
     transientScreens_.clear();
   }
   // A tap that opens nothing looks like a tap that missed: say so.
   const bool isTap = name == "tap" || name == "row" || name == "item" || name == "switch";
   const std::string before = isTap ? state() : std::string();
-  ActionResult result =
-      command ? (this->*command->handler)(rest)
-              : ActionResult::fail("unknown command \"" + name + "\" (help lists the commands)");
+  ActionResult result = command ? (this->*command->handler)(rest) : unknownCommand(name);
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
-  if (!result) out_ << (usageError ? result.error : "failed: " + result.error) << "\n";
+  if (!result)
+    out_ << withQuotesShortened(usageError ? result.error : "failed: " + result.error) << "\n";
   if (command && !usageError) {
     switch (command->shows) {
       case Shows::Screen:
@@ -556,11 +622,12 @@ bool Console::carriesSecret(const std::string& line) const {
   auto args = wordAndText(rest);
   if (!args) return false;
   auto field = std::dynamic_pointer_cast<platform::TextField>(platform::fieldNamed(args->first));
-  return field && field->isSecureTextEntry();
+  // A field that is not on screen (yet) is known by its name alone.
+  return (field && field->isSecureTextEntry()) || namesPassword(args->first);
 }
 
 std::string Console::echo(const std::string& line) const {
-  if (!carriesSecret(line)) return line;
+  if (!carriesSecret(line)) return withBadBytesShown(line);
   if (auto [name, rest] = splitCommand(line); name == "peer") {
     auto account = splitCommand(splitCommand(rest).rest);
     return "peer login " + account.name +
@@ -586,10 +653,11 @@ int Console::runScript(const std::filesystem::path& file, std::ostream& err) {
     out_ << "> " << shown << "\n";
     auto result = execute(text);
     if (!result) {
-      err << file.string() << ":" << number << ": " << shown << ": " << result.error << "\n";
+      err << file.string() << ":" << number << ": " << shortenedTyped(shown) << ": "
+          << withQuotesShortened(result.error) << "\n";
       return 1;
     }
-    if (quitting_) break;
+    if (quitting_ || endRequested()) break;
   }
   return 0;
 }
@@ -603,13 +671,13 @@ int Console::interact(int fd) {
 int Console::interactOnPipe(int fd) {
   LineReader reader(fd);
   auto& loop = platform::RunLoop::main();
-  while (!quitting_) {
+  while (!quitting_ && !endRequested()) {
     std::optional<std::string> line;
-    while (!(line = reader.next()) && !reader.atEnd())
+    while (!(line = reader.next()) && !reader.atEnd() && !endRequested())
       loop.runUntil(
           [&] {
             out_ << newOverlays() << std::flush;
-            return reader.hasLine() || reader.atEnd();
+            return reader.hasLine() || reader.atEnd() || endRequested();
           },
           60);
     if (!line) break;
@@ -629,17 +697,19 @@ int Console::interactOnPipe(int fd) {
 int Console::interactOnTerminal(int fd) {
   LineEditor editor(
       fd, platform::Sandbox::library() / kHistoryFile,
-      [this](const std::string& word, bool first) { return completions(word, first); },
+      [this](const std::string& before, const std::string& word) {
+        return completions(before, word);
+      },
       [this](const std::string& line) { return !carriesSecret(line); });
   auto& loop = platform::RunLoop::main();
   if (shownScreen_.empty()) shownScreen_ = shownScreen();
-  while (!quitting_) {
+  while (!quitting_ && !endRequested()) {
     out_ << std::flush;
     interrupted = false;
     editor.prompt(kPrompt);
     std::optional<std::string> line;
-    while (!(line = editor.next()) && !editor.atEnd()) {
-      loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || interrupted; }, 0.25);
+    while (!(line = editor.next()) && !editor.atEnd() && !endRequested()) {
+      loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || stopWaiting(); }, 0.25);
       if (interrupted.exchange(false)) editor.cancelLine();
       if (auto toasts = newOverlays(); !toasts.empty()) editor.printAbove(toasts);
       if (auto changed = changedScreen()) editor.printAbove(*changed);
@@ -655,18 +725,57 @@ int Console::interactOnTerminal(int fd) {
   return 0;
 }
 
-std::vector<std::string> Console::completions(const std::string& word, bool first) const {
+std::vector<std::string> Console::completions(const std::string& before,
+                                              const std::string& word) const {
   std::vector<std::string> out;
   const std::string bare = !word.empty() && word.front() == '"' ? word.substr(1) : word;
-  if (first) {
+  auto [name, arguments] = splitCommand(before);
+  if (name.empty()) {
     for (const auto& command : commands())
       if (platform::startsWith(command.name, bare)) out.emplace_back(command.name);
     return out;
   }
-  for (auto& text : namesOnScreen())
+  for (auto& text : argumentNames(name, arguments))
     if (platform::startsWith(text, bare))
       out.push_back(text.find_first_of(" \t") == std::string::npos ? text : dump(text));
   return out;
+}
+
+std::vector<std::string> Console::argumentNames(const std::string& command,
+                                                const std::string& before) {
+  using Names = std::vector<std::string>;
+  // The word being completed is the command's first argument when nothing comes before it.
+  const bool first = before.empty();
+  if (command == "tap" || command == "expect") return namesOnScreen();
+  if (command == "scroll") return first ? Names{"down", "up", "top", "to"} : namesOnScreen();
+  if (command == "type" || command == "clear") return first ? fieldNamesOnScreen() : Names{};
+  if (!first) return {};
+  if (command == "tab") return tabTitles();
+  if (command == "row") return rowPlaces();
+  if (command == "item") return itemPlaces();
+  if (command == "page") return pageNumbers();
+  if (command == "switch") return switchNames();
+  if (command == "link") return linkNumbers();
+  if (command == "alert") return alertButtons();
+  if (command == "network") return {"WIFI", "4G", "3G", "2G", "none", "unknown"};
+  if (command == "pc") return {"new", "approved", "confirm", "answered"};
+  if (command == "peer") return {"login", "ask", "agree", "refuse", "say", "heard", "logout"};
+  if (command == "scan") return {kPcWord};
+  if (command == "show") return unlinkedPageNames();
+  if (command == "set") return platform::ServiceSettings::knownKeys();
+  if (command == "share") {
+    Names out{"close"};
+    if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished())
+      for (const auto& target : sheet->platforms()) out.push_back(target);
+    return out;
+  }
+  if (command == "records") {
+    std::set<std::string> services;
+    for (const auto& call : platform::ServiceRecorder::shared().calls())
+      services.insert(call.service);
+    return {services.begin(), services.end()};
+  }
+  return {};
 }
 
 std::string Console::help() const {
@@ -684,6 +793,15 @@ std::string Console::help() const {
 ActionResult Console::help(const std::string&) {
   out_ << help();
   return ActionResult::done();
+}
+
+ActionResult Console::unknownCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& command : commands()) names.emplace_back(command.name);
+  std::string error = "unknown command " + dump(name);
+  if (auto meant = nearestName(name, names))
+    return ActionResult::fail(error + "; did you mean " + *meant + "?");
+  return ActionResult::fail(error + " (help lists the commands)");
 }
 
 ActionResult Console::usageOf(const std::string& name, const std::string& why) {
@@ -709,7 +827,11 @@ std::optional<std::string> Console::requiredText(const std::string& rest, Action
 ActionResult Console::tap(const std::string& rest) {
   ActionResult failure;
   auto target = requiredText(rest, failure, "tap");
-  return target ? platform::tapNamed(*target) : failure;
+  if (!target) return failure;
+  auto result = platform::tapNamed(*target);
+  if (!result && platform::startsWith(result.error, "nothing with the text"))
+    return suggesting(result, *target, namesOnScreen());
+  return result;
 }
 
 ActionResult Console::flip(const std::string& rest) {
@@ -727,7 +849,10 @@ ActionResult Console::type(const std::string& rest) {
   auto args = wordAndText(rest);
   if (!args) return usageOf("type", args.error);
   if (args->second.empty()) return usageOf("type");
-  return platform::type(args->first, args->second);
+  auto result = platform::type(args->first, args->second);
+  if (!result && platform::startsWith(result.error, "no field"))
+    return suggesting(result, args->first, fieldNamesOnScreen());
+  return result;
 }
 
 ActionResult Console::clear(const std::string& rest) {
@@ -741,7 +866,8 @@ ActionResult Console::clear(const std::string& rest) {
   else if (auto* t = dynamic_cast<platform::TextView*>(field.get()))
     held = t->text().size();
   else
-    return ActionResult::fail("no field " + dump(*name) + " on screen");
+    return suggesting(ActionResult::fail("no field " + dump(*name) + " on screen"), *name,
+                      fieldNamesOnScreen());
   if (!field->isFirstResponder()) {
     if (auto tapped = platform::tapView(*field); !tapped) return tapped;
   }
@@ -782,7 +908,7 @@ ActionResult Console::tab(const std::string& rest) {
     if (!index) return usageOf("tab", index.error);
     return platform::switchTab(*index);
   }
-  return platform::switchTab(*target);
+  return suggesting(platform::switchTab(*target), *target, tabTitles());
 }
 
 ActionResult Console::alert(const std::string& rest) {
@@ -808,6 +934,21 @@ ActionResult Console::page(const std::string& rest) {
   auto index = indexArgument(rest);
   if (!index) return usageOf("page", index.error);
   return platform::page(*index);
+}
+
+ActionResult Console::scroll(const std::string& rest) {
+  auto [move, text] = splitCommand(rest);
+  if (move == "to") {
+    auto wanted = textArgument(text);
+    if (!wanted) return usageOf("scroll", wanted.error);
+    if (wanted->empty()) return usageOf("scroll");
+    return platform::scrollToText(*wanted);
+  }
+  if (!text.empty()) return usageOf("scroll");
+  if (move == "down") return platform::scrollScreen(platform::ScrollMove::Down);
+  if (move == "up") return platform::scrollScreen(platform::ScrollMove::Up);
+  if (move == "top") return platform::scrollScreen(platform::ScrollMove::Top);
+  return usageOf("scroll");
 }
 
 ActionResult Console::wait(const std::string& rest) {
@@ -934,7 +1075,7 @@ bool Console::pollPcClient(const std::function<bool()>& answered) {
   auto& loop = platform::RunLoop::main();
   const double end = loop.now() + kExpectTimeoutSeconds;
   while (!answered()) {
-    if (loop.now() >= end || interrupted.load()) return false;
+    if (loop.now() >= end || stopWaiting()) return false;
     // The phone goes on meanwhile: its poll, its toasts.
     runUntil([] { return false; }, kPcPollSeconds);
   }
@@ -951,6 +1092,10 @@ ActionResult Console::showPcState(bool waitForApproval) {
   const bool answered = pollPcClient(asked);
   if (!state) return ActionResult::fail(error);
   const std::string name = platform::jsonText(*state, "state");
+  if (!answered && interrupted.exchange(false))
+    return ActionResult::fail("the wait for the approval of the PC client's code " +
+                              platform::jsonText(*state, "key") + " was interrupted (it is " +
+                              name + ")");
   if (!answered)
     return ActionResult::fail(
         "the PC client's code " + platform::jsonText(*state, "key") + " was not approved within " +
@@ -988,6 +1133,9 @@ ActionResult Console::showPcOperation() {
   };
   const bool answered = pollPcClient(asked);
   if (!answer) return ActionResult::fail(error);
+  if (!answered && interrupted.exchange(false))
+    return ActionResult::fail("the wait for the answer to operation " + std::to_string(optid) +
+                              " was interrupted");
   if (!answered)
     return ActionResult::fail("operation " + std::to_string(optid) + " was not answered within " +
                               std::to_string(static_cast<int>(kExpectTimeoutSeconds)) + " s");

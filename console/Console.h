@@ -57,9 +57,14 @@ class Console {
   // A wait or an expect in progress ends early, or the line being typed is dropped (Ctrl-C on a
   // terminal). Safe in a signal handler.
   static void interrupt();
-  // The words `word` may complete to: command names first on a line, else what the player can
-  // name on screen (texts, pictures, tab titles, switch captions, #ids).
-  std::vector<std::string> completions(const std::string& word, bool first) const;
+  // The same for Ctrl-C on the terminal `fd`, which echoes it while a command runs. Safe in a
+  // signal handler.
+  static void interruptAtTerminal(int fd);
+  // The words `word` may complete to, after `before` (the line up to it): command names first
+  // on a line, else what that command takes: for tap and expect what the player can name on
+  // screen (texts, pictures, tab titles, switch captions, #ids), for tab the tabs' titles, for
+  // row the rows' numbers, for link the links', for type the fields...
+  std::vector<std::string> completions(const std::string& before, const std::string& word) const;
   // The screen as text, and what waits for the player outside it (the payment app, the share
   // sheet), and the application's state when it is not in front. Line breaks in texts show as
   // \n: this is what "expect" matches.
@@ -67,8 +72,8 @@ class Console {
   // The screen as it is printed: line breaks in texts as line breaks, indented under their
   // element, and each list or strip says how many of its rows or items are out of view.
   std::string shownScreen() const;
-  // Whether a typed line carries a secret, text for a secure field or a password (and so
-  // never goes to the history).
+  // Whether a typed line carries a secret, text for a secure field, a field whose name reads as
+  // a password's, or a peer's password (and so never goes to the history).
   bool carriesSecret(const std::string& line) const;
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
@@ -89,10 +94,15 @@ class Console {
   static const std::vector<Command>& commands();
   static const Command* find(const std::string& name);
   static platform::ActionResult usageOf(const std::string& name, const std::string& why = {});
+  // An unknown command, with the one it most likely meant.
+  static platform::ActionResult unknownCommand(const std::string& name);
   // The text argument of a command that needs one, or (in `failure`) why there is none.
   static std::optional<std::string> requiredText(const std::string& rest,
                                                  platform::ActionResult& failure,
                                                  const std::string& command);
+  // What the argument after `before` of the command may name.
+  static std::vector<std::string> argumentNames(const std::string& command,
+                                                const std::string& before);
   // The line as it is echoed: typing into a secure field and a password show no characters.
   std::string echo(const std::string& line) const;
 
@@ -114,6 +124,7 @@ class Console {
   platform::ActionResult more(const std::string& rest);
   platform::ActionResult scratch(const std::string& rest);
   platform::ActionResult page(const std::string& rest);
+  platform::ActionResult scroll(const std::string& rest);
   platform::ActionResult wait(const std::string& rest);
   platform::ActionResult expect(const std::string& rest);
   platform::ActionResult showScreen(const std::string& rest);

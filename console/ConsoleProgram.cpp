@@ -11,6 +11,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/ImPeer.h"
 #include "console/PeerPlayer.h"
+#include "console/Signals.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -79,6 +80,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
     loop.releasePending();
     return status;
   }
+  catchEndSignals();
   // The player answers the payment app here, with "pay".
   platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
   if (!peerProgram().empty()) {
@@ -102,7 +104,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   }
   const bool atTerminal = !options->script && ::isatty(STDIN_FILENO) == 1;
   if (atTerminal) {
-    std::signal(SIGINT, [](int) { Console::interrupt(); });
+    std::signal(SIGINT, [](int) { Console::interruptAtTerminal(STDIN_FILENO); });
     out << "Type help for the commands, quit to end.\n";
   }
   Console console(out, options->settleSeconds);

@@ -19,6 +19,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/LineReader.h"
 #include "console/PeerPlayer.h"
+#include "console/Signals.h"
 #include "im/messages/HomeVC_third.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -214,8 +215,9 @@ ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
     return ActionResult::fail("the peer player has ended");
   }
   // The app keeps running meanwhile: what the peer does reaches it.
-  platform::RunLoop::main().runUntil([this] { return answers_->hasLine() || answers_->atEnd(); },
-                                     kRequestSeconds);
+  platform::RunLoop::main().runUntil(
+      [this] { return answers_->hasLine() || answers_->atEnd() || endRequested(); },
+      kRequestSeconds);
   auto line = answers_->next();
   if (!line) {
     const bool ended = answers_->atEnd();
@@ -233,20 +235,23 @@ ActionResult ImPeer::request(platform::Json asked, platform::Json& answer) {
 }
 
 ActionResult ImPeer::request(platform::Json asked, std::string& said) {
+  // The app may read the peer's frame while the console waits for the peer's answer: what it
+  // reads from here on counts.
+  const auto readsBefore = platform::TcpSocket::readsDone();
   platform::Json answer;
   auto result = request(std::move(asked), answer);
   if (!result) return result;
   said = platform::jsonText(answer, "said");
   const std::string to = platform::jsonText(answer, "to");
-  if (!to.empty() && to == appImId()) sentToApp();
+  if (!to.empty() && to == appImId()) sentToApp(readsBefore);
   return result;
 }
 
-void ImPeer::sentToApp() {
-  onItsWay_ = OnItsWay{platform::TcpSocket::readsDone(),
-                       std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(kOnItsWaySeconds))};
+void ImPeer::sentToApp(std::uint64_t readsBefore) {
+  onItsWay_ =
+      OnItsWay{readsBefore, std::chrono::steady_clock::now() +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(kOnItsWaySeconds))};
 }
 
 ActionResult ImPeer::login(const std::string& account, const std::string& password,

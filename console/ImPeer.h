@@ -45,9 +45,10 @@ class ImPeer {
   // What the peer heard since the last call, one line each ("铁壁守卫 asks to be friends").
   platform::ActionResult heard(std::vector<std::string>& lines);
 
-  // The peer sent the app a frame: it is on its way until a socket of the app has read since,
-  // for kOnItsWaySeconds at most.
-  void sentToApp();
+  // The peer sent the app a frame: it is on its way until a socket of the app has read since
+  // `readsBefore` (TcpSocket::readsDone() before the peer was asked), for kOnItsWaySeconds at
+  // most.
+  void sentToApp(std::uint64_t readsBefore);
   bool frameOnItsWay();
   // Ends the peer's process and removes its sandbox.
   void end();

@@ -1,10 +1,12 @@
 #include "console/LineEditor.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,12 @@
 
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <unicode/utf8.h>
 
-#include <asio/posix/stream_descriptor.hpp>
-
+#include "console/CommandLine.h"
+#include "console/InputWatch.h"
+#include "console/WholeOutput.h"
 #include "platform/foundation/Files.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
 namespace console {
@@ -24,6 +27,32 @@ namespace console {
 namespace {
 
 constexpr int kHistoryLength = 500;
+// What readline gets for bytes that are not UTF-8: one character it draws and edits as any
+// other. The entered line gets the bytes back, so that the console says where they were, and
+// readline holds no half of a character over into the next line.
+constexpr std::string_view kStandIn = "\xEF\xBF\xBD";
+// How long the rest of a character that has begun may take to come: a paste, a terminal or an
+// input method sends a character's bytes together.
+constexpr int kRestOfCharacterMillis = 100;
+
+// One byte of the terminal's, waiting at most `millis` (-1: for as long as it takes).
+std::optional<unsigned char> readByte(int fd, int millis) {
+  if (millis >= 0) {
+    pollfd ready{fd, POLLIN, 0};
+    int n;
+    do {
+      n = ::poll(&ready, 1, millis);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+  }
+  unsigned char byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return std::nullopt;
+  return byte;
+}
 
 LineEditor* current = nullptr;
 LineEditor::Completer* currentCompleter = nullptr;
@@ -38,34 +67,23 @@ char* nextMatch(const char*, int state) {
 
 }  // namespace
 
-struct LineEditor::Input {
-  explicit Input(int fd) : descriptor(platform::RunLoop::main().io()), fd(fd) {
-    int copy = ::dup(fd);
-    if (copy < 0) return;
-    asio::error_code error;
-    descriptor.assign(copy, error);
-    if (error) ::close(copy);
-  }
-  asio::posix::stream_descriptor descriptor;
-  int fd;
-  bool closed = false;
-};
-
 LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer completer,
                        Keeper keeper)
     : historyFile_(std::move(historyFile)),
       completer_(std::move(completer)),
       keeper_(std::move(keeper)),
-      input_(std::make_shared<Input>(fd)) {
+      input_(std::make_unique<InputWatch>(fd)) {
   current = this;
   currentCompleter = &completer_;
   // Readline reads the terminal's characters in the locale's encoding: the app's texts are
   // UTF-8, so the console is too, whatever the environment says.
   std::setlocale(LC_CTYPE, "");
   if (std::string(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
-  // The line is drawn on the terminal it is read from.
+  // The line is drawn on the terminal it is read from, whole however slowly the terminal takes
+  // it. Keys are read only once they are there, so the terminal stays as blocking as it was.
   rl_instream = ::fdopen(::dup(fd), "r");
-  rl_outstream = ::fdopen(::dup(fd), "w");
+  rl_outstream = openWholeOutput(fd);
+  rl_getc_function = &LineEditor::readKey;
   // The console handles Ctrl-C itself: it ends a wait, or drops the line.
   rl_catch_signals = 0;
   rl_catch_sigwinch = 1;
@@ -77,13 +95,11 @@ LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer comp
   using_history();
   stifle_history(kHistoryLength);
   read_history(historyFile_.c_str());
-  if (!input_->descriptor.is_open()) ended_ = true;
+  if (!input_->usable() || !rl_instream || !rl_outstream) ended_ = true;
 }
 
 LineEditor::~LineEditor() {
-  input_->closed = true;
-  asio::error_code ignored;
-  input_->descriptor.close(ignored);
+  input_.reset();
   if (prompting_) rl_callback_handler_remove();
   // What was typed can name accounts: the history is as private as the rest of the sandbox.
   if (platform::createPrivateFile(historyFile_)) write_history(historyFile_.c_str());
@@ -92,6 +108,7 @@ LineEditor::~LineEditor() {
   if (rl_outstream) std::fclose(rl_outstream);
   rl_instream = nullptr;
   rl_outstream = nullptr;
+  rl_getc_function = rl_getc;
   current = nullptr;
   currentCompleter = nullptr;
 }
@@ -127,7 +144,16 @@ void LineEditor::onLine(char* line) {
   }
   std::string text = line;
   std::free(line);
-  if (!platform::trim(text).empty() && (!self->keeper_ || self->keeper_(text))) {
+  const bool broken = !self->brokenBytes_.empty();
+  // Each stand-in in turn gets back the bytes it stood for.
+  std::size_t from = 0;
+  for (const auto& bytes : std::exchange(self->brokenBytes_, {})) {
+    const auto at = text.find(kStandIn, from);
+    if (at == std::string::npos) break;
+    text.replace(at, kStandIn.size(), bytes);
+    from = at + bytes.size();
+  }
+  if (!broken && !platform::trim(text).empty() && (!self->keeper_ || self->keeper_(text))) {
     HIST_ENTRY* last =
         history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (!last || text != last->line) add_history(text.c_str());
@@ -135,10 +161,45 @@ void LineEditor::onLine(char* line) {
   self->lines_.push_back(std::move(text));
 }
 
+int LineEditor::readKey(FILE* stream) {
+  return current ? current->nextKey(::fileno(stream)) : rl_getc(stream);
+}
+
+// Hands readline the terminal's bytes a byte at a time, whole characters only: bytes that do
+// not make a UTF-8 character (a stray byte, a character cut short by the next key) go to it as
+// one stand-in character.
+int LineEditor::nextKey(int fd) {
+  if (keys_.empty()) {
+    auto lead = heldByte_ ? std::exchange(heldByte_, std::nullopt) : readByte(fd, -1);
+    if (!lead) return EOF;
+    if (*lead < 0x80) return *lead;
+    std::string character(1, static_cast<char>(*lead));
+    bool whole = U8_IS_LEAD(*lead);
+    for (int trail = whole ? U8_COUNT_TRAIL_BYTES(*lead) : 0; trail > 0; --trail) {
+      auto next = readByte(fd, kRestOfCharacterMillis);
+      if (!next || !U8_IS_TRAIL(*next)) {
+        heldByte_ = next;
+        whole = false;
+        break;
+      }
+      character += static_cast<char>(*next);
+    }
+    if (whole && notUtf8At(character)) whole = false;
+    if (!whole) {
+      brokenBytes_.push_back(character);
+      character = kStandIn;
+    }
+    keys_.assign(character.begin(), character.end());
+  }
+  const auto key = static_cast<unsigned char>(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
 char** LineEditor::complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;  // never fall back to file names
   if (!currentCompleter) return nullptr;
-  matches = (*currentCompleter)(text, start == 0);
+  matches = (*currentCompleter)(std::string(rl_line_buffer, static_cast<std::size_t>(start)), text);
   return rl_completion_matches(text, &nextMatch);
 }
 
@@ -146,18 +207,17 @@ char** LineEditor::complete(const char* text, int start, int) {
 // in the terminal for the next prompt.
 void LineEditor::waitForKeys() {
   waiting_ = true;
-  auto input = input_;
-  input->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                               [this, input](const asio::error_code& error) {
-                                 if (input->closed) return;
-                                 waiting_ = false;
-                                 if (error) {
-                                   ended_ = true;
-                                   return;
-                                 }
-                                 if (prompting_) rl_callback_read_char();
-                                 if (prompting_ && !ended_) waitForKeys();
-                               });
+  input_->wait([this](bool ok) {
+    waiting_ = false;
+    if (!ok) {
+      ended_ = true;
+      return;
+    }
+    if (prompting_) rl_callback_read_char();
+    // The rest of a character already read is no input the terminal still has.
+    while (prompting_ && (!keys_.empty() || heldByte_)) rl_callback_read_char();
+    if (prompting_ && !ended_) waitForKeys();
+  });
 }
 
 void LineEditor::printAbove(const std::string& text) {
@@ -183,6 +243,7 @@ void LineEditor::printAbove(const std::string& text) {
 
 void LineEditor::cancelLine() {
   if (!prompting_) return;
+  brokenBytes_.clear();
   rl_replace_line("", 0);
   std::fputs("^C\n", rl_outstream);
   rl_on_new_line();

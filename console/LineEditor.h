@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -14,11 +15,13 @@ namespace console {
 // recalled with the arrows, completion. Keys are read on the main run loop as they come, so
 // the app keeps running while the player types, and what the app does meanwhile is printed
 // above the line being typed without breaking it. One at a time: readline is process-wide.
+class InputWatch;
+
 class LineEditor {
  public:
-  // The words that complete `word`, the word under the cursor; `first` tells whether it is the
-  // line's first word.
-  using Completer = std::function<std::vector<std::string>(const std::string& word, bool first)>;
+  // The words that complete `word`, the word under the cursor, after `before`, the line up to it.
+  using Completer =
+      std::function<std::vector<std::string>(const std::string& before, const std::string& word)>;
   // Whether an entered line may be kept in the history (a line typing a password may not).
   using Keeper = std::function<bool(const std::string& line)>;
 
@@ -43,20 +46,26 @@ class LineEditor {
   void cancelLine();
 
  private:
-  struct Input;
   static void onLine(char* line);
   static char** complete(const char* text, int start, int end);
+  static int readKey(FILE* stream);
+  int nextKey(int fd);
   void waitForKeys();
 
   std::filesystem::path historyFile_;
   Completer completer_;
   Keeper keeper_;
-  std::shared_ptr<Input> input_;
+  std::unique_ptr<InputWatch> input_;
   std::deque<std::string> lines_;
   bool ended_ = false;
   bool prompting_ = false;
   bool waiting_ = false;
   std::string prompt_;
+  // Bytes read but not yet handed to readline; a byte read after a character cut short; the
+  // bytes each stand-in in the line being typed stands for.
+  std::deque<char> keys_;
+  std::optional<unsigned char> heldByte_;
+  std::vector<std::string> brokenBytes_;
 };
 
 }  // namespace console

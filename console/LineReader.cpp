@@ -3,53 +3,44 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
-#include <asio/posix/stream_descriptor.hpp>
-
-#include "platform/foundation/RunLoop.h"
+#include "console/InputWatch.h"
 
 namespace console {
 
 struct LineReader::State : std::enable_shared_from_this<State> {
-  explicit State(int fd) : descriptor(platform::RunLoop::main().io()) {
-    // A copy, so that closing it leaves the caller's descriptor open.
-    int copy = ::dup(fd);
-    if (copy < 0) return;
-    asio::error_code error;
-    descriptor.assign(copy, error);
-    if (error) ::close(copy);
+  // A copy, so that closing it leaves the caller's descriptor open.
+  explicit State(int fd) : fd(::dup(fd)), watch(this->fd) {}
+  ~State() {
+    if (fd >= 0) ::close(fd);
   }
 
-  asio::posix::stream_descriptor descriptor;
+  int fd;
+  InputWatch watch;
   std::string partial;
   std::deque<std::string> lines;
   bool ended = false;
-  bool closed = false;
 
   void waitForInput() {
-    descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                          [self = shared_from_this()](const asio::error_code& error) {
-                            if (self->closed) return;
-                            if (error == asio::error::operation_not_supported) {
-                              // A file: reading never blocks, so read it to its end now.
-                              while (!self->ended) self->readOnce();
-                              return;
-                            }
-                            if (error) {
-                              self->end();
-                              return;
-                            }
-                            self->readOnce();
-                            if (!self->ended) self->waitForInput();
-                          });
+    watch.wait([self = weak_from_this()](bool ok) {
+      auto state = self.lock();
+      if (!state) return;
+      if (!ok) {
+        state->end();
+        return;
+      }
+      state->readOnce();
+      if (!state->ended) state->waitForInput();
+    });
   }
 
-  // One read of what is there; a readable descriptor answers at once.
+  // One read of what is there: the descriptor was ready, so it answers at once.
   void readOnce() {
     char buffer[4096];
     ssize_t n;
     do {
-      n = ::read(descriptor.native_handle(), buffer, sizeof buffer);
+      n = ::read(fd, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       end();
@@ -72,18 +63,14 @@ struct LineReader::State : std::enable_shared_from_this<State> {
 };
 
 LineReader::LineReader(int fd) : state_(std::make_shared<State>(fd)) {
-  if (!state_->descriptor.is_open()) {
+  if (state_->fd < 0 || !state_->watch.usable()) {
     state_->ended = true;
     return;
   }
   state_->waitForInput();
 }
 
-LineReader::~LineReader() {
-  state_->closed = true;
-  asio::error_code ignored;
-  state_->descriptor.close(ignored);
-}
+LineReader::~LineReader() = default;
 
 std::optional<std::string> LineReader::next() {
   if (state_->lines.empty()) return std::nullopt;

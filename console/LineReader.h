@@ -8,9 +8,9 @@
 namespace console {
 
 // Lines typed into a descriptor (a terminal, a pipe, a file), read on the main run loop while
-// it keeps running: timers and network replies go on while the player thinks. Readable
-// descriptors are waited for without changing their blocking mode, so the terminal is left as
-// it was found; files, which cannot be waited for, are read as they are.
+// it keeps running: timers and network replies go on while the player thinks. The descriptor is
+// waited for without changing its flags (InputWatch), so the terminal or the pipe is left as it
+// was found; a file is read as it is.
 class LineReader {
  public:
   explicit LineReader(int fd);

@@ -7,16 +7,22 @@
 #include <sstream>
 
 #include "platform/foundation/Text.h"
+#include "platform/testing/PictureWords.h"
+#include "platform/testing/PlayerActions.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
+#include "platform/ui/AlertPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/WebView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace console {
@@ -35,8 +41,9 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-std::string counted(int count, const char* what) {
-  return std::to_string(count) + " more " + what + (count == 1 ? "" : "s");
+// "1 row", "2 rows"; with `more`, "1 more row".
+std::string countOf(int count, const char* what, bool more = false) {
+  return std::to_string(count) + (more ? " more " : " ") + what + (count == 1 ? "" : "s");
 }
 
 struct OutOfView {
@@ -46,11 +53,13 @@ struct OutOfView {
 // Which of the places in [0, total) the shown ones (`first` to `last`, -1 when none) leave out.
 OutOfView outOfView(int total, int first, int last, const char* what, bool across) {
   if (total == 0) return {};
-  if (first < 0) return {{}, "  … " + std::to_string(total) + " " + what + "s, none in view"};
+  if (first < 0) return {{}, "  … " + countOf(total, what) + ", none in view"};
   OutOfView out;
-  if (first > 0) out.before = "  … " + counted(first, what) + (across ? " to the left" : " above");
+  if (first > 0)
+    out.before = "  … " + countOf(first, what, true) + (across ? " to the left" : " above");
   if (last < total - 1)
-    out.after = "  … " + counted(total - 1 - last, what) + (across ? " to the right" : " below");
+    out.after =
+        "  … " + countOf(total - 1 - last, what, true) + (across ? " to the right" : " below");
   return out;
 }
 
@@ -312,9 +321,118 @@ std::vector<std::string> namesOnScreen() {
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));
+    if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
+      for (auto& text : platform::webLinkTexts(*web)) names.insert(std::move(text));
+    if (auto picture = platform::ScreenScan::pictureOf(*view))
+      if (const auto* said = platform::pictureText(picture->name()))
+        for (const auto& word : said->words) names.insert(word.text);
   }
   names.erase("");
   return {names.begin(), names.end()};
+}
+
+namespace {
+
+// The most places a list offers to complete: more rows than this are named by typing.
+constexpr std::size_t kMostPlaces = 500;
+
+std::vector<std::string> numbers(std::size_t count) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < std::min(count, kMostPlaces); ++i) out.push_back(std::to_string(i));
+  return out;
+}
+
+// "3" in section 0, "1.2" in the others: as row and item take them.
+template <class List, class Count>
+std::vector<std::string> placesOf(List* list, Count count) {
+  std::vector<std::string> out;
+  if (!list) return out;
+  for (int s = 0; s < list->numberOfSections(); ++s)
+    for (int r = 0; r < count(s) && out.size() < kMostPlaces; ++r)
+      out.push_back(s == 0 ? std::to_string(r) : std::to_string(s) + "." + std::to_string(r));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> tabTitles() {
+  std::vector<std::string> out;
+  auto window = platform::Window::keyWindow();
+  if (!window) return out;
+  if (auto bar = platform::ScreenScan(*window).tabBar())
+    for (const auto& item : bar->items()) out.push_back(item->title());
+  return out;
+}
+
+std::vector<std::string> fieldNamesOnScreen() {
+  std::set<std::string> names;
+  for (const auto& view : platform::findViews([](const platform::View& v) {
+         return dynamic_cast<const platform::TextField*>(&v) ||
+                dynamic_cast<const platform::TextView*>(&v) ||
+                dynamic_cast<const platform::SearchBar*>(&v);
+       })) {
+    if (auto* field = dynamic_cast<const platform::TextField*>(view.get())) {
+      names.insert(field->placeholder());
+      if (!field->text().empty()) names.insert(field->displayedText());
+    } else if (auto* bar = dynamic_cast<const platform::SearchBar*>(view.get())) {
+      names.insert(bar->placeholder());
+    }
+    names.insert(platform::textOf(*view));
+    names.insert(view->accessibilityLabel());
+    if (!view->accessibilityIdentifier().empty())
+      names.insert("#" + view->accessibilityIdentifier());
+  }
+  names.erase("");
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> rowPlaces() {
+  auto tables = platform::findViewsOfClass<platform::TableView>();
+  auto* table = tables.empty() ? nullptr : tables.front().get();
+  return placesOf(table, [&](int s) { return table->numberOfRows(s); });
+}
+
+std::vector<std::string> itemPlaces() {
+  auto collections = platform::findViewsOfClass<platform::CollectionView>();
+  auto* collection = collections.empty() ? nullptr : collections.front().get();
+  return placesOf(collection, [&](int s) { return collection->numberOfItems(s); });
+}
+
+std::vector<std::string> pageNumbers() {
+  for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
+    if (!strip->isPagingEnabled()) continue;
+    const bool across = strip->contentSize().width > strip->bounds().width();
+    const double size = across ? strip->bounds().width() : strip->bounds().height();
+    const double extent = across ? strip->contentSize().width : strip->contentSize().height;
+    return numbers(size > 0 ? static_cast<std::size_t>(std::ceil(extent / size - 1e-9)) : 0);
+  }
+  return {};
+}
+
+std::vector<std::string> switchNames() {
+  const auto switches = platform::switchesOnScreen();
+  std::vector<std::string> out = numbers(switches.size());
+  for (const auto& control : switches)
+    if (!control.caption.empty()) out.push_back(control.caption);
+  return out;
+}
+
+std::vector<std::string> linkNumbers() {
+  auto pages = platform::findViewsOfClass<platform::WebView>();
+  return pages.empty() ? std::vector<std::string>() : numbers(pages.front()->pageLinks().size());
+}
+
+std::vector<std::string> alertButtons() {
+  std::vector<std::string> out;
+  auto window = platform::Window::keyWindow();
+  if (!window) return out;
+  const auto overlays = window->overlays();
+  for (auto it = overlays.rbegin(); it != overlays.rend(); ++it)
+    if (auto* panel = dynamic_cast<const platform::AlertPanel*>(it->view.get())) {
+      for (const auto& button : panel->buttons()) out.push_back(button.title);
+      break;
+    }
+  return out;
 }
 
 std::string maskTickets(const std::string& text) {

@@ -31,8 +31,22 @@ struct Ticking {
 };
 std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
-// segment titles, alert buttons, "#id"s, and the buttons without a name by their place.
+// segment titles, alert buttons, "#id"s, the buttons without a name by their place, the words
+// drawn in pictures and the words of a web page's links.
 std::vector<std::string> namesOnScreen();
+// What the commands that take something particular can name on screen, for their completion and
+// for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,
+// labels and #ids; the rows ("3", section 0, or "1.2") of the first list; the items of the first
+// collection; the pages of the paged view ("0", "1"...); the switches' captions and numbers; the
+// numbers of the web page's links; the buttons of the alert on top.
+std::vector<std::string> tabTitles();
+std::vector<std::string> fieldNamesOnScreen();
+std::vector<std::string> rowPlaces();
+std::vector<std::string> itemPlaces();
+std::vector<std::string> pageNumbers();
+std::vector<std::string> switchNames();
+std::vector<std::string> linkNumbers();
+std::vector<std::string> alertButtons();
 
 // The text with the session ticket in each address (?st=..., &ticket=...) masked, as the
 // settings' secrets are.

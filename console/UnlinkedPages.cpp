@@ -87,6 +87,12 @@ std::string unlinkedPageUsage() {
   return text;
 }
 
+std::vector<std::string> unlinkedPageNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : makers()) names.push_back(entry.first);
+  return names;
+}
+
 ActionResult openUnlinkedPage(const std::string& name, const std::string& argument) {
   auto it = makers().find(name);
   if (it == makers().end())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/ActionResult.h"
 
@@ -13,5 +14,6 @@ platform::ActionResult openUnlinkedPage(const std::string& name, const std::stri
 
 // The names openUnlinkedPage knows, with what each needs.
 std::string unlinkedPageUsage();
+std::vector<std::string> unlinkedPageNames();
 
 }  // namespace console

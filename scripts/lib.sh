@@ -32,6 +32,44 @@ build_targets() {
   cmake --build "$build_dir" --parallel "$(build_jobs)" --target "$@"
 }
 
+# Builds TARGETS with what the build says appended to the file LOG, and says so on standard
+# output (the line MESSAGE) once it compiles or links anything: a tree up to date builds
+# silently, and ninja's dry run cannot tell, as it always re-checks the globbed folders.
+build_saying() {
+  local log=$1 message=$2
+  shift 2
+  build_targets "$@" 2>&1 | {
+    local said=0 line
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      if [ "$said" = 0 ] && [[ $line == *"Building "* || $line == *"Linking "* ]]; then
+        echo "$message"
+        said=1
+      fi
+    done
+  }
+}
+
+# scripts/demo's arguments: --keep keeps the last sandbox; the others go to varsk-box. Sets
+# box_args to them, led by the demo's own sandbox (build/demo-home, new unless --keep) unless
+# they name a sandbox of their own with --home, which the demo then leaves alone, as it leaves
+# build/demo-home.
+demo_arguments() {
+  local arg keep=0 own_home=0
+  box_args=()
+  for arg in "$@"; do
+    case $arg in
+      --keep) keep=1 ;;
+      --home | --home=*) own_home=1 && box_args+=("$arg") ;;
+      *) box_args+=("$arg") ;;
+    esac
+  done
+  [ "$own_home" = 1 ] && return 0
+  local demo_home=$build_dir/demo-home
+  [ "$keep" = 1 ] || rm -rf "$demo_home"
+  box_args=(--home "$demo_home" "${box_args[@]}")
+}
+
 configure_and_build() {
   configure "$@"
   cmake --build "$build_dir" --parallel "$(build_jobs)"

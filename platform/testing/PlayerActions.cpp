@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -12,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/testing/DescribeScreen.h"
+#include "platform/testing/PictureWords.h"
 #include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/AlertPanel.h"
@@ -57,6 +59,11 @@ bool showsSomething(const View& v) {
 }
 
 std::string name(const View& v) { return ScreenScan::describeView(v); }
+
+// "1 link", "3 links"
+std::string countOf(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
 
 std::vector<std::string> graphemes(const std::string& text) {
   std::vector<std::string> out;
@@ -297,7 +304,21 @@ namespace {
 struct Named {
   std::shared_ptr<View> view;
   int segment = -1;
+  // A link of the web page `view`, by its number.
+  std::optional<std::size_t> link = std::nullopt;
+  // Where in `view` words drawn in its picture show.
+  std::optional<Point> at = std::nullopt;
 };
+
+// The point of the view where its picture shows `words`, if it does.
+std::optional<Point> wordsAt(const View& v, const std::string& words) {
+  const auto image = ScreenScan::pictureOf(v);
+  const auto* text = image ? pictureText(image->name()) : nullptr;
+  if (!text) return std::nullopt;
+  for (const auto& word : text->words)
+    if (word.text == words) return wordPoint(*text, word, v.bounds().size);
+  return std::nullopt;
+}
 
 std::optional<Named> findNamed(Window& w, const std::string& target) {
   if (startsWith(target, "#") && target.size() > 1) {
@@ -306,8 +327,12 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
     return Named{v};
   }
   const auto candidates = tapCandidates(w);
-  for (auto& v : candidates)
+  // What shows the text, in reading order: a text, or words drawn in a picture where they show
+  // (a switch's half, a poster's button).
+  for (auto& v : candidates) {
     if (ScreenScan::textOf(*v) == target) return Named{v};
+    if (auto at = wordsAt(*v, target)) return Named{v, -1, std::nullopt, at};
+  }
   for (auto& control : findViewsOfClass<SegmentedControl>())
     for (int i = 0; i < control->numberOfSegments(); ++i)
       if (control->titleForSegment(i) == target) return Named{control, i};
@@ -318,6 +343,12 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
     if (v->accessibilityLabel() == target) return Named{v};
   // A button with no name of its own, by its place: "button 2 of row 0.3".
   if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
+  // A link of a web page by its words, as a field of it is by its label.
+  for (auto& web : findViewsOfClass<WebView>()) {
+    const auto texts = webLinkTexts(*web);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i] == target) return Named{web, -1, i};
+  }
   return std::nullopt;
 }
 
@@ -380,7 +411,33 @@ ActionResult notNamed(const std::string& target) {
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
+// A tap on link `index` of the web page, scrolled to first when it lies further down.
+ActionResult tapLink(WebView& web, std::size_t index) {
+  auto frame = web.linkFrameInWindow(index);
+  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+  // From inside the page's own scroll view out, through any that hold the web view.
+  const auto& pageScroll = web.scrollView();
+  View& inside = pageScroll && !pageScroll->subviews().empty()
+                     ? static_cast<View&>(*pageScroll->subviews().front())
+                     : static_cast<View&>(web);
+  scrollRectIntoView(inside, *frame);
+  frame = web.linkFrameInWindow(index);
+  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+  return tapAt(web, web.convertPointFromWindow(frame->center()));
+}
+
+// A tap where a picture shows the words named; `reached` says what took it when that is not
+// the picture (the button over a switch's half, over a poster's drawn button).
+ActionResult tapWords(View& view, Point at) {
+  std::shared_ptr<View> landed;
+  auto result = tapAt(view, at, &landed);
+  if (result && landed && landed.get() != &view) result.reached = name(*landed);
+  return result;
+}
+
 ActionResult tapNamedView(const Named& named) {
+  if (named.link) return tapLink(static_cast<WebView&>(*named.view), *named.link);
+  if (named.at) return tapWords(*named.view, *named.at);
   if (named.segment >= 0)
     return tapSegment(static_cast<SegmentedControl&>(*named.view), named.segment);
   return tapView(*named.view);
@@ -402,7 +459,7 @@ ActionResult tapNamed(const std::string& target) {
   auto named = findNamed(*w, target);
   if (!named && revealWebField(target)) named = findNamed(*w, target);
   if (!named) return notNamed(target);
-  if (named->segment >= 0) return tapNamedView(*named);
+  if (named->segment >= 0 || named->link || named->at) return tapNamedView(*named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
   if (!control) return tapView(*named->view);
@@ -676,6 +733,118 @@ ActionResult scroll(double dx, double dy) {
   return scroll(*sv, dx, dy);
 }
 
+namespace {
+
+// The most screenfuls "scroll to" looks through: a list or a page longer than this is searched
+// no further.
+constexpr int kMostScreenfuls = 200;
+// A screenful leaves this much of the last one in view, for the eye to follow.
+constexpr double kScreenfulShare = 0.8;
+
+// The view whose scrolling a player means by "scroll": the largest that moves up and down.
+std::shared_ptr<ScrollView> scrollingView() {
+  std::shared_ptr<ScrollView> best;
+  double bestArea = 0;
+  for (auto& sv : findViewsOfClass<ScrollView>()) {
+    if (!sv->isScrollEnabled() || sv->isPagingEnabled() || dynamic_cast<TextView*>(sv.get()))
+      continue;
+    if (sv->maximumContentOffset().y - sv->minimumContentOffset().y < 1) continue;
+    const Rect shown = ScreenScan::visibleRect(*sv);
+    if (shown.width() * shown.height() > bestArea) {
+      best = sv;
+      bestArea = shown.width() * shown.height();
+    }
+  }
+  return best;
+}
+
+// What the player calls the scrolling view.
+std::string scrollingName(const ScrollView& sv) {
+  if (dynamic_cast<const TableView*>(&sv)) return "the list";
+  if (dynamic_cast<const CollectionView*>(&sv)) return "the collection";
+  if (dynamic_cast<const WebView*>(sv.superview()) ||
+      !findViewsOfClass<WebView>(const_cast<ScrollView*>(&sv)).empty())
+    return "the page";
+  return "the scroll view";
+}
+
+// Drags the view by up to a screenful down (positive) or up; false when it is at that end.
+bool dragScreenful(ScrollView& sv, int direction) {
+  const double step = ScreenScan::visibleRect(sv).height() * kScreenfulShare;
+  const double offset = sv.contentOffset().y;
+  const double room =
+      direction > 0 ? sv.maximumContentOffset().y - offset : offset - sv.minimumContentOffset().y;
+  if (room < 1) return false;
+  sv.dragBy(0, -direction * std::min(step, room));
+  return true;
+}
+
+// Drags the view to the offset `y` (within its bounds).
+void dragTo(ScrollView& sv, double y) { sv.dragBy(0, sv.contentOffset().y - y); }
+
+}  // namespace
+
+ActionResult scrollScreen(ScrollMove move) {
+  auto sv = scrollingView();
+  if (!sv)
+    return ActionResult::fail(findViewsOfClass<ScrollView>().empty()
+                                  ? "nothing on screen scrolls up or down"
+                                  : "what is on screen shows whole: nothing lies above or below");
+  switch (move) {
+    case ScrollMove::Down:
+      if (!dragScreenful(*sv, 1))
+        return ActionResult::fail(scrollingName(*sv) + " is at its end: nothing more below");
+      break;
+    case ScrollMove::Up:
+      if (!dragScreenful(*sv, -1))
+        return ActionResult::fail(scrollingName(*sv) + " is at its top already");
+      break;
+    case ScrollMove::Top:
+      if (sv->contentOffset().y - sv->minimumContentOffset().y < 1)
+        return ActionResult::fail(scrollingName(*sv) + " is at its top already");
+      dragTo(*sv, sv->minimumContentOffset().y);
+      break;
+  }
+  return ActionResult::done();
+}
+
+ActionResult scrollToText(const std::string& text) {
+  auto shows = [&] { return describeScreen().find(text) != std::string::npos; };
+  if (shows()) return ActionResult::done();
+  auto sv = scrollingView();
+  if (!sv) return ActionResult::fail("\"" + text + "\" is not on screen, and nothing scrolls");
+  const double start = sv->contentOffset().y;
+  int screenfuls = 0;
+  while (screenfuls++ < kMostScreenfuls && dragScreenful(*sv, 1))
+    if (shows()) return ActionResult::done();
+  // Then from the top, down to where it began.
+  dragTo(*sv, sv->minimumContentOffset().y);
+  if (shows()) return ActionResult::done();
+  while (screenfuls++ < kMostScreenfuls && sv->contentOffset().y < start && dragScreenful(*sv, 1))
+    if (shows()) return ActionResult::done();
+  dragTo(*sv, start);
+  return ActionResult::fail(
+      "\"" + text + "\" shows nowhere in " + scrollingName(*sv) +
+      (screenfuls > kMostScreenfuls
+           ? " (looked through its first " + std::to_string(kMostScreenfuls) + " screenfuls)"
+           : ""));
+}
+
+std::vector<std::string> webLinkTexts(const WebView& web) {
+  // The whole page, wherever it stands in the window.
+  constexpr double kEverywhere = 1e9;
+  const auto lines =
+      web.describePage(Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere));
+  std::vector<std::string> texts(web.pageLinks().size());
+  static const std::regex link(R"re(link ([0-9]+) ("(.*?)"(?= \| |$| )|picture [^ ]+))re");
+  for (const auto& line : lines)
+    for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it) {
+      const auto index = static_cast<std::size_t>(std::stoul((*it)[1].str()));
+      if (index < texts.size()) texts[index] = (*it)[3].matched ? (*it)[3].str() : (*it)[2].str();
+    }
+  return texts;
+}
+
 ActionResult page(int index) {
   auto sv = firstOnScreen<ScrollView>([](ScrollView& s) { return s.isPagingEnabled(); });
   if (!sv) return ActionResult::fail("no paged view on screen");
@@ -685,7 +854,7 @@ ActionResult page(int index) {
   const int pages = size > 0 ? static_cast<int>(std::ceil(extent / size - 1e-9)) : 0;
   if (index < 0 || index >= pages)
     return ActionResult::fail("there is no page " + std::to_string(index) + " (" +
-                              std::to_string(pages) + " pages)");
+                              countOf(static_cast<std::size_t>(pages), "page") + ")");
   const double offset = across ? sv->contentOffset().x : sv->contentOffset().y;
   const double move = offset - index * size;
   return across ? scroll(*sv, move, 0) : scroll(*sv, 0, move);
@@ -790,7 +959,7 @@ ActionResult followLink(std::size_t index) {
   if (!web) return ActionResult::fail("no web page on screen");
   const auto links = web->pageLinks();
   if (index >= links.size())
-    return ActionResult::fail("the page has " + std::to_string(links.size()) + " links");
+    return ActionResult::fail("the page has " + countOf(links.size(), "link"));
   // Where it is, further down the page, the player scrolls to first.
   if (auto frame = web->linkFrameInWindow(index)) scrollRectIntoView(*web, *frame);
   web->followLink(links[index]);

@@ -15,6 +15,7 @@ class SegmentedControl;
 class Switch;
 class TableView;
 class View;
+class WebView;
 
 // What a player does, on the key window, through the same paths a finger takes: hit testing
 // decides what a tap reaches (a hidden, disabled, covered or touch-less view cannot be tapped,
@@ -75,6 +76,18 @@ ActionResult tapSectionIndex(const std::string& title);
 // A finger drag by (dx, dy) on the first scroll view on screen (or the one given).
 ActionResult scroll(double dx, double dy);
 ActionResult scroll(ScrollView& scrollView, double dx, double dy);
+// What a finger does to what fills the screen, the largest view on screen that scrolls up and
+// down (a web page, a list, a scroll view; not a text view or a strip that pages): a screenful
+// down or up, or back to its top. Fails, moving nothing, when it is already there.
+enum class ScrollMove { Down, Up, Top };
+ActionResult scrollScreen(ScrollMove move);
+// Scrolls what fills the screen a screenful at a time until `text` shows (as describeScreen()
+// shows it): on down from where it is, then down from its top. Fails, back where it was, when
+// the text shows nowhere in it.
+ActionResult scrollToText(const std::string& text);
+// The text of each link of a web page (as describePage() gives it: its words, or "picture
+// NAME" for a picture that is a link), in the order of pageLinks().
+std::vector<std::string> webLinkTexts(const WebView& web);
 // Drags the first paging scroll view to page `index` (from 0).
 ActionResult page(int index);
 // Pulls the first scroll view with a pull-to-refresh header down until it refreshes.

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/foundation/Text.h"
+#include "platform/testing/PictureWords.h"
 #include "platform/ui/AlertPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -58,6 +59,14 @@ bool isMissing(const ImagePtr& image) {
 }
 
 const char* const kMissing = " (missing)";
+
+// ": " and the words drawn in the picture a picture view or a button without a title shows.
+std::string saidBy(const View& v) {
+  const auto image = ScreenScan::pictureOf(v);
+  if (!image || isMissing(image)) return {};
+  const auto* text = pictureText(image->name());
+  return text ? ": " + pictureWordsLine(*text) : std::string();
+}
 
 // What kind of element a view is, if it is one; overlays and bars are none.
 std::optional<Kind> kindOf(const View& v) {
@@ -209,6 +218,13 @@ std::vector<std::string> ScreenScan::paragraphsOf(const std::string& text) {
 
 std::string ScreenScan::quoted(const std::string& text) { return "\"" + oneLine(text) + "\""; }
 
+ImagePtr ScreenScan::pictureOf(const View& v) {
+  if (auto* i = dynamic_cast<const ImageView*>(&v)) return i->currentImage();
+  if (auto* b = dynamic_cast<const Button*>(&v); b && b->currentTitle().empty())
+    return b->currentImage() ? b->currentImage() : b->currentBackgroundImage();
+  return nullptr;
+}
+
 std::string ScreenScan::textOf(const View& v) {
   if (auto* l = dynamic_cast<const Label*>(&v)) return l->text();
   if (auto* b = dynamic_cast<const Button*>(&v)) {
@@ -346,7 +362,7 @@ std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
     }
     case Kind::Button: {
       const auto& b = static_cast<const Button&>(v);
-      line = "[" + oneLine(textOf(b)) + "]";
+      line = "[" + oneLine(textOf(b)) + saidBy(b) + "]";
       if (!b.currentTitle().empty()) {
         if (b.titleLabel() && (b.titleLabel()->shownText().cut || cutByHolder(*b.titleLabel())))
           line += kCut;
@@ -382,7 +398,7 @@ std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
     }
     case Kind::Picture: {
       const auto& image = static_cast<const ImageView&>(v).currentImage();
-      line = "picture " + imageName(image);
+      line = "picture " + imageName(image) + saidBy(v);
       if (isMissing(image)) line += kMissing;
       break;
     }

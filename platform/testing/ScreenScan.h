@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 
 namespace platform {
 
@@ -58,11 +59,16 @@ class ScreenScan {
   // The text a player reads on a view: a label's text, a button's title (or its picture's
   // name), a field's text or placeholder, a tab's title...; empty for views without one.
   static std::string textOf(const View& view);
+  // The picture a picture view shows, or a button without a title (its picture, else its
+  // background); null for any other view.
+  static ImagePtr pictureOf(const View& view);
   // A text in quotes on one line, its line breaks written as \n and \r.
   static std::string quoted(const std::string& text);
   // A text's paragraphs, split at \r\n, \n and \r: the lines a label of several shows.
   static std::vector<std::string> paragraphsOf(const std::string& text);
   // One line for an element: "\"text\"", "[登录]", "field \"...\"", "picture back.png", ...
+  // A picture with words drawn in it says them after its name: "picture TopBtn_left.png: [视频]
+  // / 资讯".
   // A picture no resource has ends in "(missing)", a label or title that its frame or a view
   // above it cuts in "(cut)".
   // Tables and collections get their header line only.

@@ -19,15 +19,18 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "app/login/SessionRecords.h"
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
 #include "console/ImPeer.h"
 #include "console/ScreenText.h"
+#include "console/ServiceWatch.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/Network.h"
 #include "platform/net/TcpSocket.h"
@@ -40,15 +43,19 @@
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/QrCodePicture.h"
+#include "sim/service/PcClientPage.h"
 #include "sim/service/ServiceInterface.h"
 #include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
@@ -56,8 +63,10 @@
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -133,6 +142,8 @@ TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
 
 TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "字";
   struct Case {
     std::string line;
     std::string said;  // the first line printed
@@ -169,6 +180,20 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
            {"shot screen.jpg",
             "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)", false},
            {"dance", "failed: unknown command \"dance\" (help lists the commands)", false},
+           // Slips of the keys are answered with what was likely meant.
+           {"tapp 登录", "failed: unknown command \"tapp\"; did you mean tap?", false},
+           {"tap 登陆", "failed: nothing with the text \"登陆\" on screen; did you mean 登录?",
+            true},
+           {"tab 咨讯", "failed: there is no tab \"咨讯\"; did you mean 资讯?", true},
+           // Input the console cannot use: quoted up to 100 characters, not UTF-8 said as such.
+           {"tap " + hundred, "failed: nothing with the text \"" + hundred + "\" on screen", true},
+           {"tap " + hundred + "字",
+            "failed: nothing with the text \"" + hundred + "…\" (101 characters) on screen", true},
+           {"row " + hundred + "字",
+            "usage: row N|S.R (not a number from 0 on: \"" + hundred + "…\" (101 characters))",
+            false},
+           {"tap ab\xff", "failed: the line is not UTF-8 at byte 7", false},
+           {"tap 查\xe6\x9f", "failed: the line is not UTF-8 at byte 8", false},
        }) {
     EXPECT_FALSE(console.execute(c.line)) << c.line;
     std::string text = printed();
@@ -349,6 +374,19 @@ TEST_F(ConsoleTest, SmsShowsWhatTheSimSentToANumberAndTypesTheNewestCode) {
   EXPECT_EQ(run("sms"), "usage: sms NUMBER [FIELD]\n");
 }
 
+// Ctrl-C ends the wait for the PC client, which then says so rather than that time ran out.
+TEST_F(ConsoleTest, AnInterruptedWaitForThePcClientSaysSo) {
+  testsupport::ServiceSim sim;
+  sim::PcClientPage::mount(sim.server(), sim.service());
+  platform::UserDefaults::standard().set(varsk::SessionRecords::kAppSession, {{"id", "10001"}});
+  ASSERT_TRUE(act("pc confirm"));
+  auto stop =
+      platform::Timer::scheduled(1, false, [](platform::Timer&) { console::Console::interrupt(); });
+  EXPECT_THAT(run("pc answered"),
+              MatchesRegex("failed: the wait for the answer to operation [0-9]+ "
+                           "was interrupted\n"));
+}
+
 TEST_F(ConsoleTest, AShotIsAPng) {
   auto file = home() / "screen.png";
   EXPECT_EQ(run("shot " + file.string()), "wrote " + file.string() + "\n");
@@ -464,7 +502,7 @@ TEST_F(ConsoleTest, AButtonWithoutANameIsTappedByItsPlace) {
                     [&](platform::Control&) { ++headerTaps; });
   stack->topViewController()->view()->addSubview(header);
   EXPECT_THAT(run("screen"), HasSubstr("[登录]\n[] (button 2)\n"));
-  EXPECT_THAT(console.completions("butt", false), ElementsAre("\"button 2\""));
+  EXPECT_THAT(console.completions("tap ", "butt"), ElementsAre("\"button 2\""));
   ASSERT_TRUE(act("tap button 2"));
   EXPECT_EQ(headerTaps, 1);
 
@@ -498,7 +536,7 @@ TEST_F(ConsoleTest, ClearEmptiesAField) {
 TEST_F(ConsoleTest, APasswordFieldIsReachedByItsBullets) {
   ASSERT_TRUE(act("tap 登录"));
   ASSERT_TRUE(act("type 密码 abc"));
-  EXPECT_THAT(console.completions("••", false), ElementsAre("•••"));
+  EXPECT_THAT(console.completions("type ", "••"), ElementsAre("•••"));
   EXPECT_THAT(run("type ••• def"), HasSubstr("field \"••••••\" (editing) #pwd\n"))
       << "typing adds to what the field holds";
   ASSERT_TRUE(act("tap 账号"));
@@ -534,6 +572,26 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
   EXPECT_EQ(err.str(), "");
 }
 
+// What goes into a field not on screen is a secret when the field's name reads as a password's:
+// it stays out of the history and a script's echo.
+TEST_F(ConsoleTest, APasswordTypedForAFieldNotOnScreenIsASecret) {
+  for (const auto& [line, secret] : std::vector<std::pair<std::string, bool>>{
+           {"type 密码 newpass88", true},
+           {"type 新密码 newpass88", true},
+           {"type \"确认密码\" newpass88", true},
+           {"type Password newpass88", true},
+           {"type #pwd newpass88", true},
+           {"type 账号 demo", false},
+           {"tap 密码", false},
+           {"peer login alice alice2024", true},
+       })
+    EXPECT_EQ(console.carriesSecret(line), secret) << line;
+  std::ostringstream err;
+  EXPECT_EQ(console.runScript(writeScript("type 新密码 newpass88\n"), err), 1);
+  EXPECT_THAT(printed(), StartsWith("> type 新密码 ********\n"));
+  EXPECT_THAT(err.str(), Not(HasSubstr("newpass88")));
+}
+
 TEST_F(ConsoleTest, PasswordsAndSessionTicketsAreNeverShown) {
   std::ostringstream err;
   auto script = writeScript("peer login alice alice2024\n");
@@ -562,6 +620,17 @@ TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
   EXPECT_EQ(app->tabs->selectedIndex(), 1);
 
   EXPECT_EQ(console.runScript(home() / "missing.txt", err), 2);
+
+  // A long line is quoted in part, in the report as in the failure.
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += "字";
+  err.str("");
+  script = writeScript("tap " + name + "\n");
+  EXPECT_EQ(console.runScript(script, err), 1);
+  const std::string hundred = name.substr(0, 300);
+  EXPECT_EQ(err.str(), script.string() + ":1: tap " + name.substr(0, 288) +
+                           "… (154 characters): nothing with the text \"" + hundred +
+                           "…\" (150 characters) on screen\n");
 }
 
 TEST_F(ConsoleTest, ACommandWaitsUntilTheAppIsIdleAndNoLonger) {
@@ -605,9 +674,21 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   asio::steady_timer relayed(io, std::chrono::milliseconds(300));
   relayed.async_wait(
       [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
-  console::ImPeer::shared().sentToApp();
+  console::ImPeer::shared().sentToApp(reads);
   ASSERT_TRUE(act("tab 1"));
   EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
+
+  // The app read the frame while the peer was still answering: nothing holds the next command.
+  const auto asked = platform::TcpSocket::readsDone();
+  link->readAvailable(platform::TcpSocket::kNoTimeout, 0);
+  asio::write(far, asio::buffer(std::string("frame")));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return platform::TcpSocket::readsDone() == asked + 1; }));
+  console::ImPeer::shared().sentToApp(asked);
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  ASSERT_TRUE(act("tab 0"));
+  EXPECT_LT(loop.now() - start, 1);
   link->disconnect();
 }
 
@@ -627,6 +708,15 @@ TEST_F(ConsoleTest, ATapWaitsForTheMessageThatCoversTheScreenToGo) {
               2 + platform::ProgressHUD::kAnimationDuration + platform::kScreenTransitionDuration,
               1e-6)
       << "the message's time, then the push";
+}
+
+// However short the settle bound, the next tap waits for the page being pushed: it lands on
+// the new page, not on the one it covers.
+TEST_F(ConsoleTest, ATapWaitsForATransitionUnderWay) {
+  console::Console quick(out, 0.1);
+  ASSERT_TRUE(quick.execute("tap 登录"));
+  ASSERT_TRUE(quick.execute("tap 登录"));
+  EXPECT_THAT(printed(), EndsWith("alert \"提示\": \"请输入账号名\" [知道了]\n"));
 }
 
 TEST_F(ConsoleTest, ExpectReturnsAsSoonAsItsTextShows) {
@@ -681,6 +771,25 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
               StartsWith("failed: nothing on screen loads more (16 more rows below in the list: "
                          "row S.R scrolls to a row and picks it)\n"));
   EXPECT_THAT(run("row 19"), HasSubstr("table\n  … 16 more rows above\n"));
+
+  // A list of one row that its header pushes out of view.
+  struct OneRow : platform::TableViewDataSource {
+    int numberOfRows(platform::TableView&, int) override { return 1; }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        const platform::IndexPath&) override {
+      auto cell = platform::make<platform::TableViewCell>();
+      cell->textLabel()->setText("唯一");
+      return cell;
+    }
+  };
+  ASSERT_TRUE(act("tab 0"));
+  auto rows = std::make_shared<OneRow>();
+  auto list = platform::make<platform::TableView>(platform::Rect(0, 300, 320, 100));
+  list->setTableHeaderView(platform::make<platform::View>(platform::Rect(0, 0, 320, 200)));
+  list->setDataSource(rows);
+  list->reloadData();
+  app->tabs->selectedViewController()->view()->addSubview(list);
+  EXPECT_THAT(run("screen"), HasSubstr("table\n  … 1 row, none in view\n"));
 }
 
 TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
@@ -706,6 +815,97 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
   const std::string atLink = run("link 0");
   EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
   EXPECT_THAT(atLink, Not(HasSubstr("more below")));
+  EXPECT_THAT(run("link 1"), StartsWith("failed: the page has 1 link\n"));
+}
+
+// "scroll" moves what fills the screen, a web page or a list, and a page's link is tapped by its
+// words.
+TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
+  EXPECT_THAT(run("scroll down"), StartsWith("failed: nothing on screen scrolls up or down\n"));
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 400));
+  platform::Window::keyWindow()->addSubview(web);
+  web->loadHTMLString("<p>短</p>", "http://127.0.0.1/short.html");
+  EXPECT_THAT(run("scroll down"),
+              StartsWith("failed: what is on screen shows whole: nothing lies above or below\n"));
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
+      "<div style=\"height:1400px\">middle</div>"
+      "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
+      "</body></html>",
+      "http://127.0.0.1/page.html");
+  EXPECT_THAT(run("scroll up"), StartsWith("failed: the page is at its top already\n"));
+  EXPECT_THAT(run("scroll down"), HasSubstr("  … 1,710 px more below\n"))
+      << "a screenful down leaves a fifth of the last in view";
+  EXPECT_THAT(run("scroll to 下一页"), HasSubstr("link 0 \"下一页\""));
+  EXPECT_THAT(run("scroll down"),
+              StartsWith("failed: the page is at its end: nothing more below\n"));
+  EXPECT_THAT(run("scroll top"), HasSubstr("  \"top\"\n  … 2,030 px more below\n"));
+  EXPECT_THAT(console.completions("tap ", "下一"), ElementsAre("下一页"));
+  ASSERT_TRUE(act("tap 下一页")) << "scrolled down to it first";
+  EXPECT_EQ(web->request().url, "http://127.0.0.1:1/next");
+  web->removeFromSuperview();
+
+  ASSERT_TRUE(act("tab 更多"));
+  EXPECT_THAT(run("scroll to 条目 19"), HasSubstr("row 0.19: \"条目 19\""));
+  EXPECT_THAT(run("scroll to 条目 99"),
+              AllOf(StartsWith("failed: \"条目 99\" shows nowhere in the list\n"),
+                    HasSubstr("row 0.19: \"条目 19\"")))
+      << "back where it was";
+  EXPECT_EQ(run("scroll sideways"), "usage: scroll down|up|top|to TEXT\n");
+}
+
+// A picture with words drawn in it is named by them on screen and tapped where they show: a
+// two-sided switch drawn as one picture, with a clear button over each half.
+TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto picture = platform::make<platform::ImageView>(platform::Rect(64, 100, 192, 30));
+  picture->setImage(platform::Image::named("TopBtn_right.png"));
+  screen->addSubview(picture);
+  std::string chosen;
+  for (const auto& [side, x] : {std::pair{"left", 64.0}, std::pair{"right", 160.0}}) {
+    auto half = platform::make<platform::Button>(platform::Rect(x, 100, 96, 30));
+    half->setAccessibilityIdentifier(side);
+    half->addTarget(platform::kControlEventTouchUpInside,
+                    [&chosen, &picture, side = std::string(side)](platform::Control&) {
+                      chosen = side;
+                      picture->setImage(platform::Image::named("TopBtn_" + side + ".png"));
+                    });
+    screen->addSubview(half);
+  }
+  EXPECT_THAT(run("screen"), HasSubstr("picture TopBtn_right.png: 视频 / [资讯]\n"));
+  EXPECT_THAT(console.completions("tap ", "视"), ElementsAre("视频"));
+  EXPECT_THAT(run("tap 视频"), AllOf(StartsWith("(the tap landed on [] #left)\n"),
+                                     HasSubstr("picture TopBtn_left.png: [视频] / 资讯\n")));
+  EXPECT_EQ(chosen, "left");
+  ASSERT_TRUE(act("expect [视频] / 资讯"));
+  ASSERT_TRUE(act("tap 资讯"));
+  EXPECT_EQ(chosen, "right");
+}
+
+// "scroll to" looks through 200 screenfuls at most: a text that shows at the 200th is found, one
+// a screenful further is not.
+TEST_F(ConsoleTest, ScrollToLooksThrough200Screenfuls) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto list = platform::make<platform::ScrollView>(platform::Rect(0, 64, 320, 400));
+  screen->addSubview(list);
+  auto far = platform::make<platform::Label>();
+  list->addSubview(far);
+  // A screenful is four fifths of the 400 points that show.
+  for (const auto& [screenfuls, found] : {std::pair{200, true}, std::pair{201, false}}) {
+    const double top = 320.0 * screenfuls;
+    list->setContentSize({320, top + 400});
+    list->setContentOffset({0, 0});
+    far->setFrame(platform::Rect(10, top - 320 + 420, 200, 20));
+    far->setText("到底了");
+    const std::string text = run("scroll to 到底了");
+    if (found) {
+      EXPECT_THAT(text, HasSubstr("\"到底了\"")) << screenfuls;
+    } else {
+      EXPECT_THAT(text, StartsWith("failed: \"到底了\" shows nowhere in the scroll view (looked "
+                                   "through its first 200 screenfuls)\n"))
+          << screenfuls;
+    }
+  }
 }
 
 TEST_F(ConsoleTest, LineBreaksInTextsPrintAsLineBreaks) {
@@ -762,14 +962,38 @@ TEST_F(ConsoleTest, HelpFitsEightyColumns) {
 
 TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
   ASSERT_TRUE(act("tab 更多"));
-  EXPECT_THAT(console.completions("资", false), ElementsAre("资讯")) << "a tab title";
-  EXPECT_THAT(console.completions("fun_", false), ElementsAre("fun_1.png", "fun_2.png"));
-  EXPECT_THAT(console.completions("#sc", false), ElementsAre("#scanTile"));
-  EXPECT_THAT(console.completions("消息", false), ElementsAre("消息提醒"));
-  EXPECT_THAT(console.completions("我们", false), ElementsAre("我们都会看"))
+  EXPECT_THAT(console.completions("tap ", "资"), ElementsAre("资讯")) << "a tab title";
+  EXPECT_THAT(console.completions("tap ", "fun_"), ElementsAre("fun_1.png", "fun_2.png"));
+  EXPECT_THAT(console.completions("tap ", "#sc"), ElementsAre("#scanTile"));
+  EXPECT_THAT(console.completions("tap ", "消息"), ElementsAre("消息提醒"));
+  EXPECT_THAT(console.completions("tap ", "我们"), ElementsAre("我们都会看"))
       << "a line of a label of two";
-  EXPECT_THAT(console.completions("物", false), ElementsAre("物理")) << "a segment";
-  EXPECT_THAT(console.completions("swi", true), ElementsAre("switch"));
+  EXPECT_THAT(console.completions("tap ", "物"), ElementsAre("物理")) << "a segment";
+  EXPECT_THAT(console.completions("", "swi"), ElementsAre("switch"));
+}
+
+// After a command, Tab offers what that command takes, not every name on screen.
+TEST_F(ConsoleTest, TabCompletesWhatEachCommandTakes) {
+  ASSERT_TRUE(act("tab 更多"));
+  struct Case {
+    std::string before, word;
+    std::vector<std::string> offered;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"tab ", "", {"首页", "资讯", "更多"}},
+           {"row ", "1", {"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}},
+           {"row 1", "", {}},
+           {"switch ", "", {"0", "消息提醒"}},
+           {"wait ", "", {}},
+           {"network ", "W", {"WIFI"}},
+           {"tap ", "视频", {"视频A", "视频B"}},
+       })
+    EXPECT_THAT(console.completions(c.before, c.word), ElementsAreArray(c.offered))
+        << c.before << c.word;
+  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tap 登录"));
+  EXPECT_THAT(console.completions("type ", ""), ElementsAre("#pwd", "密码", "账号"));
+  EXPECT_THAT(console.completions("type 账号 ", ""), ElementsAre()) << "the text is the player's";
 }
 
 TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
@@ -841,6 +1065,20 @@ TEST_F(ConsoleTest, TakesCommandsFromAPipeUntilQuit) {
   EXPECT_THAT(text, HasSubstr("> tab 1\n")) << "piped commands are echoed as a script's are";
   EXPECT_THAT(text, HasSubstr("> tap 注册\n"));
   EXPECT_TRUE(console.quitting());
+}
+
+// A pipe handed to the console is shared with whoever else holds it: the console reads it
+// without making it non-blocking.
+TEST_F(ConsoleTest, LeavesThePipeItReadsAsItFoundIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int flags = fcntl(fds[0], F_GETFL);
+  ASSERT_EQ(write(fds[1], "tab 1\nquit\n", 11), 11);
+  EXPECT_EQ(console.interact(fds[0]), 0);
+  EXPECT_EQ(fcntl(fds[0], F_GETFL), flags);
+  close(fds[0]);
+  close(fds[1]);
+  printed();
 }
 
 TEST_F(ConsoleTest, TakesCommandsFromAFileUntilItEnds) {
@@ -959,8 +1197,8 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   std::ostringstream answers;
   console::Console atTerminal(answers, 0.5);
   std::thread player([this] {
-    for (const char* line :
-         {"peer login alice alice2024", "peer   login bob \"bob pw\"", "tab 1", "quit"}) {
+    for (const char* line : {"peer login alice alice2024", "peer   login bob \"bob pw\"",
+                             "type 密码 newpass88", "tab 1", "quit"}) {
       ASSERT_TRUE(shows("> ", 1));
       keys(std::string(line) + "\r");
       ASSERT_TRUE(shows(line));
@@ -971,7 +1209,44 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("tab 1"));
-  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw"))));
+  EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw")),
+                              Not(HasSubstr("newpass88"))));
+}
+
+// The history keeps the last 500 lines: one line more drops the oldest.
+TEST_F(TerminalTest, TheHistoryKeepsTheLast500Lines) {
+  const auto file = platform::Sandbox::library() / "varsk-box_history";
+  for (int kept : {499, 500}) {
+    std::string lines;
+    for (int i = 0; i < kept; ++i) lines += "tab " + std::to_string(i) + "\n";
+    ASSERT_TRUE(platform::writeFileAtomically(file, lines));
+    std::ostringstream answers;
+    console::Console atTerminal(answers, 0.5);
+    std::thread player([this, kept] {
+      ASSERT_TRUE(shows("> ", kept == 499 ? 1 : 2));
+      keys("quit\r");
+    });
+    EXPECT_EQ(atTerminal.interact(slave_), 0);
+    player.join();
+    auto history = platform::split(platform::readFile(file).value_or(""), "\n");
+    if (!history.empty() && history.back().empty()) history.pop_back();
+    ASSERT_EQ(history.size(), 500u) << kept;
+    EXPECT_EQ(history.front(), kept == 499 ? "tab 0" : "tab 1") << kept;
+    EXPECT_EQ(history.back(), "quit") << kept;
+  }
+}
+
+// The services are looked at once a second at most, and their end is said once, not at every
+// look after it.
+TEST(ServiceWatchTest, SaysOnceThatTheServicesStopped) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor services(io, {asio::ip::make_address("127.0.0.1"), 0});
+  console::ServiceWatch watch("127.0.0.1", services.local_endpoint().port());
+  EXPECT_EQ(watch.check(0), "") << "they answer";
+  services.close();
+  EXPECT_EQ(watch.check(0.99), "") << "not looked at again within the second";
+  EXPECT_THAT(watch.check(1), HasSubstr("the simulated services stopped"));
+  for (double now : {2.0, 3.0, 60.0}) EXPECT_EQ(watch.check(now), "") << now;
 }
 
 TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {

@@ -57,12 +57,12 @@ TEST_F(ScrollAnimationTest, PagingSettlesOnAPageAndTellsTheDelegateInOrder) {
   auto pager = std::make_shared<Pager>();
   pages->setDelegate(pager);
   screen_->view()->addSubview(pages);
-  EXPECT_THAT(describeScreen(), ::testing::StartsWith("pages 1 of 4\npicture GuidePage1.png\n"));
+  EXPECT_THAT(describeScreen(), ::testing::StartsWith("pages 1 of 4\npicture GuidePage1.png: "));
 
   ASSERT_TRUE(page(2));
   EXPECT_EQ(pages->contentOffset().x, 640);
   EXPECT_THAT(pager->log, ElementsAre("begin drag", "end drag, decelerate", "rest at 640"));
-  EXPECT_THAT(describeScreen(), ::testing::StartsWith("pages 3 of 4\npicture GuidePage3.png\n"));
+  EXPECT_THAT(describeScreen(), ::testing::StartsWith("pages 3 of 4\npicture GuidePage3.png: "));
   EXPECT_EQ(page(4).error, "there is no page 4 (4 pages)");
 
   // A drag of less than half a page falls back; past the end it stops at the last page.

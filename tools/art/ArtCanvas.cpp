@@ -92,6 +92,13 @@ void ArtCanvas::text(const std::string& text, double x, double y, double w, doub
                      const Rgba& colour, double maxSize, bool bold, Align align,
                      const Rgba& outline, double outlineWidth) {
   if (text.empty() || w <= 0 || h <= 0) return;
+  if (words_) {
+    double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    words_->push_back({text, std::min(x0, x1) / scale_, std::min(y0, y1) / scale_,
+                       std::abs(x1 - x0) / scale_, std::abs(y1 - y0) / scale_});
+  }
   PangoLayout* layout = pango_cairo_create_layout(cr_);
   PangoContext* context = pango_layout_get_context(layout);
   pango_cairo_context_set_font_options(context, fontOptions());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -31,9 +32,17 @@ class ArtCanvas {
   void text(const std::string& text, double x, double y, double w, double h, const Rgba& colour,
             double maxSize, bool bold = true, Align align = Align::Center,
             const Rgba& outline = {0, 0, 0, 0}, double outlineWidth = 0);
+  // From now on each text drawn is also kept in `words`, its box in the picture's points (the
+  // context's device space over `scale`).
+  void keepWords(std::vector<ArtWord>* words, double scale) {
+    words_ = words;
+    scale_ = scale;
+  }
 
  private:
   cairo_t* cr_;
+  std::vector<ArtWord>* words_ = nullptr;
+  double scale_ = 1;
 };
 
 Rgba mix(const Rgba& a, const Rgba& b, double t);

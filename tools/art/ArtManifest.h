@@ -13,7 +13,7 @@ struct Rgba {
 
 // One picture of the manifest: a line "file | WxH | kind | caption | colours | options".
 struct ArtEntry {
-  std::string file;              // under the folder drawn into, with its "@2x" when drawn at scale 2
+  std::string file;  // under the folder drawn into, with its "@2x" when drawn at scale 2
   double width = 0, height = 0;  // points
   int scale = 1;                 // pixels per point, from the file's "@Nx" or its scale= option
   std::string kind;
@@ -29,6 +29,14 @@ struct ArtEntry {
   double number(const std::string& key, double fallback) const;
   // A list of numbers "a,b,c" under the key; empty when it is not there.
   std::vector<double> numbers(const std::string& key) const;
+};
+
+// Words drawn in a picture, in the box (picture points) they were fitted to; `chosen` marks the
+// chosen half of a two-sided switch.
+struct ArtWord {
+  std::string text;
+  double x = 0, y = 0, w = 0, h = 0;
+  bool chosen = false;
 };
 
 // The manifest: one picture a line, "#" comments and blank lines allowed.

@@ -1,5 +1,6 @@
 #include "tools/art/ArtPainter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -1200,18 +1201,34 @@ const std::map<std::string, Paint>& kindsTable() {
 
 }  // namespace
 
-bool ArtPainter::paint(cairo_t* cr, const ArtEntry& entry, std::string& error) {
+bool ArtPainter::paint(cairo_t* cr, const ArtEntry& entry, std::string& error,
+                       std::vector<ArtWord>* words) {
   auto it = kindsTable().find(entry.kind);
   if (it == kindsTable().end()) {
     error = "no kind \"" + entry.kind + "\"";
     return false;
   }
   ArtCanvas canvas(cr);
+  std::vector<ArtWord> drawn;
+  if (words) canvas.keepWords(&drawn, entry.scale);
   cairo_save(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   Context k{entry, canvas, cr, entry.width, entry.height, error};
   const bool ok = it->second(k);
   cairo_restore(cr);
+  if (!words) return ok;
+  // What the line gives the picture to say, not the marks a kind draws by itself ("福" on a
+  // gift, a glyph's letters): its caption (each side of a switch's), its options' texts.
+  std::vector<std::string> said{entry.caption};
+  if (const auto slash = entry.caption.find('/'); slash != std::string::npos)
+    said.insert(said.end(), {entry.caption.substr(0, slash), entry.caption.substr(slash + 1)});
+  for (const auto& [key, value] : entry.options) said.push_back(value);
+  const bool leftChosen = entry.option("side", "left") == "left";
+  for (auto& word : drawn) {
+    if (std::find(said.begin(), said.end(), word.text) == said.end()) continue;
+    if (entry.kind == "switch") word.chosen = (word.x < entry.width / 2) == leftChosen;
+    words->push_back(std::move(word));
+  }
   return ok;
 }
 

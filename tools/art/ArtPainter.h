@@ -14,8 +14,10 @@ namespace art {
 // head, photo, cover, prize, poster, gift.
 class ArtPainter {
  public:
-  // False, with `error`, for an unknown kind or glyph.
-  static bool paint(cairo_t* cr, const ArtEntry& entry, std::string& error);
+  // False, with `error`, for an unknown kind or glyph. With `words`, what the picture says:
+  // the texts of its manifest line it drew (caption, lines, button text...), where they stand.
+  static bool paint(cairo_t* cr, const ArtEntry& entry, std::string& error,
+                    std::vector<ArtWord>* words = nullptr);
   static std::vector<std::string> kinds();
 };
 

@@ -1,5 +1,8 @@
 // Writes the app's stand-in pictures from the manifest, or checks resources/ against it:
 //   varsk-art MANIFEST DIR [FILE...]           draws every picture (or the named ones) into DIR
+//   ... --words FILE                           also writes (or checks) what each picture says:
+//                                              the words drawn in it and where, in JSON, by the
+//                                              name the app asks for
 //   varsk-art --check MANIFEST DIR             fails when a picture in DIR is not what the
 //                                              manifest draws, another scale of it shadows it,
 //                                              or a PNG under DIR is drawn by no line of it
@@ -8,12 +11,16 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/art/ArtCanvas.h"
 #include "tools/art/ArtManifest.h"
@@ -25,12 +32,13 @@ namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-Surface render(const art::ArtEntry& e, std::string& error) {
+Surface render(const art::ArtEntry& e, std::string& error,
+               std::vector<art::ArtWord>* words = nullptr) {
   Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.pixelWidth(), e.pixelHeight()),
             cairo_surface_destroy);
   cairo_t* cr = cairo_create(s.get());
   cairo_scale(cr, e.scale, e.scale);
-  const bool ok = art::ArtPainter::paint(cr, e, error);
+  const bool ok = art::ArtPainter::paint(cr, e, error, words);
   cairo_destroy(cr);
   if (!ok) return Surface(nullptr, cairo_surface_destroy);
   cairo_surface_flush(s.get());
@@ -74,6 +82,47 @@ std::string stemOf(const std::string& file) {
   for (const char* s : {"@2x", "@3x"})
     if (stem.ends_with(s)) stem.resize(stem.size() - 3);
   return stem;
+}
+
+// Lines of a caption run on as one text, as the player reads them: with a blank between
+// latin words, none between Chinese characters.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    const bool latin = !out.empty() && static_cast<unsigned char>(out.back()) < 0x80 &&
+                       i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0x80;
+    if (latin) out += ' ';
+  }
+  return out;
+}
+
+double rounded(double points) { return std::round(points * 10) / 10; }
+
+// The words file: a line a picture that says anything, by the name the app asks for.
+std::string wordsFile(const std::vector<art::ArtEntry>& entries,
+                      const std::map<std::string, std::vector<art::ArtWord>>& words) {
+  std::string out = "{\n";
+  bool first = true;
+  for (const auto& e : entries) {
+    auto it = words.find(e.file);
+    if (it == words.end() || it->second.empty()) continue;
+    nlohmann::json said = nlohmann::json::array();
+    for (const auto& w : it->second) {
+      nlohmann::json word{{"says", oneLine(w.text)},
+                          {"box", {rounded(w.x), rounded(w.y), rounded(w.w), rounded(w.h)}}};
+      if (w.chosen) word["chosen"] = true;
+      said.push_back(std::move(word));
+    }
+    nlohmann::json picture{{"size", {e.width, e.height}}, {"words", said}};
+    out += (first ? "" : ",\n") + nlohmann::json(stemOf(e.file) + ".png").dump() + ": " +
+           picture.dump();
+    first = false;
+  }
+  return out + "\n}\n";
 }
 
 // Every picture on a grey page, each in a cell with its name under it.
@@ -122,6 +171,12 @@ int main(int argc, char** argv) {
   const bool check = !args.empty() && args[0] == "--check";
   const bool contact = !args.empty() && args[0] == "--sheet";
   if (check || contact) args.erase(args.begin());
+  std::string wordsPath;
+  if (auto at = std::find(args.begin(), args.end(), "--words"); at != args.end()) {
+    if (at + 1 == args.end()) return usage();
+    wordsPath = *(at + 1);
+    args.erase(at, at + 2);
+  }
   if (args.size() < 2) return usage();
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
@@ -145,9 +200,14 @@ int main(int argc, char** argv) {
     return sheet(shown, args[1]);
   }
   int problems = 0, written = 0;
+  std::map<std::string, std::vector<art::ArtWord>> words;
   for (const auto& e : *entries) {
-    if (!only.empty() && !only.count(e.file)) continue;
-    auto drawn = render(e, error);
+    auto* said = wordsPath.empty() ? nullptr : &words[e.file];
+    if (!only.empty() && !only.count(e.file)) {
+      if (said) render(e, error, said);
+      continue;
+    }
+    auto drawn = render(e, error, said);
     if (!drawn) {
       std::cerr << args[0] << ":" << e.line << ": " << e.file << ": " << error << "\n";
       ++problems;
@@ -201,6 +261,21 @@ int main(int argc, char** argv) {
         std::cerr << file << ": in " << dir.string() << " but drawn by no line of the manifest\n";
         ++problems;
       }
+    }
+  }
+  if (!wordsPath.empty()) {
+    const std::string text = wordsFile(*entries, words);
+    std::ifstream stored(wordsPath, std::ios::binary);
+    std::ostringstream held;
+    held << stored.rdbuf();
+    if (check && held.str() != text) {
+      std::cerr << wordsPath
+                << ": not what the manifest's pictures say (regenerate with the art "
+                   "target)\n";
+      ++problems;
+    } else if (!check && !(std::ofstream(wordsPath, std::ios::binary) << text)) {
+      std::cerr << "varsk-art: cannot write " << wordsPath << "\n";
+      ++problems;
     }
   }
   if (!check)

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace console {
+
+// SIGTERM and SIGHUP end the console as quit does, where their default would kill it on the
+// spot: the terminal gets its modes back, the peer's sandbox goes, the history is kept. The
+// handler only notes the signal; the console's waits and loops look at it and wind down.
+void catchEndSignals();
+// Whether an ending signal came (safe anywhere), and which one (0 when none).
+bool endRequested();
+int endSignal();
+// Once the console has wound down: the program ends by the signal that asked it to, as the
+// process that sent it expects.
+void endBySignal();
+
+}  // namespace console

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The console on a terminal: it writes every byte however slowly the terminal is read (a
+terminal stopped with Ctrl-S, a reader that pauses), says what it cannot use and what ends a
+wait in a line of its own, and leaves the terminal's flags and modes as it found them on every way out: quit, Ctrl-D,
+SIGTERM at the prompt, SIGHUP in a wait, the end of a script.
+
+    terminal_test.py VARSK_BOX
+"""
+import fcntl
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+VARSK_BOX = sys.argv[1]
+# The help's last row: one whole help printed.
+HELP_END = b"quit                ends the console"
+
+
+class Console:
+    """varsk-box on a pseudo-terminal of its own, which the test keeps open on both sides."""
+
+    def __init__(self, *options):
+        self.master, self.slave = pty.openpty()
+        self.flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+        self.modes = termios.tcgetattr(self.slave)
+        self.shown = b""
+        home = tempfile.mkdtemp()
+        self.process = subprocess.Popen(
+            [VARSK_BOX, "--home", home, "--settle", "1", *options],
+            stdin=self.slave, stdout=self.slave, stderr=self.slave, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+
+    def read_for(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], max(0, end - time.monotonic()))
+            if not ready:
+                return
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.shown += data
+
+    def wait_for(self, text, times=1, seconds=20):
+        end = time.monotonic() + seconds
+        while self.shown.count(text) < times:
+            if time.monotonic() >= end:
+                self.fail(f"the terminal never showed {text!r} {times} times")
+            self.read_for(0.05)
+
+    def at_prompt(self, mark=0, seconds=20):
+        end = time.monotonic() + seconds
+        while not (self.shown.endswith(b"> ") and b"\n" in self.shown[mark:]):
+            if time.monotonic() >= end:
+                self.fail("the console never came back to its prompt")
+            self.read_for(0.05)
+
+    def enter(self, line):
+        """Types a line at the prompt; what the console printed for it, once it prompts again."""
+        self.at_prompt()
+        mark = len(self.shown)
+        os.write(self.master, line + b"\r")
+        self.at_prompt(mark)
+        return self.shown[mark:]
+
+    def keys(self, data):
+        os.write(self.master, data)
+
+    def end(self, expected_status, seconds=20):
+        try:
+            status = self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.fail("the console did not end")
+        self.read_for(0.1)
+        if status != expected_status:
+            self.fail(f"the console ended with {status}, not {expected_status}")
+        flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+        if flags != self.flags:
+            self.fail(f"the terminal's flags are {flags:#x}, not {self.flags:#x} as before")
+        if termios.tcgetattr(self.slave) != self.modes:
+            self.fail("the terminal's modes are not what they were before")
+        os.close(self.master)
+        os.close(self.slave)
+
+    def fail(self, why):
+        sys.stderr.write(f"terminal_test: {why}\n--- the terminal showed:\n")
+        sys.stderr.write(self.shown[-6000:].decode(errors="replace") + "\n")
+        sys.exit(1)
+
+
+def failure_line(console, printed):
+    for line in printed.split(b"\r\n"):
+        if line.startswith(b"failed:"):
+            return line
+    console.fail(f"no failure line in {printed!r}")
+
+
+# Output stopped with Ctrl-S while six helps are asked for, and nothing read for 2 s: once
+# the terminal goes on, every help arrives whole, and the console still answers after them.
+console = Console()
+console.at_prompt()
+console.keys(b"\x13" + b"help\r" * 6)
+time.sleep(2)
+console.keys(b"\x11")
+console.wait_for(HELP_END, 6)
+if b"failed" in console.enter(b"page 1"):
+    console.fail("the console no longer answers after the stopped terminal")
+
+# Ctrl-C ends a wait: the terminal echoes it, and what the console says next starts a line of
+# its own.
+console.at_prompt()
+console.keys(b"wait 30\r")
+console.wait_for(b"wait 30\r\n")
+console.read_for(0.3)
+console.keys(b"\x03")
+console.wait_for(b"(wait ended early)")
+if b"^C\r\n(wait ended early)" not in console.shown:
+    console.fail("the wait's end is said on the line of the ^C")
+
+# A long line is quoted in part, bytes that are not UTF-8 are said, not echoed, and the half
+# of a character cut short by Enter is not carried into the next line.
+said = failure_line(console, console.enter("tap ".encode() + "查".encode() * 2000))
+if b"(2,000 characters)" not in said or said.decode().count("查") != 100:
+    console.fail(f"the long line's failure quotes too much: {said.decode()[:300]}")
+for line, expected in [(b"tap ab\xffcd", b"the line is not UTF-8 at byte 7"),
+                       (b"tap \xe6\x9f", b"the line is not UTF-8 at byte 5"),
+                       (b"\xa5x", b"the line is not UTF-8 at byte 1"),
+                       (b"page 0", None)]:
+    printed = console.enter(line)
+    said = failure_line(console, printed) if expected else None
+    if expected and said != b"failed: " + expected:
+        console.fail(f"{line!r} was said as {said!r}, not {expected!r}")
+    if not expected and b"failed" in printed:
+        console.fail(f"{line!r} after the broken lines failed: {printed!r}")
+console.keys(b"quit\r")
+console.end(0)
+
+# Ctrl-D on an empty line.
+console = Console()
+console.at_prompt()
+console.keys(b"\x04")
+console.end(0)
+
+# SIGTERM at the prompt, where the terminal is in the line editor's modes.
+console = Console()
+console.at_prompt()
+console.keys(b"ta")
+console.read_for(0.3)
+console.process.send_signal(signal.SIGTERM)
+console.end(-signal.SIGTERM)
+
+# SIGHUP in a wait.
+console = Console()
+console.at_prompt()
+console.keys(b"wait 30\r")
+console.wait_for(b"wait 30\r\n")
+console.read_for(0.3)
+console.process.send_signal(signal.SIGHUP)
+console.end(-signal.SIGHUP)
+
+# The end of a script, its lines printed on the terminal.
+script = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
+script.write("page 1\nhelp\n")
+script.close()
+console = Console("--script", script.name)
+console.wait_for(HELP_END)
+console.end(0)
