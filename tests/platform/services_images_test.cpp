@@ -95,6 +95,13 @@ double peakMiB() {
   return 0;
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// Its shadow memory and its quarantine of freed blocks are no part of the app's cost.
+constexpr bool kPeakIsTheApps = false;
+#else
+constexpr bool kPeakIsTheApps = true;
+#endif
+
 // Starts the peak over from what the process holds now, where the kernel allows it.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -343,7 +350,9 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   }
   EXPECT_EQ(PictureBudget::shared()->heldBytes(), views.size() * 280 * 280 * 4)
       << "each decoded at its drawn size: filling 140 x 100 points, 280 x 280 pixels";
-  EXPECT_LT(peak, kMostMiB) << "the process's peak, MiB";
+  if (kPeakIsTheApps) {
+    EXPECT_LT(peak, kMostMiB) << "the process's peak, MiB";
+  }
   RecordProperty("peak_mib", std::to_string(static_cast<int>(peak)));
 }
 
