@@ -31,10 +31,12 @@ class MakerSimChild {
     return VARSK_MAKER_SIM;
   }
 
-  MakerSimChild() {
+  // `extra` goes on its command line too (--data DIR: another copy of its data).
+  explicit MakerSimChild(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {program(), "--service-port",   "0", "--static-port",
                                      "0",       "--login-port",     "0", "--im-port",
                                      "0",       "--im-lookup-port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/kit/Notifications.h"
+#include "app/login/SSOLoginTool.h"
 #include "app/login/SessionRecords.h"
 #include "app/service/AFNetWorkTool.h"
 #include "im/IMFMDBTool.h"
@@ -128,12 +129,47 @@ IMDravTool::~IMDravTool() {
 
 void IMDravTool::createAccountWithST(const std::string& st, const std::string& userId,
                                      const std::string& userName) {
+  // A new start by the app, not one of the client's own.
+  freshLoginUsed_ = false;
+  freshLoginPending_ = false;
+  startSession(st, userId, userName);
+}
+
+void IMDravTool::startSession(const std::string& st, const std::string& userId,
+                              const std::string& userName) {
   str_ST_ = st;
   str_userId_ = userId;
   str_userName_ = userName;
-  // A new start by the app, not one of the link's own restarts.
   failedRestarts_ = 0;
   startUDPSocket();
+}
+
+bool IMDravTool::canLogInAgain() {
+  if (!SessionRecords::hasAppSession() ||
+      !platform::UserDefaults::standard().has(SessionRecords::kImSession))
+    return false;
+  // The IM login renews with the app login's credentials, as the app's own renewal does.
+  auto saved = SessionRecords::credentials(SessionRecords::kAppCredentials);
+  return saved && !saved->account.empty() && !saved->pwd.empty();
+}
+
+void IMDravTool::freshLogin() {
+  if (!freshLoginPending_) return;
+  freshLoginPending_ = false;
+  auto saved = SessionRecords::credentials(SessionRecords::kAppCredentials);
+  const int code = saved && canLogInAgain() ? SSOLoginTool::sharedInstance().loginWithAccount(
+                                                  saved->account, saved->type, saved->pwd)
+                                            : -1;
+  if (code != 0) {
+    // A failed login has ended the IM session already; the refusal stands.
+    platform::log("IM: the fresh login after a refused one failed");
+    reportStatus(imstatus::kLoginRefused);
+    return;
+  }
+  const platform::Json session =
+      platform::UserDefaults::standard().dictionary(SessionRecords::kImSession);
+  startSession(platform::jsonText(session, "ST"), platform::jsonText(session, "id"),
+               platform::jsonText(session, "userName"));
 }
 
 void IMDravTool::startUDPSocket() { startLookups(0); }
@@ -277,10 +313,17 @@ Bytes IMDravTool::dataReq_KeepAlive() { return IMFrameBuilder::keepAlive(myId(),
 void IMDravTool::dataRsp_LoginWithData(const IMLoginReply& reply) {
   stop(udpConnectTimer_tcp_);
   if (reply.result != 0) {
-    // Parked: connected, nothing more sent until the link restarts or the client is started.
+    // Not left connected: a connected client is never started again by the app.
+    tcpClient_->cutOffSocket();
+    freshLoginPending_ = !freshLoginUsed_ && canLogInAgain();
+    freshLoginUsed_ = true;
     reportStatus(imstatus::kLoginRefused);
+    // The login blocks, so it runs on a later turn, outside the link's read.
+    if (freshLoginPending_)
+      platform::dispatchMain(platform::weakCall(shared_from_this(), &IMDravTool::freshLogin));
     return;
   }
+  freshLoginUsed_ = false;
   reportStatus(imstatus::kLoginSucceeded);
   SrvCheckNum_ = reply.checkNum;
   ClientCheckNum_ = reply.clientCheckNum;
@@ -432,6 +475,7 @@ void IMDravTool::dataRsp_KickUserWithData(const IMKicked&) {
 }
 
 void IMDravTool::loginOutAction() {
+  freshLoginPending_ = false;
   auto& link = *tcpClient_;
   link.sendMsgWithData(dataReq_LoginOut());
   if (link.connectTimer()) link.connectTimer()->invalidate();

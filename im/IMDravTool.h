@@ -81,6 +81,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   // and failures go to the status delegate only.
   void createAccountWithST(const std::string& st, const std::string& userId,
                            const std::string& userName);
+  // Whether a refused login is followed by a fresh login that has not run yet: the refusal
+  // (status 5) is then not the last word.
+  bool freshLoginPending() const { return freshLoginPending_; }
 
   // Friend operations. A request is built (and its status reported) only when it can be
   // written: without a connection nothing is sent or stored and the result says so.
@@ -102,6 +105,13 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   // Sends the logout frame on a live connection, then cuts the link and stops its timers.
   // Safe without a session or a connection; the credentials are kept.
   void loginOutAction();
+
+  // A refused login ends its connection. The first refusal since the app started the client
+  // (or since a login last succeeded) logs the saved account in again for a new ticket and
+  // starts over with it; a second one leaves the client stopped, to be started again by the
+  // app. A stale ticket (the account logged in again elsewhere, a login whose record the disk
+  // could not keep) is refused this way.
+  void freshLogin();
 
   // The links: the lookup repeated until answered, then the connect and login repeated until
   // the login reply. Starts with a lookup at once.
@@ -204,6 +214,9 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
 
  private:
   IMDravTool() = default;
+  void startSession(const std::string& st, const std::string& userId, const std::string& userName);
+  // Whether the saved login can be run again for the IM session.
+  static bool canLogInAgain();
   // The shared client logs out whenever a session ends (notifications::kSessionEnded).
   void listenForSessionEnd();
   void reportStatus(int code, const std::optional<Bytes>& data = std::nullopt,
@@ -248,6 +261,10 @@ class IMDravTool : public std::enable_shared_from_this<IMDravTool> {
   std::optional<double> lastLookupAt_;
   // The restarts in a row since a link last stood.
   int failedRestarts_ = 0;
+  // The fresh login after a refusal: used since the last start by the app or the last
+  // successful login, and not run yet.
+  bool freshLoginUsed_ = false;
+  bool freshLoginPending_ = false;
   platform::Subscription sessionEndObserver_;
 };
 

@@ -38,6 +38,9 @@ std::string HomeVC_third::imId() {
 
 void HomeVC_third::viewDidLoad() {
   BaseNavigationViewController::viewDidLoad();
+  // Titled from the start: a client that never reports (an unreadable store, a stopped client)
+  // must not leave the bar blank.
+  navigationItem()->setTitle(kTitle);
   dataAry_.clear();
   const platform::Rect bounds = view()->bounds();
   tableView_ = platform::make<platform::TableView>(
@@ -113,6 +116,12 @@ void HomeVC_third::statusForIM(int code, const std::optional<Bytes>&,
     case imstatus::kChatReceived:
       refreshAndReloadUIData();
       break;
+    case imstatus::kLoginRefused:
+      // A fresh login follows the first refusal; only the last one is the player's business.
+      if (IMDravTool::sharedInstance().freshLoginPending()) break;
+      replyWait_.hideFromView(*view());
+      loginUIWithType(2);
+      break;
     case imstatus::kLoggedInElsewhere:
       loginUIWithType(2);
       break;
@@ -122,6 +131,7 @@ void HomeVC_third::statusForIM(int code, const std::optional<Bytes>&,
 }
 
 void HomeVC_third::loginUIWithType(int type) {
+  navigationItem()->setTitle(kTitle);
   tableView_->setHidden(true);
   navigationItem()->setLeftBarButtonItem(nullptr);
   navigationItem()->setRightBarButtonItem(nullptr);

@@ -44,9 +44,8 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-// A view of a picture's pixels as a Cairo surface; the picture must outlive it.
-Surface surfaceOf(const Image& image) {
-  const PixelBuffer& px = image.pixels();
+// A view of pixels as a Cairo surface; the pixels must outlive it.
+Surface surfaceOf(const PixelBuffer& px) {
   return adopt(cairo_image_surface_create_for_data(const_cast<unsigned char*>(px.data.data()),
                                                    CAIRO_FORMAT_ARGB32, px.width, px.height,
                                                    px.stride));
@@ -389,9 +388,10 @@ void BitmapContext::setLineJoin(LineJoin join) {
 
 void BitmapContext::drawImage(const Image& image, const Rect& rect,
                               const std::optional<Color>& tint) {
-  if (image.isEmpty() || rect.isEmpty()) return;
-  const PixelBuffer& px = image.pixels();
+  if (rect.isEmpty() || image.isKnownEmpty()) return;
   if (const auto& caps = image.capInsets()) {
+    if (image.isEmpty()) return;
+    const PixelBuffer& px = image.pixels();
     // Nine pieces: corners as they are, edges stretched along, the middle both ways. Caps
     // wider than the rect shrink in proportion, as a phone draws them.
     const double k = image.scale();
@@ -424,7 +424,13 @@ void BitmapContext::drawImage(const Image& image, const Rect& rect,
       }
     return;
   }
-  impl_->drawSurface(surfaceOf(image).get(), px.width, px.height, rect, tint);
+  // Decoded for the size it takes on the bitmap, whatever transform is in force.
+  double wx = rect.width(), wy = 0, hx = 0, hy = rect.height();
+  cairo_user_to_device_distance(impl_->cr, &wx, &wy);
+  cairo_user_to_device_distance(impl_->cr, &hx, &hy);
+  const auto px = image.pixelsToDraw({std::hypot(wx, wy), std::hypot(hx, hy)});
+  if (!px || px->isEmpty() || !px->isConsistent()) return;
+  impl_->drawSurface(surfaceOf(*px).get(), px->width, px->height, rect, tint);
 }
 
 void BitmapContext::drawText(const std::string& text, const Rect& rect, const Font& font,

@@ -14,6 +14,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PictureBudget.h"
 
 namespace platform {
 
@@ -104,17 +105,20 @@ ImagePtr loadFile(const fs::path& path, const std::string& name, double scale) {
   if (!bytes) return nullptr;
   // The header alone, under the decoders' size limit: a picture too large to decode is missing
   // now rather than empty when first drawn.
-  std::optional<Size> pixelSize;
-  if (ImageCodec::looksLikePng(*bytes))
-    pixelSize = ImageCodec::pngPixelSize(*bytes);
-  else if (ImageCodec::looksLikeJpeg(*bytes))
-    pixelSize = ImageCodec::jpegPixelSize(*bytes);
+  auto pixelSize = ImageCodec::pixelSize(*bytes);
   if (!pixelSize) {
     log("graphics: " + path.string() + " is neither a readable PNG nor JPEG");
     return nullptr;
   }
   return Image::decodedOnUse(name, std::move(*bytes), *pixelSize, scale);
 }
+
+const PixelBuffer& noPixels() {
+  static const PixelBuffer none;
+  return none;
+}
+
+bool drawable(const PixelBuffer& pixels) { return !pixels.isEmpty() && pixels.isConsistent(); }
 
 ImagePtr findNamed(const std::string& name) {
   if (!staysInside(name)) return nullptr;
@@ -157,47 +161,117 @@ std::shared_ptr<Image> Image::emptyNamed(const std::string& name) {
   return std::make_shared<Image>(name, PixelBuffer{}, 1.0);
 }
 
-struct Image::Undecoded {
+Image::Image(std::string name, PixelBuffer pixels, double scale)
+    : name_(std::move(name)),
+      pixels_(std::make_shared<const PixelBuffer>(std::move(pixels))),
+      scale_(scale) {}
+
+// The encoded bytes of a picture decoded on use, and what has been learnt by decoding them.
+// Pixels decoded for drawing live in the budget, under this source's address.
+struct Image::Source {
   std::string bytes;
   Size pixelSize;
-  std::once_flag once;
-  PixelBuffer pixels;
+  std::mutex mutex;
+  std::shared_ptr<const PixelBuffer> whole;  // once pixels() has been asked for
   std::atomic<bool> failed{false};
+  std::atomic<bool> decoded{false};  // some decode succeeded
+  // Held so that the budget outlives the source, whenever the source goes.
+  std::shared_ptr<PictureBudget> budget = PictureBudget::shared();
 
-  const PixelBuffer& decode(const std::string& name) {
-    std::call_once(once, [&] {
-      auto out = ImageCodec::looksLikePng(bytes) ? ImageCodec::decodePng(bytes)
-                                                 : ImageCodec::decodeJpeg(bytes);
-      if (out) {
-        pixels = std::move(*out);
-      } else {
-        log("graphics: the picture " + name + " does not decode");
-        failed = true;
-      }
+  ~Source() { budget->forget(this); }
+
+  // Decodes to width x height (0 x 0: whole), noting whether it worked.
+  std::optional<PixelBuffer> decode(const std::string& name, int width, int height) {
+    auto out = ImageCodec::decodeToSize(bytes, width, height);
+    if (!out) {
+      if (!failed) log("graphics: the picture " + name + " does not decode");
+      failed = true;
+    } else {
+      decoded = true;
+    }
+    return out;
+  }
+
+  const PixelBuffer& decodeWhole(const std::string& name) {
+    std::lock_guard lock(mutex);
+    if (!whole) {
+      auto out = failed ? std::nullopt : decode(name, 0, 0);
+      whole = std::make_shared<const PixelBuffer>(out ? std::move(*out) : PixelBuffer{});
+      // Drawing takes the whole picture from now on; the bytes have served.
+      budget->forget(this);
       std::string().swap(bytes);
-    });
+    }
+    return *whole;
+  }
+
+  std::shared_ptr<const PixelBuffer> decodeToDraw(const std::string& name, Size device) {
+    std::lock_guard lock(mutex);
+    if (whole) return whole;
+    if (failed) return nullptr;
+    auto side = [](double asked, double own) {
+      const double rounded = std::ceil(asked - 1e-6);
+      return static_cast<int>(std::clamp(rounded, 1.0, own));
+    };
+    const int width = side(device.width, pixelSize.width);
+    const int height = side(device.height, pixelSize.height);
+    if (auto kept = budget->find(this, width, height)) return kept;
+    auto out = decode(name, width, height);
+    if (!out) return nullptr;
+    auto pixels = std::make_shared<const PixelBuffer>(std::move(*out));
+    budget->keep(this, pixels);
     return pixels;
+  }
+
+  bool isEmpty(const std::string& name) {
+    {
+      std::lock_guard lock(mutex);
+      if (whole) return !drawable(*whole);
+    }
+    if (failed) return true;
+    if (decoded) return false;
+    // The smallest decode reads every byte, and so finds every fault, holding one pixel.
+    std::lock_guard lock(mutex);
+    return !decode(name, 1, 1);
   }
 };
 
 std::shared_ptr<Image> Image::decodedOnUse(std::string name, std::string bytes, Size pixelSize,
                                            double scale) {
   auto image = std::make_shared<Image>(std::move(name), PixelBuffer{}, scale > 0 ? scale : 1.0);
-  image->undecoded_ = std::make_shared<Undecoded>();
-  image->undecoded_->bytes = std::move(bytes);
-  image->undecoded_->pixelSize = pixelSize;
+  image->pixels_ = nullptr;
+  image->source_ = std::make_shared<Source>();
+  image->source_->bytes = std::move(bytes);
+  image->source_->pixelSize = pixelSize;
   return image;
 }
 
-bool Image::isEmpty() const {
-  const PixelBuffer& p = pixels();
-  return p.isEmpty() || !p.isConsistent();
+std::shared_ptr<Image> Image::fromDataOnUse(std::string bytes, double scale) {
+  auto pixelSize = ImageCodec::pixelSize(bytes);
+  if (!pixelSize) return nullptr;
+  return decodedOnUse("", std::move(bytes), *pixelSize, scale);
 }
 
-bool Image::isKnownEmpty() const { return undecoded_ ? undecoded_->failed.load() : isEmpty(); }
+bool Image::isEmpty() const {
+  if (source_) return source_->isEmpty(name_);
+  return !drawable(pixels());
+}
+
+bool Image::isKnownEmpty() const { return source_ ? source_->failed.load() : isEmpty(); }
 
 const PixelBuffer& Image::pixels() const {
-  return undecoded_ ? undecoded_->decode(name_) : pixels_;
+  if (source_) return source_->decodeWhole(name_);
+  return pixels_ ? *pixels_ : noPixels();
+}
+
+std::shared_ptr<const PixelBuffer> Image::pixelsToDraw(Size devicePixels) const {
+  if (source_) return source_->decodeToDraw(name_, devicePixels);
+  return pixels_;
+}
+
+std::size_t Image::memoryCost() const {
+  if (!source_) return pixels().data.size();
+  std::lock_guard lock(source_->mutex);
+  return source_->bytes.size() + (source_->whole ? source_->whole->data.size() : 0);
 }
 
 std::shared_ptr<Image> Image::fromPixels(PixelBuffer pixels, double scale) {
@@ -233,9 +307,9 @@ std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale) {
 }
 
 Size Image::size() const {
-  if (undecoded_)
-    return {undecoded_->pixelSize.width / scale_, undecoded_->pixelSize.height / scale_};
-  return {pixels_.width / scale_, pixels_.height / scale_};
+  if (source_) return {source_->pixelSize.width / scale_, source_->pixelSize.height / scale_};
+  const PixelBuffer& p = pixels();
+  return {p.width / scale_, p.height / scale_};
 }
 
 std::string Image::pngData() const {

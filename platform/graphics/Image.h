@@ -41,26 +41,41 @@ class Image {
   static std::shared_ptr<Image> named(const std::string& name);
   // Throws std::invalid_argument when the buffer is smaller than its size and stride say.
   static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1.0);
-  // PNG or JPEG bytes; nothing when they decode as neither.
+  // PNG or JPEG bytes, decoded whole now; nothing when they decode as neither.
   static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1.0);
+  // PNG or JPEG bytes read as far as their header, decoded on use (see decodedOnUse); nothing
+  // when the header is neither or passes the decoders' size limit.
+  static std::shared_ptr<Image> fromDataOnUse(std::string bytes, double scale = 1.0);
   static std::shared_ptr<Image> emptyNamed(const std::string& name);
-  // A picture of pixelSize (from the header of its PNG or JPEG bytes) whose bytes decode on the
-  // first use of its pixels (or isEmpty), as a phone's picture does when first drawn: a screen
-  // that builds pages it never shows pays only for their headers. Bytes that fail to decode
-  // make an empty picture.
+  // A picture of pixelSize (from the header of its PNG or JPEG bytes) that keeps its bytes and
+  // decodes them on use, as a phone's picture does when first drawn: a screen that builds pages
+  // it never shows pays only for their headers. Drawn, it is decoded at most at the size it is
+  // drawn, and those pixels count against the PictureBudget, which may drop them; pixels()
+  // decodes it whole and keeps that. Bytes that fail to decode make an empty picture.
   static std::shared_ptr<Image> decodedOnUse(std::string name, std::string bytes, Size pixelSize,
                                              double scale);
 
   const std::string& name() const { return name_; }
   Size size() const;  // points
   double scale() const { return scale_; }
-  // Empty, too, when made directly from a buffer that does not hold what its size says.
+  // Empty, too, when made directly from a buffer that does not hold what its size says. A
+  // picture decoded on use that no decode has tried yet is decoded once to find out, and keeps
+  // nothing of it.
   bool isEmpty() const;
   // Empty as far as is known without decoding: a picture decoded on use has the pixels its
-  // header promised until a decode finds otherwise. Describing a screen asks this, not
-  // isEmpty, so that it decodes nothing.
+  // header promised until a decode finds otherwise. Describing and drawing a screen ask this,
+  // not isEmpty, so that they decode nothing they do not draw.
   bool isKnownEmpty() const;
+  // All the pixels, for work on the pixels themselves (cropping, filters, encoding, scanning):
+  // a picture decoded on use is decoded whole and keeps them.
   const PixelBuffer& pixels() const;
+  // The pixels to draw the picture into `devicePixels` (the drawn rectangle's size on the
+  // bitmap): for a picture decoded on use at most that size, each side rounded up and no larger
+  // than its own; otherwise all of them. Nothing when the picture does not decode.
+  std::shared_ptr<const PixelBuffer> pixelsToDraw(Size devicePixels) const;
+  // The bytes the picture itself holds: its pixels, or its encoded bytes and any whole decode
+  // kept (pixels decoded for drawing count against the PictureBudget instead).
+  std::size_t memoryCost() const;
 
   // PNG keeps the alpha; JPEG has none, so transparent parts come out black (as drawn over
   // black). Both give the empty text for an empty picture.
@@ -82,15 +97,14 @@ class Image {
   const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
 
   Image() = default;
-  Image(std::string name, PixelBuffer pixels, double scale)
-      : name_(std::move(name)), pixels_(std::move(pixels)), scale_(scale) {}
+  Image(std::string name, PixelBuffer pixels, double scale);
 
  private:
-  struct Undecoded;
+  struct Source;
 
   std::string name_;
-  PixelBuffer pixels_;
-  std::shared_ptr<Undecoded> undecoded_;  // the bytes behind a picture decoded on use
+  std::shared_ptr<const PixelBuffer> pixels_;  // copies of the picture share them
+  std::shared_ptr<Source> source_;             // the bytes behind a picture decoded on use
   double scale_ = 1.0;
   std::optional<EdgeInsets> capInsets_;
 };

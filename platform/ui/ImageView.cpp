@@ -67,7 +67,8 @@ Size ImageView::intrinsicContentSize() const { return image_ ? image_->size() : 
 
 void ImageView::draw(BitmapContext& context) const {
   const auto& img = currentImage();
-  if (!img || img->isEmpty()) return;
+  // Decodes nothing here: the picture is decoded as it is drawn, at the size it is drawn.
+  if (!img || img->isKnownEmpty()) return;
   // Like a phone, a picture larger than the view spills over unless the view clips.
   context.drawImage(*img, contentModeRect(contentMode(), img->size(), bounds()), imageTint_);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/login/LoginSettings.h"
+#include "app/login/SessionRecords.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "sim/im/ImServerFrames.h"
@@ -73,21 +75,90 @@ TEST_F(ImSessionTest, AnAccountWithoutFriendsClearsTheStoredOnesAndAsksNoHeadIma
   EXPECT_TRUE(headImageRequests().empty());
 }
 
-TEST_F(ImSessionTest, ALoginRefusedParksTheConnectionWithoutFurtherAttempts) {
+// A refused login ends its connection, so that whatever starts the client (the app, the
+// messages screen) finds it stopped and starts it again; without a saved login nothing follows
+// the refusal.
+TEST_F(ImSessionTest, ARefusedLoginEndsItsLinkAndWithoutASavedLoginNothingFollows) {
   // A ticket of the service interface is no ticket of the IM server.
-  start(im(), ssoLogin("demo", "demo1234", sim::ServiceInterface::kServiceId));
+  const ImAccount wrong = ssoLogin("demo", "demo1234", sim::ServiceInterface::kServiceId);
+  start(im(), wrong);
   ASSERT_TRUE(waitFor(imstatus::kLoginRefused));
   EXPECT_EQ(status().codes(), (std::vector<int>{imstatus::kLookupStarted, imstatus::kLookupAnswered,
                                                 imstatus::kLoginBuilt, imstatus::kLoginRefused}));
+  EXPECT_FALSE(im().tcpClient().socketConnectStatus());
+  EXPECT_FALSE(im().freshLoginPending());
 
-  // No new connect, no friend list, no keep-alive: the connection just waits.
   loop().advance(10);
   idle();
   EXPECT_EQ(received(IMCommand::Login, kDemo), 1u);
   EXPECT_EQ(received(IMCommand::FriendList, kDemo), 0u);
-  EXPECT_EQ(received(IMCommand::KeepAlive, kDemo), 0u);
-  EXPECT_TRUE(im().tcpClient().socketConnectStatus());
   EXPECT_EQ(status().codes().back(), imstatus::kLoginRefused);
+
+  start(im(), wrong);
+  ASSERT_TRUE(waitFor(imstatus::kLoginRefused, 2));
+  EXPECT_EQ(received(IMCommand::Login, kDemo), 2u) << "a stopped client starts again";
+}
+
+// A refused login with the player's login saved logs that account in again for a fresh
+// ticket, once: a stale ticket (a newer one issued since, as a login elsewhere or a login whose
+// record the disk did not keep leaves it) is replaced and the session goes on; a second
+// refusal, or a login that no longer works, is the last word.
+TEST_F(ImSessionTest, ARefusedLoginLogsTheSavedAccountInAgainOnce) {
+  struct Case {
+    const char* name;
+    const char* savedPassword;
+    bool refuseTheFreshTicket;
+    std::size_t logins;  // frames at the IM server
+    bool online;
+    bool imRecordKept;
+  };
+  const Case cases[] = {
+      {"a stale ticket", "demo1234", false, 2, true, true},
+      {"the fresh ticket refused too", "demo1234", true, 2, false, true},
+      {"a saved password that no longer logs in", "changed99", false, 1, false, false},
+  };
+  varsk::Config::shared().set(varsk::kLoginPort, std::to_string(loginHost_->port()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status().reports.clear();
+    const std::size_t loginsBefore = received(IMCommand::Login, kDemo);
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set(varsk::SessionRecords::kAppSession, platform::Json{{"id", "10001"}});
+    varsk::SessionRecords::saveCredentials(varsk::SessionRecords::kAppCredentials, "demo", 1,
+                                           c.savedPassword);
+    const ImAccount stale = ssoLogin("demo", "demo1234");
+    ssoLogin("demo", "demo1234");  // issued later: the first ticket is stale now
+    defaults.set(varsk::SessionRecords::kImSession,
+                 platform::Json{{"id", stale.id}, {"ST", stale.st}, {"userName", stale.userName}});
+    status().onReport = [&](int code) {
+      if (c.refuseTheFreshTicket && code == imstatus::kLoginBuilt && status().count(code) == 2)
+        tickets_.revoke(kDemo, sim::ImServer::kServiceId);
+    };
+
+    start(im(), stale);
+    ASSERT_TRUE(waitUntil([&] {
+      return status().count(imstatus::kFriendListStored) > 0 ||
+             (status().count(imstatus::kLoginRefused) > 0 && !im().freshLoginPending() &&
+              status().codes().back() == imstatus::kLoginRefused);
+    }));
+    idle();
+    status().onReport = nullptr;
+    EXPECT_EQ(received(IMCommand::Login, kDemo) - loginsBefore, c.logins);
+    EXPECT_EQ(status().count(imstatus::kFriendListStored) > 0, c.online);
+    EXPECT_EQ(im().tcpClient().socketConnectStatus(), c.online);
+    EXPECT_EQ(defaults.has(varsk::SessionRecords::kImSession), c.imRecordKept);
+    if (c.online) {
+      EXPECT_NE(im().str_ST(), stale.st);
+      EXPECT_EQ(im().str_ST(),
+                platform::jsonText(defaults.dictionary(varsk::SessionRecords::kImSession), "ST"))
+          << "the session runs on the fresh record";
+    } else {
+      EXPECT_EQ(status().count(imstatus::kLoginRefused), 2u) << "the first and the last word";
+    }
+    im().loginOutAction();
+    im().tcpClient().cutOffSocket();
+    ASSERT_TRUE(waitUntil([&] { return !imServer().isOnline(kDemo); }));
+  }
 }
 
 TEST_F(ImSessionTest, FriendNoticesStoreStatusAndAddressAndReportTheName) {

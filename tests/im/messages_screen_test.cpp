@@ -6,13 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/login/LoginSettings.h"
 #include "app/login/LoginVC.h"
+#include "app/login/SessionRecords.h"
 #include "im/chat/ChatMsgVC.h"
 #include "im/friends/AddFriendVC.h"
 #include "im/friends/IMFriendListVC.h"
 #include "im/friends/ShowMsgListVC.h"
 #include "im/messages/ChatShowListCell.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/Toast.h"
+#include "tests/im/full_disk_vfs.h"
 #include "tests/im/im_screens_fixture.h"
 #include "tests/support/Snapshot.h"
 
@@ -32,6 +36,17 @@ class MessagesScreen : public ImScreensTest {
   static std::optional<std::string> badge(HomeVC_third& home) {
     return home.tabBarItem()->badgeValue();
   }
+  // The player logged in with `savedPassword` kept, and an IM record whose ticket a later IM
+  // login has made stale.
+  void loggedInWithAStaleTicket(const std::string& savedPassword) {
+    varsk::Config::shared().set(varsk::kLoginPort, std::to_string(loginHost_->port()));
+    storeAppSession();
+    varsk::SessionRecords::saveCredentials(varsk::SessionRecords::kAppCredentials, "demo", 1,
+                                           savedPassword);
+    storeImSession(ssoLogin("demo", "demo1234"));
+    ssoLogin("demo", "demo1234");
+  }
+  static std::string title(HomeVC_third& home) { return home.navigationItem()->title(); }
 };
 
 TEST_F(MessagesScreen, WithoutTheImLoginOffersTheLoginOrSaysImIsNotConnected) {
@@ -177,6 +192,49 @@ TEST_F(MessagesScreen, FollowsTheImClientsReports) {
   EXPECT_TRUE(home->tableView()->isHidden());
   EXPECT_FALSE(home->navigationItem()->rightBarButtonItem());
   EXPECT_THAT(screen(), HasSubstr("\"IM未连接，请重新登录\""));
+}
+
+// A refused login is tried afresh once with the saved login; only when that fails too is the
+// player told, under the screen's own title, and the screen starts IM again when it shows again.
+TEST_F(MessagesScreen, ARefusedLoginIsTriedAfreshOnceThenTold) {
+  loggedInWithAStaleTicket("changed99");
+  auto home = openHome();
+  ASSERT_TRUE(platform::expectOnScreen("\"IM未连接，请重新登录\""));
+  EXPECT_EQ(title(*home), HomeVC_third::kTitle);
+  EXPECT_EQ(spinners(), 0u);
+  EXPECT_EQ(received(IMCommand::Login, kDemo), 1u) << "the fresh login failed before IM";
+  ASSERT_TRUE(platform::answerAlert("知道了"));
+
+  // Logged in again: shown again, the screen starts IM and goes online.
+  storeImSession(ssoLogin("demo", "demo1234"));
+  navigation_->popToRootViewController(false);
+  arrive();
+  navigation_->pushViewController(home, false);
+  arrive();
+  ASSERT_TRUE(waitUntil([&] { return received(IMCommand::EndFriendList, kDemo) == 1; }));
+  EXPECT_EQ(received(IMCommand::Login, kDemo), 2u);
+  EXPECT_EQ(title(*home), HomeVC_third::kTitle);
+  EXPECT_FALSE(home->tableView()->isHidden());
+}
+
+// A stale ticket on a launch whose store could not be read for a full disk: the screen is
+// titled from the start, says why its list is empty, and the fresh login brings IM online.
+TEST_F(MessagesScreen, AStaleTicketOnAFullDiskIsReplacedUnderTheScreensTitle) {
+  imtest::FullDisk full;
+  loggedInWithAStaleTicket("demo1234");
+  auto home = platform::make<HomeVC_third>();
+  home->view();
+  EXPECT_EQ(title(*home), HomeVC_third::kTitle) << "before the IM client reports anything";
+  navigation_->pushViewController(home, false);
+  arrive();
+  ASSERT_TRUE(platform::Toast::current());
+  EXPECT_EQ(platform::Toast::current()->text(), HomeVC_third::kUnreadableText);
+  // The end of the friend list goes out once the screen has had its report.
+  ASSERT_TRUE(waitUntil([&] { return received(IMCommand::EndFriendList, kDemo) == 1; }));
+  EXPECT_EQ(title(*home), HomeVC_third::kTitle);
+  EXPECT_EQ(received(IMCommand::Login, kDemo), 2u);
+  EXPECT_TRUE(im().tcpClient().socketConnectStatus());
+  EXPECT_THAT(screen(), Not(HasSubstr("IM未连接")));
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GrayBitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "tests/platform/graphics_pictures.h"
 #include "tests/support/SandboxTest.h"
 
+using graphicstest::expectNear;
 using platform::Image;
 using platform::ImagePtr;
 using platform::PixelBuffer;
@@ -66,13 +68,6 @@ std::string jpegClaiming(std::string jpeg, std::uint16_t width, std::uint16_t he
   jpeg[at + 7] = static_cast<char>(width >> 8);
   jpeg[at + 8] = static_cast<char>(width & 0xff);
   return jpeg;
-}
-
-void expectNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
-  for (int shift : {24, 16, 8, 0}) {
-    int a = (actual >> shift) & 0xff, e = (expected >> shift) & 0xff;
-    EXPECT_NEAR(a, e, tolerance) << std::hex << "actual 0x" << actual << " expected 0x" << expected;
-  }
 }
 
 }  // namespace
@@ -278,16 +273,16 @@ TEST_F(GraphicsImageTest, PicturesLargerThanTheDecoderTakesAreMissing) {
     bool taken;
   };
   const Case cases[] = {
-      {"widest", false, 32767, 1, true},         {"too_wide", false, 32768, 1, false},
-      {"tallest", false, 1, 32767, true},        {"too_tall", false, 1, 32768, false},
-      {"most_pixels", false, 8192, 4096, true},  {"too_many", false, 8192, 4097, false},
-      {"too_wide_jpeg", true, 32768, 8, false},  {"too_tall_jpeg", true, 8, 32768, false},
+      {"widest", false, 32767, 1, true},          {"too_wide", false, 32768, 1, false},
+      {"tallest", false, 1, 32767, true},         {"too_tall", false, 1, 32768, false},
+      {"most_pixels", false, 8192, 4096, true},   {"too_many", false, 8192, 4097, false},
+      {"too_wide_jpeg", true, 32768, 8, false},   {"too_tall_jpeg", true, 8, 32768, false},
       {"too_many_jpeg", true, 8192, 4097, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = c.isJpeg ? jpegClaiming(jpeg, c.width, c.height)
-                                       : pngClaiming(png, c.width, c.height);
+    const std::string bytes =
+        c.isJpeg ? jpegClaiming(jpeg, c.width, c.height) : pngClaiming(png, c.width, c.height);
     ASSERT_TRUE(platform::writeFileAtomically(
         dir / (std::string(c.name) + "@2x" + (c.isJpeg ? ".jpg" : ".png")), bytes));
     ImagePtr named = Image::named(c.name);

@@ -1,15 +1,24 @@
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/services/images/ImageCache.h"
 #include "platform/services/images/ImageDownloader.h"
 #include "platform/services/images/ImageLoader.h"
+#include "platform/testing/RenderScreen.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "sim/HttpServer.h"
+#include "tests/platform/graphics_pictures.h"
 #include "tests/platform/services_pictures.h"
 #include "tests/support/SandboxTest.h"
 
@@ -76,6 +85,25 @@ struct Loaded {
   ImageCacheType type = ImageCacheType::None;
   int calls = 0;
 };
+
+// The process's resident memory at its highest since the last reset, in MiB (VmHWM).
+double peakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return 0;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// Its shadow memory and its quarantine of freed blocks are no part of the app's cost.
+constexpr bool kPeakIsTheApps = false;
+#else
+constexpr bool kPeakIsTheApps = true;
+#endif
+
+// Starts the peak over from what the process holds now, where the kernel allows it.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 ImageLoader::Completion keep(Loaded& loaded) {
   return
@@ -245,4 +273,114 @@ TEST_F(ServicesImagesTest, TheSharedLoaderDownloadsOverHttpOnceThenServesFromIts
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return again.calls > 0; }, 10));
   EXPECT_EQ(again.type, ImageCacheType::Disk);
   EXPECT_EQ(server.requestsTo("/head/42.png").size(), 1u) << "the second request is not sent";
+}
+
+// Pictures of 5,792 x 5,792 (the largest square the decoders take, 100 to 500 KB each to
+// download) on a screen, downloaded into its image views and drawn as the console's `shot`
+// draws it: each costs its encoded bytes and the pixels it is drawn with, so the process stays
+// far under what one such picture decoded whole would take (128 MiB), and the shot shows them
+// all.
+TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
+  using graphicstest::Rgba;
+  constexpr int kSide = 5792;
+  constexpr double kMostMiB = 200;
+  auto flat = [](Rgba colour) { return [colour](int, int) { return colour; }; };
+  struct Picture {
+    const char* name;
+    std::string bytes;
+    Rgba colour;
+  };
+  const Rgba red{200, 30, 40, 255}, blue{10, 40, 220, 255}, veil{230, 220, 20, 128};
+  // The PNG as tightly packed as such pictures come; the others written quickly.
+  const Picture pictures[] = {
+      {"colour.png", graphicstest::pngOf(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, flat(red)), red},
+      {"alpha.png", graphicstest::pngOf(kSide, kSide, PNG_COLOR_TYPE_RGBA, 8, flat(veil), false, 1),
+       veil},
+      {"colour.jpg", graphicstest::jpegOf(kSide, kSide, JCS_RGB, flat(blue)), blue},
+  };
+  sim::HttpServer server;
+  ASSERT_TRUE(server.start(0));
+  for (const auto& picture : pictures) {
+    ASSERT_FALSE(picture.bytes.empty()) << picture.name;
+    server.route("GET", std::string("/huge/") + picture.name, [&picture](const auto&) {
+      sim::HttpReply reply;
+      reply.body = picture.bytes;
+      return reply;
+    });
+  }
+
+  // Pictures other tests drew are none of this screen's.
+  PictureBudget::shared()->clear();
+  resetPeak();
+  auto window = make<Window>();
+  auto screen = make<ViewController>();
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  std::vector<std::shared_ptr<ImageView>> views;
+  int loaded = 0;
+  for (std::size_t i = 0; i < std::size(pictures); ++i) {
+    auto view = make<ImageView>(Rect(10 + 150 * (i % 2), 20 + 110 * (i / 2), 140, 100));
+    view->setContentMode(ContentMode::ScaleAspectFill);
+    view->setClipsToBounds(true);
+    view->setImageWithURL(server.baseUrl() + "/huge/" + pictures[i].name, nullptr,
+                          [&loaded](auto&&...) { ++loaded; });
+    screen->view()->addSubview(view);
+    views.push_back(view);
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return loaded == int(views.size()); }, 60));
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    ASSERT_TRUE(views[i]->image()) << pictures[i].name;
+    EXPECT_EQ(views[i]->image()->size(), (Size{kSide, kSide})) << "its own size, in points";
+  }
+
+  const auto shot = home() / "shot.png";
+  ASSERT_TRUE(renderScreen(*window, shot));
+  const double peak = peakMiB();
+  auto drawn = Image::fromData(*readFile(shot));
+  ASSERT_TRUE(drawn);
+  const PixelBuffer& px = drawn->pixels();
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    const Point centre = views[i]->convertPointToWindow({70, 50});
+    const Rgba c = pictures[i].colour;
+    // Over the white screen, a translucent picture shows its colour blended with white.
+    auto over = [&](unsigned v) { return (v * c.a + 255 * (255 - c.a) + 127) / 255; };
+    const std::uint32_t expected = 0xff000000u | over(c.r) << 16 | over(c.g) << 8 | over(c.b);
+    graphicstest::expectNear(px.pixel(int(centre.x * 2), int(centre.y * 2)), expected, 4);
+  }
+  EXPECT_EQ(PictureBudget::shared()->heldBytes(), views.size() * 280 * 280 * 4)
+      << "each decoded at its drawn size: filling 140 x 100 points, 280 x 280 pixels";
+  if (kPeakIsTheApps) {
+    EXPECT_LT(peak, kMostMiB) << "the process's peak, MiB";
+  }
+  RecordProperty("peak_mib", std::to_string(static_cast<int>(peak)));
+}
+
+// The memory cache counts what its pictures hold: a downloaded one its encoded bytes, as its
+// drawn pixels count in the picture budget. At the limit all stay; one byte short, the least
+// recently used goes; the newest stays even alone past it.
+TEST_F(ServicesImagesTest, TheMemoryCacheCountsWhatItsPicturesHold) {
+  const std::string bytes = graphicstest::pngOf(800, 800, PNG_COLOR_TYPE_RGB, 8, [](int, int) {
+    return graphicstest::Rgba{1, 2, 3, 255};
+  });
+  const std::size_t one = bytes.size();
+  ASSERT_EQ(Image::fromDataOnUse(bytes)->memoryCost(), one);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"at the limit", 3 * one, 3},
+      {"one byte short", 3 * one - 1, 2},
+      {"less than one", one - 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageCache memory(home() / "cache", c.limit);
+    for (const char* key : {"a", "b", "c"}) memory.store(key, Image::fromDataOnUse(bytes), "");
+    EXPECT_EQ(memory.memoryCount(), c.kept);
+    EXPECT_TRUE(memory.imageFromMemory("c")) << "the newest stays";
+    EXPECT_EQ(static_cast<bool>(memory.imageFromMemory("a")), c.kept == 3);
+  }
 }

@@ -9,28 +9,33 @@
 
 namespace platform {
 
-namespace {
-std::vector<std::weak_ptr<CaptureSession>>& running() {
-  static std::vector<std::weak_ptr<CaptureSession>> sessions;
-  return sessions;
-}
+struct CaptureSession::Registry {
+  std::vector<std::weak_ptr<CaptureSession>> running;
 
-void forget(const CaptureSession* session) {
-  auto& sessions = running();
-  sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
-                                [session](const auto& weak) {
-                                  auto other = weak.lock();
-                                  return !other || other.get() == session;
-                                }),
-                 sessions.end());
-}
-}  // namespace
+  // The one registry: the function's own reference goes at exit, the sessions' stay.
+  static const std::shared_ptr<Registry>& shared() {
+    static const auto registry = std::make_shared<Registry>();
+    return registry;
+  }
+};
+
+CaptureSession::CaptureSession() : registry_(Registry::shared()) {}
 
 std::shared_ptr<CaptureSession> CaptureSession::make() {
   return std::shared_ptr<CaptureSession>(new CaptureSession());
 }
 
-CaptureSession::~CaptureSession() { forget(this); }
+CaptureSession::~CaptureSession() { forget(); }
+
+void CaptureSession::forget() {
+  auto& sessions = registry_->running;
+  sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                [this](const auto& weak) {
+                                  auto other = weak.lock();
+                                  return !other || other.get() == this;
+                                }),
+                 sessions.end());
+}
 
 bool CaptureSession::canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const {
   return input && std::find(inputs_.begin(), inputs_.end(), input) == inputs_.end();
@@ -56,18 +61,18 @@ void CaptureSession::startRunning() {
                                    {{"preset", preset_}, {"inputs", inputs_.size()}});
   if (running_) return;
   running_ = true;
-  running().push_back(weak_from_this());
+  registry_->running.push_back(weak_from_this());
 }
 
 void CaptureSession::stopRunning() {
   ServiceRecorder::shared().record(CaptureDevice::kService, "stopRunning");
   running_ = false;
-  forget(this);
+  forget();
 }
 
 std::vector<std::shared_ptr<CaptureSession>> CaptureSession::runningSessions() {
   std::vector<std::shared_ptr<CaptureSession>> sessions;
-  for (const auto& weak : running())
+  for (const auto& weak : Registry::shared()->running)
     if (auto session = weak.lock(); session && session->running_) sessions.push_back(session);
   return sessions;
 }

@@ -36,7 +36,12 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   static std::vector<std::shared_ptr<CaptureSession>> runningSessions();
 
  private:
-  CaptureSession() = default;
+  struct Registry;
+  CaptureSession();
+  void forget();
+
+  // Held by every session, so that a session destroyed late at exit still finds it.
+  std::shared_ptr<Registry> registry_;
 
   std::string preset_;
   std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;

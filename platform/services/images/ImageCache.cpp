@@ -23,7 +23,7 @@ std::string digestName(const std::string& key) {
   return hexString(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
-std::size_t costOf(const ImagePtr& image) { return image ? image->pixels().data.size() : 0; }
+std::size_t costOf(const ImagePtr& image) { return image ? image->memoryCost() : 0; }
 }  // namespace
 
 ImageCache& ImageCache::shared() {
@@ -62,7 +62,7 @@ ImagePtr ImageCache::imageFromDisk(const std::string& key) {
   auto file = pathForKey(key);
   auto bytes = readFile(file);
   if (!bytes) return nullptr;
-  auto image = Image::fromData(*bytes, scaleForKey(key));
+  auto image = Image::fromDataOnUse(std::move(*bytes), scaleForKey(key));
   if (!image) {
     std::error_code ec;
     fs::remove(file, ec);

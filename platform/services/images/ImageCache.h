@@ -11,12 +11,13 @@
 
 namespace platform {
 
-// The shared picture cache: decoded pictures in memory (least recently used go first once
-// their pixels pass the limit) and the downloaded bytes on disk, one file per address under
-// Library/Caches/ImageCache of the sandbox.
+// The shared picture cache: pictures in memory (least recently used go first once what they
+// hold passes the limit) and the downloaded bytes on disk, one file per address under
+// Library/Caches/ImageCache of the sandbox. A downloaded picture holds its encoded bytes; the
+// pixels it is drawn with count against the PictureBudget.
 class ImageCache {
  public:
-  static constexpr std::size_t kDefaultMemoryLimit = 64u << 20;  // bytes of pixels
+  static constexpr std::size_t kDefaultMemoryLimit = 64u << 20;  // Image::memoryCost bytes
   static constexpr const char* kFolderName = "ImageCache";
 
   static ImageCache& shared();

@@ -58,7 +58,8 @@ void ImageDownloader::finished(const std::string& url, const FetchResult& result
   ImagePtr image;
   std::string error = result.error;
   if (result.ok) {
-    image = Image::fromData(result.body, ImageCache::scaleForKey(url));
+    // Decoded when drawn, at the size drawn: a picture costs what it shows, not what it is.
+    image = Image::fromDataOnUse(result.body, ImageCache::scaleForKey(url));
     if (!image) error = "the downloaded data is not a picture";
   } else if (error.empty()) {
     error = "download failed";
