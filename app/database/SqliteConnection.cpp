@@ -234,11 +234,19 @@ bool SqliteConnection::ready() {
 
 // The database at the path; nothing with the reason when the file is unusable (not a file, not
 // a database, damaged), an exception for any other failure. `fresh`: nothing was in the file.
-std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh) {
+// `leftBehind`: its journal or write-ahead log was there before the open.
+std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh,
+                                                             bool& leftBehind) {
   fresh = !nonEmptyFile(path_);
+  leftBehind = false;
+  std::error_code ec;
+  for (const char* journal : {"-wal", "-journal"}) {
+    auto file = path_;
+    file += journal;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) leftBehind = true;
+  }
   // Made private before SQLite opens it; its journals take the file's mode.
   if (!platform::createPrivateFile(path_)) {
-    std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path_, ec)) &&
         !std::filesystem::is_regular_file(path_, ec)) {
       unusable = "not a file";
@@ -269,9 +277,9 @@ bool SqliteConnection::reopen() {
   std::string unusable;
   // A second time when the first file proves unusable: then on a fresh one.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    bool fresh = false;
+    bool fresh = false, leftBehind = false;
     try {
-      db_ = openFile(unusable, fresh);
+      db_ = openFile(unusable, fresh, leftBehind);
     } catch (const SQLite::Exception& error) {
       platform::log(owner_ + ": opening the database failed: " + error.what());
       return false;
@@ -283,7 +291,7 @@ bool SqliteConnection::reopen() {
       const bool made = !schema_ || schema_(*this);
       buildingSchema_ = false;
       if (made && !damage_) {
-        if (!fresh) IntegrityCheck::schedule(path_, device_, inode_);
+        IntegrityCheck::opened(db_->getHandle(), path_, device_, inode_, fresh, leftBehind);
         return true;
       }
       statements_.reset();

@@ -83,9 +83,9 @@ class SqliteConnection {
   // so that whatever is decided about an unusable file is decided here: a file that is not a
   // database or is damaged is moved aside with a time suffix and a fresh one made. Opening
   // reads no more than SQLite needs for the schema; the whole file is checked later on the
-  // background queue (IntegrityCheck). Damage that check or a statement finds has the file set
-  // aside the same way before the next call, and a connection whose file another connection
-  // replaced opens the new one.
+  // background queue when a check is due (IntegrityCheck). Damage that check or a statement
+  // finds has the file set aside the same way before the next call, and a connection whose file
+  // another connection replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
                                                 const Schema& schema, std::string owner,
                                                 bool* lackedSpace = nullptr);
@@ -126,7 +126,7 @@ class SqliteConnection {
   // file.
   bool ready();
   bool reopen();
-  std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh);
+  std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh, bool& leftBehind);
   bool fileReplaced() const;
   void rememberFile();
   // Inside a transaction SQLite has already undone: nothing more may be written in it.
