@@ -99,9 +99,15 @@ constexpr char kMarkConversationRead[] =
     "update userdetailmsg set readtag = 1 where myid = ? and userid = ? and ids >= ? and readtag "
     "<> 1";
 constexpr char kDeleteConversation[] = "delete from userdetailmsg where myid = ? and userid = ?";
-// Partners ordered by their newest message.
+// Partners ordered by their newest message, found partner by partner along the index: each
+// next partner and each newest message is one index lookup, so the list costs what it shows,
+// however long the conversations are.
 constexpr char kPartners[] =
-    "select userid from userdetailmsg where myid = ? group by userid order by max(ids) desc";
+    "with recursive partner(userid) as (select (select min(userid) from userdetailmsg where myid "
+    "= ?1) union all select (select min(userid) from userdetailmsg where myid = ?1 and userid > "
+    "partner.userid) from partner where partner.userid is not null) select userid, (select "
+    "max(ids) from userdetailmsg where myid = ?1 and userid = partner.userid) as newest from "
+    "partner where userid is not null order by newest desc";
 constexpr char kUnreadCount[] =
     "select count(*) as 'count' from userdetailmsg where myid = ? and userid = ? and readtag = ? "
     "and sendertag = ?";
