@@ -101,21 +101,31 @@ SqliteConnection::Value::Value(const std::optional<Blob>& bytes) {
 }
 
 // Texts and blobs are bound without a copy: the values outlive the statement's step.
-void SqliteConnection::Value::bindTo(Statement& statement, int index) const {
+void SqliteConnection::Value::bindTo(Binder& binder) const {
   if (const auto* number = std::get_if<long long>(&value_)) {
-    statement.bind(index, *number);
+    binder.integer(*number);
   } else if (const auto* view = std::get_if<const std::string*>(&value_)) {
-    statement.bindText(index, **view);
+    binder.text(**view);
   } else if (const auto* text = std::get_if<std::string>(&value_)) {
-    statement.bindText(index, *text);
+    binder.text(*text);
   } else if (const auto* bytes = std::get_if<Blob>(&value_)) {
-    static const std::uint8_t kEmpty = 0;
-    statement.bindBlob(index, bytes->empty() ? &kEmpty : bytes->data(),
-                       static_cast<int>(bytes->size()));
+    binder.blob(*bytes);
   } else {
-    statement.bindNull(index);
+    binder.null();
   }
 }
+
+void SqliteConnection::Binder::integer(long long number) { statement_.bind(next_++, number); }
+
+void SqliteConnection::Binder::text(std::string_view text) { statement_.bindText(next_++, text); }
+
+void SqliteConnection::Binder::blob(const Blob& bytes) {
+  static const std::uint8_t kEmpty = 0;
+  statement_.bindBlob(next_++, bytes.empty() ? &kEmpty : bytes.data(),
+                      static_cast<int>(bytes.size()));
+}
+
+void SqliteConnection::Binder::null() { statement_.bindNull(next_++); }
 
 bool SqliteConnection::Row::isNull(const char* column) const {
   return statement_.isNull(statement_.column(column));
@@ -145,23 +155,20 @@ std::optional<SqliteConnection::Blob> SqliteConnection::Row::blob(const char* co
 }
 
 // A statement taken for one call, bound with its values; left reset however the call ends, so
-// that no read stays open on the file. The cache clears its bindings before it is handed out
-// again, so that texts bound in place are never read after the call.
+// that no read stays open on the file. Every parameter is bound afresh, or the bindings cleared
+// first, so that texts bound in place by an earlier call are never read again.
 class SqliteConnection::Use {
  public:
   Use(SqliteConnection& connection, const std::string& sql, const std::vector<Value>& values)
-      : connection_(connection) {
-    auto& inUse = connection.inUse_;
-    if (std::none_of(inUse.begin(), inUse.end(),
-                     [&](const std::string* text) { return *text == sql; })) {
-      inUse.push_back(&sql);
-      sql_ = &sql;
-      statement_ = connection.statements_->get(sql);
-    } else {
-      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
-    }
-    int index = 1;
-    for (const Value& value : values) value.bindTo(*statement_, index++);
+      : Use(connection, sql) {
+    bindAll([&values](Binder& binder) {
+      for (const Value& value : values) value.bindTo(binder);
+    });
+  }
+  Use(SqliteConnection& connection, const std::string& sql,
+      const std::function<void(Binder&)>& bind)
+      : Use(connection, sql) {
+    bindAll(bind);
   }
   ~Use() {
     if (statement_) statement_->reset();
@@ -174,6 +181,30 @@ class SqliteConnection::Use {
   Statement* operator->() { return statement_.get(); }
 
  private:
+  // Constructed once this returns: a binding that throws still has the statement put back.
+  Use(SqliteConnection& connection, const std::string& sql) : connection_(connection) {
+    auto& inUse = connection.inUse_;
+    if (std::none_of(inUse.begin(), inUse.end(),
+                     [&](const std::string* text) { return *text == sql; })) {
+      inUse.push_back(&sql);
+      sql_ = &sql;
+      statement_ = connection.statements_->get(sql);
+    } else {
+      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
+    }
+  }
+  template <typename Bind>
+  void bindAll(const Bind& bind) {
+    Binder binder(*statement_);
+    bind(binder);
+    if (binder.bound() < statement_->parameterCount()) {
+      // What the values leave out reads as NULL, not as an earlier call's value.
+      statement_->clearBindings();
+      Binder again(*statement_);
+      bind(again);
+    }
+  }
+
   SqliteConnection& connection_;
   const std::string* sql_ = nullptr;  // set when the statement is the cached one
   std::shared_ptr<Statement> statement_;
@@ -315,9 +346,16 @@ bool SqliteConnection::transactionLost() {
 }
 
 bool SqliteConnection::execute(const std::string& sql, const std::vector<Value>& values) {
+  return executeBound(sql, [&values](Binder& binder) {
+    for (const Value& value : values) value.bindTo(binder);
+  });
+}
+
+bool SqliteConnection::executeBound(const std::string& sql,
+                                    const std::function<void(Binder&)>& bind) {
   if (!ready() || transactionLost()) return false;
   try {
-    Use statement(*this, sql, values);
+    Use statement(*this, sql, bind);
     // Rows written outside a transaction show that there is room again.
     if (statement->exec() > 0 && transactions_ == 0) outOfSpace_ = false;
     return true;
@@ -384,11 +422,11 @@ bool SqliteConnection::transaction(const std::function<bool()>& work) {
   try {
     // Begun and ended by statements kept prepared, as every other statement is.
     static const std::string kBegin = "BEGIN IMMEDIATE", kCommit = "COMMIT";
-    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, {})->exec();
+    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, std::vector<Value>())->exec();
     open.rollback = depth == 1 ? std::string("ROLLBACK")
                                : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
     if (!work() || transactionLost()) return false;
-    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, {})->exec();
+    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, std::vector<Value>())->exec();
     open.rollback.clear();
     if (depth == 1) outOfSpace_ = false;
     return true;

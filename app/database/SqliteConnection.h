@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,23 @@ class StatementCache;
 class SqliteConnection {
  public:
   using Blob = std::vector<std::uint8_t>;
+
+  // Binds a statement's values in order, from where they lie: texts and blobs are not copied
+  // and must outlive the call. Statements of thousands of values (a replacement's chunk of rows)
+  // are bound with it straight from their source, with no list of values in between.
+  class Binder {
+   public:
+    explicit Binder(Statement& statement) : statement_(statement) {}
+    void integer(long long number);
+    void text(std::string_view text);
+    void blob(const Blob& bytes);
+    void null();
+    int bound() const { return next_ - 1; }
+
+   private:
+    Statement& statement_;
+    int next_ = 1;
+  };
 
   // A bound value: NULL, an integer, a text or a blob. An absent optional binds NULL; a present
   // empty blob stays an empty blob.
@@ -49,7 +67,7 @@ class SqliteConnection {
     Value(Blob bytes) : value_(std::move(bytes)) {}
     Value(const std::optional<Blob>& bytes);
 
-    void bindTo(Statement& statement, int index) const;
+    void bindTo(Binder& binder) const;
 
    private:
     std::variant<std::monostate, long long, std::string, Blob, const std::string*> value_;
@@ -97,6 +115,8 @@ class SqliteConnection {
   const std::filesystem::path& path() const { return path_; }
 
   bool execute(const std::string& sql, const std::vector<Value>& values = {});
+  // The same, its values bound by `bind`; values it leaves out are NULL.
+  bool executeBound(const std::string& sql, const std::function<void(Binder&)>& bind);
   // Steps through at most `maxRows` rows; false when the query fails.
   bool select(const std::string& sql, const std::vector<Value>& values,
               const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
