@@ -147,8 +147,8 @@ class IMFMDBTool {
   // Without an open connection these do nothing; a failed write fails the transaction it is in.
   void run(const char* sql, const std::vector<Value>& values);
   // After a failed opening for lack of space, opens the file again when kReopenSeconds passed,
-  // or at once when `now`.
-  void reopenIfDue(bool now = false);
+  // or at once.
+  void reopenIfDue(bool atOnce = false);
   void insertChat(const ChatBean& message);
   // In a transaction: the held messages written ahead of what it adds, once.
   void writeHeld();

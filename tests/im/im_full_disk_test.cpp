@@ -252,7 +252,7 @@ TEST_F(HeldMessages, AreStoredAsSoonAsThereIsRoomAndWhatTheEndLosesIsTold) {
          app_->applicationDidEnterBackground(platform::Application::shared());
        },
        3, Stored::All},
-      {"room after two failed tries: the third, twice as late as the second, stores them", 3,
+      {"room after two failed tries: the third, its delay doubled again, stores them", 3,
        [&] {
          advance(first + 2 * first);
          makeRoom();
