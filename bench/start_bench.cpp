@@ -7,8 +7,10 @@
 // the mean per sandbox in ms, and for each login state the full store's over the empty one's,
 // CPU and wall, as the ratio of the sums and as the median, lowest and highest of the
 // iterations' ratios. Goal: at most 1.1, a start that does not grow with the player's history.
-// The first run of each sandbox, outside the timing, leaves what every later run finds (the
-// guide seen, the adverts stored, the logins saved, the store checked once).
+// The first runs, outside the timing, leave what every later run finds (the guide seen, the
+// adverts stored, the logins saved, the store checked once); the full sandbox of a login state
+// is the empty one's copy after them with the messages added, so that the two differ in their
+// messages alone.
 //
 //   build/bench/start_bench
 //   VARSK_BOX_BIN=/other/varsk-box build/bench/start_bench   (another build, the same sandboxes)
@@ -45,7 +47,7 @@ std::string consoleProgram() {
 }
 
 // A sandbox whose store file holds the app's and the IM store's tables and `messages` chat
-// messages, closed again.
+// messages.
 void makeSandbox(const std::filesystem::path& home, int messages) {
   platform::Sandbox::setHome(home);
   varsk::FMDBTool::instance();
@@ -128,11 +130,6 @@ void BM_StartEmptyVersusFullStore(benchmark::State& state) {
                               {"full_out", kFullStoreMessages, false, dir.path() / "full_out", {}},
                               {"empty_in", 0, true, dir.path() / "empty_in", {}},
                               {"full_in", kFullStoreMessages, true, dir.path() / "full_in", {}}};
-  for (const auto& sandbox : sandboxes) makeSandbox(sandbox.home, sandbox.messages);
-  // The store's connection goes, as an installed app's would between two runs.
-  platform::Sandbox::setHome(dir.path() / "closed");
-  varsk::FMDBTool::instance();
-  varsk::IMFMDBTool::instance();
   const auto lasting = dir.path() / "lasting.txt";
   std::ofstream(lasting) << "wait 5\nquit\n";
   const auto login = dir.path() / "login.txt";
@@ -147,9 +144,27 @@ void BM_StartEmptyVersusFullStore(benchmark::State& state) {
     state.SkipWithError("maker-sim did not start");
     return;
   }
-  for (const auto& sandbox : sandboxes) {
-    if (!startAndQuit(sandbox.home, sim.readyLine(), sandbox.loggedIn ? login : guide).ok) {
-      state.SkipWithError((std::string("the first run failed: ") + sandbox.name).c_str());
+  // The two sandboxes of a login state differ in their messages alone: the full one is a copy
+  // of the empty one after its first run (the guide seen, the login and its tickets saved), with
+  // the messages added, and run once more.
+  for (std::size_t i = 0; i < sandboxes.size(); i += 2) {
+    const Home& empty = sandboxes[i];
+    const Home& full = sandboxes[i + 1];
+    makeSandbox(empty.home, 0);
+    // The store's connection goes, as an installed app's would between two runs.
+    platform::Sandbox::setHome(dir.path() / "closed");
+    varsk::FMDBTool::instance();
+    varsk::IMFMDBTool::instance();
+    const bool firstRan =
+        startAndQuit(empty.home, sim.readyLine(), empty.loggedIn ? login : guide).ok;
+    if (firstRan) {
+      std::filesystem::copy(empty.home, full.home, std::filesystem::copy_options::recursive);
+      bench::ChatScreenBench::storeConversation(
+          full.home / "Documents" / varsk::FMDBTool::kFileName, bench::ChatScreenBench::kPartner,
+          full.messages);
+    }
+    if (!firstRan || !startAndQuit(full.home, sim.readyLine(), lasting).ok) {
+      state.SkipWithError((std::string("the first run failed: ") + full.name).c_str());
       return;
     }
   }
