@@ -186,9 +186,10 @@ class SqliteConnection::Use {
     auto& inUse = connection.inUse_;
     if (std::none_of(inUse.begin(), inUse.end(),
                      [&](const std::string* text) { return *text == sql; })) {
+      // Marked in use once it prepared: a text that does not prepare leaves no mark behind.
+      statement_ = connection.statements_->get(sql);
       inUse.push_back(&sql);
       sql_ = &sql;
-      statement_ = connection.statements_->get(sql);
     } else {
       statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
     }
