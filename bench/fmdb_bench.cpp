@@ -1,10 +1,16 @@
 // The local store against the same statements run straight on the sqlite3 C API, on a file of
-// its own kept as the store keeps its file (write-ahead log, syncs at checkpoints only), turn
+// its own kept as the store keeps its file (write-ahead log, syncs at checkpoints only: both
+// connections' journal mode and synchronous setting are checked before anything is timed), turn
 // about in one benchmark: what the wrapper, the statement cache and the JSON rows cost. Each
-// replacement is one transaction on both sides. "ratio" is the store's time over sqlite3's;
-// goal for the replacement: at most 1.1.
+// replacement is one transaction on both sides. Counters: each side's mean wall and CPU time
+// (the thread's) in ms, and the store's over sqlite3's, "ratio" for the wall and "cpu_ratio";
+// goal for the replacement: at most 1.1 for both.
+//
+//   build/bench/fmdb_bench --benchmark_repetitions=3
+//   --benchmark_filter='BM_ReplaceItems/rows:50000'
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -99,16 +105,17 @@ struct RawDatabase {
           db);
   }
   ~RawDatabase() { sqlite3_close(db); }
-  // Both files in the write-ahead log, this one with normal syncs as the store sets them.
+  // Both connections in the write-ahead log with normal syncs (1), as the store sets its own:
+  // the synchronous setting belongs to a connection, so the store's is asked of its own.
   bool keptAsTheStore() {
-    const auto store = FMDBTool::instance().databasePath();
-    sqlite3* other = nullptr;
-    sqlite3_open(store.c_str(), &other);
-    const bool same = textOf(other, "pragma journal_mode") == "wal" &&
-                      textOf(db, "pragma journal_mode") == "wal" &&
-                      textOf(db, "pragma synchronous") == "1";
-    sqlite3_close(other);
-    return same;
+    auto* store = FMDBTool::instance().connection();
+    if (!store) return false;
+    std::string storeMode;
+    store->select("pragma journal_mode", {}, [&](const varsk::SqliteConnection::Row& row) {
+      storeMode = row.text("journal_mode");
+    });
+    return storeMode == "wal" && store->selectInteger("pragma synchronous") == 1 &&
+           textOf(db, "pragma journal_mode") == "wal" && textOf(db, "pragma synchronous") == "1";
   }
   sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
@@ -124,34 +131,48 @@ std::string itemInsert(std::size_t rows) {
   return sql;
 }
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Runs `ours` and `theirs` turn about, which one first changing every iteration, and reports
-// their mean times and the ratio.
+// their mean wall and CPU times and the ratios.
 void measureTurnAbout(benchmark::State& state, const std::function<void()>& ours,
                       const std::function<void()>& theirs) {
   using Clock = std::chrono::steady_clock;
   ours();
   theirs();
-  Clock::duration oursTime{}, theirsTime{};
+  struct Spent {
+    double wall = 0;
+    double cpu = 0;
+  } oursSpent, theirsSpent;
+  auto time = [](const std::function<void()>& work, Spent& spent) {
+    const auto t0 = Clock::now();
+    const double cpu0 = threadCpuSeconds();
+    work();
+    spent.cpu += threadCpuSeconds() - cpu0;
+    spent.wall += std::chrono::duration<double>(Clock::now() - t0).count();
+  };
   std::int64_t count = 0;
   for (auto _ : state) {
-    auto time = [](const std::function<void()>& work) {
-      const auto t0 = Clock::now();
-      work();
-      return Clock::now() - t0;
-    };
     if (count % 2 == 0) {
-      oursTime += time(ours);
-      theirsTime += time(theirs);
+      time(ours, oursSpent);
+      time(theirs, theirsSpent);
     } else {
-      theirsTime += time(theirs);
-      oursTime += time(ours);
+      time(theirs, theirsSpent);
+      time(ours, oursSpent);
     }
     ++count;
   }
-  using Milli = std::chrono::duration<double, std::milli>;
-  state.counters["store_ms"] = Milli(oursTime).count() / static_cast<double>(count);
-  state.counters["sqlite_ms"] = Milli(theirsTime).count() / static_cast<double>(count);
-  state.counters["ratio"] = Milli(oursTime).count() / Milli(theirsTime).count();
+  const double n = static_cast<double>(count);
+  state.counters["store_ms"] = oursSpent.wall / n * 1e3;
+  state.counters["sqlite_ms"] = theirsSpent.wall / n * 1e3;
+  state.counters["store_cpu_ms"] = oursSpent.cpu / n * 1e3;
+  state.counters["sqlite_cpu_ms"] = theirsSpent.cpu / n * 1e3;
+  state.counters["ratio"] = oursSpent.wall / theirsSpent.wall;
+  state.counters["cpu_ratio"] = oursSpent.cpu / theirsSpent.cpu;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

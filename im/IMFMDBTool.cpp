@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -99,9 +100,15 @@ constexpr char kMarkConversationRead[] =
     "update userdetailmsg set readtag = 1 where myid = ? and userid = ? and ids >= ? and readtag "
     "<> 1";
 constexpr char kDeleteConversation[] = "delete from userdetailmsg where myid = ? and userid = ?";
-// Partners ordered by their newest message.
+// Partners ordered by their newest message, found partner by partner along the index: each
+// next partner and each newest message is one index lookup, so the list costs what it shows,
+// however long the conversations are.
 constexpr char kPartners[] =
-    "select userid from userdetailmsg where myid = ? group by userid order by max(ids) desc";
+    "with recursive partner(userid) as (select (select min(userid) from userdetailmsg where myid "
+    "= ?1) union all select (select min(userid) from userdetailmsg where myid = ?1 and userid > "
+    "partner.userid) from partner where partner.userid is not null) select userid, (select "
+    "max(ids) from userdetailmsg where myid = ?1 and userid = partner.userid) as newest from "
+    "partner where userid is not null order by newest desc";
 constexpr char kUnreadCount[] =
     "select count(*) as 'count' from userdetailmsg where myid = ? and userid = ? and readtag = ? "
     "and sendertag = ?";
@@ -153,6 +160,12 @@ Shared& shared() {
 
 }  // namespace
 
+IMFMDBTool* IMFMDBTool::ifMade() {
+  auto& s = shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.store.get();
+}
+
 IMFMDBTool& IMFMDBTool::instance() {
   auto& s = shared();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -184,10 +197,10 @@ IMFMDBTool::IMFMDBTool(const std::filesystem::path& path) : path_(path) {
 
 IMFMDBTool::~IMFMDBTool() = default;
 
-void IMFMDBTool::reopenIfDue() {
+void IMFMDBTool::reopenIfDue(bool atOnce) {
   if (db_ || !openLackedSpace_) return;
   const double now = platform::RunLoop::main().now();
-  if (now < nextOpen_) return;
+  if (now < nextOpen_ && !atOnce) return;
   nextOpen_ = now + kReopenSeconds;
   db_ = SqliteConnection::open(path_, makeImTables, "IMFMDBTool", &openLackedSpace_);
 }
@@ -217,19 +230,57 @@ bool IMFMDBTool::transaction(const std::function<void()>& work) {
   }
   --depth_;
   writeFailed_ = false;
+  settleHeld(written);
+  return written;
+}
+
+void IMFMDBTool::settleHeld(bool written) {
   auto writing = std::move(writing_);
   writing_.clear();
-  if (!written && !writing.empty()) {
+  const bool heldWritten = std::exchange(heldWriting_, false);
+  if (written) {
+    if (heldWritten) unsaved_.clear();
+  } else if (!writing.empty()) {
     keptForSpace_ = outOfSpace();
     keepUnsaved(std::move(writing));
   }
-  return written;
+  if (unsaved_.empty())
+    heldGone();
+  else
+    armRetry();
+}
+
+void IMFMDBTool::armRetry() {
+  if (retry_.isValid()) return;
+  retry_ = platform::ScopedTimer::scheduled(retryDelay_, false, [this](platform::Timer&) {
+    retry_.reset();
+    retryDelay_ = std::min(retryDelay_ * 2, kRetryMaxSeconds);
+    // Arms the next try itself while any stay held.
+    storeHeld();
+  });
+  // Nothing the player does waits for it.
+  retry_->setHousekeeping(true);
+}
+
+// Storing works again: the next full disk is told anew, and tried from the first delay.
+void IMFMDBTool::heldGone() {
+  retry_.reset();
+  retryDelay_ = kRetryFirstSeconds;
+  keptForSpace_ = false;
+  toldOutOfSpace_ = false;
+}
+
+bool IMFMDBTool::storeHeld() {
+  if (unsaved_.empty()) return true;
+  if (depth_ > 0) return false;
+  reopenIfDue(true);
+  transaction([this] { writeHeld(); });
+  return unsaved_.empty();
 }
 
 bool IMFMDBTool::outOfSpace() const { return db_ ? db_->outOfSpace() : openLackedSpace_; }
 
 bool IMFMDBTool::newlyOutOfSpace() {
-  if (unsaved_.empty()) toldOutOfSpace_ = false;
   if (toldOutOfSpace_ || !keptForSpace_ || unsaved_.empty()) return false;
   toldOutOfSpace_ = true;
   return true;
@@ -412,22 +463,30 @@ void IMFMDBTool::deleteAlertMsg(const AlertMsgBean& msg) {
 
 // ---- chat messages ----
 
+void IMFMDBTool::insertChat(const ChatBean& message) {
+  run(kInsertChat, {message.myID, message.userID, message.senderTag, message.msgTime,
+                    message.msgContentData, message.readTag, message.sendStatusTag});
+}
+
+// Held messages go first, so that a conversation stays in the order it was written; after the
+// first failure nothing more is tried, so a full disk costs one statement whatever is held.
+void IMFMDBTool::writeHeld() {
+  if (heldWriting_ || unsaved_.empty()) return;
+  heldWriting_ = true;
+  for (const auto& message : unsaved_) {
+    if (writeFailed_) return;
+    insertChat(message);
+  }
+}
+
 void IMFMDBTool::addUserDetailMsg(const ChatBean& msg) {
   if (depth_ == 0) {
     transaction([&] { addUserDetailMsg(msg); });
     return;
   }
-  // Kept messages go first, so that a conversation stays in the order it was written.
-  std::vector<ChatBean> batch(std::make_move_iterator(unsaved_.begin()),
-                              std::make_move_iterator(unsaved_.end()));
-  unsaved_.clear();
-  batch.push_back(msg);
-  for (auto& message : batch) {
-    if (!writeFailed_)
-      run(kInsertChat, {message.myID, message.userID, message.senderTag, message.msgTime,
-                        message.msgContentData, message.readTag, message.sendStatusTag});
-    writing_.push_back(std::move(message));
-  }
+  writeHeld();
+  if (!writeFailed_) insertChat(msg);
+  writing_.push_back(msg);
 }
 
 void IMFMDBTool::keepUnsaved(std::vector<ChatBean> messages) {
@@ -552,6 +611,7 @@ void IMFMDBTool::forgetUnsaved(const std::optional<std::string>& myID,
   };
   std::erase_if(unsaved_, ofConversation);
   std::erase_if(writing_, ofConversation);
+  if (unsaved_.empty() && depth_ == 0) heldGone();
 }
 
 // Partners with kept messages lead, as those are the newest.

@@ -14,6 +14,7 @@
 #include "im/ChatBean.h"
 #include "im/Person.h"
 #include "platform/foundation/JsonFwd.h"
+#include "platform/foundation/Timer.h"
 
 namespace varsk {
 
@@ -24,9 +25,10 @@ namespace varsk {
 // query gives an empty list or an absent value. A NULL text column reads as an absent value.
 // Main thread only.
 //
-// A chat message the file does not take (a full disk) is not lost: it is kept in memory, read
-// and marked with the stored ones as the newest of its conversation, and written ahead of the
-// next message once the file takes writes again.
+// A chat message the file does not take (a full disk) is held in memory, read and marked with the
+// stored ones as the newest of its conversation, and written as soon as the file takes writes
+// again: ahead of the next message, on a timer that tries again with a growing delay while any
+// are held, and when the app goes to the background or quits (storeHeld).
 class IMFMDBTool {
  public:
   static constexpr char kFileName[] = "MyDatabase.db";
@@ -34,9 +36,15 @@ class IMFMDBTool {
   // The shared store on "MyDatabase.db" in the sandbox's Documents; made on first use, and
   // opened again when the sandbox moves to another home.
   static IMFMDBTool& instance();
+  // The shared store if it was made, else null: what the app's end asks without opening a file.
+  static IMFMDBTool* ifMade();
 
-  // Messages kept in memory at most; beyond, the oldest go.
+  // Messages held in memory at most; beyond, the oldest go, from the chat as from the store.
   static constexpr std::size_t kMaxUnsaved = 10000;
+  // While messages are held, storing them is tried again after kRetryFirstSeconds, the delay
+  // doubling each time up to kRetryMaxSeconds.
+  static constexpr double kRetryFirstSeconds = 5;
+  static constexpr double kRetryMaxSeconds = 320;
 
   // Opens (creating when missing) the file and the four tables. When the file cannot be opened
   // every later statement does nothing; when that was for lack of space, storing a message
@@ -64,11 +72,14 @@ class IMFMDBTool {
   bool outOfSpace() const;
   // Whether the file could not be opened for lack of space, so that nothing stored can be read.
   bool unreadableForSpace() const { return !db_ && openLackedSpace_; }
-  // True once when chat messages start being kept in memory for lack of space, and again only
+  // True once when chat messages start being held in memory for lack of space, and again only
   // after they have all been stored: when to tell the player that messages are not being saved.
   bool newlyOutOfSpace();
-  // Chat messages kept in memory for want of room in the file.
+  // Chat messages held in memory for want of room in the file.
   std::size_t unsavedCount() const { return unsaved_.size(); }
+  // Writes the held messages now, opening the file again if it could not be opened; true when
+  // none is left held. Inside a transaction it leaves them to the transaction's end.
+  bool storeHeld();
 
   // Friends (table myfriend).
   // Replaces every friend row of the account with the list.
@@ -98,8 +109,8 @@ class IMFMDBTool {
   void updateAlertMsg(const AlertMsgBean& msg);
   void deleteAlertMsg(const AlertMsgBean& msg);
 
-  // Chat messages (table userdetailmsg). A message the file does not take is kept in memory
-  // (msgID from kUnsavedIdBase on) and written before the next one.
+  // Chat messages (table userdetailmsg). A message the file does not take is held in memory
+  // (msgID from kUnsavedIdBase on) until the file takes it.
   static constexpr int kUnsavedIdBase = 1 << 30;
   void addUserDetailMsg(const ChatBean& msg);
   // Up to 10 messages, newest first, after skipping the newest `pageStart`.
@@ -135,8 +146,17 @@ class IMFMDBTool {
 
   // Without an open connection these do nothing; a failed write fails the transaction it is in.
   void run(const char* sql, const std::vector<Value>& values);
-  // After a failed opening for lack of space, opens the file again when kReopenSeconds passed.
-  void reopenIfDue();
+  // After a failed opening for lack of space, opens the file again when kReopenSeconds passed,
+  // or at once.
+  void reopenIfDue(bool atOnce = false);
+  void insertChat(const ChatBean& message);
+  // In a transaction: the held messages written ahead of what it adds, once.
+  void writeHeld();
+  // The transaction's end for the messages it wrote: stored, or held.
+  void settleHeld(bool written);
+  // While messages are held, the next try to store them; none held, no timer.
+  void armRetry();
+  void heldGone();
   // Messages in memory (kept, and being written in the transaction going on) of one
   // conversation, or of the account when `userID` is absent.
   template <typename Each>
@@ -160,11 +180,15 @@ class IMFMDBTool {
   bool toldOutOfSpace_ = false;
   int depth_ = 0;
   bool writeFailed_ = false;
-  // Oldest first. Messages written in the transaction going on wait in `writing_` until it is
-  // committed, and go back when it is not.
+  // Oldest first. Messages added in the transaction going on wait in `writing_` until it is
+  // committed, and join the held ones when it is not; the held ones stay held until it is
+  // committed (`heldWriting_`: they were written in it).
   std::deque<ChatBean> unsaved_;
   std::vector<ChatBean> writing_;
+  bool heldWriting_ = false;
   int nextUnsavedId_ = kUnsavedIdBase;
+  platform::ScopedTimer retry_;
+  double retryDelay_ = kRetryFirstSeconds;
 };
 
 }  // namespace varsk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -147,9 +148,9 @@ bool plainColumnDefinitions(std::string_view definitions) {
 
 struct FMDBTool::RowFormat {
   struct Source {
-    const char* key;
+    std::string_view key;
     bool integer;
-    const char* within = nullptr;  // the element's nested dictionary holding the key
+    std::string_view within = {};  // the element's nested dictionary holding the key, if any
   };
   const char* table;
   const char* columns;
@@ -315,40 +316,44 @@ void FMDBTool::createAttrshowTable() { createTable("attrshow"); }
 void FMDBTool::createHeroTable() { createTable("hero"); }
 void FMDBTool::createSkinTable() { createTable("skin"); }
 
+// Each chunk's values are bound straight from the elements, texts where they lie.
 bool FMDBTool::insertChunks(const RowFormat& format, const std::vector<const Json*>& rows) {
-  std::vector<Value> values;
   // Every chunk but the last has the same statement: its text is made once per table.
   static std::map<const RowFormat*, std::string> fullChunks;
   std::string& fullChunk = fullChunks[&format];
+  // Texts made from values that are not texts, kept until their chunk is written.
+  std::deque<std::string> made;
   for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
     const std::size_t count = std::min(kRowsPerStatement, rows.size() - start);
-    values.clear();
-    values.reserve(count * format.sources.size());
-    for (std::size_t i = start; i < start + count; ++i) {
-      const Json& element = *rows[i];
-      for (const auto& source : format.sources) {
-        const Json* dict = &element;
-        if (source.within) {
-          auto nested = element.find(std::string_view(source.within));
-          dict = nested != element.end() && nested->is_object() ? &*nested : nullptr;
+    made.clear();
+    auto bindRows = [&](SqliteConnection::Binder& binder) {
+      for (std::size_t i = start; i < start + count; ++i) {
+        const Json& element = *rows[i];
+        for (const auto& source : format.sources) {
+          const Json* dict = &element;
+          if (!source.within.empty()) {
+            auto nested = element.find(source.within);
+            dict = nested != element.end() && nested->is_object() ? &*nested : nullptr;
+          }
+          const Json* value = nullptr;
+          if (dict) {
+            auto found = dict->find(source.key);
+            if (found != dict->end()) value = &*found;
+          }
+          // A missing integer reads as 0 and a missing text as empty: every column is not null.
+          if (source.integer)
+            binder.integer(value ? platform::jsonInteger(*value).value_or(0) : 0LL);
+          else if (value && value->is_string())
+            binder.text(value->get_ref<const std::string&>());
+          else
+            binder.text(made.emplace_back(value ? platform::jsonText(*value) : std::string()));
         }
-        const Json* value = nullptr;
-        if (dict) {
-          auto found = dict->find(std::string_view(source.key));
-          if (found != dict->end()) value = &*found;
-        }
-        // A missing integer reads as 0 and a missing text as empty: every column is not null.
-        // Texts are bound where they lie in the elements, which outlive the statement.
-        if (source.integer)
-          values.emplace_back(value ? platform::jsonInteger(*value).value_or(0) : 0LL);
-        else if (value && value->is_string())
-          values.push_back(Value::view(value->get_ref<const std::string&>()));
-        else
-          values.emplace_back(value ? platform::jsonText(*value) : std::string());
       }
-    }
+    };
     if (count == kRowsPerStatement && fullChunk.empty()) fullChunk = insertStatement(format, count);
-    if (!execute(count == kRowsPerStatement ? fullChunk : insertStatement(format, count), values))
+    if (!db_ ||
+        !db_->executeBound(count == kRowsPerStatement ? fullChunk : insertStatement(format, count),
+                           bindRows))
       return false;
   }
   return true;

@@ -38,6 +38,9 @@ class FMDBTool {
   // Closes any connection, opens the file (creating it) and creates the missing tables.
   void openDataBase();
   bool isOpen() const { return db_ != nullptr; }
+  // The open connection, or null: for what the operations below do not cover (benchmarks ask
+  // how the file is kept).
+  SqliteConnection* connection() { return db_.get(); }
   std::filesystem::path databasePath() const;
 
   void createAdvertTable();

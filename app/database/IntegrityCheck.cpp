@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "platform/foundation/BackgroundQueue.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 
@@ -24,13 +26,65 @@ bool sameFile(const std::filesystem::path& path, const FileId& id) {
   return ::stat(path.c_str(), &st) == 0 && FileId(st.st_dev, st.st_ino) == id;
 }
 
-// Runs on the background queue, with a read-only connection of its own, so that the app's
-// connections go on meanwhile.
+std::string recordTableStatement() {
+  return std::string("create table if not exists ") + IntegrityCheck::kRecordTable +
+         "(id integer primary key, checkedat real not null, appversion text not null)";
+}
+
+// When and by which version the file was last found whole, as the connection reads it.
+struct Record {
+  double checkedAt = 0;
+  std::string version;
+};
+
+std::optional<Record> readRecord(sqlite3* db) {
+  const std::string sql = std::string("select checkedat, appversion from ") +
+                          IntegrityCheck::kRecordTable + " where id = 1";
+  sqlite3_stmt* statement = nullptr;
+  std::optional<Record> record;
+  // No table: never checked.
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    const auto* version = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    record = Record{sqlite3_column_double(statement, 0), version ? version : ""};
+  }
+  sqlite3_finalize(statement);
+  return record;
+}
+
+bool checkDue(sqlite3* db, double now) {
+  const auto record = readRecord(db);
+  if (!record || record->version != platform::Device::appShortVersion()) return true;
+  const double maxAge = static_cast<double>(std::chrono::seconds(IntegrityCheck::kMaxAge).count());
+  // A clock set far back would otherwise keep a verdict dated ahead of it forever.
+  return std::abs(now - record->checkedAt) > maxAge;
+}
+
+// After a clean verdict; a failure leaves the file to be checked again at the next start.
+void keepRecord(sqlite3* db, double checkedAt) {
+  if (sqlite3_exec(db, recordTableStatement().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
+  const std::string sql = std::string("insert or replace into ") + IntegrityCheck::kRecordTable +
+                          " (id, checkedat, appversion) values (1, ?, ?)";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    const std::string version = platform::Device::appShortVersion();
+    sqlite3_bind_double(statement, 1, checkedAt);
+    sqlite3_bind_text(statement, 2, version.data(), static_cast<int>(version.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_step(statement);
+  }
+  sqlite3_finalize(statement);
+}
+
+// Runs on the background queue, with a connection of its own, so that the app's connections go
+// on meanwhile. It writes only the verdict's record, and closes the file as the app's
+// connections do, so that a run whose check closed the file last still leaves no log behind.
 std::optional<std::string> checkFile(const std::filesystem::path& path, const FileId& id,
-                                     platform::BackgroundWork& line) {
+                                     double now, platform::BackgroundWork& line) {
   if (!sameFile(path, id)) return std::nullopt;  // replaced since: nothing to say
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return std::nullopt;
   }
@@ -38,6 +92,7 @@ std::optional<std::string> checkFile(const std::filesystem::path& path, const Fi
   // A check still going when the program ends is cut short.
   line.setInterrupt([db] { sqlite3_interrupt(db); });
   std::optional<std::string> found;
+  bool whole = false;
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(statement);
@@ -46,12 +101,16 @@ std::optional<std::string> checkFile(const std::filesystem::path& path, const Fi
     std::string verdict = text ? text : "";
     // One line for the log.
     std::replace(verdict.begin(), verdict.end(), '\n', ' ');
-    if (verdict != "ok") found = verdict;
+    if (verdict != "ok")
+      found = verdict;
+    else
+      whole = true;
   } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
     found = sqlite3_errmsg(db);
   }
   sqlite3_finalize(statement);
   line.setInterrupt({});
+  if (whole && !line.interrupted() && sameFile(path, id)) keepRecord(db, now);
   sqlite3_close(db);
   // A verdict about a file put in its place meanwhile would be misread.
   if (found && !sameFile(path, id)) found.reset();
@@ -66,11 +125,18 @@ class Checks {
  public:
   ~Checks() { checksGone = true; }
 
-  void schedule(const std::filesystem::path& path, const FileId& id) {
-    if (!seen_.insert(id).second) return;
-    auto delay = platform::ScopedTimer::scheduled(
-        static_cast<double>(IntegrityCheck::kDelay.count()), false,
-        [this, id](platform::Timer&) { start(id); });
+  void opened(sqlite3* db, const std::filesystem::path& path, const FileId& id, bool fresh,
+              bool leftBehind) {
+    // By path too: a file made in a run may take the inode of one deleted before it.
+    const RunFile file{path.string(), id};
+    const bool firstOpen = opened_.insert(file).second;
+    if (fresh || queued_.count(file)) return;
+    const double now = platform::RunLoop::main().now();
+    if (!(firstOpen && leftBehind) && !checkDue(db, now)) return;
+    queued_.insert(file);
+    auto delay =
+        platform::ScopedTimer::scheduled(static_cast<double>(IntegrityCheck::kDelay.count()), false,
+                                         [this, id](platform::Timer&) { start(id); });
     // Nothing the player does waits for it.
     delay->setHousekeeping(true);
     waiting_.push_back({path, id, std::move(delay)});
@@ -103,14 +169,17 @@ class Checks {
     if (it == waiting_.end()) return;
     const std::filesystem::path path = std::move(it->path);
     waiting_.erase(it);
+    const double now = platform::RunLoop::main().now();
     platform::dispatchBackground(
-        [path, id](platform::BackgroundWork& line) { return checkFile(path, id, line); },
+        [path, id, now](platform::BackgroundWork& line) { return checkFile(path, id, now, line); },
         [this, id](std::optional<std::string> found) {
           if (found) damaged_[id] = std::move(*found);
         });
   }
 
-  std::set<FileId> seen_;
+  using RunFile = std::pair<std::string, FileId>;
+  std::set<RunFile> opened_;  // in this run
+  std::set<RunFile> queued_;  // in this run
   std::deque<Waiting> waiting_;
   std::map<FileId, std::string> damaged_;
 };
@@ -124,9 +193,9 @@ Checks& checks() {
 
 }  // namespace
 
-void IntegrityCheck::schedule(const std::filesystem::path& path, std::uintmax_t device,
-                              std::uintmax_t inode) {
-  if (!checksGone) checks().schedule(path, {device, inode});
+void IntegrityCheck::opened(sqlite3* db, const std::filesystem::path& path, std::uintmax_t device,
+                            std::uintmax_t inode, bool fresh, bool leftBehind) {
+  if (!checksGone) checks().opened(db, path, {device, inode}, fresh, leftBehind);
 }
 
 std::optional<std::string> IntegrityCheck::takeDamage(std::uintmax_t device, std::uintmax_t inode) {

@@ -101,21 +101,31 @@ SqliteConnection::Value::Value(const std::optional<Blob>& bytes) {
 }
 
 // Texts and blobs are bound without a copy: the values outlive the statement's step.
-void SqliteConnection::Value::bindTo(Statement& statement, int index) const {
+void SqliteConnection::Value::bindTo(Binder& binder) const {
   if (const auto* number = std::get_if<long long>(&value_)) {
-    statement.bind(index, *number);
+    binder.integer(*number);
   } else if (const auto* view = std::get_if<const std::string*>(&value_)) {
-    statement.bindText(index, **view);
+    binder.text(**view);
   } else if (const auto* text = std::get_if<std::string>(&value_)) {
-    statement.bindText(index, *text);
+    binder.text(*text);
   } else if (const auto* bytes = std::get_if<Blob>(&value_)) {
-    static const std::uint8_t kEmpty = 0;
-    statement.bindBlob(index, bytes->empty() ? &kEmpty : bytes->data(),
-                       static_cast<int>(bytes->size()));
+    binder.blob(*bytes);
   } else {
-    statement.bindNull(index);
+    binder.null();
   }
 }
+
+void SqliteConnection::Binder::integer(long long number) { statement_.bind(next_++, number); }
+
+void SqliteConnection::Binder::text(std::string_view text) { statement_.bindText(next_++, text); }
+
+void SqliteConnection::Binder::blob(const Blob& bytes) {
+  static const std::uint8_t kEmpty = 0;
+  statement_.bindBlob(next_++, bytes.empty() ? &kEmpty : bytes.data(),
+                      static_cast<int>(bytes.size()));
+}
+
+void SqliteConnection::Binder::null() { statement_.bindNull(next_++); }
 
 bool SqliteConnection::Row::isNull(const char* column) const {
   return statement_.isNull(statement_.column(column));
@@ -145,23 +155,20 @@ std::optional<SqliteConnection::Blob> SqliteConnection::Row::blob(const char* co
 }
 
 // A statement taken for one call, bound with its values; left reset however the call ends, so
-// that no read stays open on the file. The cache clears its bindings before it is handed out
-// again, so that texts bound in place are never read after the call.
+// that no read stays open on the file. Every parameter is bound afresh, or the bindings cleared
+// first, so that texts bound in place by an earlier call are never read again.
 class SqliteConnection::Use {
  public:
   Use(SqliteConnection& connection, const std::string& sql, const std::vector<Value>& values)
-      : connection_(connection) {
-    auto& inUse = connection.inUse_;
-    if (std::none_of(inUse.begin(), inUse.end(),
-                     [&](const std::string* text) { return *text == sql; })) {
-      inUse.push_back(&sql);
-      sql_ = &sql;
-      statement_ = connection.statements_->get(sql);
-    } else {
-      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
-    }
-    int index = 1;
-    for (const Value& value : values) value.bindTo(*statement_, index++);
+      : Use(connection, sql) {
+    bindAll([&values](Binder& binder) {
+      for (const Value& value : values) value.bindTo(binder);
+    });
+  }
+  Use(SqliteConnection& connection, const std::string& sql,
+      const std::function<void(Binder&)>& bind)
+      : Use(connection, sql) {
+    bindAll(bind);
   }
   ~Use() {
     if (statement_) statement_->reset();
@@ -174,6 +181,31 @@ class SqliteConnection::Use {
   Statement* operator->() { return statement_.get(); }
 
  private:
+  // Constructed once this returns: a binding that throws still has the statement put back.
+  Use(SqliteConnection& connection, const std::string& sql) : connection_(connection) {
+    auto& inUse = connection.inUse_;
+    if (std::none_of(inUse.begin(), inUse.end(),
+                     [&](const std::string* text) { return *text == sql; })) {
+      // Marked in use once it prepared: a text that does not prepare leaves no mark behind.
+      statement_ = connection.statements_->get(sql);
+      inUse.push_back(&sql);
+      sql_ = &sql;
+    } else {
+      statement_ = std::make_shared<Statement>(connection.db_->getHandle(), sql);
+    }
+  }
+  template <typename Bind>
+  void bindAll(const Bind& bind) {
+    Binder binder(*statement_);
+    bind(binder);
+    if (binder.bound() < statement_->parameterCount()) {
+      // What the values leave out reads as NULL, not as an earlier call's value.
+      statement_->clearBindings();
+      Binder again(*statement_);
+      bind(again);
+    }
+  }
+
   SqliteConnection& connection_;
   const std::string* sql_ = nullptr;  // set when the statement is the cached one
   std::shared_ptr<Statement> statement_;
@@ -234,11 +266,19 @@ bool SqliteConnection::ready() {
 
 // The database at the path; nothing with the reason when the file is unusable (not a file, not
 // a database, damaged), an exception for any other failure. `fresh`: nothing was in the file.
-std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh) {
+// `leftBehind`: its journal or write-ahead log was there before the open.
+std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusable, bool& fresh,
+                                                             bool& leftBehind) {
   fresh = !nonEmptyFile(path_);
+  leftBehind = false;
+  std::error_code ec;
+  for (const char* journal : {"-wal", "-journal"}) {
+    auto file = path_;
+    file += journal;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) leftBehind = true;
+  }
   // Made private before SQLite opens it; its journals take the file's mode.
   if (!platform::createPrivateFile(path_)) {
-    std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path_, ec)) &&
         !std::filesystem::is_regular_file(path_, ec)) {
       unusable = "not a file";
@@ -269,9 +309,9 @@ bool SqliteConnection::reopen() {
   std::string unusable;
   // A second time when the first file proves unusable: then on a fresh one.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    bool fresh = false;
+    bool fresh = false, leftBehind = false;
     try {
-      db_ = openFile(unusable, fresh);
+      db_ = openFile(unusable, fresh, leftBehind);
     } catch (const SQLite::Exception& error) {
       platform::log(owner_ + ": opening the database failed: " + error.what());
       return false;
@@ -283,7 +323,7 @@ bool SqliteConnection::reopen() {
       const bool made = !schema_ || schema_(*this);
       buildingSchema_ = false;
       if (made && !damage_) {
-        if (!fresh) IntegrityCheck::schedule(path_, device_, inode_);
+        IntegrityCheck::opened(db_->getHandle(), path_, device_, inode_, fresh, leftBehind);
         return true;
       }
       statements_.reset();
@@ -307,9 +347,16 @@ bool SqliteConnection::transactionLost() {
 }
 
 bool SqliteConnection::execute(const std::string& sql, const std::vector<Value>& values) {
+  return executeBound(sql, [&values](Binder& binder) {
+    for (const Value& value : values) value.bindTo(binder);
+  });
+}
+
+bool SqliteConnection::executeBound(const std::string& sql,
+                                    const std::function<void(Binder&)>& bind) {
   if (!ready() || transactionLost()) return false;
   try {
-    Use statement(*this, sql, values);
+    Use statement(*this, sql, bind);
     // Rows written outside a transaction show that there is room again.
     if (statement->exec() > 0 && transactions_ == 0) outOfSpace_ = false;
     return true;
@@ -376,11 +423,11 @@ bool SqliteConnection::transaction(const std::function<bool()>& work) {
   try {
     // Begun and ended by statements kept prepared, as every other statement is.
     static const std::string kBegin = "BEGIN IMMEDIATE", kCommit = "COMMIT";
-    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, {})->exec();
+    Use(*this, depth == 1 ? kBegin : "SAVEPOINT " + savepoint, std::vector<Value>())->exec();
     open.rollback = depth == 1 ? std::string("ROLLBACK")
                                : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
     if (!work() || transactionLost()) return false;
-    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, {})->exec();
+    Use(*this, depth == 1 ? kCommit : "RELEASE " + savepoint, std::vector<Value>())->exec();
     open.rollback.clear();
     if (depth == 1) outOfSpace_ = false;
     return true;

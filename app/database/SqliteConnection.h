@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,23 @@ class StatementCache;
 class SqliteConnection {
  public:
   using Blob = std::vector<std::uint8_t>;
+
+  // Binds a statement's values in order, from where they lie: texts and blobs are not copied
+  // and must outlive the call. Statements of thousands of values (a replacement's chunk of rows)
+  // are bound with it straight from their source, with no list of values in between.
+  class Binder {
+   public:
+    explicit Binder(Statement& statement) : statement_(statement) {}
+    void integer(long long number);
+    void text(std::string_view text);
+    void blob(const Blob& bytes);
+    void null();
+    int bound() const { return next_ - 1; }
+
+   private:
+    Statement& statement_;
+    int next_ = 1;
+  };
 
   // A bound value: NULL, an integer, a text or a blob. An absent optional binds NULL; a present
   // empty blob stays an empty blob.
@@ -49,7 +67,7 @@ class SqliteConnection {
     Value(Blob bytes) : value_(std::move(bytes)) {}
     Value(const std::optional<Blob>& bytes);
 
-    void bindTo(Statement& statement, int index) const;
+    void bindTo(Binder& binder) const;
 
    private:
     std::variant<std::monostate, long long, std::string, Blob, const std::string*> value_;
@@ -83,9 +101,9 @@ class SqliteConnection {
   // so that whatever is decided about an unusable file is decided here: a file that is not a
   // database or is damaged is moved aside with a time suffix and a fresh one made. Opening
   // reads no more than SQLite needs for the schema; the whole file is checked later on the
-  // background queue (IntegrityCheck). Damage that check or a statement finds has the file set
-  // aside the same way before the next call, and a connection whose file another connection
-  // replaced opens the new one.
+  // background queue when a check is due (IntegrityCheck). Damage that check or a statement
+  // finds has the file set aside the same way before the next call, and a connection whose file
+  // another connection replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
                                                 const Schema& schema, std::string owner,
                                                 bool* lackedSpace = nullptr);
@@ -97,6 +115,8 @@ class SqliteConnection {
   const std::filesystem::path& path() const { return path_; }
 
   bool execute(const std::string& sql, const std::vector<Value>& values = {});
+  // The same, its values bound by `bind`; values it leaves out are NULL.
+  bool executeBound(const std::string& sql, const std::function<void(Binder&)>& bind);
   // Steps through at most `maxRows` rows; false when the query fails.
   bool select(const std::string& sql, const std::vector<Value>& values,
               const std::function<void(const Row&)>& eachRow, std::size_t maxRows = SIZE_MAX);
@@ -126,7 +146,7 @@ class SqliteConnection {
   // file.
   bool ready();
   bool reopen();
-  std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh);
+  std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh, bool& leftBehind);
   bool fileReplaced() const;
   void rememberFile();
   // Inside a transaction SQLite has already undone: nothing more may be written in it.

@@ -3,7 +3,6 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
-
 namespace varsk {
 
 Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
@@ -41,6 +40,8 @@ void Statement::bindNull(int index) {
 }
 
 void Statement::clearBindings() { sqlite3_clear_bindings(statement_); }
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(statement_); }
 
 void Statement::reset() { sqlite3_reset(statement_); }
 
@@ -103,9 +104,7 @@ StatementCache::StatementCache(sqlite3* db, std::size_t capacity)
 std::shared_ptr<Statement> StatementCache::get(const std::string& sql) {
   if (auto it = index_.find(sql); it != index_.end()) {
     entries_.splice(entries_.begin(), entries_, it->second);
-    auto& statement = *entries_.front().second;
-    statement.reset();
-    statement.clearBindings();
+    entries_.front().second->reset();
     return entries_.front().second;
   }
   auto statement = std::make_shared<Statement>(db_, sql);

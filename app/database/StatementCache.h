@@ -29,6 +29,7 @@ class Statement {
   void bindBlob(int index, const void* bytes, int size);
   void bindNull(int index);
   void clearBindings();
+  int parameterCount() const;
   // Back to its first row; what a failed step reported is not thrown again.
   void reset();
 
@@ -64,8 +65,9 @@ class StatementCache {
   StatementCache(const StatementCache&) = delete;
   StatementCache& operator=(const StatementCache&) = delete;
 
-  // The statement for `sql`, reset and without bindings. Throws SQLite::Exception when the
-  // text does not prepare. The caller resets it when done so that no read stays open.
+  // The statement for `sql`, reset, with whatever its last use bound: the caller binds every
+  // parameter or clears them. Throws SQLite::Exception when the text does not prepare. The
+  // caller resets it when done so that no read stays open.
   std::shared_ptr<Statement> get(const std::string& sql);
   void clear();
   std::size_t size() const { return entries_.size(); }

@@ -19,9 +19,11 @@
 #include "home/HomeVC_first.h"
 #include "home/HomeVC_fourth.h"
 #include "home/HomeVC_second.h"
+#include "im/IMFMDBTool.h"
 #include "im/SocketGCDTCPClient.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -39,6 +41,7 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 #include "shared/Config.h"
 
@@ -381,6 +384,20 @@ void AppDelegate::applicationDidBecomeActive(platform::Application&) {
     IMSSOUpdate();
     startSocket();
   }
+}
+
+// Chat messages a full disk left in memory are stored as soon as the file takes them; leaving the
+// front and quitting are the last chances before a phone may end the app.
+void AppDelegate::applicationDidEnterBackground(platform::Application&) {
+  if (auto* store = IMFMDBTool::ifMade()) store->storeHeld();
+}
+
+void AppDelegate::applicationWillTerminate(platform::Application&) {
+  auto* store = IMFMDBTool::ifMade();
+  if (!store || store->storeHeld()) return;
+  const std::string lost = std::to_string(store->unsavedCount());
+  platform::log("AppDelegate: " + lost + " chat messages could not be stored before the end");
+  platform::Toast::showInfo(lost + kHeldMessagesLostText);
 }
 
 void AppDelegate::performFetch(platform::Application&,

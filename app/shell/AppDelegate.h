@@ -40,6 +40,8 @@ class AppDelegate : public platform::Responder,
   static constexpr const char* kFestivalStart = "2016-07-21 10:00:00";
 
   static constexpr double kPollInterval = 15;
+  // Said at the end, after the number of chat messages a full disk kept from being stored.
+  static constexpr const char* kHeldMessagesLostText = "条消息未能保存，请清理手机存储空间!";
   // Saved logins older than this are renewed when the application comes back.
   static constexpr double kRenewalAge = 86400;
 
@@ -58,9 +60,7 @@ class AppDelegate : public platform::Responder,
   static std::shared_ptr<AppDelegate> shared();
 
   const std::shared_ptr<platform::Window>& window() const override { return window_; }
-  const std::shared_ptr<platform::TabBarController>& tabBarVC() const override {
-    return tabBarVC_;
-  }
+  const std::shared_ptr<platform::TabBarController>& tabBarVC() const override { return tabBarVC_; }
   // The flags the delegate carries for other screens, kept in the app state they share.
   const std::optional<std::string>& device_token() const { return AppState::shared().device_token; }
   void setDevice_token(std::optional<std::string> token) {
@@ -98,6 +98,8 @@ class AppDelegate : public platform::Responder,
   void checkSysMsgID();
   void checkSysMsgWithMid(long long mid);
   void applicationDidBecomeActive(platform::Application& app) override;
+  void applicationDidEnterBackground(platform::Application& app) override;
+  void applicationWillTerminate(platform::Application& app) override;
   void performFetch(platform::Application& app,
                     std::function<void(platform::BackgroundFetchResult)> completion) override;
   void needRefreshInBackground();

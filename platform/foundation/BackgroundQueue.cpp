@@ -25,8 +25,9 @@ struct BackgroundQueueState {
   std::condition_variable wake;  // work given, or the end
   std::condition_variable idle;  // the last work returned
   std::deque<Item> waiting;
-  std::deque<Item> done;  // results for the main loop, in order
+  std::deque<Item> done;            // results for the main loop, in order
   std::function<void()> interrupt;  // of the work that runs
+  std::function<void()> onFinishWaits;
   bool busy = false;
   bool ended = false;
 };
@@ -125,11 +126,18 @@ void BackgroundQueue::finish() {
     {
       std::unique_lock lock(state_->mutex);
       state_->idle.wait(lock, [&] {
-        return state_->ended || (state_->waiting.empty() && !state_->busy);
+        const bool idle = state_->ended || (state_->waiting.empty() && !state_->busy);
+        if (!idle && state_->onFinishWaits) state_->onFinishWaits();
+        return idle;
       });
     }
     if (!deliverOldestResult(*state_)) return;
   }
+}
+
+void BackgroundQueue::setOnFinishWaits(std::function<void()> onWait) {
+  std::lock_guard lock(state_->mutex);
+  state_->onFinishWaits = std::move(onWait);
 }
 
 void BackgroundQueue::end() {

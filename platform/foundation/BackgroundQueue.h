@@ -62,6 +62,10 @@ class BackgroundQueue {
   // their `then`s on the calling (main) thread, in order; work those add is waited for too.
   // Tests and benchmarks.
   void finish();
+  // Tests: called each time finish() finds work waiting or running and is about to wait for it,
+  // under the queue's lock (it must not call the queue), so that a test can hold a job until
+  // finish() waits on it.
+  void setOnFinishWaits(std::function<void()> onWait);
   // Drops the work not yet started, interrupts the work that runs and waits for it to return;
   // no result is delivered afterwards. The program's end.
   void end();

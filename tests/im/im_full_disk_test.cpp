@@ -1,5 +1,7 @@
 // Chat on a device whose disk fills: messages the store cannot take are still shown, the player
-// is told once, and they are stored, in order, as soon as there is room again.
+// is told once, and they are stored, in order, as soon as there is room again: with the next
+// message, on a timer, when the app leaves the front or quits; what is still held at the end is
+// told.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,22 +10,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEntry.h"
 #include "im/IMDravTool.h"
 #include "im/IMHelperTool.h"
 #include "im/chat/ChatMsgVC.h"
 #include "im/messages/HomeVC_third.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Toast.h"
 #include "shared/im/IMChatPayload.h"
 #include "sim/im/ImServerFrames.h"
 #include "tests/im/full_disk_vfs.h"
 #include "tests/im/im_screens_fixture.h"
+#include "tests/support/SandboxTest.h"
 
 namespace {
 
 using namespace imscreens;
 using ::testing::ElementsAreArray;
 using varsk::ChatMsgVC;
+using varsk::IMFMDBTool;
 
 class FullDiskChat : public ImScreensTest {
  protected:
@@ -146,6 +154,166 @@ TEST_F(FullDiskChat, ALaunchOnAFullDiskSaysWhyTheMessagesAreMissing) {
   ASSERT_TRUE(serveFromAlice("有空间后收到的"));
   ASSERT_TRUE(waitUntil([] { return storedTexts().size() == 3; }));
   EXPECT_THAT(storedTexts(), ElementsAreArray({"上次存下的", "磁盘满时收到的", "有空间后收到的"}));
+}
+
+// Messages from alice held by the shared store, which a full disk kept from opening, and what
+// the app's end leaves of them in the file.
+class HeldMessages : public testsupport::SandboxTest {
+ protected:
+  void TearDown() override {
+    full_.reset();
+    SandboxTest::TearDown();
+  }
+
+  static IMFMDBTool& store() { return IMFMDBTool::instance(); }
+  void makeRoom() { full_.reset(); }
+  static void advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+
+  // A message arrives and is stored as the IM client stores it; the player is told when the
+  // store says messages are no longer saved.
+  void arrive() {
+    varsk::ChatBean message;
+    message.myID = kMe;
+    message.userID = kAlice;
+    message.senderTag = 2;
+    message.msgTime = std::to_string(kT + static_cast<long long>(arrived_.size()));
+    arrived_.push_back("第" + std::to_string(arrived_.size()) + "条");
+    message.msgContentData = varsk::utf16leBytes(arrived_.back());
+    message.readTag = 0;
+    message.sendStatusTag = 1;
+    store().transaction([&] { store().addUserDetailMsg(message); });
+    if (store().newlyOutOfSpace()) ++told_;
+  }
+  static std::string text(const varsk::ChatBean& message) {
+    return varsk::readUtf16Field(message.msgContentData->data(), message.msgContentData->size());
+  }
+  // The conversation's newest and oldest messages as the chat reads them, pages of ten from the
+  // newest on.
+  static std::pair<std::string, std::string> shownEnds(std::size_t count) {
+    auto newest = store().queryAllUserDetailMsgWithMyId(kMe, kAlice, 0);
+    auto oldest = store().queryAllUserDetailMsgWithMyId(kMe, kAlice, static_cast<int>(count - 1));
+    if (newest.empty() || oldest.empty()) return {};
+    return {text(newest.front()), text(oldest.front())};
+  }
+  // The conversation as the file holds it, oldest first.
+  static std::vector<std::string> stored() {
+    const auto file = platform::Sandbox::documents() / IMFMDBTool::kFileName;
+    if (!std::filesystem::exists(file)) return {};
+    SQLite::Database db(file.string());
+    if (!db.tableExists("userdetailmsg")) return {};
+    SQLite::Statement rows(db, "select msgcontentdata from userdetailmsg order by ids");
+    std::vector<std::string> texts;
+    while (rows.executeStep()) {
+      const auto* bytes = static_cast<const std::uint8_t*>(rows.getColumn(0).getBlob());
+      texts.push_back(varsk::readUtf16Field(bytes, rows.getColumn(0).getBytes()));
+    }
+    return texts;
+  }
+  void quit() { app_->applicationWillTerminate(platform::Application::shared()); }
+
+  static constexpr const char* kMe = "10001";
+  static constexpr const char* kAlice = "10011";
+  std::unique_ptr<imtest::FullDisk> full_;
+  std::shared_ptr<platform::ApplicationDelegate> app_ = varsk::makeAppDelegate();
+  std::vector<std::string> arrived_;
+  int told_ = 0;
+};
+
+TEST_F(HeldMessages, AreStoredAsSoonAsThereIsRoomAndWhatTheEndLosesIsTold) {
+  const double first = IMFMDBTool::kRetryFirstSeconds;
+  const std::size_t cap = IMFMDBTool::kMaxUnsaved;
+  // What the quit leaves in the file: every message that arrived, every one but those the cap
+  // dropped, or nothing.
+  enum class Stored { All, BelowTheCap, Nothing };
+  struct Row {
+    const char* name;
+    std::size_t held;
+    std::function<void()> next;  // after they are held, before the quit
+    std::optional<std::size_t> storedBeforeQuit;
+    Stored atQuit;
+    int told = 1;
+  };
+  const std::vector<Row> rows{
+      {"room again: the timer's first try stores them", 3,
+       [&] {
+         makeRoom();
+         advance(first);
+       },
+       3, Stored::All},
+      {"room again, the app quits before the timer's first try", 3,
+       [&] {
+         makeRoom();
+         advance(first - 0.1);
+       },
+       0, Stored::All},
+      {"room again, the app goes to the background", 3,
+       [&] {
+         makeRoom();
+         app_->applicationDidEnterBackground(platform::Application::shared());
+       },
+       3, Stored::All},
+      {"room after two failed tries: the third, its delay doubled again, stores them", 3,
+       [&] {
+         advance(first + 2 * first);
+         makeRoom();
+         advance(4 * first - 0.1);
+         EXPECT_TRUE(stored().empty()) << "tried before its delay";
+         advance(0.1);
+       },
+       3, Stored::All},
+      {"no room at the end: the quit says how many are lost", 3, [&] { advance(first * 20); }, 0,
+       Stored::Nothing},
+      {"held at the cap", cap, [&] { makeRoom(); }, 0, Stored::All},
+      {"one past the cap: the oldest goes, from the chat as from the store", cap + 1,
+       [&] { makeRoom(); }, 0, Stored::BelowTheCap},
+      {"a second full disk after storing resumed is told again", 3,
+       [&] {
+         makeRoom();
+         advance(first);
+         ASSERT_EQ(stored().size(), 3u);
+         auto* connection = store().connection();
+         const long long pages = connection->selectInteger("pragma page_count").value_or(0);
+         connection->selectInteger("pragma max_page_count = " + std::to_string(pages));
+         for (int i = 0; store().unsavedCount() == 0; ++i) {
+           ASSERT_LT(i, 400) << "the capped file kept taking messages";
+           arrive();
+         }
+         connection->selectInteger("pragma max_page_count = 1000000");
+       },
+       std::nullopt, Stored::All, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::TempDir home;
+    platform::Sandbox::setHome(home.path());
+    arrived_.clear();
+    told_ = 0;
+    full_.reset();
+    full_ = std::make_unique<imtest::FullDisk>();
+    platform::Toast::dismiss();
+    for (std::size_t i = 0; i < row.held; ++i) arrive();
+    ASSERT_EQ(store().unsavedCount(), std::min(row.held, cap));
+    const std::size_t dropped = row.held - store().unsavedCount();
+    std::vector<std::string> kept(arrived_.begin() + static_cast<long>(dropped), arrived_.end());
+    EXPECT_EQ(shownEnds(kept.size()), std::make_pair(kept.back(), kept.front()));
+
+    row.next();
+    if (row.storedBeforeQuit) {
+      EXPECT_EQ(stored().size(), *row.storedBeforeQuit);
+    }
+    quit();
+    if (row.atQuit == Stored::Nothing) {
+      EXPECT_TRUE(stored().empty());
+      ASSERT_TRUE(platform::Toast::current());
+      EXPECT_EQ(platform::Toast::current()->text(),
+                std::to_string(row.held) + varsk::AppDelegate::kHeldMessagesLostText);
+    } else {
+      EXPECT_EQ(stored(), row.atQuit == Stored::All ? arrived_ : kept);
+      EXPECT_FALSE(platform::Toast::current()) << "nothing lost, nothing to tell";
+      EXPECT_EQ(shownEnds(kept.size()).first, arrived_.back());
+    }
+    EXPECT_EQ(told_, row.told);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
+#include "tests/app/database/read_counting_vfs.h"
 #include "tests/support/SandboxTest.h"
 
 using varsk::AlertMsgBean;
@@ -132,7 +134,6 @@ TEST_F(IMStoreTest, AnEarlierFileKeepsItsRowsAndGetsTheIndexesItsLookupsNeed) {
            "update userdetailmsg set sendstatustag = 2 where myid = ? and sendstatustag = 0",
            "select count(*) from userdetailmsg where myid = ? and userid = ? and readtag = ? and "
            "sendertag = ?",
-           "select userid from userdetailmsg where myid = ? group by userid order by max(ids) desc",
            "select userimg from userheadimg where userid = ?",
        }) {
     EXPECT_EQ(planOf(db, lookup).find("SCAN"), std::string::npos)
@@ -487,6 +488,46 @@ TEST_F(IMStoreTest, KeptMessagesReadAndMarkAsTheNewestOfTheirConversation) {
 
   store().deleteUserMsgDetailWithUserID("1", kOwner);
   EXPECT_EQ(store().unsavedCount(), 0u);
+}
+
+// The messages list reads its partners along the index, one lookup each: as many pages of a file
+// that holds 20,000 messages as of one that holds 50, counted from a store opened afresh.
+TEST_F(IMStoreTest, TheConversationListReadsAsMuchWhateverTheHistory) {
+  std::map<int, long long> reads;
+  for (const int messages : {50, 20000}) {
+    testsupport::TempDir home;
+    platform::Sandbox::setHome(home.path());
+    store().insertFriendDataWithData({friendOf(kOwner, "1", "甲")}, kOwner);
+    {
+      SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
+      SQLite::Transaction transaction(db);
+      SQLite::Statement insert(db,
+                               "insert into userdetailmsg (myid, userid, sendertag, msgtime, "
+                               "msgcontentdata, readtag, sendstatustag) values (?, ?, ?, ?, ?, ?, "
+                               "1)");
+      const Bytes text = varsk::utf16leBytes("今晚八点，老地方集合。");
+      for (int i = 0; i < messages; ++i) {
+        // Three partners, the last messages unread, and another account's beside them.
+        insert.bind(1, i % 10 == 9 ? kOther : kOwner);
+        insert.bind(2, std::to_string(1 + i % 3));
+        insert.bind(3, 2 - i % 2);
+        insert.bind(4, std::to_string(1773100000 + i));
+        insert.bind(5, text.data(), static_cast<int>(text.size()));
+        insert.bind(6, i < messages - 6 ? 1 : 0);
+        insert.exec();
+        insert.reset();
+      }
+      transaction.commit();
+    }
+    dbtest::ReadCount count(file());
+    IMFMDBTool opened(file());
+    count.reset();
+    const auto summaries = opened.queryUserDetailMsgWithMyId(kOwner);
+    reads[messages] = count.reads();
+    ASSERT_EQ(summaries.size(), 3u) << messages;
+    EXPECT_EQ(summaries[0]["userId"], "1") << "the newest conversation first, " << messages;
+  }
+  EXPECT_LE(reads[20000], reads[50] + 12) << "50 messages: " << reads[50];
 }
 
 TEST_F(IMStoreTest, PreviewsEndAtTheZeroUnitOrTheAreasEnd) {

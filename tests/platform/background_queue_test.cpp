@@ -93,6 +93,32 @@ TEST_F(BackgroundQueueTest, FinishWaitsForTheWorkAndWhatItsResultsQueue) {
   EXPECT_EQ(delivered.size(), 3u) << "each result once";
 }
 
+// The work already running counts as much as the work still queued: the job is held until
+// finish() waits on it, so a finish() that returned without waiting would find it still held.
+TEST_F(BackgroundQueueTest, FinishWaitsForTheWorkAlreadyRunning) {
+  BackgroundQueue queue;
+  std::promise<void> started, gate;
+  auto gateOpen = gate.get_future().share();
+  bool delivered = false;
+  queue.async(
+      [&started, gateOpen](BackgroundWork&) {
+        started.set_value();
+        gateOpen.wait();
+        return 1;
+      },
+      [&](int) { delivered = true; });
+  started.get_future().wait();  // running, and nothing left queued
+  bool opened = false;
+  queue.setOnFinishWaits([&] {
+    if (!std::exchange(opened, true)) gate.set_value();
+  });
+  queue.finish();
+  EXPECT_TRUE(opened) << "finish() did not wait for the running work";
+  EXPECT_TRUE(delivered);
+  queue.setOnFinishWaits({});
+  if (!opened) gate.set_value();
+}
+
 // The end interrupts the work that runs, whether it asked for it before the end or after, drops
 // the work not started and delivers nothing more.
 TEST_F(BackgroundQueueTest, TheEndInterruptsTheRunningWorkAndDropsTheRest) {

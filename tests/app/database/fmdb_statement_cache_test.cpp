@@ -20,7 +20,10 @@ TEST(FmdbStatementCacheTest, HandsOutResetStatementsAndDropsTheLeastRecentlyUsed
 
   auto again = cache.get("select a from t where a < ? order by a");
   EXPECT_EQ(again.get(), below.get());
-  EXPECT_FALSE(again->step());  // starts over with the parameter unbound: no rows
+  // Starts over from its first row; what to bind is its user's (SqliteConnection's) to say.
+  ASSERT_TRUE(again->step());
+  EXPECT_EQ(again->integer(0), 1);
+  again->reset();
 
   cache.get("select count(*) from t");
   cache.get("select max(a) from t");

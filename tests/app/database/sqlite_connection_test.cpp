@@ -59,6 +59,11 @@ TEST_F(SqliteConnectionTest, ValuesRoundTripWithNullsAndEmptyBlobsKeptApart) {
   EXPECT_EQ(read[0].number, 7);
   EXPECT_EQ(read[1].text, std::nullopt);
   EXPECT_EQ(read[1].blob, std::nullopt);
+
+  // A statement used again with fewer values: those left out are NULL, not the last call's.
+  const std::string sum = "select coalesce(?, 0) + coalesce(?, 0)";
+  EXPECT_EQ(db->selectInteger(sum, {1, 2}), 3);
+  EXPECT_EQ(db->selectInteger(sum, {5}), 5);
 }
 
 TEST_F(SqliteConnectionTest, TheSchemaRunsOnlyWhereTablesAreMissingAndAFailedSchemaOpensNothing) {
