@@ -19,6 +19,7 @@
 
 #include "sim/AcceptPolicy.h"
 #include "sim/HttpServer.h"
+#include "sim/StaticHost.h"
 #include "sim/im/ImServer.h"
 #include "sim/login/LoginHost.h"
 #include "tests/support/SandboxTest.h"
@@ -118,6 +119,34 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
     EXPECT_TRUE(waitUpTo([&] { return service.served() == 1; }, 3s));
     ::close(client);
   }
+}
+
+// Out of descriptors a file that is there cannot be read for a moment: 503, to be asked again,
+// not 404, which tells the client it is gone.
+TEST_F(AcceptLimitsTest, OutOfDescriptorsAFileThatIsThereIs503AndAMissingOne404) {
+  sim::StaticHost host;
+  ASSERT_TRUE(host.start(0, sim::SimAccounts::defaultDataDir()));
+  httplib::Client client(host.server().baseUrl());
+  client.set_keep_alive(true);
+  ASSERT_EQ(client.Get("/index.html")->status, 200);
+  int there = 0, missing = 0;
+  std::string retryAfter;
+  {
+    DescriptorLimit limit(256);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    // On the connection kept alive: the server needs no descriptor to take the requests.
+    if (auto reply = client.Get("/index.html")) {
+      there = reply->status;
+      retryAfter = reply->get_header_value("Retry-After");
+    }
+    if (auto reply = client.Get("/no-such-page.html")) missing = reply->status;
+    for (int fd : fillers) ::close(fd);
+  }
+  EXPECT_EQ(there, 503);
+  EXPECT_EQ(retryAfter, "1");
+  EXPECT_EQ(missing, 404);
+  EXPECT_EQ(client.Get("/index.html")->status, 200);
 }
 
 // Whether the server closed the connection: its end reads as the end of the stream.
