@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Text.h"
 #include "sim/HttpServer.h"
+#include "tests/sim/raw_peer.h"
 
 using sim::HttpReply;
 using sim::HttpRequestView;
@@ -26,6 +27,11 @@ using sim::HttpServer;
 
 namespace {
 
+using rawpeer::connectRaw;
+using rawpeer::replyWithin;
+using rawpeer::sendAllRaw;
+using rawpeer::Timed;
+using rawpeer::timedExchange;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 class HttpServerTest : public ::testing::Test {
@@ -172,31 +178,6 @@ double residentMib(const std::string& field) {
     if (line.rfind(field + ":", 0) == 0)
       return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
   return 0;
-}
-
-int connectRaw(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  return fd;
-}
-
-bool sendAllRaw(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 // What a client sending raw bytes gets back.
@@ -391,20 +372,6 @@ TEST_F(HttpServerTest, EachBoundOfARequestHoldsAtItsEdgeInEveryForm) {
   }
 }
 
-int statusOf(const std::string& reply) {
-  return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : 0;
-}
-
-// What arrives on `fd` within `ms`: the reply's status, 0 once the server closed without one,
-// -1 while nothing came.
-int replyWithin(int fd, int ms) {
-  pollfd readable{fd, POLLIN, 0};
-  if (::poll(&readable, 1, ms) <= 0) return -1;
-  char buffer[512];
-  const ssize_t got = ::recv(fd, buffer, sizeof buffer - 1, 0);
-  return got <= 0 ? 0 : statusOf(std::string(buffer, static_cast<std::size_t>(got)));
-}
-
 // Bodies past the uncounted size count against one total for the whole process: a body that
 // fits beside those in flight is read, one past the total is refused with 503 before any of it
 // is read, whatever its framing; a small one never counts.
@@ -473,32 +440,6 @@ TEST_F(HttpServerTest, BodiesInFlightStopAtTheirTotalWith503) {
   EXPECT_EQ(counted(0), 0u);
 }
 
-// Bytes sent at their time after the connection opened, from a thread of its own, until the
-// server answers or closes; its status (0 for a close without one) and when it came, in seconds.
-struct Timed {
-  int status = -1;
-  double seconds = 0;
-};
-Timed timedExchange(std::uint16_t port, std::vector<std::pair<int, std::string>> pieces) {
-  const int fd = connectRaw(port);
-  const auto start = std::chrono::steady_clock::now();
-  std::atomic<bool> over{false};
-  std::thread sender([&] {
-    for (const auto& [atMs, bytes] : pieces) {
-      while (!over && std::chrono::steady_clock::now() < start + std::chrono::milliseconds(atMs))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (over || !sendAllRaw(fd, bytes)) return;
-    }
-  });
-  Timed timed;
-  timed.status = replyWithin(fd, 5000);
-  timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  over = true;
-  sender.join();
-  ::close(fd);
-  return timed;
-}
-
 // A client has its deadlines, whatever its pace: for the first byte of a request, for the whole
 // head and for the whole body. Within each the request is answered; past it the connection
 // closes (unanswered when nothing came, 408 for a request begun), at the deadline itself.
@@ -508,22 +449,13 @@ TEST(HttpServerDeadlines, EachPartOfARequestHasItsDeadline) {
   ASSERT_TRUE(server.start(0));
   server.route(HttpServer::kAnyMethod, "/cmd",
                [](const HttpRequestView&) { return HttpReply::text("ran"); });
-  // A byte every 150 ms: well within the read time-out, which alone would never end it.
-  auto trickle = [](int fromMs) {
-    std::vector<std::pair<int, std::string>> bytes;
-    for (int at = fromMs; at < 2500; at += 150) bytes.emplace_back(at, "a");
-    return bytes;
-  };
-  auto with = [](std::vector<std::pair<int, std::string>> first,
-                 const std::vector<std::pair<int, std::string>>& rest) {
-    first.insert(first.end(), rest.begin(), rest.end());
-    return first;
-  };
+  using rawpeer::then;
+  using rawpeer::trickle;
   const std::string get = "GET /cmd HTTP/1.1\r\nHost: x\r\n\r\n";
   const std::string post = "POST /cmd HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n";
   struct Case {
     std::string name;
-    std::vector<std::pair<int, std::string>> pieces;
+    rawpeer::Pieces pieces;
     int status;
     double deadline;  // when the refusal comes, in seconds; 0 for an answer
   };
@@ -535,18 +467,24 @@ TEST(HttpServerDeadlines, EachPartOfARequestHasItsDeadline) {
        200,
        0},
       {"the head still coming at its deadline",
-       with({{0, "GET /cmd HTTP/1.1\r\nX-Slow: "}}, trickle(150)), 408, 0.6},
+       then({{0, "GET /cmd HTTP/1.1\r\nX-Slow: "}}, trickle(150)), 408, 0.6},
       // The body's deadline runs from the end of the head, 0.4 s in.
       {"the body whole within its deadline",
        {{0, post}, {400, "Content-Length: 4\r\n\r\nab"}, {850, "cd"}},
        200,
        0},
       {"the body still coming at its deadline",
-       with({{0, post}, {400, "Content-Length: 100\r\n\r\n"}}, trickle(550)), 408, 1.0},
+       then({{0, post}, {400, "Content-Length: 100\r\n\r\n"}}, trickle(550)), 408, 1.0},
   };
-  for (const auto& c : cases) {
+  // Side by side, each on a connection of its own.
+  std::vector<std::future<Timed>> timings;
+  for (const auto& c : cases)
+    timings.push_back(
+        std::async(std::launch::async, [&] { return timedExchange(server.port(), c.pieces); }));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const Timed timed = timedExchange(server.port(), c.pieces);
+    const Timed timed = timings[i].get();
     EXPECT_EQ(timed.status, c.status);
     if (c.deadline > 0) {
       EXPECT_GE(timed.seconds, c.deadline - 0.05);
