@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <stdexcept>
@@ -708,6 +709,50 @@ TEST_F(HttpServerTest, StoppingClosesIdleAndHalfReadConnectionsAtOnce) {
   }
   EXPECT_TRUE(got == 0 || errno != EAGAIN) << "the half-read connection is closed";
   ::close(half);
+}
+
+// The threads that serve connections now, by their name.
+std::size_t serverThreads() {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == HttpServer::kThreadName;
+  }
+  return count;
+}
+
+// Each connection has a thread as it comes, however many come at once; a thread left without
+// one ends a while later, so that a burst of clients leaves no threads behind.
+TEST_F(HttpServerTest, ABurstOfClientsGetsThreadsAtOnceThatEndOnceTheyLeave) {
+  server_.route("GET", "/slow", [](const HttpRequestView&) {
+    auto reply = HttpReply::text("done");
+    reply.delaySeconds = 0.5;
+    return reply;
+  });
+  constexpr int kBurst = 40;
+  std::vector<std::future<int>> replies;
+  for (int i = 0; i < kBurst; ++i)
+    replies.push_back(std::async(std::launch::async, [this] {
+      httplib::Client client(server_.baseUrl());
+      auto reply = client.Get("/slow");
+      return reply ? reply->status : 0;
+    }));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& reply : replies) EXPECT_EQ(reply.get(), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
+      << "each waited its own half second, side by side";
+  EXPECT_GE(serverThreads(), static_cast<std::size_t>(kBurst) - 5);
+  const auto gone = std::chrono::steady_clock::now() + HttpServer::kThreadIdleTime +
+                    std::chrono::milliseconds(1500);
+  while (serverThreads() > 0 && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(serverThreads(), 0u);
+  // And new ones come for the next client.
+  auto again = client_->Get("/slow");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, "done");
 }
 
 TEST_F(HttpServerTest, ATakenPortIsReported) {
