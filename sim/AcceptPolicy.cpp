@@ -26,12 +26,13 @@ AcceptPolicy::AcceptPolicy(std::size_t wantedCap, std::string service)
         cap_, std::max<std::size_t>(kFewestConnections, limit.rlim_cur / kShareOfDescriptors));
 }
 
-bool AcceptPolicy::admits(std::size_t open, ConnectionRoster& roster) {
+bool AcceptPolicy::admits(std::size_t open, ConnectionRoster& roster,
+                          std::chrono::milliseconds patience) {
   if (open < cap_) {
     refusing_ = shedding_ = false;
     return true;
   }
-  if (roster.shedLongestWaiting()) {
+  if (roster.shedLongestWaiting(patience)) {
     if (!shedding_)
       platform::log(service_ + ": " + std::to_string(open) +
                     " connections open, the most it holds; the one waiting longest on its "

@@ -21,6 +21,9 @@ class AcceptPolicy {
  public:
   static constexpr std::chrono::milliseconds kFirstPause{10};
   static constexpr std::chrono::milliseconds kLongestPause{1000};
+  // How long a server whose connections end on threads of their own waits for sheds in
+  // progress before it turns a new connection away: a burst of clients can outrun them.
+  static constexpr std::chrono::milliseconds kShedPatience{250};
 
   // `wantedCap`: the connections the service holds at once, at most; an eighth of the
   // descriptors the process may open when that is fewer. `service` begins its log lines.
@@ -28,8 +31,10 @@ class AcceptPolicy {
 
   std::size_t cap() const { return cap_; }
   // Whether one more connection may be kept beside `open` ones, once the longest waiting one
-  // of `roster` was shed at the bound; else it is closed at once.
-  bool admits(std::size_t open, ConnectionRoster& roster);
+  // of `roster` was shed at the bound (waiting up to `patience` for sheds in progress to end);
+  // else it is closed at once.
+  bool admits(std::size_t open, ConnectionRoster& roster,
+              std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
   // After an accept failed with `error` (an errno value): how long to wait before the next.
   // A connection the client gave up before it was taken costs nothing: no wait.

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
@@ -39,8 +40,11 @@ bool ConnectionRoster::Place::shed() const {
 
 void ConnectionRoster::Place::leave() {
   if (!roster_) return;
-  std::lock_guard lock(roster_->mutex_);
-  roster_->entries_.erase(entry_);
+  {
+    std::lock_guard lock(roster_->mutex_);
+    roster_->entries_.erase(entry_);
+  }
+  roster_->left_.notify_all();
   roster_ = nullptr;
 }
 
@@ -50,18 +54,17 @@ ConnectionRoster::Place ConnectionRoster::enter(int fd) {
   return Place(this, std::prev(entries_.end()));
 }
 
-bool ConnectionRoster::shedLongestWaiting() {
-  std::lock_guard lock(mutex_);
+bool ConnectionRoster::shedLongestWaiting(std::chrono::milliseconds patience) {
+  std::unique_lock lock(mutex_);
+  const auto shedding = [this] {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.shed; }));
+  };
+  if (!left_.wait_for(lock, patience, [&] { return shedding() < kMostShedding; })) return false;
   Entry* longest = nullptr;
-  std::size_t shedding = 0;
-  for (auto& entry : entries_) {
-    if (entry.shed) {
-      ++shedding;
-      continue;
-    }
-    if (!entry.busy && (!longest || entry.since < longest->since)) longest = &entry;
-  }
-  if (!longest || shedding >= kMostShedding) return false;
+  for (auto& entry : entries_)
+    if (!entry.shed && !entry.busy && (!longest || entry.since < longest->since)) longest = &entry;
+  if (!longest) return false;
   longest->shed = true;
   ::shutdown(longest->fd, SHUT_RDWR);
   return true;

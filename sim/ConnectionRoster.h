@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -23,8 +24,8 @@ class ConnectionRoster {
   using Clock = std::chrono::steady_clock;
 
   // Sheds in progress at most: connections shut down whose owner has not ended them yet. They
-  // still hold their descriptors, so beyond these a new connection is refused instead.
-  static constexpr std::size_t kMostShedding = 16;
+  // still hold their descriptors, so beyond these a new shed waits for one to end.
+  static constexpr std::size_t kMostShedding = 32;
 
  private:
   struct Entry {
@@ -68,13 +69,15 @@ class ConnectionRoster {
 
   // A new connection on `fd`, waiting from now on.
   Place enter(int fd);
-  // Shuts down (both ways) the connection that has waited longest, unless kMostShedding are
-  // still on their way out. False when none could be shed.
-  bool shedLongestWaiting();
+  // Shuts down (both ways) the connection that has waited longest; while kMostShedding are
+  // still on their way out, first waits up to `patience` for one to end. False when none could
+  // be shed.
+  bool shedLongestWaiting(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
   std::size_t size() const;
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable left_;
   std::list<Entry> entries_;
 };
 

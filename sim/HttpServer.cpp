@@ -666,7 +666,7 @@ class ConnectionThreads final : public httplib::TaskQueue {
   void enqueue(std::function<void()> job) override {
     {
       std::lock_guard lock(mutex_);
-      if (policy_.admits(open_, roster_)) {
+      if (policy_.admits(open_, roster_, AcceptPolicy::kShedPatience)) {
         ++open_;
         jobs_.push_back(std::move(job));
         if (jobs_.size() > idle_) {

@@ -130,7 +130,7 @@ void LoginHost::acceptLoop() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     reapFinished();
     std::lock_guard lock(mutex_);
-    if (!acceptPolicy_.admits(workers_.size(), roster_)) {
+    if (!acceptPolicy_.admits(workers_.size(), roster_, AcceptPolicy::kShedPatience)) {
       ::close(fd);
       continue;
     }
