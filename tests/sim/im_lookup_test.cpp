@@ -137,9 +137,14 @@ TEST_F(ImLookupTest, HooksSilenceTheLookupOrMoveTheReplyToAnotherPort) {
 TEST_F(ImLookupTest, AFloodOfJunkIsLoggedOncePerInterval) {
   LogLines log;
   for (int i = 0; i < 20000; ++i) send(Bytes(3, 0x61));
-  send(varsk::IMFrameBuilder::lookup(5));
-  // Answered after the junk before it, on the same socket.
-  ASSERT_TRUE(receive());
+  // Answered after the junk before it, on the same socket; asked again while the socket's buffer
+  // is full and the kernel drops what comes, as a client would.
+  bool answered = false;
+  for (int i = 0; i < 20 && !answered; ++i) {
+    send(varsk::IMFrameBuilder::lookup(5));
+    answered = receive(250).has_value();
+  }
+  ASSERT_TRUE(answered);
   EXPECT_EQ(log.holding("no lookup request").size(), 1u);
 }
 
