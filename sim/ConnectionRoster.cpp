@@ -48,9 +48,9 @@ void ConnectionRoster::Place::leave() {
   roster_ = nullptr;
 }
 
-ConnectionRoster::Place ConnectionRoster::enter(int fd) {
+ConnectionRoster::Place ConnectionRoster::enter(int fd, Clock::time_point since) {
   std::lock_guard lock(mutex_);
-  entries_.push_back({fd, Clock::now()});
+  entries_.push_back({fd, since});
   return Place(this, std::prev(entries_.end()));
 }
 

@@ -67,8 +67,8 @@ class ConnectionRoster {
   ConnectionRoster(const ConnectionRoster&) = delete;
   ConnectionRoster& operator=(const ConnectionRoster&) = delete;
 
-  // A new connection on `fd`, waiting from now on.
-  Place enter(int fd);
+  // A new connection on `fd`, waiting since `since` (when it was accepted).
+  Place enter(int fd, Clock::time_point since = Clock::now());
   // Shuts down (both ways) the connection that has waited longest; while kMostShedding are
   // still on their way out, first waits up to `patience` for one to end. False when none could
   // be shed.

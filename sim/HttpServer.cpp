@@ -279,9 +279,10 @@ class HttpConnection final : public httplib::Stream {
   socket_t socket() const override { return fd_; }
 
   // Whether the next request begins within the idle deadline. Till it does, the connection
-  // waits on its client.
+  // waits on its client: since it was accepted, or since its last reply.
   bool awaitRequest() {
-    place_.waiting();
+    if (!firstRequest_) place_.waiting();
+    firstRequest_ = false;
     return start_ < end_ || waitFor(POLLIN, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 realSeconds(deadlines_.idleSeconds)));
   }
@@ -483,6 +484,7 @@ class HttpConnection final : public httplib::Stream {
   ConnectionRoster::Place place_;
   std::optional<SteadyClock::time_point> deadline_;
   bool timedOut_ = false;
+  bool firstRequest_ = true;
   std::array<char, 16 * 1024> buffer_{};
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -501,6 +503,8 @@ thread_local HttpConnection* servedConnection = nullptr;
 // Set while cpp-httplib's job for an accepted socket runs to close it at once: the service
 // holds as many connections as it may.
 thread_local bool refusingConnection = false;
+// When the connection the thread is about to serve was accepted: threads may start out of order.
+thread_local SteadyClock::time_point connectionAccepted;
 
 // Whether the request's Content-Length is past HttpServer::kMaxBodyBytes.
 bool announcesTooMuch(const httplib::Request& request) {
@@ -630,7 +634,7 @@ class BoundedHttpServer final : public httplib::Server {
     }
     HttpConnection connection(sock, std::chrono::seconds(read_timeout_sec_),
                               std::chrono::seconds(write_timeout_sec_), deadlines_,
-                              roster_.enter(sock));
+                              roster_.enter(sock, connectionAccepted));
     servedConnection = &connection;
     bool ok = true;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
@@ -668,7 +672,10 @@ class ConnectionThreads final : public httplib::TaskQueue {
       std::lock_guard lock(mutex_);
       if (policy_.admits(open_, roster_, AcceptPolicy::kShedPatience)) {
         ++open_;
-        jobs_.push_back(std::move(job));
+        jobs_.push_back([job = std::move(job), accepted = SteadyClock::now()] {
+          connectionAccepted = accepted;
+          job();
+        });
         if (jobs_.size() > idle_) {
           auto self = threads_.emplace(threads_.end());
           // The new thread takes the lock first thing, so `self` is set before it looks.

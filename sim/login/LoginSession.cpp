@@ -119,7 +119,9 @@ bool LoginSession::waitReadable(Clock::time_point deadline) {
 }
 
 std::optional<LoginSession::Bytes> LoginSession::readRequest() {
-  place_.waiting();
+  // Waiting on the client since it connected, or since the last reply.
+  if (!firstRequest_) place_.waiting();
+  firstRequest_ = false;
   // A request begun (sent behind the last one) must be whole in its time; before its first byte
   // the client may idle a while.
   bool begun = !pending_.empty();

@@ -86,6 +86,7 @@ class LoginSession {
   LoginFaults faults_;
   Secrets secrets_;
   std::string pending_;
+  bool firstRequest_ = true;
 
   const SimAccount* account_ = nullptr;
   std::uint16_t platform_ = 0;
