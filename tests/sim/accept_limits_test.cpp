@@ -100,6 +100,14 @@ const std::vector<ServiceKind>& serviceKinds() {
   return kinds;
 }
 
+// A connection to the port, open.
+int connectTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in address = loopbackAddress(port);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
 class AcceptLimitsTest : public testsupport::SandboxTest {};
 
 TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
@@ -107,6 +115,10 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
   for (const auto& kind : serviceKinds()) {
     SCOPED_TRACE(kind.name);
     TcpService service = kind.start();
+    // One connection taken first, while descriptors are there: the service's thread is running
+    // (and a sanitizer, which needs a descriptor to look at memory, has looked once).
+    ::close(connectTo(service.port));
+    ASSERT_TRUE(waitUpTo([&] { return service.served() == 1; }));
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
     std::vector<int> fillers;
@@ -120,7 +132,7 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
     EXPECT_LE(service.failedAccepts(), 10u);
 
     for (int fd : fillers) ::close(fd);
-    EXPECT_TRUE(waitUpTo([&] { return service.served() == 1; }, 3s));
+    EXPECT_TRUE(waitUpTo([&] { return service.served() == 2; }, 3s));
     ::close(client);
   }
 }
@@ -161,14 +173,6 @@ int closedOf(const std::vector<int>& fds) {
     if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) ++closed;
   }
   return closed;
-}
-
-// A connection to the port, open.
-int connectTo(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in address = loopbackAddress(port);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  return fd;
 }
 
 // A service and the connections it works for (a request answered, a player logged in), which

@@ -173,6 +173,14 @@ std::optional<varsk::Bytes> nextFrame(int fd, Clock::time_point deadline) {
   }
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer keeps freed memory in quarantine and shadows every byte: the sim's memory is
+// then the sanitizer's, not what its bounds make it.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 class SlowClientsTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
@@ -276,7 +284,9 @@ TEST_F(SlowClientsTest, APlayerLogsInWhateverIdleSlowAndBigClientsDoOnEveryPort)
   EXPECT_GT(flooding->reopened(), 0) << "the caps were reached";
   for (int i = 0; i < 200 && !flooding->bodiesSent(); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(flooding->bodiesSent());
-  EXPECT_LT(sim_->residentMiB("VmHWM").value_or(0), 300 * 1000 * 1000 / (1024.0 * 1024));
+  if (kMeasuresMemory) {
+    EXPECT_LT(sim_->residentMiB("VmHWM").value_or(0), 300 * 1000 * 1000 / (1024.0 * 1024));
+  }
 
   // Once they have gone, so has the memory they took, and the threads that served them; also
   // after a second wave of big bodies, which the allocator would keep having seen the first go.
@@ -286,7 +296,9 @@ TEST_F(SlowClientsTest, APlayerLogsInWhateverIdleSlowAndBigClientsDoOnEveryPort)
   bodies.reset();
   for (int i = 0; i < 100 && sim_->residentMiB().value_or(0) > before + 24; ++i)
     std::this_thread::sleep_for(100ms);
-  EXPECT_LT(sim_->residentMiB().value_or(0), before + 24);
+  if (kMeasuresMemory) {
+    EXPECT_LT(sim_->residentMiB().value_or(0), before + 24);
+  }
 }
 
 }  // namespace
