@@ -2,9 +2,11 @@
 
 // maker-sim run as a child process on free ports, for the benchmarks that load it the way many
 // phones would: its ports from the ready line, and what it holds in memory.
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,13 +72,20 @@ class MakerSimChild {
   std::string interfaceUrl() const {
     return "http://127.0.0.1:" + std::to_string(servicePort_) + "/APPMobileZRInterface/";
   }
+  // The port of a service by its key in the ready line ("service", "login", ...); 0 if none.
+  std::uint16_t port(const std::string& key) const {
+    auto ready = nlohmann::json::parse(readyLine_, nullptr, false);
+    return ready.is_object() && ready.contains(key) ? ready[key].get<std::uint16_t>() : 0;
+  }
 
-  // The child's resident memory now, in MiB (VmRSS); nothing when it cannot be read.
-  std::optional<double> residentMiB() const {
+  // The child's resident memory in MiB: now (VmRSS) or its peak so far (VmHWM); nothing when it
+  // cannot be read.
+  std::optional<double> residentMiB(const std::string& field = "VmRSS") const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+      if (line.rfind(field + ":", 0) == 0)
+        return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
     return std::nullopt;
   }
 
@@ -93,9 +102,7 @@ class MakerSimChild {
       line.append(chunk, static_cast<std::size_t>(n));
     }
     readyLine_ = line.substr(0, line.find('\n'));
-    auto ready = nlohmann::json::parse(readyLine_, nullptr, false);
-    if (ready.is_object() && ready.contains("service"))
-      servicePort_ = ready["service"].get<std::uint16_t>();
+    servicePort_ = port("service");
   }
 
   pid_t pid_ = -1;
@@ -103,5 +110,19 @@ class MakerSimChild {
   std::uint16_t servicePort_ = 0;
   std::string readyLine_;
 };
+
+// A blocking TCP connection to 127.0.0.1:`port`; -1 when it cannot be made.
+inline int connectLoopback(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace bench

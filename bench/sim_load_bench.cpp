@@ -6,8 +6,19 @@
 // starved client gets none). Goal: with 200 clients for 60 s, p99 within 1000 ms and nothing
 // failed.
 //
-//   build/bench/sim_load_bench                       # 200 clients, 60 s
+// BM_LoginUnderIdleClients: 500 clients connect to the login host and send nothing; then the
+// demo player logs in with the app's login client and its budget. Counters: whether the login
+// succeeded (1) and how long it took in milliseconds, and how many of the idle connections the
+// host had closed 10 s later. Goal: it succeeds within a second, whatever they do.
+//
+//   build/bench/sim_load_bench                       # both
+//   build/bench/sim_load_bench --benchmark_filter=SimUnderLoad        # 200 clients, 60 s
+//   build/bench/sim_load_bench --benchmark_filter=LoginUnderIdle      # 500 idle clients
 //   VARSK_MAKER_SIM_BIN=/other/maker-sim build/bench/sim_load_bench
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include "app/login/LoginSettings.h"
 #include "bench/MakerSimChild.h"
 
 namespace {
@@ -107,6 +119,52 @@ void BM_SimUnderLoad(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimUnderLoad)->Args({200, 60})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_LoginUnderIdleClients(benchmark::State& state) {
+  const auto idle = static_cast<int>(state.range(0));
+  bench::MakerSimChild sim;
+  if (!sim.ready()) {
+    state.SkipWithError("maker-sim did not start");
+    return;
+  }
+  const std::uint16_t port = sim.port("login");
+  int code = -1, closedLater = 0;
+  double millis = 0;
+  for (auto _ : state) {
+    std::vector<int> fds;
+    for (int i = 0; i < idle; ++i)
+      if (const int fd = bench::connectLoopback(port); fd >= 0) fds.push_back(fd);
+    // The host has taken them in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    varsk::CSsoClient* client = nullptr;
+    varsk::SsoClientCreate(&client);
+    const std::string digest = varsk::passwordDigest("demo1234");
+    const auto t0 = Clock::now();
+    code = varsk::SsoClientRun(&client, "127.0.0.1", port, "demo", digest.c_str(),
+                               varsk::kLoginBudgetMs, varsk::kLoginTypeAccount,
+                               varsk::kLoginPlatform, varsk::kAppServiceId);
+    millis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    varsk::SsoClientDestroy(&client);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    for (int fd : fds) {
+      char byte;
+      const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+      closedLater += got == 0 || (got < 0 && errno != EAGAIN);
+      close(fd);
+    }
+  }
+  std::printf("login with %d idle clients: code %d after %.0f ms; %d of them closed 10 s later\n",
+              idle, code, millis, closedLater);
+  state.counters["login_ok"] = code == 0 ? 1 : 0;
+  state.counters["login_ms"] = millis;
+  state.counters["idle_closed_after_10s"] = closedLater;
+}
+
+BENCHMARK(BM_LoginUnderIdleClients)
+    ->Arg(500)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

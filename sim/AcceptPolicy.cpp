@@ -1,6 +1,8 @@
 #include "sim/AcceptPolicy.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +26,18 @@ AcceptPolicy::AcceptPolicy(std::size_t wantedCap, std::string service)
         cap_, std::max<std::size_t>(kFewestConnections, limit.rlim_cur / kShareOfDescriptors));
 }
 
-bool AcceptPolicy::admits(std::size_t open) {
+bool AcceptPolicy::admits(std::size_t open, ConnectionRoster& roster,
+                          std::chrono::milliseconds patience) {
   if (open < cap_) {
+    refusing_ = shedding_ = false;
+    return true;
+  }
+  if (roster.shedLongestWaiting(patience)) {
+    if (!shedding_)
+      platform::log(service_ + ": " + std::to_string(open) +
+                    " connections open, the most it holds; the one waiting longest on its "
+                    "client makes room for each new one");
+    shedding_ = true;
     refusing_ = false;
     return true;
   }
@@ -44,6 +56,15 @@ std::chrono::milliseconds AcceptPolicy::failed(int error) {
     platform::log(service_ + ": accepting failed (" + std::strerror(error) +
                   "); trying again shortly");
   return pause_;
+}
+
+bool outOfDescriptors() {
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
 }
 
 }  // namespace sim

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 
 #include <httplib.h>
 #include <zlib.h>
@@ -30,9 +31,7 @@ namespace sim {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-// Connections served at once; more wait for a thread. A connection goes back to the end of the
-// queue after this many requests, so that beyond the bound no client waits for good.
-constexpr std::size_t kMaxThreads = 512;
+// Requests on one kept-alive connection, at most; the last one's reply closes it.
 constexpr std::size_t kKeepAliveRequests = 1000;
 // A reply shorter than about one TCP segment gains nothing from compression, as front-end
 // servers know; longer text replies go gzip to a client that takes it.
@@ -189,23 +188,59 @@ std::size_t loggedBytes(const HttpRequestView& request) {
   return bytes;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+std::atomic<std::size_t> bodyBytesCounted{0};
+
+// A body's part of HttpServer::kMaxBodyBytesInFlight, given back when it goes.
+class BodyShare {
+ public:
+  BodyShare() = default;
+  ~BodyShare() { bodyBytesCounted -= taken_; }
+  BodyShare(const BodyShare&) = delete;
+  BodyShare& operator=(const BodyShare&) = delete;
+
+  // Whether the body may grow to `bytes`; past HttpServer::kUncountedBodyBytes it counts whole.
+  bool growTo(std::size_t bytes) {
+    if (bytes <= HttpServer::kUncountedBodyBytes || bytes <= taken_) return true;
+    const std::size_t more = bytes - taken_;
+    std::size_t counted = bodyBytesCounted.load();
+    do {
+      if (more >
+          HttpServer::kMaxBodyBytesInFlight - std::min(counted, HttpServer::kMaxBodyBytesInFlight))
+        return false;
+    } while (!bodyBytesCounted.compare_exchange_weak(counted, counted + more));
+    taken_ = bytes;
+    return true;
+  }
+
+ private:
+  std::size_t taken_ = 0;
+};
+
 // One client connection as cpp-httplib reads and writes it, through which the server also
 // reads request bodies itself. cpp-httplib takes a request line and headers of any length and
-// number; this stream counts them and fails past HttpServer::kMaxHeadBytes or kMaxHeaderLines.
-// What it reads ahead stays for the next request on the connection.
+// number, and as long as each byte comes within its read time-out; this stream counts them and
+// fails past HttpServer::kMaxHeadBytes or kMaxHeaderLines, or past the head's deadline. What it
+// reads ahead stays for the next request on the connection.
 class HttpConnection final : public httplib::Stream {
  public:
-  enum class Body { Complete, TooLarge, Incomplete, Malformed };
+  enum class Body { Complete, TooLarge, Incomplete, Malformed, TimedOut, Busy };
 
   HttpConnection(int fd, std::chrono::milliseconds readTimeout,
-                 std::chrono::milliseconds writeTimeout)
-      : fd_(fd), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
+                 std::chrono::milliseconds writeTimeout, const HttpServer::Deadlines& deadlines,
+                 ConnectionRoster::Place place)
+      : fd_(fd),
+        readTimeout_(readTimeout),
+        writeTimeout_(writeTimeout),
+        deadlines_(deadlines),
+        place_(std::move(place)) {}
 
   bool is_readable() const override { return start_ < end_ || waitFor(POLLIN, readTimeout_); }
   bool is_writable() const override { return !abandoned_ && waitFor(POLLOUT, writeTimeout_); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (headTooLarge_ || abandoned_) return -1;
+    if (headTooLarge_ || timedOut_ || abandoned_) return -1;
     if (start_ == end_)
       if (const ssize_t got = fill(); got <= 0) return got;
     std::size_t n = std::min(size, end_ - start_);
@@ -216,10 +251,12 @@ class HttpConnection final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
-  // Nothing goes out once the exchange is abandoned or its head refused: cpp-httplib would
+  // Nothing goes out once the exchange is abandoned, shed or its head refused: cpp-httplib would
   // still answer the request it could not read.
   ssize_t write(const char* ptr, size_t size) override {
-    if (headTooLarge_ || abandoned_ || !waitFor(POLLOUT, writeTimeout_)) return -1;
+    if (headTooLarge_ || headTimedOut() || abandoned_ || place_.shed() ||
+        !waitFor(POLLOUT, writeTimeout_))
+      return -1;
     ssize_t sent;
     do {
       sent = ::send(fd_, ptr, size, MSG_NOSIGNAL);
@@ -241,21 +278,35 @@ class HttpConnection final : public httplib::Stream {
   }
   socket_t socket() const override { return fd_; }
 
-  // Whether the next request begins within `idle`.
-  bool awaitRequest(std::chrono::milliseconds idle) const {
-    return start_ < end_ || waitFor(POLLIN, idle);
+  // Whether the next request begins within the idle deadline. Till it does, the connection
+  // waits on its client: since it was accepted, or since its last reply.
+  bool awaitRequest() {
+    if (!firstRequest_) place_.waiting();
+    firstRequest_ = false;
+    return start_ < end_ || waitFor(POLLIN, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                realSeconds(deadlines_.idleSeconds)));
   }
-  // Counts what follows as the next request's head.
+  // Counts what follows as the next request's head, which must be whole by its deadline.
   void beginRequest() {
     inHead_ = true;
     headBytes_ = headLines_ = lineBytes_ = 0;
+    deadline_ = SteadyClock::now() + realSeconds(deadlines_.headSeconds);
   }
   bool headTooLarge() const { return headTooLarge_; }
+  // The head did not come whole by its deadline.
+  bool headTimedOut() const { return timedOut_ && inHead_; }
+  // What follows the head is its body, which must be whole by its deadline.
+  void beginBody() { deadline_ = SteadyClock::now() + realSeconds(deadlines_.bodySeconds); }
+  // The request is in whole and being answered: no deadline, and not shed.
+  void working() {
+    deadline_.reset();
+    place_.busy();
+  }
 
   // Appends the next `length` bytes of the body to `out`.
   Body readBody(std::size_t length, std::string& out) {
     while (length > 0) {
-      if (start_ == end_ && fill() <= 0) return Body::Incomplete;
+      if (start_ == end_ && fill() <= 0) return timedOut_ ? Body::TimedOut : Body::Incomplete;
       const std::size_t n = std::min(length, end_ - start_);
       out.append(buffer_.data() + start_, n);
       start_ += n;
@@ -264,8 +315,9 @@ class HttpConnection final : public httplib::Stream {
     return Body::Complete;
   }
 
-  // A body in chunks ("Transfer-Encoding: chunked"), its trailer lines skipped.
-  Body readChunkedBody(std::size_t limit, std::string& out) {
+  // A body in chunks ("Transfer-Encoding: chunked"), its trailer lines skipped; `share` counts
+  // it as it grows.
+  Body readChunkedBody(std::size_t limit, BodyShare& share, std::string& out) {
     std::string line;
     for (;;) {
       if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
@@ -276,6 +328,7 @@ class HttpConnection final : public httplib::Stream {
       if (ec != std::errc()) return Body::Malformed;
       if (size == 0) break;
       if (size > limit - out.size()) return Body::TooLarge;
+      if (!share.growTo(out.size() + size)) return Body::Busy;
       if (const Body got = readBody(size, out); got != Body::Complete) return got;
       if (const Body got = readLine(kMaxChunkLine, line); got != Body::Complete) return got;
       if (line != "\r\n") return Body::Malformed;
@@ -299,19 +352,21 @@ class HttpConnection final : public httplib::Stream {
   void closeAfterReply() { closeAfterReply_ = true; }
   bool closesAfterReply() const { return closeAfterReply_; }
 
-  // A head past the bounds is answered here, as cpp-httplib never got to read it.
+  // A head past the bounds or its deadline is answered here, as cpp-httplib never got to read
+  // it.
   void refuseHead() {
-    static constexpr std::string_view kReply =
-        "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
-        "Connection: close\r\n\r\n";
-    if (waitFor(POLLOUT, writeTimeout_)) {
-      [[maybe_unused]] const auto sent = ::send(fd_, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+    const std::string reply =
+        std::string("HTTP/1.1 ") +
+        (headTimedOut() ? "408 Request Timeout" : "431 Request Header Fields Too Large") +
+        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    if (!place_.shed() && waitFor(POLLOUT, writeTimeout_)) {
+      [[maybe_unused]] const auto sent = ::send(fd_, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
     closeAfterReply_ = true;
   }
 
   void close() {
-    if (closeAfterReply_ && !abandoned_) {
+    if (closeAfterReply_ && !abandoned_ && !place_.shed()) {
       // A client still sending what the server refused would see a reset wipe out the reply
       // before reading it: the sending side closes first, and a bounded rest is read away.
       ::shutdown(fd_, SHUT_WR);
@@ -325,6 +380,7 @@ class HttpConnection final : public httplib::Stream {
       }
     }
     ::shutdown(fd_, SHUT_RDWR);
+    place_.leave();
     ::close(fd_);
   }
 
@@ -354,11 +410,24 @@ class HttpConnection final : public httplib::Stream {
     return ready > 0;
   }
 
-  // Reads into the empty buffer: > 0 bytes, 0 at the end of the stream, < 0 on an error or
-  // when the client stayed silent for the read time-out.
+  // Reads into the empty buffer: > 0 bytes, 0 at the end of the stream, < 0 on an error, when
+  // the client stayed silent for the read time-out, or past the deadline of what is being read.
   ssize_t fill() {
     start_ = end_ = 0;
-    if (!waitFor(POLLIN, readTimeout_)) return -1;
+    auto wait = readTimeout_;
+    if (deadline_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - SteadyClock::now());
+      if (left.count() <= 0) {
+        timedOut_ = true;
+        return -1;
+      }
+      wait = std::min(wait, left);
+    }
+    if (!waitFor(POLLIN, wait)) {
+      timedOut_ = deadline_ && SteadyClock::now() >= *deadline_;
+      return -1;
+    }
     ssize_t got;
     do {
       got = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
@@ -411,6 +480,11 @@ class HttpConnection final : public httplib::Stream {
   const int fd_;
   const std::chrono::milliseconds readTimeout_;
   const std::chrono::milliseconds writeTimeout_;
+  const HttpServer::Deadlines deadlines_;
+  ConnectionRoster::Place place_;
+  std::optional<SteadyClock::time_point> deadline_;
+  bool timedOut_ = false;
+  bool firstRequest_ = true;
   std::array<char, 16 * 1024> buffer_{};
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -429,6 +503,8 @@ thread_local HttpConnection* servedConnection = nullptr;
 // Set while cpp-httplib's job for an accepted socket runs to close it at once: the service
 // holds as many connections as it may.
 thread_local bool refusingConnection = false;
+// When the connection the thread is about to serve was accepted: threads may start out of order.
+thread_local SteadyClock::time_point connectionAccepted;
 
 // Whether the request's Content-Length is past HttpServer::kMaxBodyBytes.
 bool announcesTooMuch(const httplib::Request& request) {
@@ -448,17 +524,30 @@ void refuse(httplib::Response& response, HttpConnection& connection, int status,
   connection.closeAfterReply();
 }
 
-// Reads the request's body into `view` and decodes its form. False when the request is not to
-// be handled: refused, with `response` set, or dropped when its body never came whole (what
-// came may be any part of what the client meant).
+// Whether a body of the request's Content-Length would find room beside the bodies in flight
+// now (a request without one would).
+bool findsRoom(const httplib::Request& request) {
+  const std::string text = request.get_header_value("Content-Length");
+  std::size_t length = 0;
+  std::from_chars(text.data(), text.data() + text.size(), length);
+  return length <= HttpServer::kUncountedBodyBytes ||
+         bodyBytesCounted.load() + length <= HttpServer::kMaxBodyBytesInFlight;
+}
+
+constexpr const char* kNoRoomReason = "too many request bodies are on their way in; try again";
+
+// Reads the request's body into `view`, counted by `share`, and decodes its form. False when the
+// request is not to be handled: refused, with `response` set, or dropped when its body never
+// came whole (what came may be any part of what the client meant).
 bool takeBody(const httplib::Request& request, HttpConnection& connection,
-              httplib::Response& response, HttpRequestView& view) {
+              httplib::Response& response, BodyShare& share, HttpRequestView& view) {
   using Body = HttpConnection::Body;
   const std::string coding = request.get_header_value("Content-Encoding");
   if (!coding.empty() && !sameName(coding, "identity")) {
     refuse(response, connection, 415, "request bodies are taken without a content coding");
     return false;
   }
+  connection.beginBody();
   Body got = Body::Complete;
   if (request.has_header("Transfer-Encoding")) {
     // A length beside the chunks would frame the body two ways.
@@ -467,7 +556,7 @@ bool takeBody(const httplib::Request& request, HttpConnection& connection,
       refuse(response, connection, 501, "the one transfer coding taken is chunked, alone");
       return false;
     }
-    got = connection.readChunkedBody(HttpServer::kMaxBodyBytes, view.body);
+    got = connection.readChunkedBody(HttpServer::kMaxBodyBytes, share, view.body);
   } else if (request.has_header("Content-Length")) {
     if (announcesTooMuch(request)) {
       refuse(response, connection, 413, "the body is too large");
@@ -479,6 +568,10 @@ bool takeBody(const httplib::Request& request, HttpConnection& connection,
     if (ec != std::errc() || end != text.data() + text.size() ||
         request.get_header_value_count("Content-Length") != 1) {
       refuse(response, connection, 400, "the Content-Length is not one number");
+      return false;
+    }
+    if (!share.growTo(length)) {
+      refuse(response, connection, 503, kNoRoomReason);
       return false;
     }
     // Pages a client announces but never sends stay untouched, so reserving costs no memory.
@@ -493,6 +586,12 @@ bool takeBody(const httplib::Request& request, HttpConnection& connection,
       return false;
     case Body::Malformed:
       refuse(response, connection, 400, "the chunks are malformed");
+      return false;
+    case Body::TimedOut:
+      refuse(response, connection, 408, "the body did not come whole in time");
+      return false;
+    case Body::Busy:
+      refuse(response, connection, 503, kNoRoomReason);
       return false;
     case Body::Incomplete:
       connection.abandon();
@@ -521,8 +620,12 @@ bool takeBody(const httplib::Request& request, HttpConnection& connection,
   return true;
 }
 
-// cpp-httplib's server, its connections read through HttpConnection.
+// cpp-httplib's server, its connections read through HttpConnection and kept on the roster.
 class BoundedHttpServer final : public httplib::Server {
+ public:
+  BoundedHttpServer(const HttpServer::Deadlines& deadlines, ConnectionRoster& roster)
+      : deadlines_(deadlines), roster_(roster) {}
+
  private:
   bool process_and_close_socket(socket_t sock) override {
     if (refusingConnection) {
@@ -530,17 +633,16 @@ class BoundedHttpServer final : public httplib::Server {
       return false;
     }
     HttpConnection connection(sock, std::chrono::seconds(read_timeout_sec_),
-                              std::chrono::seconds(write_timeout_sec_));
+                              std::chrono::seconds(write_timeout_sec_), deadlines_,
+                              roster_.enter(sock, connectionAccepted));
     servedConnection = &connection;
     bool ok = true;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (svr_sock_ == INVALID_SOCKET ||
-          !connection.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_)))
-        break;
+      if (svr_sock_ == INVALID_SOCKET || !connection.awaitRequest()) break;
       connection.beginRequest();
       bool closed = false;
       ok = process_request(connection, left == 1, closed, nullptr);
-      if (connection.headTooLarge()) {
+      if (connection.headTooLarge() || connection.headTimedOut()) {
         connection.refuseHead();
         break;
       }
@@ -550,31 +652,40 @@ class BoundedHttpServer final : public httplib::Server {
     connection.close();
     return ok;
   }
+
+  const HttpServer::Deadlines deadlines_;
+  ConnectionRoster& roster_;
 };
 
-// cpp-httplib serves each connection on one thread for as long as the client keeps it alive,
-// so a fixed pool lets new clients queue behind kept-alive ones for as long as those last. This
-// queue adds a thread whenever every thread is busy, up to a bound. Each job serves one accepted
-// connection; past the policy's cap served or waiting, a new one is closed at once.
-class GrowingThreadPool final : public httplib::TaskQueue {
+// cpp-httplib serves each connection on one thread for as long as the client keeps it alive.
+// This queue gives every connection it admits a thread at once, an idle one or a new one, and a
+// thread left without a connection for HttpServer::kThreadIdleTime ends. Past the policy's cap
+// the connection waiting longest on its client makes room, else the new one is closed at once.
+class ConnectionThreads final : public httplib::TaskQueue {
  public:
-  GrowingThreadPool(std::size_t maxThreads, AcceptPolicy policy)
-      : maxThreads_(maxThreads), policy_(std::move(policy)) {}
-  ~GrowingThreadPool() override { shutdown(); }
+  ConnectionThreads(AcceptPolicy policy, ConnectionRoster& roster)
+      : policy_(std::move(policy)), roster_(roster) {}
+  ~ConnectionThreads() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
     {
       std::lock_guard lock(mutex_);
-      if (policy_.admits(open_)) {
+      if (policy_.admits(open_, roster_, AcceptPolicy::kShedPatience)) {
         ++open_;
-        jobs_.push_back(std::move(job));
-        if (jobs_.size() > idle_ && threads_.size() < maxThreads_)
-          threads_.emplace_back([this] {
+        jobs_.push_back([job = std::move(job), accepted = SteadyClock::now()] {
+          connectionAccepted = accepted;
+          job();
+        });
+        if (jobs_.size() > idle_) {
+          auto self = threads_.emplace(threads_.end());
+          // The new thread takes the lock first thing, so `self` is set before it looks.
+          *self = std::thread([this, self] {
             pthread_setname_np(pthread_self(), HttpServer::kThreadName);
-            work();
+            work(self);
           });
-        else
+        } else {
           ready_.notify_one();
+        }
         return;
       }
     }
@@ -586,40 +697,51 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   // Runs what is queued, then ends every thread. Called by the accept loop once it has ended,
   // so nothing is queued any more.
   void shutdown() override {
+    std::list<std::thread> all;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      all.splice(all.end(), threads_);
+      all.splice(all.end(), ended_);
     }
     ready_.notify_all();
-    for (auto& thread : threads_)
+    for (auto& thread : all)
       if (thread.joinable()) thread.join();
   }
 
  private:
-  void work() {
+  void work(std::list<std::thread>::iterator self) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ++idle_;
-        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        --idle_;
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
+      ++idle_;
+      ready_.wait_for(lock, HttpServer::kThreadIdleTime,
+                      [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) break;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
       job();
-      std::lock_guard lock(mutex_);
+      lock.lock();
       --open_;
     }
+    if (stopping_) return;
+    // Each thread that ends joins the one that ended before it, so that at most one is left
+    // unjoined, holding its stack, until the next ends or the server stops.
+    std::list<std::thread> previous;
+    previous.swap(ended_);
+    ended_.splice(ended_.end(), threads_, self);
+    lock.unlock();
+    for (auto& thread : previous) thread.join();
   }
 
-  const std::size_t maxThreads_;
   AcceptPolicy policy_;
+  ConnectionRoster& roster_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
+  std::list<std::thread> threads_;
+  std::list<std::thread> ended_;
   std::size_t idle_ = 0;
   std::size_t open_ = 0;
   bool stopping_ = false;
@@ -662,6 +784,12 @@ HttpReply HttpReply::text(std::string body, int status) {
   return {.status = status, .contentType = "text/plain; charset=utf-8", .body = std::move(body)};
 }
 
+HttpReply HttpReply::unavailable() {
+  auto reply = text("the server is short of resources for a moment; try again", 503);
+  reply.headers.emplace_back("Retry-After", "1");
+  return reply;
+}
+
 struct HttpServer::Exchange {
   const httplib::Request& request;
   httplib::Response& response;
@@ -678,14 +806,12 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
     if (error) *error = "the server already runs";
     return false;
   }
-  server_ = std::make_unique<BoundedHttpServer>();
+  server_ = std::make_unique<BoundedHttpServer>(deadlines_, roster_);
   // cpp-httplib takes ownership of the queue it is given.
-  server_->new_task_queue = [] {
-    return new GrowingThreadPool(kMaxThreads, AcceptPolicy(kMaxConnections, "HttpServer"));
+  server_->new_task_queue = [this] {
+    return new ConnectionThreads(AcceptPolicy(kMaxConnections, "HttpServer"), roster_);
   };
   server_->set_keep_alive_max_count(kKeepAliveRequests);
-  // How long an idle kept-alive connection keeps its thread; clients reconnect when it closes.
-  server_->set_keep_alive_timeout(1);
   // A reply goes out in several writes; without this, Nagle holds the last one for the
   // client's delayed acknowledgement.
   server_->set_tcp_nodelay(true);
@@ -711,9 +837,15 @@ bool HttpServer::start(std::uint16_t port, std::string* error) {
   // A client that waits for "100 Continue" before sending a body too large learns at once.
   server_->set_expect_100_continue_handler(
       [](const httplib::Request& request, httplib::Response& response) {
-        if (!announcesTooMuch(request)) return 100;
-        refuse(response, *servedConnection, 413, "the body is too large");
-        return 413;
+        if (announcesTooMuch(request)) {
+          refuse(response, *servedConnection, 413, "the body is too large");
+          return 413;
+        }
+        if (!findsRoom(request)) {
+          refuse(response, *servedConnection, 503, kNoRoomReason);
+          return 503;
+        }
+        return 100;
       });
   // cpp-httplib offers to keep the connection alive unless told the request closes it.
   server_->set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
@@ -841,6 +973,8 @@ std::vector<HttpRequestView> HttpServer::requestsTo(std::string_view path) const
   return out;
 }
 
+std::size_t HttpServer::bodyBytesInFlight() { return bodyBytesCounted.load(); }
+
 std::size_t HttpServer::requestCount() const {
   std::lock_guard lock(mutex_);
   return log_.size();
@@ -901,6 +1035,8 @@ bool HttpServer::sleep(double seconds) {
 void HttpServer::handle(Exchange& exchange) {
   const auto& request = exchange.request;
   auto& response = exchange.response;
+  // Given back once the request's bytes are gone, after the view below.
+  BodyShare share;
   HttpRequestView view;
   view.method = request.method;
   view.path = request.path;
@@ -912,7 +1048,8 @@ void HttpServer::handle(Exchange& exchange) {
     if (!query) return refuse(response, exchange.connection, 400, "the query has too many fields");
     view.query = std::move(*query);
   }
-  if (exchange.hasBody && !takeBody(request, exchange.connection, response, view)) return;
+  if (exchange.hasBody && !takeBody(request, exchange.connection, response, share, view)) return;
+  exchange.connection.working();
   {
     auto logged = forLog(view);
     const std::size_t bytes = loggedBytes(logged);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "sim/ConnectionRoster.h"
 #include "sim/HttpForm.h"
 #include "sim/RequestLog.h"
 
@@ -67,6 +69,8 @@ struct HttpReply {
 
   static HttpReply json(const nlohmann::json& value, int status = 200);
   static HttpReply text(std::string body, int status = 200);
+  // 503 with a short Retry-After: what failed passes (out of descriptors, ...).
+  static HttpReply unavailable();
 };
 
 // How the server misbehaves on one path, for tests of the client's failure paths. A client
@@ -85,8 +89,12 @@ struct HttpHook {
 //
 // A handler sees only whole requests within the bounds below. A request past them, or one the
 // server cannot read, is answered with its status (413 for a body or form too large, 431 for
-// the head, 400 for a malformed one) and the connection closes; one whose body ends before its
-// length (the client gave up or closed its side) gets no reply at all.
+// the head, 408 for a head or body not whole by its deadline, 503 for a body past what the
+// process takes in at once, 400 for a malformed one) and the connection closes; one whose body
+// ends before its length (the client gave up or closed its side) gets no reply at all.
+//
+// Each connection has a thread of its own while it lasts; a thread left without one ends after
+// a short while, so that a burst of clients leaves no threads behind.
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequestView&)>;
@@ -99,9 +107,23 @@ class HttpServer {
   // The request line and headers, in bytes and in header lines.
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr std::size_t kMaxHeaderLines = 100;
-  // Connections served or waiting for a thread, at most (fewer when the process may open few
-  // descriptors, see AcceptPolicy); one more is closed as soon as it is accepted.
+  // Bodies being read or handled, of every server in the process together, at most: a request
+  // whose body would pass it gets 503 at once. Bodies up to kUncountedBodyBytes do not count
+  // (the bound on connections bounds them), so that big ones never crowd out small ones.
+  static constexpr std::size_t kMaxBodyBytesInFlight = 32 * 1024 * 1024;
+  static constexpr std::size_t kUncountedBodyBytes = 64 * 1024;
+  // Connections held, at most (fewer when the process may open few descriptors, see
+  // AcceptPolicy); at the bound the one waiting longest on its client makes room for a new one.
   static constexpr std::size_t kMaxConnections = 1024;
+  // How long a thread left without a connection waits for the next before it ends.
+  static constexpr std::chrono::milliseconds kThreadIdleTime{2000};
+
+  // How long a client may take, in seconds of real time, before its connection is closed.
+  struct Deadlines {
+    double idleSeconds = 1;   // for the first byte of a request, the first one included
+    double headSeconds = 5;   // for the whole request line and headers, from their first byte
+    double bodySeconds = 30;  // for the whole body, from the end of the head
+  };
 
   HttpServer();
   ~HttpServer();
@@ -111,6 +133,8 @@ class HttpServer {
   // Binds 127.0.0.1:`port` (0 lets the system choose) and starts serving. False, with
   // `error`, when the port cannot be bound or the server already runs.
   bool start(std::uint16_t port, std::string* error = nullptr);
+  // Applies to the connections of the next start.
+  void setDeadlines(Deadlines deadlines) { deadlines_ = deadlines; }
   void stop();
   bool isRunning() const;
   std::uint16_t port() const { return port_; }
@@ -140,6 +164,9 @@ class HttpServer {
   std::size_t requestCount() const;
   void clearRequests();
 
+  // The bytes of bodies counted against kMaxBodyBytesInFlight now.
+  static std::size_t bodyBytesInFlight();
+
  private:
   struct Exchange;
   void handle(Exchange& exchange);
@@ -152,6 +179,8 @@ class HttpServer {
   // Waits `seconds` of real time, or less when the server stops. False when it stopped.
   bool sleep(double seconds);
 
+  Deadlines deadlines_;
+  ConnectionRoster roster_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};

@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
+#include "sim/AcceptPolicy.h"
 #include "sim/HtmlText.h"
 
 namespace sim {
@@ -16,11 +17,29 @@ namespace {
 
 constexpr const char* kPageHostPlaceholder = "{host}";
 constexpr const char* kPageDefaultHost = "127.0.0.1";
-constexpr const char* kNewsArticlePath = "/news/article.html";
-constexpr const char* kNewsTimeZone = "Asia/Shanghai";
-// The article without an id: the news in general.
+constexpr const char* kNewsArticlePath = "news/article.html";
+constexpr const char* kVideoPagePath = "video/play.html";
+constexpr const char* kItemTimeZone = "Asia/Shanghai";
+// The pages without an id: the news and the videos in general.
 constexpr const char* kNewsGeneralTitle = "资讯详情";
 constexpr const char* kNewsGeneralPicture = "http://{host}/img/news/preview.png";
+constexpr const char* kVideoGeneralTitle = "视频播放";
+constexpr const char* kVideoGeneralCategory = "精彩视频";
+
+// How one data file names what an item page shows.
+struct ItemFields {
+  const char* file;
+  const char* categoryId;
+  const char* categoryName;
+  const char* title;
+  const char* itemCategories;  // one id, or several joined by commas
+  const char* date;
+  const char* picture;
+};
+constexpr ItemFields kNewsFields{"news.json",   "id",      "name",         "News_Title",
+                                 "Category_Id", "AddDate", "news_titlePic"};
+constexpr ItemFields kVideoFields{"videos.json", "categoryId", "categoryName", "videoTitle",
+                                  "categoryIds", "createTime", "videoPic"};
 
 bool isText(const std::string& contentType) {
   return platform::startsWith(contentType, "text/") ||
@@ -31,6 +50,13 @@ HttpReply notFound() {
   return {.status = 404,
           .contentType = "text/html; charset=utf-8",
           .body = "<html><body><h1>404</h1></body></html>"};
+}
+
+// The first of one id or several joined by commas.
+std::optional<long long> firstId(const std::string& ids) {
+  const auto parts = platform::split(ids, ",");
+  if (parts.empty()) return std::nullopt;
+  return platform::jsonInteger(platform::Json(std::string(parts.front())));
 }
 
 }  // namespace
@@ -44,44 +70,55 @@ bool StaticHost::open(const std::filesystem::path& dataDir, std::string* error) 
   }
   root_ = std::move(root);
   retrieve_.open(dataDir, root_);
-  readNews(dataDir);
+  readItemPages(dataDir);
   return true;
 }
 
-void StaticHost::readNews(const std::filesystem::path& dataDir) {
-  news_.clear();
-  auto text = platform::readFile(dataDir / "service" / "news.json");
-  auto data = text ? platform::parseJson(*text) : std::nullopt;
-  if (!data || !data->is_object()) return;
-  std::map<long long, std::string> categories;
-  for (const auto& category : data->value("categories", platform::Json::array()))
-    if (auto id = platform::jsonInteger(category, "id"))
-      categories[*id] = platform::jsonText(category, "name");
-  for (const auto& item : data->value("items", platform::Json::array())) {
-    auto id = platform::jsonInteger(item, "id");
-    if (!id) continue;
-    NewsArticle article;
-    article.title = platform::jsonText(item, "News_Title");
-    article.picture = platform::jsonText(item, "news_titlePic");
-    if (auto seconds = platform::parseServiceDate(platform::jsonText(item, "AddDate"))) {
-      const auto day = platform::calendarDate(*seconds, kNewsTimeZone);
-      article.date = platform::formatString("%04d-%02d-%02d", day.year, day.month, day.day);
+void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
+  itemPages_.clear();
+  const struct {
+    const char* page;
+    const ItemFields& fields;
+    Article general;
+  } kinds[] = {
+      {kNewsArticlePath, kNewsFields, {kNewsGeneralTitle, "", "", kNewsGeneralPicture}},
+      {kVideoPagePath, kVideoFields, {kVideoGeneralTitle, "", kVideoGeneralCategory, ""}},
+  };
+  for (const auto& kind : kinds) {
+    const ItemFields& fields = kind.fields;
+    ItemPage& page = itemPages_[root_ / kind.page];
+    page.general = kind.general;
+    auto text = platform::readFile(dataDir / "service" / fields.file);
+    auto data = text ? platform::parseJson(*text) : std::nullopt;
+    if (!data || !data->is_object()) continue;
+    std::map<long long, std::string> categories;
+    for (const auto& category : data->value("categories", platform::Json::array()))
+      if (auto id = platform::jsonInteger(category, fields.categoryId))
+        categories[*id] = platform::jsonText(category, fields.categoryName);
+    for (const auto& item : data->value("items", platform::Json::array())) {
+      auto id = platform::jsonInteger(item, "id");
+      if (!id) continue;
+      Article article;
+      article.title = platform::jsonText(item, fields.title);
+      article.picture = platform::jsonText(item, fields.picture);
+      if (auto seconds = platform::parseServiceDate(platform::jsonText(item, fields.date))) {
+        const auto day = platform::calendarDate(*seconds, kItemTimeZone);
+        article.date = platform::formatString("%04d-%02d-%02d", day.year, day.month, day.day);
+      }
+      if (auto category = firstId(platform::jsonText(item, fields.itemCategories)))
+        if (auto it = categories.find(*category); it != categories.end())
+          article.category = it->second;
+      page.byId[std::to_string(*id)] = std::move(article);
     }
-    if (auto category = platform::jsonInteger(item, "Category_Id"))
-      if (auto it = categories.find(*category); it != categories.end())
-        article.category = it->second;
-    news_[std::to_string(*id)] = std::move(article);
   }
 }
 
-std::optional<std::string> StaticHost::newsArticle(const std::string& page,
-                                                   const HttpRequestView& request) const {
-  NewsArticle article;
-  article.title = kNewsGeneralTitle;
-  article.picture = kNewsGeneralPicture;
+std::optional<std::string> StaticHost::fill(const ItemPage& items, const std::string& page,
+                                            const HttpRequestView& request) {
+  Article article = items.general;
   if (auto id = request.queryParam("id")) {
-    auto it = news_.find(*id);
-    if (it == news_.end()) return std::nullopt;
+    auto it = items.byId.find(*id);
+    if (it == items.byId.end()) return std::nullopt;
     article = it->second;
   }
   // The meta line leaves out what the item does not have.
@@ -164,10 +201,11 @@ HttpReply StaticHost::serve(const HttpRequestView& request) const {
   if (request.method != "GET" && request.method != "HEAD")
     return HttpReply::text("Method Not Allowed", 405);
   auto file = resolve(request.path);
-  auto bytes = file.empty() ? std::nullopt : platform::readFile(file);
-  if (!bytes) return notFound();
-  if (file == root_ / std::filesystem::path(kNewsArticlePath).relative_path()) {
-    auto page = newsArticle(*bytes, request);
+  if (file.empty()) return notFound();
+  auto bytes = platform::readFile(file);
+  if (!bytes) return outOfDescriptors() ? HttpReply::unavailable() : notFound();
+  if (auto items = itemPages_.find(file); items != itemPages_.end()) {
+    auto page = fill(items->second, *bytes, request);
     if (!page) return notFound();
     bytes = std::move(page);
   }

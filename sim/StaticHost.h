@@ -14,12 +14,14 @@ namespace sim {
 // The maker's static and web hosts: GET and HEAD of the files under <data>/static/ (the advert
 // slot script, the FAQ and web pages the app's views open, pictures). A folder is answered by
 // its index.html and a path without an extension that names no file by its ".html" file; the
-// query is not read, except by the news article: news/article.html?id=N is the page of the
-// news item N of <data>/service/news.json (its title, a line with its category and date, and
-// its picture put into the page's "{title}", "{meta}" and "{picture}"), an unknown id is not
-// found, and without an id the page stands for the news in general. In text files "{host}" becomes the
-// host that was asked, so links stay on the server that answered. Nothing outside the folder
-// can be reached, not even through a link.
+// query is not read, except by the news article and the video page: news/article.html?id=N is
+// the page of the news item N of <data>/service/news.json, video/play.html?id=N that of the
+// video N of videos.json (its title, a line with its category and date, and its picture put
+// into the page's "{title}", "{meta}" and "{picture}"); an unknown id is not found, and without
+// an id the page stands for the news or the videos in general. In text files "{host}" becomes
+// the host that was asked, so links stay on the server that answered. Nothing outside the
+// folder can be reached, not even through a link. A file the process cannot open for want of
+// descriptors is answered 503, to be asked again.
 //
 // On a port of its own it is one of the services (start/stop); the service host serves the same
 // files from its own server through open() and serve(). Scripted replies per path are the
@@ -46,21 +48,26 @@ class StaticHost final : public Service {
   static std::string contentTypeFor(const std::filesystem::path& file);
 
  private:
-  struct NewsArticle {
+  struct Article {
     std::string title, date, category, picture;
+  };
+  // A page template filled for one item of the service's data at a time.
+  struct ItemPage {
+    Article general;                      // without an id
+    std::map<std::string, Article> byId;  // "id=N"
   };
 
   // The file a request path names inside the folder; empty when there is none.
   std::filesystem::path resolve(const std::string& path) const;
-  // The news items' pages, read from the news data beside the folder (none without it).
-  void readNews(const std::filesystem::path& dataDir);
-  // The article template filled for the request's news item; nothing for an unknown one.
-  std::optional<std::string> newsArticle(const std::string& page,
-                                         const HttpRequestView& request) const;
+  // The items' pages, read from the service data beside the folder (none without it).
+  void readItemPages(const std::filesystem::path& dataDir);
+  // The template filled for the request's item; nothing for an unknown one.
+  static std::optional<std::string> fill(const ItemPage& items, const std::string& page,
+                                         const HttpRequestView& request);
 
   HttpServer server_;
   std::filesystem::path root_;
-  std::map<std::string, NewsArticle> news_;  // by id
+  std::map<std::filesystem::path, ItemPage> itemPages_;  // by the template's file
   RetrievePasswordSite retrieve_;
 };
 

@@ -13,9 +13,13 @@ namespace {
 constexpr auto kPieceGap = std::chrono::milliseconds(20);
 }  // namespace
 
-ImConnection::ImConnection(asio::ip::tcp::socket socket, std::size_t maxFrame, FrameHandler onFrame,
+ImConnection::ImConnection(asio::ip::tcp::socket socket, ConnectionRoster::Place place,
+                           Deadlines deadlines, std::size_t maxFrame, FrameHandler onFrame,
                            CloseHandler onClose)
     : socket_(std::move(socket)),
+      place_(std::move(place)),
+      deadlines_(deadlines),
+      deadline_(socket_.get_executor()),
       pause_(socket_.get_executor()),
       cutter_(maxFrame),
       onFrame_(std::move(onFrame)),
@@ -27,7 +31,30 @@ ImConnection::ImConnection(asio::ip::tcp::socket socket, std::size_t maxFrame, F
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
-void ImConnection::start() { read(); }
+void ImConnection::start() {
+  armDeadline();
+  read();
+}
+
+void ImConnection::armDeadline() {
+  const auto now = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point expiry;
+  if (cutter_.pending() == 0) {
+    partialSince_.reset();
+    const bool player = session_.loggedIn && !closing_;
+    expiry = now + realSeconds(player ? deadlines_.loggedInSeconds : deadlines_.beforeLoginSeconds);
+  } else {
+    if (!partialSince_) partialSince_ = now;
+    expiry = *partialSince_ + realSeconds(deadlines_.frameSeconds);
+  }
+  // Setting the expiry cancels the wait before.
+  deadline_.expires_at(expiry);
+  deadline_.async_wait([self = shared_from_this()](asio::error_code ec) {
+    if (ec || self->closed_) return;
+    self->timedOut_ = true;
+    self->close();
+  });
+}
 
 void ImConnection::read() {
   socket_.async_read_some(
@@ -38,7 +65,9 @@ void ImConnection::read() {
           return;
         }
         self->cutter_.append(self->readBuffer_.data(), n);
+        bool framed = false;
         while (auto frame = self->cutter_.next()) {
+          framed = true;
           self->onFrame_(self, std::move(*frame));
           if (self->closed_) break;
         }
@@ -47,7 +76,18 @@ void ImConnection::read() {
           self->close();
           return;
         }
-        if (!self->closed_) self->read();
+        if (self->closed_) return;
+        // A logged-in player is never shed; anyone else waits on its client from its last frame.
+        if (framed) {
+          if (self->session_.loggedIn)
+            self->place_.busy();
+          else
+            self->place_.waiting();
+        }
+        // Bytes of a frame still to come keep the deadline the frame began with.
+        if (framed) self->partialSince_.reset();
+        if (!self->partialSince_) self->armDeadline();
+        self->read();
       });
 }
 
@@ -97,6 +137,8 @@ void ImConnection::writeNext() {
 void ImConnection::closeAfterWrites() {
   if (closed_ || closing_) return;
   closing_ = true;
+  place_.waiting();
+  armDeadline();
   if (!writing_) finishSending();
 }
 
@@ -111,6 +153,8 @@ void ImConnection::close() {
   closed_ = true;
   pieces_.clear();
   pause_.cancel();
+  deadline_.cancel();
+  place_.leave();
   asio::error_code ec;
   socket_.close(ec);
   if (onClose_) onClose_(shared_from_this());

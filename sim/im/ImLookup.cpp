@@ -73,7 +73,7 @@ void ImLookup::receive() {
               from.send_to(asio::buffer(reply), sender_, 0, sendError);
             }
           } else {
-            platform::log("ImLookup: a datagram that is no lookup request ignored");
+            junk_.note();
           }
         }
         receive();

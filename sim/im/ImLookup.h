@@ -10,6 +10,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
+#include "sim/LogThrottle.h"
 #include "sim/im/ImJournal.h"
 
 namespace sim {
@@ -53,6 +54,8 @@ class ImLookup {
   std::atomic<bool> silent_{false};
   std::atomic<bool> replyFromOtherPort_{false};
   std::atomic<bool> stopped_{false};
+  // Anyone may send anything: a flood of junk is said once per interval.
+  LogThrottle junk_{"ImLookup: a datagram that is no lookup request ignored"};
 
   asio::io_context io_;
   asio::ip::udp::socket socket_;

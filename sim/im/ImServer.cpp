@@ -124,13 +124,19 @@ void ImServer::accept() {
       accept();
       return;
     }
-    if (!acceptPolicy_.admits(connections_.size())) {
+    if (!acceptPolicy_.admits(connections_.size(), roster_)) {
       socket.close(ec);
       accept();
       return;
     }
+    ImConnection::Deadlines deadlines;
+    {
+      std::lock_guard lock(faultsMutex_);
+      deadlines = deadlines_;
+    }
+    auto place = roster_.enter(socket.native_handle());
     auto connection = std::make_shared<ImConnection>(
-        std::move(socket), kMaxRequestSize,
+        std::move(socket), std::move(place), deadlines, kMaxRequestSize,
         [this](const std::shared_ptr<ImConnection>& c, Bytes frame) {
           onFrame(c, std::move(frame));
         },
@@ -144,6 +150,11 @@ void ImServer::accept() {
 void ImServer::setFaults(ImFaults faults) {
   std::lock_guard lock(faultsMutex_);
   faults_ = std::move(faults);
+}
+
+void ImServer::setDeadlines(ImConnection::Deadlines deadlines) {
+  std::lock_guard lock(faultsMutex_);
+  deadlines_ = deadlines;
 }
 
 ImFaults ImServer::faults() const {
@@ -309,6 +320,7 @@ void ImServer::sendFriendList(ImConnection& connection) {
 }
 
 void ImServer::onClosed(const std::shared_ptr<ImConnection>& connection) {
+  if (connection->timedOut()) lateClients_.note();
   connections_.erase(connection);
   endSession(*connection);
 }

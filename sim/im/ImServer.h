@@ -20,16 +20,17 @@
 
 #include "shared/im/IMWire.h"
 #include "sim/AcceptPolicy.h"
+#include "sim/ConnectionRoster.h"
+#include "sim/LogThrottle.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
+#include "sim/im/ImConnection.h"
 #include "sim/im/ImFaults.h"
 #include "sim/im/ImJournal.h"
 #include "sim/im/ImRequestReader.h"
 #include "sim/im/ImServerFrames.h"
 
 namespace sim {
-
-class ImConnection;
 
 // The simulated IM server: a TCP server on 127.0.0.1, on a thread of its own, for the accounts
 // of a data directory. A player logs in with the ticket the login host issued for the IM
@@ -60,7 +61,8 @@ class ImServer {
   // Frames kept for an offline player, at most; later ones are dropped.
   static constexpr std::size_t kMaxKeptFrames = 1000;
   // Connections held at once, at most (fewer when the process may open few descriptors, see
-  // AcceptPolicy); one more is closed as soon as it is accepted.
+  // AcceptPolicy); at the bound the one without a player that has waited longest for a frame
+  // makes room for a new one. Each also has its deadlines (ImConnection::Deadlines).
   static constexpr std::size_t kMaxConnections = 1000;
   // The name of the server's thread (as /proc/self/task/N/comm shows it).
   static constexpr const char* kThreadName = "sim-im";
@@ -83,6 +85,8 @@ class ImServer {
   const ImJournal& journal() const { return journal_; }
   // Applies to answers from now on.
   void setFaults(ImFaults faults);
+  // Applies to connections accepted from now on.
+  void setDeadlines(ImConnection::Deadlines deadlines);
   // Connections accepted so far, those closed at once by a fault included.
   std::size_t acceptedConnections() const { return accepted_; }
   // Accepts that failed so far (out of descriptors, ...); each waits before the next.
@@ -153,6 +157,11 @@ class ImServer {
   ImJournal journal_;
   mutable std::mutex faultsMutex_;
   ImFaults faults_;
+  ImConnection::Deadlines deadlines_;
+  // Outlives the connections, which leave it as they go.
+  ConnectionRoster roster_;
+  LogThrottle lateClients_{
+      "ImServer: a connection closed, its client silent or a frame not whole past its deadline"};
 
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;

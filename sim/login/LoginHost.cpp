@@ -50,8 +50,10 @@ bool LoginHost::listen(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A long backlog: many clients connecting at once are taken in (or shed) in turn, rather than
+  // dropped and left to try again a second or more later.
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 16) != 0) {
+      ::listen(listenFd_, SOMAXCONN) != 0) {
     platform::log("LoginHost: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                   std::strerror(errno));
     return false;
@@ -90,6 +92,11 @@ void LoginHost::setFaults(LoginFaults faults) {
   faults_ = std::move(faults);
 }
 
+void LoginHost::setDeadlines(LoginSession::Deadlines deadlines) {
+  std::lock_guard lock(mutex_);
+  deadlines_ = deadlines;
+}
+
 void LoginHost::reapFinished() {
   std::lock_guard lock(mutex_);
   for (auto it = workers_.begin(); it != workers_.end();) {
@@ -123,13 +130,14 @@ void LoginHost::acceptLoop() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     reapFinished();
     std::lock_guard lock(mutex_);
-    if (!acceptPolicy_.admits(workers_.size())) {
+    if (!acceptPolicy_.admits(workers_.size(), roster_, AcceptPolicy::kShedPatience)) {
       ::close(fd);
       continue;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto session = std::make_shared<LoginSession>(fd, stopFd_, *accounts_, tickets_, journal_,
-                                                  faults_, secrets_);
+    auto session =
+        std::make_shared<LoginSession>(fd, stopFd_, roster_.enter(fd), deadlines_, *accounts_,
+                                       tickets_, journal_, faults_, secrets_);
     workers_.push_back(Worker{std::thread([session, done] {
                                 session->serve();
                                 done->store(true);

@@ -26,7 +26,8 @@ namespace sim {
 class LoginHost {
  public:
   // Connections served at once, each on a thread of its own, at most (fewer when the process
-  // may open few descriptors, see AcceptPolicy); one more is closed as soon as it is accepted.
+  // may open few descriptors, see AcceptPolicy); at the bound the one waiting longest on its
+  // client makes room for a new one. Each also has its deadlines (LoginSession::Deadlines).
   static constexpr std::size_t kMaxConnections = 256;
 
   // Listens on `port` (0: any free port) and serves until stopped or destroyed. Nothing when
@@ -44,8 +45,9 @@ class LoginHost {
   // Closes the listening socket and every connection, and waits for their threads.
   void stop();
 
-  // Applies to connections accepted from now on.
+  // Apply to connections accepted from now on.
   void setFaults(LoginFaults faults);
+  void setDeadlines(LoginSession::Deadlines deadlines);
   const SimAccounts& accounts() const { return accounts_->all(); }
   // The accounts with the passwords changed since the start; the service interface shares them
   // (LoginAccounts::serve).
@@ -70,6 +72,8 @@ class LoginHost {
   LoginJournal journal_;
   mutable std::mutex mutex_;
   LoginFaults faults_;
+  LoginSession::Deadlines deadlines_;
+  ConnectionRoster roster_;
   std::list<Worker> workers_;
   int listenFd_ = -1;
   int stopFd_ = -1;

@@ -71,10 +71,13 @@ void putText(std::uint8_t* field, std::size_t room, const std::string& text) {
 
 }  // namespace
 
-LoginSession::LoginSession(int fd, int stopFd, const LoginAccounts& accounts, Tickets& tickets,
-                           LoginJournal& journal, LoginFaults faults, Secrets secrets)
+LoginSession::LoginSession(int fd, int stopFd, ConnectionRoster::Place place, Deadlines deadlines,
+                           const LoginAccounts& accounts, Tickets& tickets, LoginJournal& journal,
+                           LoginFaults faults, Secrets secrets)
     : fd_(fd),
       stopFd_(stopFd),
+      place_(std::move(place)),
+      deadlines_(deadlines),
       accounts_(accounts),
       tickets_(tickets),
       journal_(journal),
@@ -84,6 +87,7 @@ LoginSession::LoginSession(int fd, int stopFd, const LoginAccounts& accounts, Ti
 LoginSession::~LoginSession() {
   OPENSSL_cleanse(passwordKey_, sizeof passwordKey_);
   OPENSSL_cleanse(sessionKey_, sizeof sessionKey_);
+  place_.leave();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -99,20 +103,30 @@ void LoginSession::serve() {
     if (next == Next::kDrop) return;
     if (next == Next::kFinish) break;
   }
-  waitUntilGone();
+  waitUntilGone(deadlines_.idleSeconds);
 }
 
-bool LoginSession::waitReadable() {
+bool LoginSession::waitReadable(Clock::time_point deadline) {
   pollfd p[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
   for (;;) {
-    int n = ::poll(p, 2, -1);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    int n = ::poll(p, 2, static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (p[1].revents & POLLIN)) return false;
+    if (n <= 0 || (p[1].revents & POLLIN)) return false;
     return true;
   }
 }
 
 std::optional<LoginSession::Bytes> LoginSession::readRequest() {
+  // Waiting on the client since it connected, or since the last reply.
+  if (!firstRequest_) place_.waiting();
+  firstRequest_ = false;
+  // A request begun (sent behind the last one) must be whole in its time; before its first byte
+  // the client may idle a while.
+  bool begun = !pending_.empty();
+  auto deadline =
+      Clock::now() + realSeconds(begun ? deadlines_.requestSeconds : deadlines_.idleSeconds);
   for (;;) {
     auto end = pending_.find(kHeaderEnd);
     if (end != std::string::npos) {
@@ -135,18 +149,23 @@ std::optional<LoginSession::Bytes> LoginSession::readRequest() {
         Bytes body(pending_.begin() + static_cast<std::ptrdiff_t>(header.size()),
                    pending_.begin() + static_cast<std::ptrdiff_t>(header.size() + length));
         pending_.erase(0, header.size() + length);
+        place_.busy();
         return body;
       }
     } else if (pending_.size() > kMaxHeader) {
       platform::log("LoginHost: request header too long");
       return std::nullopt;
     }
-    if (!waitReadable()) return std::nullopt;
+    if (!waitReadable(deadline)) return std::nullopt;
     char chunk[2048];
     ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     pending_.append(chunk, static_cast<std::size_t>(n));
+    if (!begun) {
+      begun = true;
+      deadline = Clock::now() + realSeconds(deadlines_.requestSeconds);
+    }
   }
 }
 
@@ -161,9 +180,11 @@ bool LoginSession::writeAll(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-void LoginSession::waitUntilGone() {
+void LoginSession::waitUntilGone(double seconds) {
+  place_.waiting();
+  const auto deadline = Clock::now() + realSeconds(seconds);
   char sink[1024];
-  while (waitReadable()) {
+  while (waitReadable(deadline)) {
     ssize_t n = ::recv(fd_, sink, sizeof sink, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
@@ -172,7 +193,7 @@ void LoginSession::waitUntilGone() {
 
 bool LoginSession::reply(int step, Bytes m) {
   if (faults_.stallAt == step) {
-    waitUntilGone();
+    waitUntilGone(kStallSeconds);
     return false;
   }
   if (faults_.wrongTypeAt == step) put16(m.data(), static_cast<std::uint16_t>(get16(m.data()) + 1));
@@ -202,7 +223,7 @@ bool LoginSession::reply(int step, Bytes m) {
   if (!written) return false;
   if (closing || !withLength) {
     ::shutdown(fd_, SHUT_WR);
-    waitUntilGone();
+    waitUntilGone(deadlines_.idleSeconds);
     return false;
   }
   return true;
@@ -248,7 +269,8 @@ LoginSession::Next LoginSession::onLoginRequest(const Bytes& body) {
   if (!account_) return refuseLogin(kUnknownAccount, kUnknownAccountText);
   if (account_->banned) return refuseLogin(LoginFaults::kBannedRefusal, account_->banText);
 
-  std::string digest = varsk::md5Hex(secrets_.salt1 + accounts_.password(*account_) + secrets_.salt2);
+  std::string digest =
+      varsk::md5Hex(secrets_.salt1 + accounts_.password(*account_) + secrets_.salt2);
   std::memcpy(passwordKey_, digest.data(), sizeof passwordKey_);
   OPENSSL_cleanse(digest.data(), digest.size());
   std::uint8_t identity[144];

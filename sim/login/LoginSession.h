@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/ConnectionRoster.h"
 #include "sim/SimAccounts.h"
 #include "sim/Tickets.h"
 #include "sim/login/LoginAccounts.h"
@@ -16,7 +18,8 @@ namespace sim {
 
 // The login host's side of one connection: reads the five requests of the exchange in their
 // order, checks every field, and answers each with its reply (changed as the faults say).
-// A request that breaks the framing or the record layout ends the connection.
+// A request that breaks the framing or the record layout ends the connection, and so does a
+// client that keeps the host waiting past a deadline.
 class LoginSession {
  public:
   struct Secrets {
@@ -24,10 +27,21 @@ class LoginSession {
     std::string salt1;
     std::string salt2;
   };
+  // How long the client may take, in seconds of real time. The client sends each request as
+  // soon as it read the reply before it, whole, and closes after the last.
+  struct Deadlines {
+    double idleSeconds = 5;     // for the first byte of each request, and to leave after the last
+    double requestSeconds = 5;  // for the whole request, from its first byte
+  };
+  // How long a stall (LoginFaults::stallAt) holds the connection at most: past any client's
+  // budget, so that the client is the one to give up.
+  static constexpr double kStallSeconds = 60;
 
-  // Takes over `fd` and closes it when done; `stopFd` becomes readable when the host stops.
-  LoginSession(int fd, int stopFd, const LoginAccounts& accounts, Tickets& tickets,
-               LoginJournal& journal, LoginFaults faults, Secrets secrets);
+  // Takes over `fd` and closes it when done, leaving `place` first; `stopFd` becomes readable
+  // when the host stops.
+  LoginSession(int fd, int stopFd, ConnectionRoster::Place place, Deadlines deadlines,
+               const LoginAccounts& accounts, Tickets& tickets, LoginJournal& journal,
+               LoginFaults faults, Secrets secrets);
   ~LoginSession();
   LoginSession(const LoginSession&) = delete;
   LoginSession& operator=(const LoginSession&) = delete;
@@ -36,16 +50,20 @@ class LoginSession {
 
  private:
   using Bytes = std::vector<std::uint8_t>;
+  using Clock = std::chrono::steady_clock;
   enum class Next { kGoOn, kFinish, kDrop };
 
   std::optional<Bytes> readRequest();
-  bool waitReadable();
+  // Whether the client sent something (or closed) before `deadline`; false when it did not, or
+  // the host stops.
+  bool waitReadable(Clock::time_point deadline);
   bool writeAll(const std::uint8_t* data, std::size_t size);
   // Sends a reply body framed as the client expects, changed as the faults say for `step`.
   // False when the faults end the connection instead.
   bool reply(int step, Bytes message);
-  // Waits for the client to go away (or the host to stop), discarding what it sends.
-  void waitUntilGone();
+  // Waits for the client to go away (or the host to stop, or `seconds` to pass), discarding what
+  // it sends.
+  void waitUntilGone(double seconds);
 
   Next onLoginRequest(const Bytes& body);
   Next onChallengeAnswer(const Bytes& body);
@@ -60,12 +78,15 @@ class LoginSession {
 
   int fd_;
   int stopFd_;
+  ConnectionRoster::Place place_;
+  Deadlines deadlines_;
   const LoginAccounts& accounts_;
   Tickets& tickets_;
   LoginJournal& journal_;
   LoginFaults faults_;
   Secrets secrets_;
   std::string pending_;
+  bool firstRequest_ = true;
 
   const SimAccount* account_ = nullptr;
   std::uint16_t platform_ = 0;

@@ -1,4 +1,6 @@
 // maker-sim: the simulated maker services on 127.0.0.1, for the device console and by hand.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include "sim/service/ServiceHost.h"
 
 namespace {
+
+constexpr int kOwnMappingBytes = 1024 * 1024;
 
 // Where the app finds the IM lookup: on this machine, beside the other services.
 constexpr const char* kImLookupHost = "127.0.0.1";
@@ -163,6 +167,10 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Request bodies of a MiB or more get memory of their own, given back to the system as soon as
+  // they go; by default the allocator raises this bound to the biggest block freed so far, and
+  // each thread's arena would keep the biggest bodies it ever read.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   Made made;
   auto table = slots(made);
   std::map<std::string, std::uint16_t> ports;

@@ -438,7 +438,7 @@ TEST_F(NewsTabTest, ATappedVideoOpensTheVideoOfItsHalf) {
   EXPECT_EQ(page->titleStr(), "宣传片第4部");
   EXPECT_EQ(page->urlStr(), url("/video/play.html?id=4"));
   EXPECT_EQ(eventCount("dravVideo") - videoEvents, 2u);
-  ASSERT_TRUE(platform::expectOnScreen("web \"视频播放\""));
+  ASSERT_TRUE(platform::expectOnScreen("web \"宣传片第4部\""));
   ASSERT_TRUE(platform::goBack());
   ASSERT_TRUE(testsupport::waitForTransitions());
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,10 +18,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "shared/Base64.h"
+#include "shared/im/IMFrameBuilder.h"
 #include "sim/AcceptPolicy.h"
 #include "sim/HttpServer.h"
+#include "sim/StaticHost.h"
 #include "sim/im/ImServer.h"
 #include "sim/login/LoginHost.h"
+#include "tests/sim/raw_peer.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -95,6 +100,14 @@ const std::vector<ServiceKind>& serviceKinds() {
   return kinds;
 }
 
+// A connection to the port, open.
+int connectTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in address = loopbackAddress(port);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
 class AcceptLimitsTest : public testsupport::SandboxTest {};
 
 TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
@@ -102,6 +115,10 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
   for (const auto& kind : serviceKinds()) {
     SCOPED_TRACE(kind.name);
     TcpService service = kind.start();
+    // One connection taken first, while descriptors are there: the service's thread is running
+    // (and a sanitizer, which needs a descriptor to look at memory, has looked once).
+    ::close(connectTo(service.port));
+    ASSERT_TRUE(waitUpTo([&] { return service.served() == 1; }));
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
     std::vector<int> fillers;
@@ -115,9 +132,37 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
     EXPECT_LE(service.failedAccepts(), 10u);
 
     for (int fd : fillers) ::close(fd);
-    EXPECT_TRUE(waitUpTo([&] { return service.served() == 1; }, 3s));
+    EXPECT_TRUE(waitUpTo([&] { return service.served() == 2; }, 3s));
     ::close(client);
   }
+}
+
+// Out of descriptors a file that is there cannot be read for a moment: 503, to be asked again,
+// not 404, which tells the client it is gone.
+TEST_F(AcceptLimitsTest, OutOfDescriptorsAFileThatIsThereIs503AndAMissingOne404) {
+  sim::StaticHost host;
+  ASSERT_TRUE(host.start(0, sim::SimAccounts::defaultDataDir()));
+  httplib::Client client(host.server().baseUrl());
+  client.set_keep_alive(true);
+  ASSERT_EQ(client.Get("/index.html")->status, 200);
+  int there = 0, missing = 0;
+  std::string retryAfter;
+  {
+    DescriptorLimit limit(256);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    // On the connection kept alive: the server needs no descriptor to take the requests.
+    if (auto reply = client.Get("/index.html")) {
+      there = reply->status;
+      retryAfter = reply->get_header_value("Retry-After");
+    }
+    if (auto reply = client.Get("/no-such-page.html")) missing = reply->status;
+    for (int fd : fillers) ::close(fd);
+  }
+  EXPECT_EQ(there, 503);
+  EXPECT_EQ(retryAfter, "1");
+  EXPECT_EQ(missing, 404);
+  EXPECT_EQ(client.Get("/index.html")->status, 200);
 }
 
 // Whether the server closed the connection: its end reads as the end of the stream.
@@ -128,6 +173,101 @@ int closedOf(const std::vector<int>& fds) {
     if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) ++closed;
   }
   return closed;
+}
+
+// A service and the connections it works for (a request answered, a player logged in), which
+// `served` tells were served to the end.
+struct BusyService {
+  std::uint16_t port;
+  std::size_t cap;
+  std::string firstBytes;  // of a request, begun
+  std::size_t working;
+  std::function<bool()> served;
+  std::shared_ptr<void> keep;
+};
+
+// At its bound a service makes room for each new connection by closing the one that has waited
+// longest on its client, never one it works for (a request being answered, a player logged in):
+// the newest client, a player's, gets in and stays however many sit idle before it.
+TEST_F(AcceptLimitsTest, AtTheBoundTheLongestWaitingMakesRoomAndNoneBeingServed) {
+  DescriptorLimit limit(160);
+  const std::vector<std::pair<const char*, std::function<BusyService()>>> kinds{
+      {"HTTP server",
+       [] {
+         auto server = std::make_shared<sim::HttpServer>();
+         server->setDeadlines({.idleSeconds = 30, .headSeconds = 30});
+         EXPECT_TRUE(server->start(0));
+         server->route("GET", "/slow", [](const sim::HttpRequestView&) {
+           auto reply = sim::HttpReply::text("done");
+           reply.delaySeconds = 1;
+           return reply;
+         });
+         auto answer = std::make_shared<std::future<int>>(std::async(std::launch::async, [server] {
+           httplib::Client client(server->baseUrl());
+           auto reply = client.Get("/slow");
+           return reply ? reply->status : 0;
+         }));
+         while (server->requestCount() == 0) std::this_thread::sleep_for(5ms);
+         return BusyService{server->port(),
+                            sim::AcceptPolicy(sim::HttpServer::kMaxConnections).cap(),
+                            "GET / HTTP/1.1\r\n",
+                            1,
+                            [answer] { return answer->get() == 200; },
+                            server};
+       }},
+      {"IM server",
+       [] {
+         auto tickets = std::make_shared<sim::Tickets>();
+         const std::string ticket(512, 't');
+         tickets->issue(10001, sim::ImServer::kServiceId, ticket);
+         std::shared_ptr<sim::ImServer> server =
+             sim::ImServer::start(0, sim::SimAccounts::defaultDataDir(), *tickets);
+         auto player = std::make_shared<int>(connectTo(server->port()));
+         const varsk::Bytes login =
+             varsk::IMFrameBuilder::login(10001, "demo", varsk::Base64::encode(ticket));
+         ::send(*player, login.data(), login.size(), MSG_NOSIGNAL);
+         while (!server->isOnline(10001)) std::this_thread::sleep_for(5ms);
+         return BusyService{server->port(),
+                            sim::AcceptPolicy(sim::ImServer::kMaxConnections).cap(),
+                            "\x01\x02\x03",
+                            1,
+                            [server] { return server->isOnline(10001); },
+                            std::shared_ptr<void>(
+                                nullptr, [server, tickets, player](void*) { ::close(*player); })};
+       }},
+      {"login host",
+       [] {
+         std::shared_ptr<sim::LoginHost> host =
+             sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir());
+         return BusyService{
+             host->port(),        sim::AcceptPolicy(sim::LoginHost::kMaxConnections).cap(),
+             "POST HTTP/1.1\r\n", 0,
+             [] { return true; }, host};
+       }},
+  };
+  for (const auto& [name, start] : kinds) {
+    SCOPED_TRACE(name);
+    const BusyService service = start();
+    // With those it works for, the service holds as many as it may.
+    std::vector<int> idle;
+    for (std::size_t i = service.working; i < service.cap; ++i) {
+      idle.push_back(connectTo(service.port));
+      std::this_thread::sleep_for(10ms);
+    }
+    const int player = connectTo(service.port);
+    ASSERT_TRUE(rawpeer::sendAllRaw(player, service.firstBytes));
+    std::vector<int> later;
+    for (int i = 0; i < 3; ++i) later.push_back(connectTo(service.port));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(closedOf({idle.begin(), idle.begin() + 4}), 4) << "the four waiting longest";
+    EXPECT_EQ(closedOf({idle.begin() + 4, idle.end()}), 0);
+    EXPECT_EQ(closedOf({player}), 0) << "the newest stays";
+    EXPECT_EQ(closedOf(later), 0);
+    EXPECT_TRUE(service.served());
+    for (int fd : idle) ::close(fd);
+    for (int fd : later) ::close(fd);
+    ::close(player);
+  }
 }
 
 // A child process that opens `count` idle connections to each port, so that their client ends

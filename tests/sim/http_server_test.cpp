@@ -1,10 +1,12 @@
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <stdexcept>
@@ -16,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "platform/foundation/Text.h"
 #include "sim/HttpServer.h"
+#include "tests/sim/raw_peer.h"
 
 using sim::HttpReply;
 using sim::HttpRequestView;
@@ -24,6 +28,11 @@ using sim::HttpServer;
 
 namespace {
 
+using rawpeer::connectRaw;
+using rawpeer::replyWithin;
+using rawpeer::sendAllRaw;
+using rawpeer::Timed;
+using rawpeer::timedExchange;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 class HttpServerTest : public ::testing::Test {
@@ -172,31 +181,6 @@ double residentMib(const std::string& field) {
   return 0;
 }
 
-int connectRaw(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  return fd;
-}
-
-bool sendAllRaw(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 // What a client sending raw bytes gets back.
 struct RawOutcome {
   int status = 0;       // of the reply; 0 when the connection closed without one, -1 when it
@@ -300,6 +284,214 @@ TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
   auto whole = client_->Post("/cmd", "command=BindMobile", form.c_str());
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->body, "ran");
+}
+
+// A request head of `lines` header lines (Host first) and `bytes` bytes in all, blank line
+// included; shorter than `bytes` cannot be, so 0 takes it as short as it comes. Padding is
+// spread over the lines, each under cpp-httplib's own bound of 8 KiB a line.
+std::string headOf(std::size_t lines, std::size_t bytes, const std::string& firstLine,
+                   const std::string& fields = "") {
+  std::vector<std::string> headers{"Host: x"};
+  for (const auto& field : platform::split(fields, "\r\n"))
+    if (!field.empty()) headers.push_back(field);
+  while (headers.size() < lines) headers.push_back("X-" + std::to_string(headers.size()) + ": v");
+  std::size_t size = firstLine.size() + 2 + 2;
+  for (const auto& header : headers) size += header.size() + 2;
+  for (std::size_t i = headers.size() - 1; size < bytes; i = i == 1 ? headers.size() - 1 : i - 1) {
+    const std::size_t pad = std::min<std::size_t>(bytes - size, 7000 - headers[i].size());
+    headers[i] += std::string(pad, 'p');
+    size += pad;
+  }
+  std::string head = firstLine + "\r\n";
+  for (const auto& header : headers) head += header + "\r\n";
+  return head + "\r\n";
+}
+
+// Each bound of a request at the bound and one past it, in each form the input takes: header
+// lines and header bytes, each content coding, each framing of a body, a body by its length and
+// in chunks. At the bound the handler answers; past it the refusal's status, unhandled.
+TEST_F(HttpServerTest, EachBoundOfARequestHoldsAtItsEdgeInEveryForm) {
+  std::atomic<int> handled{0};
+  server_.route(HttpServer::kAnyMethod, "/cmd", [&](const HttpRequestView&) {
+    ++handled;
+    return HttpReply::text("ran");
+  });
+  const std::string get = "GET /cmd HTTP/1.1";
+  const std::string post = "POST /cmd HTTP/1.1";
+  const std::size_t cap = HttpServer::kMaxBodyBytes;
+  auto withLength = [&](std::size_t length, const std::string& fields = "") {
+    return headOf(0, 0, post,
+                  "Content-Type: application/octet-stream\r\n" + fields +
+                      "Content-Length: " + std::to_string(length));
+  };
+  auto chunked = [&](std::size_t size, const std::string& fields = "") {
+    std::string head = headOf(0, 0, post, "Transfer-Encoding: chunked\r\n" + fields);
+    char line[32];
+    std::snprintf(line, sizeof line, "%zx\r\n", size);
+    return head + line;
+  };
+  auto chunkEnd = std::string("\r\n0\r\n\r\n");
+  auto nextChunk = [](std::size_t size) {
+    char line[32];
+    std::snprintf(line, sizeof line, "\r\n%zx\r\n", size);
+    return std::string(line);
+  };
+  const std::string half(cap / 2, 'b');
+  struct Case {
+    std::string name;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"100 header lines", headOf(HttpServer::kMaxHeaderLines, 0, get), 200},
+      {"101 header lines, each short", headOf(HttpServer::kMaxHeaderLines + 1, 0, get), 431},
+      {"a head of 64 KiB", headOf(12, HttpServer::kMaxHeadBytes, get), 200},
+      {"a head of 64 KiB and a byte", headOf(12, HttpServer::kMaxHeadBytes + 1, get), 431},
+      {"a body of identity coding", withLength(2, "Content-Encoding: identity\r\n") + "ab", 200},
+      {"a gzip body", withLength(2, "Content-Encoding: gzip\r\n") + "ab", 415},
+      {"a deflate body", withLength(2, "Content-Encoding: deflate\r\n") + "ab", 415},
+      {"a br body", withLength(2, "Content-Encoding: br\r\n") + "ab", 415},
+      {"a compress body", withLength(2, "Content-Encoding: compress\r\n") + "ab", 415},
+      {"chunks alone", chunked(2) + "ab" + chunkEnd, 200},
+      {"chunks beside a Content-Length", chunked(2, "Content-Length: 7\r\n") + "ab" + chunkEnd,
+       501},
+      {"a transfer coding other than chunked",
+       headOf(0, 0, post, "Transfer-Encoding: gzip\r\n") + "ab", 501},
+      {"a body of 16 MiB", withLength(cap) + std::string(cap, 'b'), 200},
+      {"a body of 16 MiB and a byte, announced", withLength(cap + 1), 413},
+      {"a chunk of 16 MiB", chunked(cap) + std::string(cap, 'b') + chunkEnd, 200},
+      {"a chunk of 16 MiB and a byte, announced", chunked(cap + 1), 413},
+      {"two chunks of 8 MiB", chunked(cap / 2) + half + nextChunk(cap / 2) + half + chunkEnd, 200},
+      {"chunks of 8 MiB and 8 MiB and a byte, announced",
+       chunked(cap / 2) + half + nextChunk(cap / 2 + 1), 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = handled;
+    EXPECT_EQ(exchangeRaw(server_.port(), c.request, 0, true).status, c.status);
+    EXPECT_EQ(handled - before, c.status == 200 ? 1 : 0);
+  }
+}
+
+// Bodies past the uncounted size count against one total for the whole process: a body that
+// fits beside those in flight is read, one past the total is refused with 503 before any of it
+// is read, whatever its framing; a small one never counts.
+TEST_F(HttpServerTest, BodiesInFlightStopAtTheirTotalWith503) {
+  server_.route("POST", "/cmd", [](const HttpRequestView&) { return HttpReply::text("ran"); });
+  const std::size_t biggest = HttpServer::kMaxBodyBytes;
+  static_assert(2 * HttpServer::kMaxBodyBytes == HttpServer::kMaxBodyBytesInFlight);
+  auto announce = [&](std::size_t length, const std::string& fields = "") {
+    const int fd = connectRaw(server_.port());
+    EXPECT_TRUE(sendAllRaw(fd, "POST /cmd HTTP/1.1\r\nHost: x\r\n" + fields +
+                                   "Content-Length: " + std::to_string(length) + "\r\n\r\n"));
+    return fd;
+  };
+  auto counted = [](std::size_t bytes) {
+    for (int i = 0; i < 500 && HttpServer::bodyBytesInFlight() != bytes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return HttpServer::bodyBytesInFlight();
+  };
+  // Two of the biggest bodies, their bytes still to come, take the whole total.
+  const int first = announce(biggest);
+  ASSERT_EQ(counted(biggest), biggest);
+  const int second = announce(biggest);
+  ASSERT_EQ(counted(2 * biggest), HttpServer::kMaxBodyBytesInFlight);
+
+  struct Case {
+    std::string name;
+    std::size_t length;
+    std::string fields;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"one byte past the uncounted size", HttpServer::kUncountedBodyBytes + 1, "", 503},
+      {"asking to go on first", 1 << 20, "Expect: 100-continue\r\n", 503},
+      {"the uncounted size", HttpServer::kUncountedBodyBytes, "", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = announce(c.length, c.fields);
+    // A refusal comes at once; a body taken waits for its bytes.
+    const int early = replyWithin(fd, 300);
+    if (c.status == 503) {
+      EXPECT_EQ(early, 503);
+    } else {
+      EXPECT_EQ(early, -1);
+      EXPECT_TRUE(sendAllRaw(fd, std::string(c.length, 'b')));
+      EXPECT_EQ(replyWithin(fd, 5000), c.status);
+    }
+    ::close(fd);
+  }
+  const int chunks = connectRaw(server_.port());
+  ASSERT_TRUE(sendAllRaw(chunks,
+                         "POST /cmd HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked"
+                         "\r\n\r\n10001\r\n"));
+  EXPECT_EQ(replyWithin(chunks, 2000), 503) << "a chunk that passes the total";
+  ::close(chunks);
+
+  // One gone: the next of the biggest size fits exactly.
+  ::close(first);
+  ASSERT_EQ(counted(biggest), biggest);
+  const int third = announce(biggest);
+  ASSERT_EQ(counted(2 * biggest), HttpServer::kMaxBodyBytesInFlight);
+  ASSERT_TRUE(sendAllRaw(third, std::string(biggest, 'b')));
+  EXPECT_EQ(replyWithin(third, 5000), 200);
+  ::close(third);
+  ::close(second);
+  EXPECT_EQ(counted(0), 0u);
+}
+
+// A client has its deadlines, whatever its pace: for the first byte of a request, for the whole
+// head and for the whole body. Within each the request is answered; past it the connection
+// closes (unanswered when nothing came, 408 for a request begun), at the deadline itself.
+TEST(HttpServerDeadlines, EachPartOfARequestHasItsDeadline) {
+  HttpServer server;
+  server.setDeadlines({.idleSeconds = 0.4, .headSeconds = 0.6, .bodySeconds = 0.6});
+  ASSERT_TRUE(server.start(0));
+  server.route(HttpServer::kAnyMethod, "/cmd",
+               [](const HttpRequestView&) { return HttpReply::text("ran"); });
+  using rawpeer::then;
+  using rawpeer::trickle;
+  const std::string get = "GET /cmd HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string post = "POST /cmd HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n";
+  struct Case {
+    std::string name;
+    rawpeer::Pieces pieces;
+    int status;
+    double deadline;  // when the refusal comes, in seconds; 0 for an answer
+  };
+  const std::vector<Case> cases{
+      {"the first byte within the idle deadline", {{250, get}}, 200, 0},
+      {"no byte by the idle deadline", {}, 0, 0.4},
+      {"the head whole within its deadline",
+       {{0, "GET /cmd HTTP/1.1\r\n"}, {350, "Host: x\r\n\r\n"}},
+       200,
+       0},
+      {"the head still coming at its deadline",
+       then({{0, "GET /cmd HTTP/1.1\r\nX-Slow: "}}, trickle(150)), 408, 0.6},
+      // The body's deadline runs from the end of the head, 0.4 s in.
+      {"the body whole within its deadline",
+       {{0, post}, {400, "Content-Length: 4\r\n\r\nab"}, {850, "cd"}},
+       200,
+       0},
+      {"the body still coming at its deadline",
+       then({{0, post}, {400, "Content-Length: 100\r\n\r\n"}}, trickle(550)), 408, 1.0},
+  };
+  // Side by side, each on a connection of its own.
+  std::vector<std::future<Timed>> timings;
+  for (const auto& c : cases)
+    timings.push_back(
+        std::async(std::launch::async, [&] { return timedExchange(server.port(), c.pieces); }));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Timed timed = timings[i].get();
+    EXPECT_EQ(timed.status, c.status);
+    if (c.deadline > 0) {
+      EXPECT_GE(timed.seconds, c.deadline - 0.05);
+      EXPECT_LT(timed.seconds, c.deadline + 0.5);
+    }
+  }
 }
 
 TEST_F(HttpServerTest, TheLogKeepsAPrefixOfTheHeaders) {
@@ -517,6 +709,50 @@ TEST_F(HttpServerTest, StoppingClosesIdleAndHalfReadConnectionsAtOnce) {
   }
   EXPECT_TRUE(got == 0 || errno != EAGAIN) << "the half-read connection is closed";
   ::close(half);
+}
+
+// The threads that serve connections now, by their name.
+std::size_t serverThreads() {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == HttpServer::kThreadName;
+  }
+  return count;
+}
+
+// Each connection has a thread as it comes, however many come at once; a thread left without
+// one ends a while later, so that a burst of clients leaves no threads behind.
+TEST_F(HttpServerTest, ABurstOfClientsGetsThreadsAtOnceThatEndOnceTheyLeave) {
+  server_.route("GET", "/slow", [](const HttpRequestView&) {
+    auto reply = HttpReply::text("done");
+    reply.delaySeconds = 0.5;
+    return reply;
+  });
+  constexpr int kBurst = 40;
+  std::vector<std::future<int>> replies;
+  for (int i = 0; i < kBurst; ++i)
+    replies.push_back(std::async(std::launch::async, [this] {
+      httplib::Client client(server_.baseUrl());
+      auto reply = client.Get("/slow");
+      return reply ? reply->status : 0;
+    }));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& reply : replies) EXPECT_EQ(reply.get(), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
+      << "each waited its own half second, side by side";
+  EXPECT_GE(serverThreads(), static_cast<std::size_t>(kBurst) - 5);
+  const auto gone = std::chrono::steady_clock::now() + HttpServer::kThreadIdleTime +
+                    std::chrono::milliseconds(1500);
+  while (serverThreads() > 0 && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(serverThreads(), 0u);
+  // And new ones come for the next client.
+  auto again = client_->Get("/slow");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, "done");
 }
 
 TEST_F(HttpServerTest, ATakenPortIsReported) {

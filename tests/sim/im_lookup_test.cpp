@@ -4,14 +4,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <span>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Log.h"
 #include "shared/im/IMFrameBuilder.h"
 #include "shared/im/IMFrameDispatcher.h"
+#include "sim/LogThrottle.h"
 #include "sim/im/ImLookup.h"
+#include "tests/support/SandboxTest.h"
 
 namespace {
 
@@ -61,6 +68,24 @@ class ImLookupTest : public ::testing::Test {
   int fd_ = -1;
 };
 
+// Debug lines into a file of their own while it lives; the lines holding a text.
+class LogLines {
+ public:
+  LogLines() { platform::logToFile(file()); }
+  ~LogLines() { platform::logToFile({}); }
+  std::vector<std::string> holding(const std::string& text) const {
+    std::ifstream in(file());
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (line.find(text) != std::string::npos) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::filesystem::path file() const { return dir_.path() / "log.txt"; }
+  testsupport::TempDir dir_;
+};
+
 }  // namespace
 
 TEST_F(ImLookupTest, AnswersWithTheServerAddressAndPort) {
@@ -105,4 +130,33 @@ TEST_F(ImLookupTest, HooksSilenceTheLookupOrMoveTheReplyToAnotherPort) {
   ASSERT_TRUE(reply);
   EXPECT_NE(reply->fromPort, lookup_->port());
   EXPECT_TRUE(varsk::IMFrameDispatcher::decodeUdpDatagram(reply->bytes));
+}
+
+// Anyone may send anything, in floods: junk is said once per interval, not once a datagram, and
+// lookups among it are answered.
+TEST_F(ImLookupTest, AFloodOfJunkIsLoggedOncePerInterval) {
+  LogLines log;
+  for (int i = 0; i < 20000; ++i) send(Bytes(3, 0x61));
+  // Answered after the junk before it, on the same socket; asked again while the socket's buffer
+  // is full and the kernel drops what comes, as a client would.
+  bool answered = false;
+  for (int i = 0; i < 20 && !answered; ++i) {
+    send(varsk::IMFrameBuilder::lookup(5));
+    answered = receive(250).has_value();
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(log.holding("no lookup request").size(), 1u);
+}
+
+TEST(LogThrottleTest, SaysTheFirstAtOnceAndCountsTheRestIntoTheNextLineDue) {
+  LogLines log;
+  sim::LogThrottle throttle("junk came", std::chrono::milliseconds(100));
+  for (int i = 0; i < 4; ++i) throttle.note();
+  EXPECT_EQ(log.holding("junk came").size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  throttle.note();
+  const auto lines = log.holding("junk came");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("junk came (4 times since the last such line)"), std::string::npos)
+      << lines[1];
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -24,6 +25,7 @@
 #include "shared/im/IMFrameDispatcher.h"
 #include "sim/im/ImServer.h"
 #include "sim/im/ImStreamCutter.h"
+#include "tests/sim/raw_peer.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -416,6 +418,64 @@ TEST_F(ImServerTest, AHeaderLengthOutOfBoundsDropsTheConnection) {
     EXPECT_TRUE(demo->closedByServer()) << total;
     expectStatus(*alice, kDemo, false);
   }
+}
+
+// A connection has its deadlines: between frames, short until a player logs in and past the
+// player's keep-alives after; and for a whole frame. Within them a frame is read; past them the
+// connection closes, at the deadline.
+TEST_F(ImServerTest, AConnectionIdleOrSlowPastItsDeadlineIsClosed) {
+  server_->setDeadlines({.beforeLoginSeconds = 0.4, .loggedInSeconds = 0.8, .frameSeconds = 0.6});
+  const Bytes frame = IMFrameBuilder::keepAlive(kDemo, 1);
+  const std::string bytes(frame.begin(), frame.end());
+  struct Case {
+    std::string name;
+    rawpeer::Pieces pieces;
+    std::size_t read;  // keep-alive frames the server read
+    double closesAt;   // seconds after the connection opened
+  };
+  const std::vector<Case> cases{
+      {"no frame by the deadline before a login", {}, 0, 0.4},
+      // Whole at 0.7 s; then it waits 0.4 s again for the next.
+      {"a frame begun and whole within their deadlines",
+       {{250, bytes.substr(0, 5)}, {700, bytes.substr(5)}},
+       1,
+       1.1},
+      {"a frame still coming at its deadline",
+       rawpeer::then({{0, bytes.substr(0, 10)}}, rawpeer::trickle(150)), 0, 0.6},
+  };
+  // The cases side by side, beside the player below.
+  std::vector<std::future<rawpeer::Timed>> timings;
+  for (const auto& c : cases)
+    timings.push_back(std::async(
+        std::launch::async, [&] { return rawpeer::timedExchange(server_->port(), c.pieces); }));
+
+  // A player's keep-alives hold the connection past the deadline before a login, and past its
+  // own; silent for its own, it goes.
+  auto demo = login(kDemo);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    demo->send(IMFrameBuilder::keepAlive(kDemo, demo->checkNum));
+    ASSERT_TRUE(demo->next<varsk::IMKeepAliveReply>()) << i;
+  }
+  EXPECT_TRUE(demo->closedByServer(2000));
+  const double lasted =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(lasted, 1.5 + 0.8 - 0.05);
+  EXPECT_LT(lasted, 1.5 + 0.8 + 0.5);
+  EXPECT_FALSE(server_->isOnline(kDemo));
+
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const rawpeer::Timed timed = timings[i].get();
+    EXPECT_EQ(timed.status, 0) << "closed without a frame";
+    EXPECT_GE(timed.seconds, cases[i].closesAt - 0.05);
+    EXPECT_LT(timed.seconds, cases[i].closesAt + 0.5);
+    read += cases[i].read;
+  }
+  // The player's three, and those of the cases read whole.
+  EXPECT_EQ(server_->journal().count(IMCommand::KeepAlive), 3 + read);
 }
 
 TEST_F(ImServerTest, RequestsOnlyLoggedAreTheModifyAndAnythingBeforeALogin) {

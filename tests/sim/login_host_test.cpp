@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "sim/login/LoginHost.h"
 #include "sim/service/ServiceInterface.h"
+#include "tests/sim/raw_peer.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -80,6 +82,48 @@ TEST_F(LoginHostTest, ALoginRequestWithTheWrongLayoutIsNotAnswered) {
   ::close(fd);
   EXPECT_EQ(host_->journal().requests().size(), 1u);
   EXPECT_FALSE(host_->journal().lastIssue());
+}
+
+// A client has its deadlines: for the first byte of each request and for the whole request,
+// whatever its pace. A request within them is read (this one, all zeros, then dropped); past
+// them the connection closes unanswered, at the deadline.
+TEST_F(LoginHostTest, AClientIdleOrSlowPastItsDeadlineIsCutOff) {
+  host_->setDeadlines({.idleSeconds = 0.4, .requestSeconds = 0.6});
+  const std::string zeros =
+      "POST HTTP/1.1\r\nAccept:*/*\r\nConnection: Keep-Alive\r\nContent-Length: 487\r\n\r\n" +
+      std::string(487, '\0');
+  struct Case {
+    std::string name;
+    rawpeer::Pieces pieces;
+    std::size_t read;  // requests the host read
+    double closesAt;   // seconds after the connection opened
+  };
+  const std::vector<Case> cases{
+      {"no byte by the idle deadline", {}, 0, 0.4},
+      // Begun at 0.25 s, whole by 0.85 s.
+      {"a request begun and whole within their deadlines",
+       {{250, zeros.substr(0, 40)}, {700, zeros.substr(40)}},
+       1,
+       0.7},
+      {"a request still coming at its deadline",
+       rawpeer::then({{0, zeros.substr(0, 20)}}, rawpeer::trickle(150)), 0, 0.6},
+  };
+  // Side by side, each on a connection of its own.
+  std::vector<std::future<rawpeer::Timed>> timings;
+  for (const auto& c : cases)
+    timings.push_back(std::async(std::launch::async,
+                                 [&] { return rawpeer::timedExchange(host_->port(), c.pieces); }));
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const rawpeer::Timed timed = timings[i].get();
+    EXPECT_EQ(timed.status, 0) << "closed unanswered";
+    EXPECT_GE(timed.seconds, c.closesAt - 0.05);
+    EXPECT_LT(timed.seconds, c.closesAt + 0.5);
+    read += c.read;
+  }
+  EXPECT_EQ(host_->journal().requests().size(), read);
 }
 
 TEST_F(LoginHostTest, StopClosesOpenConnectionsAtOnce) {

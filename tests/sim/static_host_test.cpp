@@ -36,6 +36,12 @@ class StaticHostTest : public ::testing::Test {
         "items": [{"id": 7, "News_Title": "停服维护公告", "Category_Id": 2,
                    "AddDate": "/Date(1773025200000)/", "news_titlePic": "http://{host}/n.png"},
                   {"id": 8, "News_Title": "<b>合服</b>", "news_titlePic": ""}]})");
+    writeFile(data_ / "static/video/play.html", "<title>{title}</title><p>{meta}</p>");
+    writeFile(data_ / "service/videos.json", R"({"categories": [
+        {"categoryId": 2, "categoryName": "精彩赛事"}, {"categoryId": 3, "categoryName": "教学"}],
+        "items": [{"id": 24, "videoTitle": "赛事集锦第1期", "categoryIds": "2,3",
+                   "createTime": "/Date(1773025200000)/"},
+                  {"id": 25, "videoTitle": "无类", "categoryIds": "9"}]})");
     fs::create_symlink(data_ / "static/h5/gift.html", data_ / "static/h5/present.html");
     fs::create_directories(data_ / "static/empty");
     writeFile(data_ / "secret.txt", "secret");
@@ -125,13 +131,14 @@ TEST_F(StaticHostTest, OnlyAPlainHostGoesIntoPagesElseItsOwnAddress) {
   }
 }
 
-// Each news item has its own page from the news data; an id the data lacks has none.
-TEST_F(StaticHostTest, TheNewsArticleIsThePageOfTheItemItsIdNames) {
+// Each news item and each video has its own page from the service's data; an id the data lacks
+// has none.
+TEST_F(StaticHostTest, TheNewsArticleAndTheVideoPageAreThePagesOfTheItemTheirIdNames) {
   const std::string host = "127.0.0.1:" + std::to_string(host_.port());
   expectReplies({
       {"/news/article.html?id=7", 200, "",
-       "<title>停服维护公告</title><p>Varsk盒子 · 公告 · 2026-03-09</p><img src=\"http://" +
-           host + "/n.png\">"},
+       "<title>停服维护公告</title><p>Varsk盒子 · 公告 · 2026-03-09</p><img src=\"http://" + host +
+           "/n.png\">"},
       {"/news/article?id=8", 200, "",
        "<title>&lt;b&gt;合服&lt;/b&gt;</title><p>Varsk盒子</p><img src=\"\">"},
       {"/news/article.html", 200, "",
@@ -139,6 +146,11 @@ TEST_F(StaticHostTest, TheNewsArticleIsThePageOfTheItemItsIdNames) {
            "/img/news/preview.png\">"},
       {"/news/article.html?id=9", 404, "", ""},
       {"/news/article.html?id=", 404, "", ""},
+      {"/video/play.html?id=24", 200, "",
+       "<title>赛事集锦第1期</title><p>Varsk盒子 · 精彩赛事 · 2026-03-09</p>"},
+      {"/video/play?id=25", 200, "", "<title>无类</title><p>Varsk盒子</p>"},
+      {"/video/play.html", 200, "", "<title>视频播放</title><p>Varsk盒子 · 精彩视频</p>"},
+      {"/video/play.html?id=7", 404, "", ""},
   });
 }
 
