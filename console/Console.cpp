@@ -468,6 +468,11 @@ bool Console::runUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+void Console::terminate() {
+  platform::Application::shared().terminate();
+  out_ << newOverlays();
+}
+
 std::string Console::newOverlays() {
   std::string gone = services_ ? services_->check(platform::RunLoop::main().now()) : std::string();
   auto window = platform::Window::keyWindow();

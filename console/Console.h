@@ -36,6 +36,8 @@ class Console {
 
   // Launches the app with the delegate, lets it settle and shows the screen.
   void launch(std::shared_ptr<platform::ApplicationDelegate> delegate);
+  // The app ends; what it says on its way out (messages it could not keep) is printed.
+  void terminate();
   // From now on, says at once when the services on host:port stop answering.
   void watchServices(const std::string& host, std::uint16_t port);
 

@@ -115,7 +115,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
       options->script ? console.runScript(*options->script, err) : console.interact(STDIN_FILENO);
   platform::log("varsk-box: " + console.waitedReport());
   ImPeer::shared().end();
-  platform::Application::shared().terminate();
+  console.terminate();
   // The app's screens, and what timers and pending tasks hold, go while the singletons they
   // talk to still live.
   platform::Application::resetShared();

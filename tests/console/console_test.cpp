@@ -1081,6 +1081,24 @@ TEST_F(ConsoleTest, LeavesThePipeItReadsAsItFoundIt) {
   printed();
 }
 
+// What the app says on its way out (messages it could not keep) reaches the player.
+class ConsoleEndTest : public testsupport::SandboxTest {};
+
+TEST_F(ConsoleEndTest, PrintsWhatTheAppSaysAsItEnds) {
+  class Ending : public testsupport::SampleAppDelegate {
+   public:
+    void applicationWillTerminate(platform::Application&) override {
+      platform::Toast::showInfo("3条消息未能保存");
+    }
+  };
+  std::ostringstream out;
+  console::Console console{out};
+  console.launch(std::make_shared<Ending>());
+  out.str("");
+  console.terminate();
+  EXPECT_EQ(out.str(), "~ toast: 3条消息未能保存\n");
+}
+
 TEST_F(ConsoleTest, TakesCommandsFromAFileUntilItEnds) {
   auto script = writeScript("tab 1\ntab 0\ntab 1");
   int fd = ::open(script.c_str(), O_RDONLY);
