@@ -61,6 +61,11 @@ platform::Size CardsView::cardSize() const {
   return {w, w / kCardAspect};
 }
 
+platform::Size CardsView::backgroundSize() {
+  const double w = kCardScale * platform::Device::screenWidth();
+  return {w, w / kCardAspect};
+}
+
 void CardsView::startInitBgView() {
   const double screenW = platform::Device::screenWidth();
   const double p = pitch();
@@ -72,7 +77,7 @@ void CardsView::startInitBgView() {
   bgImgView_->makeConstraints([&](platform::ConstraintMaker& make) {
     make.bottom().equalToSuperview(LayoutAttribute::Bottom);
     make.centerX().equalToSuperview(LayoutAttribute::CenterX);
-    make.size().equalTo(platform::Size{kCardScale * screenW, kCardScale * screenW / kCardAspect});
+    make.size().equalTo(backgroundSize());
   });
 
   scrollView_ = platform::make<platform::ScrollView>(
@@ -142,20 +147,24 @@ void CardsView::showBackground(std::int32_t index, bool greyWhenNotOwned) {
   if (shownBackground_ == wanted) return;
   shownBackground_ = wanted;
   std::weak_ptr<platform::ImageView> weakBackground = bgImgView_;
-  bgImgView_->setImageWithURL(url, nullptr,
-                              [weakBackground, grey](platform::ImagePtr image, const std::string&,
-                                                     platform::ImageCacheType, const std::string&) {
-                                auto background = weakBackground.lock();
-                                if (!background) return;
-                                platform::ImagePtr blurred =
-                                    image ? ImageEffects::applyBlurWithRadius(
-                                                *image, kBlurRadius, kBlurTint, kBlurSaturation,
-                                                nullptr)
-                                          : nullptr;
-                                if (blurred && grey)
-                                  blurred = ToolForCoding::getGrayImage(*blurred);
-                                background->setImage(blurred);
-                              });
+  bgImgView_->setImageWithURL(
+      url, nullptr,
+      [weakBackground, grey](platform::ImagePtr image, const std::string&, platform::ImageCacheType,
+                             const std::string&) {
+        auto background = weakBackground.lock();
+        if (!background) return;
+        // The effects work on every pixel they are given: a picture larger than the background
+        // is first brought to its size.
+        const platform::Size shown = backgroundSize();
+        if (image && (image->size().width > shown.width || image->size().height > shown.height))
+          image = image->scaledTo(shown, platform::Device::screenScale());
+        platform::ImagePtr blurred =
+            image ? ImageEffects::applyBlurWithRadius(*image, kBlurRadius, kBlurTint,
+                                                      kBlurSaturation, nullptr)
+                  : nullptr;
+        if (blurred && grey) blurred = ToolForCoding::getGrayImage(*blurred);
+        background->setImage(blurred);
+      });
 }
 
 void CardsView::loadAllCards() {

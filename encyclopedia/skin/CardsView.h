@@ -54,6 +54,8 @@ class CardsView : public platform::View {
   // The card pitch (the strip's page width) and a card's size.
   double pitch() const;
   platform::Size cardSize() const;
+  // The blurred background behind the strip.
+  static platform::Size backgroundSize();
 
   std::shared_ptr<CardsViewDataSource> cardDataSource() const { return cardDataSource_.lock(); }
   void setCardDataSource(std::weak_ptr<CardsViewDataSource> source) {

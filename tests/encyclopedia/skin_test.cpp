@@ -15,7 +15,9 @@
 #include "encyclopedia/skin/MySkinVC.h"
 #include "encyclopedia/skin/SkinDetailVC.h"
 #include "encyclopedia/skin/SkinTableCell.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/services/share/ShareSheet.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
@@ -397,6 +399,32 @@ TEST_F(SkinPages, TheDeckOpensOnItsFirstCardWithTheOthersTurned) {
       << "its picture stays in colour";
   EXPECT_TEXT_SNAPSHOT("SkinDetailVC_deck",
                        platform::replaceAll(platform::describeScreen(), sim().baseUrl(), "SIM"));
+}
+
+// A skin's picture far larger than the background is blurred and greyed at the background's
+// size: the effects cost what shows, not what came.
+TEST_F(SkinPages, AHugeSkinPictureIsBlurredAtTheSizeItShows) {
+  platform::BitmapContext painter(platform::Size{3000, 4000}, 1.0);
+  painter.fillRect(platform::Rect(0, 0, 3000, 4000), platform::Color::rgb(0.8, 0.2, 0.1));
+  const std::string png = painter.makeImage()->pngData();
+  sim().server().route("GET", "/img/skin/huge.png", [&png](const auto&) {
+    sim::HttpReply reply;
+    reply.body = png;
+    reply.contentType = "image/png";
+    return reply;
+  });
+  Json row = fiveSkinRow();
+  for (auto& skin : row["skin"]) skin["simg"] = sim().baseUrl() + "/img/skin/huge.png";
+  auto deck = openDeck(row, 3);
+  ASSERT_TRUE(testsupport::waitForTransitions());
+  settleDeck();
+  auto background = deck->cardScrollView()->bgImgView()->image();
+  ASSERT_TRUE(background);
+  EXPECT_TRUE(isGrey(background)) << "the fourth skin is not owned";
+  const platform::Size shown = CardsView::backgroundSize();
+  const double scale = platform::Device::screenScale();
+  EXPECT_LE(background->pixels().width, std::lround(shown.width * scale));
+  EXPECT_LE(background->pixels().height, std::lround(shown.height * scale));
 }
 
 // A row without skins does not come from the list; the deck then opens empty, without a card
