@@ -451,7 +451,8 @@ struct HttpClient::Impl {
 
     std::unique_ptr<Transfer> newTransfer() {
       auto transfer = takeIdleTransfer();
-      if (!spareRooms.empty() && transfer->body.capacity() == 0) {
+      // An empty text still has its inner room; a transfer that already has more keeps it.
+      if (!spareRooms.empty() && transfer->body.capacity() <= std::string().capacity()) {
         transfer->body = std::move(spareRooms.back().body);
         transfer->responseHeaders = std::move(spareRooms.back().headers);
         spareRooms.pop_back();

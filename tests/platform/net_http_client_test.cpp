@@ -45,6 +45,13 @@ TEST(HttpFormatTest, FormsEncodeEveryByteOutsideTheUnreservedSetAndReadBack) {
   EXPECT_EQ(encoded,
             "command=GetNews&a%20b=x%2By%3Dz%26w&~-._=%E5%BC%A0%E4%B8%89&=&bin=%01%7F%2F%3F%23%25");
   EXPECT_EQ(platform::formDecode(encoded), params);
+
+  // A browser's form writes spaces as "+", a "+" still escaped; written after what is there.
+  std::string query = "q?";
+  platform::appendFormEncoded(query, {{"a b", " x+y "}, {"c", "d"}}, platform::FormSpaces::Plus);
+  EXPECT_EQ(query, "q?a+b=+x%2By+&c=d");
+  EXPECT_EQ(platform::formDecode(query.substr(2)),
+            (platform::HttpParams{{"a b", " x+y "}, {"c", "d"}}));
 }
 
 TEST(HttpFormatTest, ContentTypesSplitIntoMediaTypeAndCharset) {
@@ -433,8 +440,8 @@ TEST_F(HttpClientTest, AFailureCurlFindsAtOnceIsAnsweredBeforeTheNextRequestsFai
   ASSERT_TRUE(platform::Network::setType(platform::Network::kWifi));
   EXPECT_TRUE(answers.empty());
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return answers.size() == 2; }));
-  EXPECT_EQ(answers, (std::vector<std::string>{"unsupported URL",
-                                               std::string(platform::Network::kNotConnectedError)}));
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         "unsupported URL", std::string(platform::Network::kNotConnectedError)}));
 }
 
 TEST_F(HttpClientTest, ManyRequestsInFlightAreEachAnsweredOnce) {
