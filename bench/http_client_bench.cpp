@@ -94,14 +94,13 @@ BENCHMARK(BM_HttpClientVersusEasy)
 class PlainMulti {
  public:
   explicit PlainMulti(const std::vector<std::string>& urls)
-      : multi_(curl_multi_init()), replies_(urls.size()) {
+      : multi_(curl_multi_init()), urls_(urls), replies_(urls.size()) {
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
     for (const auto& header : sameHeaders()) headers_ = curl_slist_append(headers_, header.c_str());
     for (std::size_t i = 0; i < urls.size(); ++i) {
       CURL* easy = curl_easy_init();
       bench::setClientOptions(easy, replies_[i]);
-      curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
       easies_.push_back(easy);
     }
@@ -118,6 +117,7 @@ class PlainMulti {
   [[gnu::noinline]] bool runBatch() {
     for (std::size_t i = 0; i < easies_.size(); ++i) {
       replies_[i].clear();
+      curl_easy_setopt(easies_[i], CURLOPT_URL, urls_[i].c_str());
       curl_multi_add_handle(multi_, easies_[i]);
     }
     std::size_t done = 0;
@@ -146,6 +146,7 @@ class PlainMulti {
 
  private:
   CURLM* multi_;
+  std::vector<std::string> urls_;
   curl_slist* headers_ = nullptr;
   std::vector<CURL*> easies_;
   std::vector<bench::PlainReply> replies_;
