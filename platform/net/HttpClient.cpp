@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,10 @@ struct Transfer {
   // A POST's form, which curl reads in place until the transfer ends; its room serves the
   // next requests on the handle.
   std::string postBody;
+  // The method as set on the handle, and for a POST where and how long its form is.
+  std::optional<HttpRequest::Method> method;
+  const char* postFieldsSet = nullptr;
+  std::size_t postSizeSet = 0;
   // The header list set on the handle, and what it was made of: the next request with the
   // same headers sends it again as it stands.
   SlistPtr headers;
@@ -250,9 +255,10 @@ struct HttpClient::Impl {
   struct State : std::enable_shared_from_this<State> {
     MultiPtr multi;
     // Every request whose callback has not run, in the order sent, which is the order of their
-    // ids: a client going away answers them in that order. A few hundred at most are in flight,
-    // so a look-up by halves and a shift on removal cost less than a tree's node per request.
-    std::vector<std::unique_ptr<Transfer>> transfers;
+    // ids: a client going away answers them in that order. Found by halves; replies mostly come
+    // in the order sent, so most leave from the front, which costs nothing to close up, and
+    // no request costs a tree's node.
+    std::deque<std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
     // One claim on real time for every transfer curl has, rather than one each.
     std::size_t withCurl = 0;
@@ -411,7 +417,7 @@ struct HttpClient::Impl {
       return true;
     }
 
-    std::vector<std::unique_ptr<Transfer>>::iterator find(std::uint64_t id) {
+    std::deque<std::unique_ptr<Transfer>>::iterator find(std::uint64_t id) {
       auto it = std::lower_bound(transfers.begin(), transfers.end(), id,
                                  [](const std::unique_ptr<Transfer>& transfer, std::uint64_t key) {
                                    return transfer->id < key;
@@ -808,15 +814,21 @@ struct HttpClient::Impl {
           url += url.find('?') == std::string::npos ? '?' : '&';
           appendFormEncoded(url, request.params, request.formSpaces);
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (transfer.method != request.method) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         break;
       case HttpRequest::Method::Post:
         // Read in place, not copied: the transfer keeps the form until it ends. The pointer
         // makes the request a POST.
         appendFormEncoded(transfer.postBody, request.params, request.formSpaces);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(transfer.postBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
+        if (transfer.method != request.method ||
+            transfer.postFieldsSet != transfer.postBody.data() ||
+            transfer.postSizeSet != transfer.postBody.size()) {
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(transfer.postBody.size()));
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
+          transfer.postFieldsSet = transfer.postBody.data();
+          transfer.postSizeSet = transfer.postBody.size();
+        }
         break;
       case HttpRequest::Method::Multipart: {
         transfer.mime.reset(curl_mime_init(easy));
@@ -838,6 +850,7 @@ struct HttpClient::Impl {
         break;
       }
     }
+    transfer.method = request.method;
 
     // Every option a request sets is set on each request, also to its default, since the
     // handle may come from an earlier request; those that already hold the request's value

@@ -182,13 +182,15 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     std::vector<std::pair<std::string, std::string>> headers;
     double timeoutSeconds;
     const char* seenMethod;
+    const char* command = "Sent";
   };
   const std::vector<Step> steps{
       {HttpRequest::Method::Multipart, "/ok", {{"X-Once", "1"}}, 10, "POST"},
       {HttpRequest::Method::Get, "/ok", {}, 10, "GET"},
       {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
-      // The same headers again: the handle sends the list it holds.
-      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
+      // The same headers again: the handle sends the list it holds; a longer form, written
+      // where the last one was, goes whole.
+      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST", "Tents"},
       {HttpRequest::Method::Get, "/slow", {}, 0, "GET"},
   };
   for (const auto& step : steps) {
@@ -197,7 +199,7 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     auto r = request(step.method, step.path);
     r.headers = step.headers;
     r.timeoutSeconds = step.timeoutSeconds;
-    if (step.method != HttpRequest::Method::Get) r.params = {{"command", "Sent"}};
+    if (step.method != HttpRequest::Method::Get) r.params = {{"command", step.command}};
     if (step.method == HttpRequest::Method::Multipart)
       r.files = {{"uploadFile", "a.png", "image/png", "png"}};
     auto result = sendAndWait(client_, r);
@@ -214,7 +216,7 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
       EXPECT_EQ(seen[0].header("Content-Type"), "");
     } else if (step.method == HttpRequest::Method::Post) {
       EXPECT_TRUE(seen[0].files.empty());
-      EXPECT_EQ(seen[0].body, "command=Sent");
+      EXPECT_EQ(seen[0].body, std::string("command=") + step.command);
       EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
     }
   }
