@@ -139,6 +139,8 @@ struct Transfer {
   std::string body;
   std::size_t bodyLimit = 0;
   bool bodyTooLarge = false;
+  std::size_t headerBytes = 0;  // of the reply being read, from its status line on
+  bool headerTooLarge = false;
   HeaderFields responseHeaders;
   char error[CURL_ERROR_SIZE] = {};
   EasyPtr easy;
@@ -168,8 +170,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   std::string_view line(data, length);
+  const bool statusLine = line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0;
+  // Each reply of a redirect chain has the limit to itself: only the last one's fields are
+  // kept. A reply past it stops there, holding no more than the limit.
+  transfer->headerBytes = (statusLine ? 0 : transfer->headerBytes) + length;
+  if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+    transfer->headerTooLarge = true;
+    return 0;
+  }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0) {
+  if (statusLine) {
     // A new status line: a redirect or an interim reply came before; keep the last one only.
     transfer->responseHeaders.clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
@@ -188,8 +198,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 // reply and moving it there.
 void readResult(CURL* easy, CURLcode code, Transfer& transfer, HttpResult& result) {
   if (code != CURLE_OK) {
-    result.error = transfer.bodyTooLarge ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
-                                         : describe(code, transfer.error);
+    result.error = transfer.bodyTooLarge     ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
+                   : transfer.headerTooLarge ? HttpClient::headerTooLargeError()
+                                             : describe(code, transfer.error);
     return;
   }
   HttpResponse& response = result.response.emplace();
@@ -449,6 +460,8 @@ struct HttpClient::Impl {
       // A body that failed is still here; one that arrived went with its reply.
       transfer->body = std::string();
       transfer->bodyTooLarge = false;
+      transfer->headerBytes = 0;
+      transfer->headerTooLarge = false;
       transfer->postBody.clear();
       transfer->responseHeaders.clear();
       transfer->error[0] = '\0';
@@ -960,6 +973,11 @@ void HttpClient::setBodyLimit(HttpPurpose purpose, std::size_t bytes) {
 
 std::size_t HttpClient::bodyLimit(HttpPurpose purpose) const {
   return impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose));
+}
+
+std::string HttpClient::headerTooLargeError() {
+  return "The reply's header is larger than the " + std::to_string(kMaxHeaderBytes) +
+         " bytes allowed.";
 }
 
 std::string HttpClient::bodyTooLargeError(std::size_t limit) {
