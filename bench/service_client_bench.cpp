@@ -76,8 +76,8 @@ void BM_ServiceClientVersusEasy(benchmark::State& state) {
     client.getAwardSuccess([&](const platform::Json&, bool success) { done = true, ok = success; },
                            [&](const std::string&) { done = true; }, spinner);
     loop.runUntil([&] { return done; }, 10);
-    // The spinner's removal was queued behind the handler; its hiding then ends on the clock.
-    loop.drain();
+    // The spinner's removal was queued behind the handler, and runs on the loop's next turn
+    // (here, or at the start of the next round trip); its hiding then ends on the clock.
     if (spinner) loop.advance(platform::ProgressHUD::kAnimationDuration);
     return ok;
   };
