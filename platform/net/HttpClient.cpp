@@ -429,6 +429,8 @@ struct HttpClient::Impl {
     }
 
     std::deque<std::unique_ptr<Transfer>>::iterator find(std::uint64_t id) {
+      // Most often the oldest: looked at before a search by halves.
+      if (!transfers.empty() && transfers.front()->id == id) return transfers.begin();
       auto it = std::lower_bound(transfers.begin(), transfers.end(), id,
                                  [](const std::unique_ptr<Transfer>& transfer, std::uint64_t key) {
                                    return transfer->id < key;
