@@ -3,7 +3,12 @@
 // What the HTTP benchmarks share: plain libcurl set up as our client sets up its own handles
 // (the same options, request headers, kept body and headers), and the measurement of one round
 // trip through our client beside the same request on one reused easy handle, turn about, with
-// the client's time over the easy calls' reported as "ratio".
+// the client's time over the easy calls' reported as "ratio" (real time) and "cpu_ratio" (the
+// calling thread's processor time).
+//
+// Like our client, which takes a new request each time, the plain side hands libcurl the
+// request's address (and a POST's form) on every request, so that libcurl reads a new address
+// on both sides; it does not build them, so our side's encoding of the form counts against it.
 #include <time.h>
 
 #include <chrono>
@@ -71,17 +76,13 @@ class EasyRequest {
   // `headers` are the lines our client puts on the wire; `postFields`, when given, the body of
   // a POST (it must outlive the request).
   EasyRequest(const std::string& url, const std::vector<std::string>& headers,
-              const std::string* postFields) {
+              const std::string* postFields)
+      : url_(url), postFields_(postFields) {
     easy_ = curl_easy_init();
     for (const auto& header : headers) headers_ = curl_slist_append(headers_, header.c_str());
     if (postFields) headers_ = curl_slist_append(headers_, "Expect:");
     setClientOptions(easy_, reply_);
-    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    if (postFields) {
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(postFields->size()));
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postFields->c_str());
-    }
   }
   ~EasyRequest() {
     curl_easy_cleanup(easy_);
@@ -93,6 +94,11 @@ class EasyRequest {
   // True when a reply with status 200 came.
   bool perform() {
     reply_.clear();
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    if (postFields_) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(postFields_->size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postFields_->c_str());
+    }
     if (curl_easy_perform(easy_) != CURLE_OK) return false;
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -101,6 +107,8 @@ class EasyRequest {
   const PlainReply& reply() const { return reply_; }
 
  private:
+  std::string url_;
+  const std::string* postFields_;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
   PlainReply reply_;

@@ -1,9 +1,12 @@
 // HttpClient against plain libcurl on the same simulated server on loopback, run turn about,
-// each "ratio" the client's time over libcurl's in one run. The libcurl side sets the options,
-// sends the headers and keeps the body and header fields as the client does:
+// "ratio" the client's real time over libcurl's in one run and "cpu_ratio" the calling thread's
+// processor time. The libcurl side sets the options, sends the headers and keeps the body and
+// header fields as the client does, and hands libcurl each request's address (and a POST's
+// form) as the client does; it builds neither, so the client's encoding of the form counts
+// against it alone:
 // - one request at a time, against libcurl easy calls on one reused handle (goal: at most 1.1
-//   for GET and POST): what building the request, the loop's socket watching and the time-out
-//   timer cost;
+//   for GET and POST): what building the request, the loop's socket watching, the time-out
+//   timer and the reply handed over as an HttpResult cost;
 // - 8, 64 and 256 requests in flight, against the same requests on plain libcurl multi with
 //   curl_multi_perform and curl_multi_poll and the same per-host connection cap (goal: at most
 //   1.1).
@@ -89,19 +92,18 @@ BENCHMARK(BM_HttpClientVersusEasy)
     ->Unit(benchmark::kMicrosecond);
 
 // The same GET requests on plain libcurl multi, set up as the client sets up its handles: one
-// easy handle each, reused from batch to batch, driven by curl_multi_perform and
-// curl_multi_poll.
+// easy handle each, reused from batch to batch and given its address as it is added, driven by
+// curl_multi_perform and curl_multi_poll.
 class PlainMulti {
  public:
   explicit PlainMulti(const std::vector<std::string>& urls)
-      : multi_(curl_multi_init()), replies_(urls.size()) {
+      : multi_(curl_multi_init()), urls_(urls), replies_(urls.size()) {
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
     for (const auto& header : sameHeaders()) headers_ = curl_slist_append(headers_, header.c_str());
     for (std::size_t i = 0; i < urls.size(); ++i) {
       CURL* easy = curl_easy_init();
       bench::setClientOptions(easy, replies_[i]);
-      curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
       easies_.push_back(easy);
     }
@@ -118,6 +120,7 @@ class PlainMulti {
   [[gnu::noinline]] bool runBatch() {
     for (std::size_t i = 0; i < easies_.size(); ++i) {
       replies_[i].clear();
+      curl_easy_setopt(easies_[i], CURLOPT_URL, urls_[i].c_str());
       curl_multi_add_handle(multi_, easies_[i]);
     }
     std::size_t done = 0;
@@ -146,6 +149,7 @@ class PlainMulti {
 
  private:
   CURLM* multi_;
+  std::vector<std::string> urls_;
   curl_slist* headers_ = nullptr;
   std::vector<CURL*> easies_;
   std::vector<bench::PlainReply> replies_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -132,13 +133,18 @@ std::string mimeTypeForFile(const std::filesystem::path& path) {
 
 // What the client asked of the window, for tests beside the window itself.
 struct WindowLog {
-  // The latest events only: a long session must not grow it without end.
+  // The latest events only: a long session must not grow it without end. A request with a
+  // spinner records two, so the oldest goes without moving the rest.
   static constexpr std::size_t kKept = 256;
-  std::vector<AFNetWorkTool::WindowEvent> events;
+  std::deque<AFNetWorkTool::WindowEvent> events;
+  // What windowEvents() last handed out, made again only after a change.
+  std::vector<AFNetWorkTool::WindowEvent> read;
+  bool changed = false;
 
   void record(AFNetWorkTool::WindowEvent::Kind kind, std::string text = {}) {
-    if (events.size() >= kKept) events.erase(events.begin());
+    if (events.size() >= kKept) events.pop_front();
     events.push_back({kind, std::move(text)});
+    changed = true;
   }
 };
 
@@ -482,7 +488,12 @@ void AFNetWorkTool::postOrCached(const Form& form, std::string_view folder, cons
 // Window feedback.
 
 const std::vector<AFNetWorkTool::WindowEvent>& AFNetWorkTool::windowEvents() {
-  return windowLog().events;
+  auto& log = windowLog();
+  if (log.changed) {
+    log.read.assign(log.events.begin(), log.events.end());
+    log.changed = false;
+  }
+  return log.read;
 }
 
 bool AFNetWorkTool::windowHasSpinner() { return !windowSpinners().empty(); }

@@ -147,14 +147,50 @@ std::string jsonTooDeepReason(std::size_t limit) {
   return "JSON nested deeper than " + std::to_string(limit) + " levels";
 }
 
-std::optional<Json> parseJson(std::string_view text) {
-  if (!jsonDepthWithin(text)) {
-    log("JSON refused: " + jsonTooDeepReason());
-    return std::nullopt;
+namespace {
+
+// Builds the value as the library's own parser does, and stops at the first level past the
+// limit: a reply is read once, not scanned for its depth first.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  DepthLimitedBuilder(Json& result, std::size_t limit)
+      : json_sax_dom_parser(result, false), limit_(limit) {}
+
+  bool start_object(std::size_t elements) {
+    return deeper() && json_sax_dom_parser::start_object(elements);
   }
-  auto parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  bool start_array(std::size_t elements) {
+    return deeper() && json_sax_dom_parser::start_array(elements);
+  }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool deeper() {
+    tooDeep_ = ++depth_ > limit_;
+    return !tooDeep_;
+  }
+
+  std::size_t limit_;
+  std::size_t depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text) {
+  Json parsed;
+  DepthLimitedBuilder builder(parsed, kMaxJsonDepth);
+  if (Json::sax_parse(text.begin(), text.end(), &builder)) return parsed;
+  if (builder.tooDeep()) log("JSON refused: " + jsonTooDeepReason());
+  return std::nullopt;
 }
 
 }  // namespace platform

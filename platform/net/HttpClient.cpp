@@ -11,8 +11,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -26,7 +26,6 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpFormat.h"
 #include "platform/net/Network.h"
@@ -51,9 +50,14 @@ constexpr const char* kAcceptEncoding = "gzip, deflate";
 // takes: a new handle costs its allocations and its set-up, a kept one only the options of
 // the next request.
 constexpr std::size_t kIdleHandles = 256;
+// The room of a few small replies whose callbacks have run is kept for the next replies, as a
+// program that reads each reply into the same buffers keeps it.
+constexpr std::size_t kSpareRooms = 8;
+constexpr std::size_t kSpareBodyBytes = 16 * 1024;
 constexpr int kMaxKicksInPlace = 4;
 
 using Steady = std::chrono::steady_clock;
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -115,8 +119,16 @@ struct Transfer {
   std::uint64_t id = 0;
   HttpClient::Callback callback;
   std::shared_ptr<Timer> timer;  // the time-out on the platform clock
-  RunLoop::RealWait reply;       // while curl has it
   bool added = false;            // to the multi handle
+  // The address as set on the handle: the reply's own when no redirect changed it.
+  std::string url;
+  // A POST's form, which curl reads in place until the transfer ends; its room serves the
+  // next requests on the handle.
+  std::string postBody;
+  // The method as set on the handle, and for a POST where and how long its form is.
+  std::optional<HttpRequest::Method> method;
+  const char* postFieldsSet = nullptr;
+  std::size_t postSizeSet = 0;
   // The header list set on the handle, and what it was made of: the next request with the
   // same headers sends it again as it stands.
   SlistPtr headers;
@@ -127,7 +139,9 @@ struct Transfer {
   std::string body;
   std::size_t bodyLimit = 0;
   bool bodyTooLarge = false;
-  std::vector<std::pair<std::string, std::string>> responseHeaders;
+  std::size_t headerBytes = 0;  // of the reply being read, from its status line on
+  bool headerTooLarge = false;
+  HeaderFields responseHeaders;
   char error[CURL_ERROR_SIZE] = {};
   EasyPtr easy;
 };
@@ -150,33 +164,54 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
+  const std::size_t length = size * count;
+  std::string_view line(data, length);
+  const bool statusLine = line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0;
+  // Each reply of a redirect chain has the limit to itself: only the last one's fields are
+  // kept. A reply past it stops there, holding no more than the limit.
+  transfer->headerBytes = (statusLine ? 0 : transfer->headerBytes) + length;
+  if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+    transfer->headerTooLarge = true;
+    return 0;
+  }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (startsWith(line, "HTTP/")) {
+  if (statusLine) {
     // A new status line: a redirect or an interim reply came before; keep the last one only.
     transfer->responseHeaders.clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
     auto& headers = transfer->responseHeaders;
     // The list goes with each reply: room for a usual reply's fields at once.
     if (headers.capacity() == 0) headers.reserve(8);
-    headers.emplace_back(line.substr(0, colon), trimmedView(line.substr(colon + 1), " \t"));
+    headers.emplace_back(line.substr(0, colon), value);
   }
-  return size * count;
+  return length;
 }
 
-HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
-  HttpResult result;
+// Fills `result` where it waits in the queue of finished transfers, rather than building a
+// reply and moving it there.
+void readResult(CURL* easy, CURLcode code, Transfer& transfer, HttpResult& result) {
   if (code != CURLE_OK) {
-    result.error = transfer.bodyTooLarge ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
-                                         : describe(code, transfer.error);
-    return result;
+    result.error = transfer.bodyTooLarge     ? HttpClient::bodyTooLargeError(transfer.bodyLimit)
+                   : transfer.headerTooLarge ? HttpClient::headerTooLargeError()
+                                             : describe(code, transfer.error);
+    return;
   }
-  HttpResponse response;
+  HttpResponse& response = result.response.emplace();
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
   char* url = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+    if (transfer.url == url)
+      response.url = std::move(transfer.url);
+    else
+      response.url = url;
+  }
   char* type = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
     auto parsed = parseContentType(type);
@@ -185,8 +220,6 @@ HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
   }
   response.headers = std::move(transfer.responseHeaders);
   response.body = std::move(transfer.body);
-  result.response = std::move(response);
-  return result;
 }
 
 // Lets clients know when the io_context they watch curl's sockets with is going away (a test
@@ -232,10 +265,15 @@ struct HttpClient::Impl {
 
   struct State : std::enable_shared_from_this<State> {
     MultiPtr multi;
-    // Every request whose callback has not run, by id; ordered, so that a client going away
-    // answers its requests in the order they were sent.
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    // Every request whose callback has not run, in the order sent, which is the order of their
+    // ids: a client going away answers them in that order. Found by halves; replies mostly come
+    // in the order sent, so most leave from the front, which costs nothing to close up, and
+    // no request costs a tree's node.
+    std::deque<std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
+    // One claim on real time for every transfer curl has, rather than one each.
+    std::size_t withCurl = 0;
+    RunLoop::RealWait reply;
     // Sent as a header of the request's list: curl would format its own line anew on every
     // request.
     std::string userAgentHeader = "User-Agent: VarskBox/" + Device::appShortVersion();
@@ -264,6 +302,11 @@ struct HttpClient::Impl {
     std::size_t inSet = 0;   // sockets in the set
     std::size_t wanted = 0;  // sockets curl waits on
     std::vector<std::unique_ptr<Transfer>> idleTransfers;
+    struct Room {
+      std::string body;
+      HeaderFields headers;
+    };
+    std::vector<Room> spareRooms;
     std::array<std::size_t, 3> bodyLimits{HttpClient::kDefaultServiceReplyLimit,
                                           HttpClient::kDefaultPictureLimit,
                                           HttpClient::kDefaultPageLimit};
@@ -321,7 +364,7 @@ struct HttpClient::Impl {
       detaching = true;
       auto dropped = std::move(transfers);
       transfers.clear();
-      for (auto& [id, transfer] : dropped) release(*transfer);
+      for (auto& transfer : dropped) release(*transfer);
       dropped.clear();
       letGoOfLoop();
       detaching = false;
@@ -349,7 +392,7 @@ struct HttpClient::Impl {
       closed = true;
       auto pending = std::move(transfers);
       transfers.clear();
-      for (auto& [id, transfer] : pending) {
+      for (auto& transfer : pending) {
         release(*transfer);
         if (!transfer->callback) continue;
         dispatchMain([callback = std::move(transfer->callback)] {
@@ -358,6 +401,7 @@ struct HttpClient::Impl {
       }
       pending.clear();
       idleTransfers.clear();
+      spareRooms.clear();
       letGoOfLoop();
       if (multi) {
         curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
@@ -370,17 +414,36 @@ struct HttpClient::Impl {
     void release(Transfer& transfer) {
       if (transfer.timer) transfer.timer->invalidate();
       transfer.timer.reset();
-      if (transfer.added) curl_multi_remove_handle(multi.get(), transfer.easy.get());
+      if (!transfer.added) return;
+      curl_multi_remove_handle(multi.get(), transfer.easy.get());
       transfer.added = false;
-      transfer.reply.reset();
+      if (--withCurl == 0) reply.reset();
+    }
+
+    // Hands the transfer to curl; false when curl refuses it.
+    bool add(Transfer& transfer) {
+      if (curl_multi_add_handle(multiHandle(), transfer.easy.get()) != CURLM_OK) return false;
+      transfer.added = true;
+      if (withCurl++ == 0) reply = RunLoop::main().awaitReal();
+      return true;
+    }
+
+    std::deque<std::unique_ptr<Transfer>>::iterator find(std::uint64_t id) {
+      // Most often the oldest: looked at before a search by halves.
+      if (!transfers.empty() && transfers.front()->id == id) return transfers.begin();
+      auto it = std::lower_bound(transfers.begin(), transfers.end(), id,
+                                 [](const std::unique_ptr<Transfer>& transfer, std::uint64_t key) {
+                                   return transfer->id < key;
+                                 });
+      return it != transfers.end() && (*it)->id == id ? it : transfers.end();
     }
 
     // Whoever comes first (reply, failure, time-out, cancel) takes the transfer's callback;
     // later comers find nothing (an empty callback).
     HttpClient::Callback take(std::uint64_t id) {
-      auto it = transfers.find(id);
+      auto it = find(id);
       if (it == transfers.end()) return nullptr;
-      auto transfer = std::move(it->second);
+      auto transfer = std::move(*it);
       transfers.erase(it);
       release(*transfer);
       auto callback = std::move(transfer->callback);
@@ -399,12 +462,26 @@ struct HttpClient::Impl {
       // A body that failed is still here; one that arrived went with its reply.
       transfer->body = std::string();
       transfer->bodyTooLarge = false;
+      transfer->headerBytes = 0;
+      transfer->headerTooLarge = false;
+      transfer->postBody.clear();
       transfer->responseHeaders.clear();
       transfer->error[0] = '\0';
       idleTransfers.push_back(std::move(transfer));
     }
 
     std::unique_ptr<Transfer> newTransfer() {
+      auto transfer = takeIdleTransfer();
+      // An empty text still has its inner room; a transfer that already has more keeps it.
+      if (!spareRooms.empty() && transfer->body.capacity() <= std::string().capacity()) {
+        transfer->body = std::move(spareRooms.back().body);
+        transfer->responseHeaders = std::move(spareRooms.back().headers);
+        spareRooms.pop_back();
+      }
+      return transfer;
+    }
+
+    std::unique_ptr<Transfer> takeIdleTransfer() {
       if (!idleTransfers.empty()) {
         auto transfer = std::move(idleTransfers.back());
         idleTransfers.pop_back();
@@ -678,13 +755,13 @@ struct HttpClient::Impl {
         const CURLcode code = message->data.result;
         Transfer* transfer = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-        auto it = transfer ? transfers.find(transfer->id) : transfers.end();
+        auto it = transfer ? find(transfer->id) : transfers.end();
         if (it == transfers.end()) {
           curl_multi_remove_handle(multi.get(), easy);
           continue;
         }
-        finished.emplace_back(it->first, resultOf(easy, code, *it->second));
-        release(*it->second);
+        readResult(easy, code, **it, finished.emplace_back(transfer->id, HttpResult{}).second);
+        release(**it);
       }
     }
 
@@ -701,6 +778,16 @@ struct HttpClient::Impl {
       });
     }
 
+    // The callback had the reply for as long as it ran; a small one's room serves again.
+    void keepRoom(HttpResult& result) {
+      if (!result.response || closed || spareRooms.size() >= kSpareRooms) return;
+      HttpResponse& response = *result.response;
+      if (response.body.capacity() > kSpareBodyBytes) return;
+      response.body.clear();
+      response.headers.clear();
+      spareRooms.push_back({std::move(response.body), std::move(response.headers)});
+    }
+
     // Runs the callbacks of the transfers curl has finished. A callback may send, cancel or
     // destroy the client; what is left of the batch is then answered by close().
     void deliver() {
@@ -711,7 +798,10 @@ struct HttpClient::Impl {
       done.swap(finished);
       for (auto& [id, result] : done) {
         if (closed) return;
-        if (auto callback = take(id)) callback(result);
+        if (auto callback = take(id)) {
+          callback(result);
+          keepRoom(result);
+        }
       }
       // Nothing came in meanwhile: the next batch reuses the room.
       if (finished.empty()) {
@@ -725,27 +815,36 @@ struct HttpClient::Impl {
 
   ~Impl() { state->close(); }
 
-  // Sets the easy handle up for `request`; false when curl refuses it.
-  bool prepare(Transfer& transfer, const HttpRequest& request) {
+  // Sets the easy handle up for `request`, whose address and form it takes; false when curl
+  // refuses it.
+  bool prepare(Transfer& transfer, HttpRequest& request) {
     CURL* easy = transfer.easy.get();
     if (!easy) return false;
-    std::string url = request.url;
+    std::string& url = transfer.url;
+    url = std::move(request.url);
 
     switch (request.method) {
       case HttpRequest::Method::Get:
         if (!request.params.empty()) {
           url += url.find('?') == std::string::npos ? '?' : '&';
-          url += formEncode(request.params, request.formSpaces);
+          appendFormEncoded(url, request.params, request.formSpaces);
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (transfer.method != request.method) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         break;
-      case HttpRequest::Method::Post: {
-        std::string body = formEncode(request.params, request.formSpaces);
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+      case HttpRequest::Method::Post:
+        // Read in place, not copied: the transfer keeps the form until it ends. The pointer
+        // makes the request a POST.
+        appendFormEncoded(transfer.postBody, request.params, request.formSpaces);
+        if (transfer.method != request.method ||
+            transfer.postFieldsSet != transfer.postBody.data() ||
+            transfer.postSizeSet != transfer.postBody.size()) {
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(transfer.postBody.size()));
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
+          transfer.postFieldsSet = transfer.postBody.data();
+          transfer.postSizeSet = transfer.postBody.size();
+        }
         break;
-      }
       case HttpRequest::Method::Multipart: {
         transfer.mime.reset(curl_mime_init(easy));
         curl_mime* mime = transfer.mime.get();
@@ -766,6 +865,7 @@ struct HttpClient::Impl {
         break;
       }
     }
+    transfer.method = request.method;
 
     // Every option a request sets is set on each request, also to its default, since the
     // handle may come from an earlier request; those that already hold the request's value
@@ -776,7 +876,7 @@ struct HttpClient::Impl {
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
       transfer.headers = std::move(headers);
       transfer.headersMethod = request.method;
-      transfer.headersMadeOf = request.headers;
+      transfer.headersMadeOf = std::move(request.headers);
     }
     // The platform clock times requests out; libcurl holds the same limit in real time so
     // that a transfer never outlives it when that clock stands still.
@@ -827,8 +927,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
   auto& state = *impl_->state;
   state.attach();
   const std::uint64_t id = ++state.nextId;
-  auto it = state.transfers.emplace(id, state.newTransfer()).first;
-  Transfer& transfer = *it->second;
+  Transfer& transfer = *state.transfers.emplace_back(state.newTransfer());
   transfer.id = id;
   transfer.callback = std::move(callback);
   transfer.bodyLimit = bodyLimit(request.purpose);
@@ -836,27 +935,22 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
     state.failLater(id, std::string(Network::kNotConnectedError));
     return id;
   }
+  const double timeoutSeconds = request.timeoutSeconds;
   if (!impl_->prepare(transfer, request)) {
     state.failLater(id, kCouldNotStart);
     return id;
   }
-  if (request.timeoutSeconds > 0) {
-    transfer.timer = Timer::scheduled(request.timeoutSeconds, false,
-                                      [weak = std::weak_ptr(impl_->state), id](Timer&) {
-                                        auto shared = weak.lock();
-                                        if (!shared) return;
-                                        if (auto callback = shared->take(id))
-                                          callback(HttpResult{std::nullopt, kTimedOut});
-                                      });
+  if (timeoutSeconds > 0) {
+    // Every way a transfer ends stops its timer (release), so the timer never outlives the
+    // client; two words fit the callback without an allocation.
+    transfer.timer = Timer::scheduled(timeoutSeconds, false, [state = &state, id](Timer&) {
+      if (auto callback = state->take(id)) callback(HttpResult{std::nullopt, kTimedOut});
+    });
   }
   // curl answers with "at once", which drive() gives it here: the request is on its way
   // when send returns, and a transfer that fails at once is answered on a later turn.
   bool added = false;
-  transfer.reply = RunLoop::main().awaitReal();
-  state.drive([&] {
-    added = curl_multi_add_handle(state.multiHandle(), transfer.easy.get()) == CURLM_OK;
-    transfer.added = added;
-  });
+  state.drive([&] { added = state.add(transfer); });
   if (!added) {
     state.failLater(id, kCouldNotStart);
     return id;
@@ -881,6 +975,11 @@ void HttpClient::setBodyLimit(HttpPurpose purpose, std::size_t bytes) {
 
 std::size_t HttpClient::bodyLimit(HttpPurpose purpose) const {
   return impl_->state->bodyLimits.at(static_cast<std::size_t>(purpose));
+}
+
+std::string HttpClient::headerTooLargeError() {
+  return "The reply's header is larger than the " + std::to_string(kMaxHeaderBytes) +
+         " bytes allowed.";
 }
 
 std::string HttpClient::bodyTooLargeError(std::size_t limit) {

@@ -35,7 +35,7 @@ struct HttpRequest {
   // fields of a multipart POST. Texts are UTF-8.
   std::vector<std::pair<std::string, std::string>> params;
   FormSpaces formSpaces = FormSpaces::Percent;  // in a GET's query and a POST's body
-  std::vector<HttpFilePart> files;  // multipart only
+  std::vector<HttpFilePart> files;              // multipart only
   std::vector<std::pair<std::string, std::string>> headers;
   // Runs on the platform clock (a test's advance() fires it); libcurl holds the same limit in
   // real time. Zero or less: no time-out.
@@ -66,7 +66,7 @@ struct HttpResult {
 // The client starts no thread (only a host name, never an address, has libcurl's resolver look
 // it up on one of its own). Every callback runs on the main run loop, never inline, exactly once
 // per request: with the reply, or with an error when the transfer fails, times out, is
-// cancelled, its body grows past the limit of its purpose, the client goes first, or the phone
+// cancelled, its header or its body grows past its limit, the client goes first, or the phone
 // has no network. The limit holds for the body as it is decoded, so a small compressed reply
 // cannot inflate past it, and the transfer stops there, holding no more than the limit. Redirects
 // are followed (HTTP and HTTPS only); connections are kept and reused, a few per host. Call it from
@@ -80,6 +80,9 @@ class HttpClient {
   static constexpr std::size_t kDefaultServiceReplyLimit = 8u << 20;
   static constexpr std::size_t kDefaultPictureLimit = 16u << 20;
   static constexpr std::size_t kDefaultPageLimit = 5u << 20;
+  // The largest header a reply may bring, status line and closing blank line included; each
+  // reply of a redirect chain has it to itself.
+  static constexpr std::size_t kMaxHeaderBytes = 64u << 10;
 
   static HttpClient& shared();
   HttpClient();
@@ -98,8 +101,10 @@ class HttpClient {
   // The largest decoded body a request of `purpose` may bring, from the next request on.
   void setBodyLimit(HttpPurpose purpose, std::size_t bytes);
   std::size_t bodyLimit(HttpPurpose purpose) const;
-  // The error of a request whose body grew past `limit` bytes.
+  // The error of a request whose body grew past `limit` bytes, and of one whose header grew
+  // past kMaxHeaderBytes.
   static std::string bodyTooLargeError(std::size_t limit);
+  static std::string headerTooLargeError();
 
  private:
   struct Impl;

@@ -11,9 +11,20 @@ namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lower(std::string_view text) {
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Every reply's Content-Type comes through here: its parts are trimmed as views and lowered as
+// they are copied, with no text made on the way.
+template <class Trimmed>
+std::string_view trimmedBy(std::string_view text, Trimmed trimmed) {
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lowered(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
+  for (char& c : out) c = lowerAscii(c);
   return out;
 }
 
@@ -58,19 +69,25 @@ char* writeFormEncoded(char* out, std::string_view text, const std::array<bool, 
 
 }  // namespace
 
-std::string formEncode(const HttpParams& params, FormSpaces spaces) {
+void appendFormEncoded(std::string& out, const HttpParams& params, FormSpaces spaces) {
   const auto& unreserved = unreservedBytes(spaces);
   std::size_t size = params.empty() ? 0 : params.size() * 2 - 1;
   for (const auto& [key, value] : params)
     size += formEncodedSize(key, unreserved) + formEncodedSize(value, unreserved);
-  std::string out(size, '\0');
-  char* next = out.data();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  char* next = out.data() + start;
   for (const auto& [key, value] : params) {
-    if (next != out.data()) *next++ = '&';
+    if (next != out.data() + start) *next++ = '&';
     next = writeFormEncoded(next, key, unreserved);
     *next++ = '=';
     next = writeFormEncoded(next, value, unreserved);
   }
+}
+
+std::string formEncode(const HttpParams& params, FormSpaces spaces) {
+  std::string out;
+  appendFormEncoded(out, params, spaces);
   return out;
 }
 
@@ -97,22 +114,18 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 ContentType parseContentType(std::string_view value) {
   ContentType out;
-  bool first = true;
-  for (std::size_t start = 0; start <= value.size();) {
-    auto end = value.find(';', start);
-    if (end == std::string_view::npos) end = value.size();
-    const auto part = value.substr(start, end - start);
-    start = end + 1;
-    if (first) {
-      out.mediaType = lower(trimmedView(part));
-      first = false;
-      continue;
-    }
-    auto eq = part.find('=');
+  std::size_t end = value.find(';');
+  out.mediaType = lowered(trimmedBy(value.substr(0, end), isSpace));
+  while (end != std::string_view::npos) {
+    value.remove_prefix(end + 1);
+    end = value.find(';');
+    const auto part = value.substr(0, end);
+    const auto eq = part.find('=');
     if (eq == std::string_view::npos ||
-        !sameIgnoringCase(trimmedView(part.substr(0, eq)), "charset"))
+        !sameIgnoringCase(trimmedBy(part.substr(0, eq), isSpace), "charset"))
       continue;
-    out.charset = lower(trimmedView(trimmedView(part.substr(eq + 1)), "\""));
+    out.charset = lowered(
+        trimmedBy(trimmedBy(part.substr(eq + 1), isSpace), [](char c) { return c == '"'; }));
   }
   return out;
 }

@@ -16,6 +16,9 @@ enum class FormSpaces { Percent, Plus };
 // application/x-www-form-urlencoded, UTF-8: every byte outside the unreserved set is
 // percent-encoded ("+" as "%2B"), pairs joined by "&" in the given order.
 std::string formEncode(const HttpParams& params, FormSpaces spaces = FormSpaces::Percent);
+// The same, written at the end of `out`.
+void appendFormEncoded(std::string& out, const HttpParams& params,
+                       FormSpaces spaces = FormSpaces::Percent);
 // The reverse; "+" reads as a space. A pair whose escapes are malformed keeps its raw text.
 HttpParams formDecode(std::string_view text);
 

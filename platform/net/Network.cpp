@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -10,6 +11,8 @@ namespace {
 struct NetworkState {
   std::mutex mutex;
   std::string type{Network::kWifi};
+  // Asked on every request: read without the lock and the copy of the type.
+  std::atomic<bool> connected{true};
 };
 NetworkState& state() {
   static NetworkState s;
@@ -23,7 +26,7 @@ std::string Network::type() {
   return s.type;
 }
 
-bool Network::isConnected() { return type() != kNone; }
+bool Network::isConnected() { return state().connected.load(std::memory_order_relaxed); }
 
 bool Network::setType(std::string_view type) {
   static constexpr std::array kKnown{kWifi, k4G, k3G, k2G, kNone, kUnknown};
@@ -31,6 +34,7 @@ bool Network::setType(std::string_view type) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   s.type = std::string(type);
+  s.connected.store(type != kNone, std::memory_order_relaxed);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -25,6 +26,7 @@
 #include "tests/support/LargeReplyServer.h"
 #include "tests/support/NetHelpers.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/ServiceSim.h"
 
 using platform::HttpClient;
 using platform::HttpPurpose;
@@ -45,6 +47,13 @@ TEST(HttpFormatTest, FormsEncodeEveryByteOutsideTheUnreservedSetAndReadBack) {
   EXPECT_EQ(encoded,
             "command=GetNews&a%20b=x%2By%3Dz%26w&~-._=%E5%BC%A0%E4%B8%89&=&bin=%01%7F%2F%3F%23%25");
   EXPECT_EQ(platform::formDecode(encoded), params);
+
+  // A browser's form writes spaces as "+", a "+" still escaped; written after what is there.
+  std::string query = "q?";
+  platform::appendFormEncoded(query, {{"a b", " x+y "}, {"c", "d"}}, platform::FormSpaces::Plus);
+  EXPECT_EQ(query, "q?a+b=+x%2By+&c=d");
+  EXPECT_EQ(platform::formDecode(query.substr(2)),
+            (platform::HttpParams{{"a b", " x+y "}, {"c", "d"}}));
 }
 
 TEST(HttpFormatTest, ContentTypesSplitIntoMediaTypeAndCharset) {
@@ -175,13 +184,15 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     std::vector<std::pair<std::string, std::string>> headers;
     double timeoutSeconds;
     const char* seenMethod;
+    const char* command = "Sent";
   };
   const std::vector<Step> steps{
       {HttpRequest::Method::Multipart, "/ok", {{"X-Once", "1"}}, 10, "POST"},
       {HttpRequest::Method::Get, "/ok", {}, 10, "GET"},
       {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
-      // The same headers again: the handle sends the list it holds.
-      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST"},
+      // The same headers again: the handle sends the list it holds; a longer form, written
+      // where the last one was, goes whole.
+      {HttpRequest::Method::Post, "/ok", {{"X-Once", "2"}}, 0.2, "POST", "Tents"},
       {HttpRequest::Method::Get, "/slow", {}, 0, "GET"},
   };
   for (const auto& step : steps) {
@@ -190,7 +201,7 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     auto r = request(step.method, step.path);
     r.headers = step.headers;
     r.timeoutSeconds = step.timeoutSeconds;
-    if (step.method != HttpRequest::Method::Get) r.params = {{"command", "Sent"}};
+    if (step.method != HttpRequest::Method::Get) r.params = {{"command", step.command}};
     if (step.method == HttpRequest::Method::Multipart)
       r.files = {{"uploadFile", "a.png", "image/png", "png"}};
     auto result = sendAndWait(client_, r);
@@ -207,7 +218,7 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
       EXPECT_EQ(seen[0].header("Content-Type"), "");
     } else if (step.method == HttpRequest::Method::Post) {
       EXPECT_TRUE(seen[0].files.empty());
-      EXPECT_EQ(seen[0].body, "command=Sent");
+      EXPECT_EQ(seen[0].body, std::string("command=") + step.command);
       EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
     }
   }
@@ -273,42 +284,65 @@ TEST_F(HttpClientTest, OffersWhatAPhoneOffersAndHandsAGzipReplyOverDecoded) {
   EXPECT_EQ(agents, std::vector<std::string>{"Probe/1"});
 }
 
-// The limit holds for the body as decoded, whatever its purpose allows, and a transfer past
-// it ends as a failure of its own, once, and leaves the client serving the next request.
-TEST_F(HttpClientTest, ABodyPastTheLimitOfItsPurposeFailsAndOneAtItComesWhole) {
-  using Reply = testsupport::LargeReplyServer::Reply;
-  constexpr std::size_t kPageLimit = 256 * 1024;
-  client_.setBodyLimit(HttpPurpose::Page, kPageLimit);
-  std::string atLimit(kPageLimit, 'x');
-  for (std::size_t i = 0; i < atLimit.size(); ++i) atLimit[i] = static_cast<char>('a' + i * 7 % 26);
-  const std::string overLimit = atLimit + "!";
+// A text of `size` bytes that compresses, but not to nothing.
+std::string patterned(std::size_t size) {
+  std::string text(size, 'x');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+  return text;
+}
 
-  testsupport::LargeReplyServer large;
-  large.serve("/at", {"text/html", atLimit});
-  large.serve("/over", {"text/html", overLimit});
-  large.serve("/gzip-at", {"text/html", testsupport::LargeReplyServer::gzip(atLimit), true});
-  large.serve("/gzip-over", {"text/html", testsupport::LargeReplyServer::gzip(overLimit), true});
-  large.serve("/bomb", {"image/png",
-                        testsupport::LargeReplyServer::gzippedZeros(std::size_t{200} << 20), true});
-  Reply endless{"application/json", std::string(64 * 1024, ' ')};
+// The limit holds for the body as decoded, in every form it comes in, with the limit of the
+// request's purpose; a transfer past it ends as a failure of its own, once, and leaves the
+// client serving the next request.
+TEST_F(HttpClientTest, ABodyPastTheLimitOfItsPurposeFailsAndOneAtItComesWhole) {
+  using Large = testsupport::LargeReplyServer;
+  const std::map<HttpPurpose, std::size_t> limits{{HttpPurpose::ServiceReply, 64 * 1024},
+                                                  {HttpPurpose::Picture, 128 * 1024},
+                                                  {HttpPurpose::Page, 256 * 1024}};
+  for (const auto& [purpose, limit] : limits) client_.setBodyLimit(purpose, limit);
+
+  enum class Form { Plain, Chunked, Gzip, Deflate };
+  auto reply = [](const std::string& body, Form form) {
+    Large::Reply r{"text/html", body};
+    r.chunked = form == Form::Chunked;
+    r.gzipped = form == Form::Gzip;
+    r.deflated = form == Form::Deflate;
+    if (r.gzipped) r.body = Large::gzip(body);
+    if (r.deflated) r.body = Large::deflate(body);
+    return r;
+  };
+  Large large;
+  struct Case {
+    std::string path;
+    HttpPurpose purpose;
+    std::optional<std::string> body;  // none: fails past the limit
+  };
+  std::vector<Case> cases;
+  const std::map<Form, std::string> forms{{Form::Plain, "plain"},
+                                          {Form::Chunked, "chunked"},
+                                          {Form::Gzip, "gzip"},
+                                          {Form::Deflate, "deflate"}};
+  for (const auto& [purpose, limit] : limits) {
+    for (const auto& [form, name] : forms) {
+      // Each purpose in each form, at its limit and one byte past it.
+      const std::string at = patterned(limit), over = patterned(limit + 1);
+      const std::string prefix = "/" + std::to_string(limit) + "/" + name;
+      large.serve(prefix + "/at", reply(at, form));
+      large.serve(prefix + "/over", reply(over, form));
+      cases.push_back({prefix + "/at", purpose, at});
+      cases.push_back({prefix + "/over", purpose, std::nullopt});
+    }
+  }
+  // What the service reply's limit refuses, a picture's larger one takes.
+  cases.push_back({"/65536/plain/over", HttpPurpose::Picture, patterned(64 * 1024 + 1)});
+  large.serve("/bomb", {"image/png", Large::gzippedZeros(std::size_t{200} << 20), true});
+  cases.push_back({"/bomb", HttpPurpose::Picture, std::nullopt});
+  Large::Reply endless{"application/json", std::string(64 * 1024, ' ')};
   endless.endless = true;
   large.serve("/endless", endless);
+  cases.push_back({"/endless", HttpPurpose::ServiceReply, std::nullopt});
+  cases.push_back({"/262144/plain/at", HttpPurpose::Page, patterned(256 * 1024)});
 
-  struct Case {
-    const char* path;
-    HttpPurpose purpose;
-    const std::string* body;  // null: fails past the limit
-  };
-  const std::vector<Case> cases{
-      {"/at", HttpPurpose::Page, &atLimit},
-      {"/over", HttpPurpose::Page, nullptr},
-      {"/gzip-at", HttpPurpose::Page, &atLimit},
-      {"/gzip-over", HttpPurpose::Page, nullptr},
-      {"/over", HttpPurpose::ServiceReply, &overLimit},
-      {"/bomb", HttpPurpose::Picture, nullptr},
-      {"/endless", HttpPurpose::ServiceReply, nullptr},
-      {"/at", HttpPurpose::Page, &atLimit},
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     HttpRequest r;
@@ -322,7 +356,7 @@ TEST_F(HttpClientTest, ABodyPastTheLimitOfItsPurposeFailsAndOneAtItComesWhole) {
       last = result;
     });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls > 0; }, 10));
-    RunLoop::main().runUntil([] { return false; }, 0.05);
+    RunLoop::main().runUntil([] { return false; }, 0.02);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(client_.inFlight(), 0u);
     if (c.body) {
@@ -433,8 +467,8 @@ TEST_F(HttpClientTest, AFailureCurlFindsAtOnceIsAnsweredBeforeTheNextRequestsFai
   ASSERT_TRUE(platform::Network::setType(platform::Network::kWifi));
   EXPECT_TRUE(answers.empty());
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return answers.size() == 2; }));
-  EXPECT_EQ(answers, (std::vector<std::string>{"unsupported URL",
-                                               std::string(platform::Network::kNotConnectedError)}));
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         "unsupported URL", std::string(platform::Network::kNotConnectedError)}));
 }
 
 TEST_F(HttpClientTest, ManyRequestsInFlightAreEachAnsweredOnce) {
@@ -514,10 +548,14 @@ TEST_F(HttpClientTest, ACallbackMayDestroyItsClient) {
 }
 
 // A server that answers each connection once, keeping it alive, and hangs up right after: the
-// connection the client keeps is closed under it while idle.
+// connection the client keeps is closed under it while idle. Each path has its reply as it goes
+// on the wire; others get a short "ok".
 class HangUpServer {
  public:
-  HangUpServer() {
+  using Replies = std::map<std::string, std::string>;
+  static constexpr const char* kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+  explicit HangUpServer(Replies replies = {}) : replies_(std::move(replies)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -534,7 +572,9 @@ class HangUpServer {
     thread_.join();
     ::close(listener_);
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string url(const std::string& path = "/") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   int answered() const { return answered_; }
   // Until `count` connections have been closed; false after 10 s.
   bool waitUntilClosed(int count) {
@@ -554,7 +594,9 @@ class HangUpServer {
         if (n <= 0) break;
         received.append(buffer, static_cast<std::size_t>(n));
       }
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+      const auto start = received.find(' ') + 1;
+      const auto it = replies_.find(received.substr(start, received.find(' ', start) - start));
+      const std::string reply = it != replies_.end() ? it->second : kOk;
       ++answered_;
       ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
       ::close(connection);
@@ -565,6 +607,7 @@ class HangUpServer {
       changed_.notify_all();
     }
   }
+  const Replies replies_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<int> answered_{0};
@@ -614,6 +657,90 @@ TEST_F(HttpClientTest, RequestsInFlightGoWithAThrownAwayLoopAndTheNextLoopServes
   EXPECT_EQ(result->response->body, "fine");
   RunLoop::main().runUntil([] { return false; }, 0.5);
   EXPECT_EQ(stale, 0);
+}
+
+// A reply's header may fill the limit and no more, whatever came before it on the way; a
+// redirect's header counts for itself alone.
+TEST_F(HttpClientTest, AHeaderPastTheLimitFailsAndOneAtItIsRead) {
+  // A head of exactly `size` bytes, status line and closing blank line included.
+  auto head = [](std::size_t size, const std::string& status, const std::string& fields) {
+    const std::string start = "HTTP/1.1 " + status + "\r\n" + fields + "X-Pad: ";
+    return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
+  };
+  const std::size_t limit = HttpClient::kMaxHeaderBytes;
+  const std::string length = "Content-Length: 2\r\n";
+  HangUpServer server({{"/at", head(limit, "200 OK", length) + "ok"},
+                       {"/over", head(limit + 1, "200 OK", length) + "ok"},
+                       {"/moved", head(limit, "302 Found", "Location: /at\r\n" + length) + "ok"}});
+  const std::vector<std::tuple<std::string, bool>> cases{
+      {"/at", true}, {"/over", false}, {"/moved", true}};
+  for (const auto& [path, read] : cases) {
+    SCOPED_TRACE(path);
+    HttpRequest r;
+    r.url = server.url(path);
+    auto result = sendAndWait(client_, r);
+    ASSERT_TRUE(result);
+    if (!read) {
+      EXPECT_EQ(result->error, HttpClient::headerTooLargeError());
+      continue;
+    }
+    ASSERT_TRUE(result->ok()) << result->error;
+    EXPECT_EQ(result->response->body, "ok");
+    const std::string before = "HTTP/1.1 200 OK\r\n" + length + "X-Pad: ";
+    EXPECT_EQ(result->response->header("X-Pad"), std::string(limit - before.size() - 4, 'p'));
+  }
+}
+
+// A kept transfer takes nothing of the last one's failure: a refused connection after a reply
+// past a limit is a refused connection.
+TEST_F(HttpClientTest, AFailureAfterAReplyPastALimitIsItsOwn) {
+  client_.setBodyLimit(HttpPurpose::ServiceReply, 1000);
+  const std::string pad(HttpClient::kMaxHeaderBytes, 'p');
+  HangUpServer server(
+      {{"/body", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + std::string(1001, 'b')},
+       {"/header", "HTTP/1.1 200 OK\r\nX-Pad: " + pad + "\r\nContent-Length: 2\r\n\r\nok"}});
+  sim::HttpServer stopped;
+  ASSERT_TRUE(stopped.start(0));
+  const std::string refusedUrl = stopped.baseUrl() + "/ok";
+  stopped.stop();
+
+  const std::vector<std::tuple<std::string, std::string>> cases{
+      {"/body", HttpClient::bodyTooLargeError(1000)},
+      {"/header", HttpClient::headerTooLargeError()}};
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path);
+    HttpRequest past;
+    past.url = server.url(path);
+    auto first = sendAndWait(client_, past);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->error, error);
+    HttpRequest refused;
+    refused.url = refusedUrl;
+    auto second = sendAndWait(client_, refused);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->error, "Could not connect to the server.");
+  }
+}
+
+// A host gets a few connections at once, as a phone gives it: the requests past them wait for
+// one to be free, and are then answered too.
+TEST_F(HttpClientTest, AHostServesSixRequestsAtOnceAndTheRestWait) {
+  constexpr std::size_t kAtOnce = 6;
+  auto held = testsupport::holdRoute(
+      server_, "GET", "/held",
+      [](const sim::HttpRequestView&) { return sim::HttpReply::text("x"); }, 0);
+  int answered = 0;
+  for (std::size_t i = 0; i <= kAtOnce; ++i)
+    client_.send(request(HttpRequest::Method::Get, "/held"), [&](const HttpResult& r) {
+      EXPECT_TRUE(r.ok()) << r.error;
+      ++answered;
+    });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return held.held() >= kAtOnce; }, 10));
+  RunLoop::main().runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(held.held(), kAtOnce);
+  EXPECT_EQ(answered, 0);
+  held.release();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered == kAtOnce + 1; }, 10));
 }
 
 }  // namespace

@@ -125,7 +125,19 @@ TEST(JsonTest, NestingDepthCountsOnlyArraysAndObjectsOutsideStrings) {
     EXPECT_EQ(jsonDepthWithin(c.text, c.limit), c.within) << c.text.substr(0, 40);
   }
 
-  EXPECT_TRUE(parseJson(nested(kMaxJsonDepth)).has_value());
+  // Parsing counts the levels as it goes: arrays and objects alike, at the limit and one past.
+  auto objects = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
+    return text + "1" + std::string(depth, '}');
+  };
+  for (const auto& [text, parses] : {std::pair{nested(kMaxJsonDepth), true},
+                                     {nested(kMaxJsonDepth + 1), false},
+                                     {objects(kMaxJsonDepth), true},
+                                     {objects(kMaxJsonDepth + 1), false},
+                                     {"[" + objects(kMaxJsonDepth) + "]", false}}) {
+    EXPECT_EQ(parseJson(text).has_value(), parses) << text.size();
+  }
   EXPECT_FALSE(parseJson(nested(200000)).has_value()) << "refused before it is built";
   auto built = parseJson(nested(kMaxJsonDepth));
   EXPECT_TRUE(jsonValueDepthWithin(*built));

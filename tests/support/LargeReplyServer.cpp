@@ -42,10 +42,13 @@ std::string readRequestPath(int connection) {
   return head.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
-// Deflates `size` bytes of `chunk` repeated (gzip framing) onto `out`.
-void deflateRepeated(const std::string& chunk, std::size_t size, std::string& out) {
+// Deflates `size` bytes of `chunk` repeated onto `out`, in gzip framing or as a zlib stream.
+void deflateRepeated(const std::string& chunk, std::size_t size, std::string& out,
+                     bool gzipFraming = true) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  const int windowBits = gzipFraming ? 15 + 16 : 15;
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
     throw std::runtime_error("deflateInit2 failed");
   std::string buffer(1 << 16, '\0');
   std::size_t left = size;
@@ -110,6 +113,12 @@ std::string LargeReplyServer::gzip(const std::string& bytes) {
   return out;
 }
 
+std::string LargeReplyServer::deflate(const std::string& bytes) {
+  std::string out;
+  deflateRepeated(bytes, bytes.size(), out, false);
+  return out;
+}
+
 std::string LargeReplyServer::gzippedZeros(std::size_t size) {
   std::string out;
   deflateRepeated(std::string(1 << 20, '\0'), size, out);
@@ -150,9 +159,25 @@ void LargeReplyServer::answer(int connection) {
   std::string head =
       "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n";
   if (reply.gzipped) head += "Content-Encoding: gzip\r\n";
-  if (!reply.endless) {
+  if (reply.deflated) head += "Content-Encoding: deflate\r\n";
+  if (!reply.endless && !reply.chunked) {
     head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
     if (sendText(connection, head)) sendText(connection, reply.body);
+    return;
+  }
+  if (!reply.endless) {
+    head += "Transfer-Encoding: chunked\r\n\r\n";
+    if (!sendText(connection, head)) return;
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t at = 0; at < reply.body.size(); at += kChunk) {
+      const std::string part = reply.body.substr(at, kChunk);
+      char size[32];
+      const int sizeLength = std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+      if (!sendText(connection,
+                    std::string(size, static_cast<std::size_t>(sizeLength)) + part + "\r\n"))
+        return;
+    }
+    sendText(connection, "0\r\n\r\n");
     return;
   }
   head += "Transfer-Encoding: chunked\r\n\r\n";

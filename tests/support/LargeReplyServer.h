@@ -13,17 +13,20 @@
 namespace testsupport {
 
 // A loopback HTTP server for replies larger than a client should take: a body of a given size,
-// sent as it is or gzip-compressed, or a chunked stream that never ends. Each connection is
-// served on a thread of its own and closed after its reply; a stream ends when the client
-// hangs up. Paths not served answer 404.
+// sent as it is or compressed (gzip or deflate), with a length or in chunks, or a chunked
+// stream that never ends. Each connection is served on a thread of its own and closed after its
+// reply; a stream ends when the client hangs up. Paths not served answer 404.
 class LargeReplyServer {
  public:
   struct Reply {
     std::string contentType = "application/octet-stream";
-    // Sent as it stands: with `gzipped`, already compressed (see gzip) and sent with
-    // "Content-Encoding: gzip".
+    // Sent as it stands: with `gzipped` or `deflated`, already compressed (see gzip and
+    // deflate) and sent with "Content-Encoding: gzip" or "deflate".
     std::string body;
     bool gzipped = false;
+    bool deflated = false;
+    // Sent in chunks rather than with its length.
+    bool chunked = false;
     // Repeats `body` (never empty) for as long as the client reads.
     bool endless = false;
   };
@@ -39,6 +42,8 @@ class LargeReplyServer {
   int streamsEnded() const { return streamsEnded_; }
 
   static std::string gzip(const std::string& bytes);
+  // The zlib stream HTTP's "deflate" names.
+  static std::string deflate(const std::string& bytes);
   // What `size` zero bytes compress to, made without holding them: a 200 MiB bomb is 200 KB.
   static std::string gzippedZeros(std::size_t size);
 

@@ -444,5 +444,22 @@ TEST_F(EnvelopeTest, ARequestWithoutSpinnerRemovesTheSpinnerOfAnother) {
   ASSERT_TRUE(waitFor(slowOutcome));
 }
 
+// The log tests read keeps the latest events only: at its size nothing goes, one past it the
+// oldest goes and the rest keep their order.
+TEST_F(EnvelopeTest, TheWindowLogKeepsTheLatestEvents) {
+  constexpr int kKept = 256;
+  auto text = [](int i) { return "m" + std::to_string(i); };
+  for (int i = 0; i <= kKept; ++i) {
+    scriptBody(R"({"code":9,"msg":")" + text(i) + R"("})");
+    probe(Via::Post);
+    if (i < kKept - 1) continue;
+    SCOPED_TRACE(i);
+    const auto shown = infoToasts();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kKept));
+    EXPECT_EQ(shown.front(), text(i + 1 - kKept));
+    EXPECT_EQ(shown.back(), text(i));
+  }
+}
+
 }  // namespace
 }  // namespace servicetest
