@@ -513,7 +513,8 @@ void WebView::placePageView() {
   // The page view keeps page points inside; its transform scales them to the view's.
   pageView_->setTransform(AffineTransform::scale(scale, scale));
   pageView_->setBounds(Rect(0, 0, width, std::max(height, bounds().height() / scale)));
-  pageView_->setCenter({width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
+  pageView_->setCenter(
+      {width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
   scrollView_->setContentSize({width * scale, height * scale});
 }
 
@@ -655,6 +656,33 @@ std::vector<std::string> WebView::pageLinks() const {
   if (document_)
     for (const auto& link : document_->links()) links.push_back(link.url);
   return links;
+}
+
+std::vector<std::string> WebView::pageLinkTexts() const {
+  std::vector<std::string> texts;
+  if (!document_) return texts;
+  for (const auto& link : document_->links()) {
+    std::string text = PageDocument::textOf(*link.element);
+    if (text.empty())
+      for (const auto& img : PageDocument::descendants(*link.element, "img")) {
+        std::string alt = PageDocument::attribute(*img, "alt");
+        if (alt.empty()) alt = pictureName(PageDocument::attribute(*img, "src"));
+        if (alt.empty()) continue;
+        text += (text.empty() ? "" : " ") + alt;
+      }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::vector<WebView::PagePicture> WebView::pagePictures() const {
+  std::vector<PagePicture> pictures;
+  if (!document_) return pictures;
+  for (const auto& img : document_->select("img"))
+    if (PageDocument::isShown(*img))
+      pictures.push_back({pictureName(PageDocument::attribute(*img, "src")),
+                          pageView_->convertRectToWindow(PageDocument::borderBox(*img))});
+  return pictures;
 }
 
 const WebView::Field* WebView::fieldFor(const litehtml::element& element) const {

@@ -90,6 +90,16 @@ class WebView : public View {
   // order (as `link N` numbers them).
   std::string pageText() const;
   std::vector<std::string> pageLinks() const;
+  // What each link of pageLinks() reads, in the same order: its text, else its pictures' alt or
+  // name.
+  std::vector<std::string> pageLinkTexts() const;
+  // The pictures the page shows, in page order, named as describePage names them, with their
+  // frames in window points.
+  struct PagePicture {
+    std::string name;
+    Rect frameInWindow;
+  };
+  std::vector<PagePicture> pagePictures() const;
   // The page's structure, one line a block, for what shows inside `visible` (window points):
   // see describePage() in platform/web.
   std::vector<std::string> describePage(const Rect& visible) const;

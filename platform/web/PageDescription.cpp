@@ -11,13 +11,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The last part of a picture's address, without its query.
-std::string pictureName(const std::string& src) {
-  std::string path = src.substr(0, src.find_first_of("?#"));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class Describer {
  public:
   Describer(const PageDocument& page, const Rect& visible,
@@ -175,6 +168,12 @@ class Describer {
 };
 
 }  // namespace
+
+std::string pictureName(const std::string& src) {
+  std::string path = src.substr(0, src.find_first_of("?#"));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::vector<std::string> describePage(
     const PageDocument& page, const Rect& visible,

@@ -488,6 +488,29 @@ TEST_F(WebViewTest, TheScreenShowsThePagesStructure) {
   EXPECT_THAT(web->pageLinks(), ElementsAre(server.baseUrl() + "/a", server.baseUrl() + "/b"));
 }
 
+TEST_F(WebViewTest, LinksReadAsTheirTextOrPicturesAndPicturesAsTheirNamesWhereTheyShow) {
+  route("/linked",
+        "<html><body style=\"margin:0\"><p style=\"margin:0\"><a href=\"/a\">详情</a></p>"
+        "<a href=\"/b\"><img src=\"/img/hero.png?v=2\" alt=\"英雄\" width=\"20\" "
+        "height=\"10\"></a><a href=\"/c\"><img src=\"/img/x.png\" width=\"5\" "
+        "height=\"5\"><img src=\"/img/y.png\" width=\"5\" height=\"5\"></a>"
+        "<img src=\"/img/gone.png\" style=\"display:none\">"
+        "<img src=\"/img/own.png\" style=\"display:block\" width=\"30\" height=\"40\">"
+        "</body></html>");
+  load("/linked");
+  EXPECT_THAT(web->pageLinkTexts(), ElementsAre("详情", "英雄", "x.png y.png"));
+  const auto pictures = web->pagePictures();
+  std::vector<std::string> names;
+  for (const auto& p : pictures) names.push_back(p.name);
+  EXPECT_THAT(names, ElementsAre("hero.png", "x.png", "y.png", "own.png"));
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[3].frameInWindow.size, Size(30, 40));
+  EXPECT_EQ(pictures[3].frameInWindow.x(), 0);
+  EXPECT_GT(pictures[3].frameInWindow.y(), pictures[0].frameInWindow.y())
+      << "below the links, in window points";
+  EXPECT_GE(pictures[0].frameInWindow.y(), 20) << "the web view's own place in the window";
+}
+
 TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
   auto head = make<ImageView>(Rect(5, 25, 40, 40));
   std::string error;
