@@ -1,0 +1,196 @@
+#include "platform/web/page/PageLauncher.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <pango/pango.h>
+
+#include "platform/web/DrawingList.h"
+#include "platform/web/PageLimits.h"
+#include "platform/web/PageWire.h"
+#include "platform/web/page/PageServer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARSK_PAGE_SANITIZED 1
+#endif
+
+namespace platform {
+
+namespace {
+
+void limit(int resource, rlim_t soft, rlim_t hard) {
+  rlimit current{};
+  getrlimit(resource, &current);
+  // Never above what it was given.
+  rlimit wanted{std::min(soft, current.rlim_max), std::min(hard, current.rlim_max)};
+  setrlimit(resource, &wanted);
+}
+
+// A field of /proc/self/status ("Threads", "VmSize" in kB).
+long statusField(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return 0;
+}
+
+bool tell(int control, const LauncherMessage& message, int fd = -1) {
+  iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))];
+  if (fd >= 0) {
+    header.msg_control = room;
+    header.msg_controllen = sizeof room;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  ssize_t sent;
+  do {
+    sent = ::sendmsg(control, &header, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(sizeof message);
+}
+
+}  // namespace
+
+namespace {
+
+// It ends with the app (or the launcher), and a page that crashes leaves no core behind.
+void limitPageProgram() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_DUMPABLE, 0);
+  limit(RLIMIT_CORE, 0, 0);
+  limit(RLIMIT_STACK, PageLimits::kStackBytes, PageLimits::kStackBytes);
+}
+
+void loadPageFonts() {
+  // The face nearly every page draws with; others load as a page asks for them.
+  DrawingList::Face face{"Noto Sans CJK SC", 16, 400, false};
+  PangoFontDescription* d = describeFace(face);
+  PangoLayout* layout = pango_layout_new(pageTextContext());
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, "Varsk 名将 123 ，。“”", -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  pango_font_description_free(d);
+}
+
+}  // namespace
+
+bool startPageProgram(pid_t parent) {
+  limitPageProgram();
+  if (parent != 0 && ::getppid() != parent) return false;
+  // Nothing it writes lands where it was started (the app's sandbox).
+  if (::chdir("/") != 0) return false;
+  loadPageFonts();
+  limit(RLIMIT_NOFILE, PageLimits::kOpenFiles, PageLimits::kOpenFiles);
+  return true;
+}
+
+void becomePageProcess(int socket, bool fromLauncher) {
+  if (fromLauncher) prctl(PR_SET_NAME, "varsk-page");
+  limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
+#ifndef VARSK_PAGE_SANITIZED
+  // What a page may take beyond what the program holds already (its libraries and fonts). The
+  // sanitizers reserve far more address space than they use.
+  const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
+  limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
+#endif
+  ::_exit(PageServer::serve(socket));
+}
+
+int runPageLauncher(int control) {
+  prctl(PR_SET_NAME, "page-launcher");
+  const pid_t self = ::getpid();
+  // Children end through a descriptor it polls with its socket.
+  sigset_t childEnded, before;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childEnded, &before);
+  const int ended = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
+  std::set<pid_t> pages;
+  for (;;) {
+    pollfd watched[2] = {{control, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[1].revents) {
+      signalfd_siginfo info;
+      while (::read(ended, &info, sizeof info) == sizeof info) {
+      }
+      int status = 0;
+      pid_t pid;
+      while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+        pages.erase(pid);
+        tell(control, {LauncherMessage::Ended, pid, status});
+      }
+    }
+    if (!watched[0].revents) continue;
+    LauncherMessage message;
+    const ssize_t got = ::recv(control, &message, sizeof message, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != sizeof message) break;  // the app is gone
+    if (message.op == LauncherMessage::Kill) {
+      if (pages.count(message.pid)) ::kill(message.pid, SIGKILL);
+      continue;
+    }
+    if (message.op != LauncherMessage::Start) continue;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      tell(control, {LauncherMessage::NotStarted, 0, errno});
+      continue;
+    }
+    // Forking is safe only while it runs one thread; else the child starts the program anew.
+    const bool alone = statusField("Threads") == 1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(control);
+      ::close(ended);
+      ::close(pair[0]);
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != self) ::_exit(0);
+      if (alone) becomePageProcess(pair[1], true);
+      ::dup2(pair[1], 3);
+      const std::string parent = std::to_string(self);
+      ::execl("/proc/self/exe", "varsk-page", "--serve", parent.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    if (pid < 0) {
+      tell(control, {LauncherMessage::NotStarted, 0, errno});
+    } else {
+      pages.insert(pid);
+      tell(control, {LauncherMessage::Started, pid, 0}, pair[0]);
+    }
+    ::close(pair[0]);
+  }
+  for (pid_t pid : pages) ::kill(pid, SIGKILL);
+  for (pid_t pid : pages) ::waitpid(pid, nullptr, 0);
+  return 0;
+}
+
+}  // namespace platform
