@@ -824,6 +824,18 @@ TEST_F(WebViewTest, APageIsScaledByWhatItShowsAndNotBelowTheLeastScale) {
                        repeated("word ", 60) + "</p></body></html>");
   load("/device");
   EXPECT_GT(web->contentHeight(), 10 + 16 * 4) << "the words wrap at 320, not at 960";
+
+  // What the screen says is on it is drawn there, and what is drawn it says: a word in a giant
+  // font lies far down its line, out of sight.
+  showInWindow();
+  for (const char* size : {"100000px", "20px"}) {
+    SCOPED_TRACE(size);
+    route("/giant", std::string("<html><body style=\"margin:0\"><p style=\"margin:0;font-size:") +
+                        size + "\">巨</p></body></html>");
+    load("/giant");
+    const bool said = describeScreen().find("巨") != std::string::npos;
+    EXPECT_EQ(said, hasDarkPixel(*web->snapshot(1), 0, 548)) << describeScreen();
+  }
 }
 
 // Fetches over HTTP and keeps every address it is asked for.

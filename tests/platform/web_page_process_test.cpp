@@ -167,6 +167,8 @@ struct HostilePage {
   // What it shows: its text, and whether the load is still going then (a slow picture).
   const char* text;
   bool stillLoading = false;
+  // How soon it shows or fails.
+  double within = 5;
 };
 
 void PrintTo(const HostilePage& page, std::ostream* out) { *out << page.name; }
@@ -242,7 +244,7 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
       },
       20);
   ASSERT_TRUE(done) << page->screen() << testing::PrintToString(page->events->log);
-  EXPECT_LT(settled, 5.0);
+  EXPECT_LT(settled, row.within);
   EXPECT_LT(slowestAnswer, 1.0) << "the app answers within a second all the while";
   const bool fails = page->events->failed();
   if (row.outcome == Outcome::kShows) {
@@ -270,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePage{"divs20", Outcome::kShowsOrFails, "deep"},
         HostilePage{"spans20", Outcome::kShowsOrFails, "deep"},
         HostilePage{"misnested", Outcome::kShows, "错套"},
-        HostilePage{"slow-picture", Outcome::kShows, "慢图", true},
+        // Without waiting for its picture, nor for the style sheets it has none of.
+        HostilePage{"slow-picture", Outcome::kShows, "慢图", true, 1.5},
         HostilePage{"slow-sheet", Outcome::kShows, "慢样式", true}),
     [](const testing::TestParamInfo<HostilePage>& info) {
       std::string name = info.param.name;
