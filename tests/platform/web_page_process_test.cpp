@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,8 +216,28 @@ class HostilePageTest : public PageProcessTest, public testing::WithParamInterfa
   }
 };
 
+// Held while a page is timed: hostile pages of tests run side by side would starve each other of
+// the CPU they are timed by.
+class OnePageAtATime {
+ public:
+  OnePageAtATime()
+      : fd_(::open((std::filesystem::temp_directory_path() / "varsk-timed-pages.lock").c_str(),
+                   O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~OnePageAtATime() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OnePageAtATime(const OnePageAtATime&) = delete;
+  OnePageAtATime& operator=(const OnePageAtATime&) = delete;
+
+ private:
+  int fd_;
+};
+
 TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
   const HostilePage& row = GetParam();
+  OnePageAtATime timed;
   // The launcher is up, as after the app's first page.
   {
     Page warm(client);
@@ -379,6 +401,21 @@ TEST_F(PageProcessTest, ACrashFailsTheLoadInWordsAndLeavesNoCore) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
       EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos)
           << entry.path();
+}
+
+// A page process reaches no network, changes no file and starts no program; it reads its fonts.
+TEST_F(PageProcessTest, APageProcessIsHeldAwayFromTheNetworkAndFiles) {
+  const std::string command = PageProcess::program() + " --check-sandbox " + home().string();
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string said;
+  char line[256];
+  while (std::fgets(line, sizeof line, out)) said += line;
+  EXPECT_EQ(::pclose(out), 0) << said;
+  EXPECT_EQ(said,
+            "network: refused\nwriting a file: refused\nstarting a program: refused\n"
+            "reading a file: done\n");
+  EXPECT_FALSE(std::filesystem::exists(home() / "written"));
 }
 
 }  // namespace

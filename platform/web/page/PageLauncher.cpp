@@ -1,21 +1,28 @@
 #include "platform/web/page/PageLauncher.h"
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <pango/pango.h>
 
@@ -97,7 +104,77 @@ void loadPageFonts() {
   pango_font_description_free(d);
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kArch = 0;
+#endif
+
 }  // namespace
+
+bool holdAwayFromNetworkAndFiles() {
+  if (kArch == 0) return false;
+  // Calls a page never makes: none reaches the network, changes a file or starts a program.
+  // Fonts are still read as a page asks for them.
+  const long refused[] = {
+      SYS_socket,   SYS_connect,   SYS_bind,   SYS_listen,    SYS_accept,    SYS_accept4,
+      SYS_execve,   SYS_execveat,  SYS_ptrace, SYS_unlinkat,  SYS_renameat2, SYS_mkdirat,
+      SYS_truncate, SYS_ftruncate, SYS_linkat, SYS_symlinkat,
+#ifdef SYS_open
+      SYS_open,     SYS_creat,     SYS_unlink, SYS_rename,    SYS_mkdir,     SYS_link,
+      SYS_symlink,  SYS_rmdir,
+#endif
+  };
+  constexpr std::uint32_t kWriting = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
+  auto load = [](std::uint32_t offset) {
+    return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset);
+  };
+  auto ret = [](std::uint32_t value) { return sock_filter BPF_STMT(BPF_RET | BPF_K, value); };
+  const std::uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
+  std::vector<sock_filter> program{
+      load(offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      ret(SECCOMP_RET_KILL_PROCESS),
+      load(offsetof(seccomp_data, nr)),
+      // The x32 calls of x86-64 go by other numbers.
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
+      ret(SECCOMP_RET_KILL_PROCESS),
+  };
+  for (long call : refused) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    program.push_back(ret(kRefuse));
+  }
+  // openat reads, and writes nothing: its flags are its third argument.
+  program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4));
+  program.push_back(load(offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t)));
+  program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kWriting, 0, 1));
+  program.push_back(ret(kRefuse));
+  program.push_back(ret(SECCOMP_RET_ALLOW));
+  program.push_back(ret(SECCOMP_RET_ALLOW));
+  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+int checkPageSandbox(const std::string& folder) {
+  if (!holdAwayFromNetworkAndFiles()) {
+    std::printf("no filter of system calls here\n");
+    return 1;
+  }
+  auto refused = [](int result) { return result < 0 && errno == EPERM; };
+  const std::string written = folder + "/written";
+  const bool network = refused(::socket(AF_INET, SOCK_STREAM, 0));
+  const bool writing = refused(::open(written.c_str(), O_WRONLY | O_CREAT, 0600));
+  const bool starting = refused(::execl("/bin/true", "true", nullptr));
+  const int reading = ::open("/proc/self/status", O_RDONLY);
+  std::printf("network: %s\n", network ? "refused" : "reached");
+  std::printf("writing a file: %s\n", writing ? "refused" : "done");
+  std::printf("starting a program: %s\n", starting ? "refused" : "done");
+  std::printf("reading a file: %s\n", reading >= 0 ? "done" : "refused");
+  return network && writing && starting && reading >= 0 ? 0 : 1;
+}
 
 bool startPageProgram(pid_t parent) {
   limitPageProgram();
@@ -118,6 +195,7 @@ void becomePageProcess(int socket, bool fromLauncher) {
   const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
   limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
 #endif
+  holdAwayFromNetworkAndFiles();
   ::_exit(PageServer::serve(socket));
 }
 
