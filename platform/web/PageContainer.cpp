@@ -159,8 +159,9 @@ PangoLayout* PageContainer::layoutFor(const char* text, const Face& face) const 
 }
 
 const PageContainer::Measured& PageContainer::measure(const char* text, Face& face) {
-  auto [it, added] = face.words.try_emplace(text);
-  if (!added) return it->second;
+  if (auto known = face.words.find(std::string_view(text)); known != face.words.end())
+    return known->second;
+  auto it = face.words.try_emplace(text).first;
   PangoLayout* layout = layoutFor(text, face);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);

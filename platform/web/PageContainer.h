@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -94,6 +95,13 @@ class PageContainer final : public litehtml::document_container {
   void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
 
  private:
+  // Words are looked up as the engine hands them, without a copy.
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const {
+      return std::hash<std::string_view>()(word);
+    }
+  };
   struct Measured {
     int width = 0;        // as the engine lays it out: whole points up
     double exact = 0;     // as Pango sets it
@@ -106,7 +114,7 @@ class PageContainer final : public litehtml::document_container {
     unsigned decoration = 0;
     // Words measured in this face: a page repeats most of its words, and the engine measures
     // each word (each CJK character) on its own.
-    std::unordered_map<std::string, Measured> words;
+    std::unordered_map<std::string, Measured, WordHash, std::equal_to<>> words;
     // Its number in the list being recorded.
     std::uint32_t listFace = 0;
     std::uint64_t listGeneration = 0;

@@ -91,17 +91,31 @@ void limitPageProgram() {
   limit(RLIMIT_STACK, PageLimits::kStackBytes, PageLimits::kStackBytes);
 }
 
+// What pages are mostly set in: the sans face, plain and bold, at the sizes pages use most, with
+// the Chinese characters they use most. The page processes the launcher starts inherit them
+// ready; what else a page asks for loads then.
 void loadPageFonts() {
-  // The face nearly every page draws with; others load as a page asks for them.
-  DrawingList::Face face{"Noto Sans CJK SC", 16, 400, false};
-  PangoFontDescription* d = describeFace(face);
-  PangoLayout* layout = pango_layout_new(pageTextContext());
-  pango_layout_set_font_description(layout, d);
-  pango_layout_set_text(layout, "Varsk 名将 123 ，。“”", -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
-  pango_font_description_free(d);
+  static const char* const kCommon =
+      "Varsk 0123456789 the of and to in is ，。、：；！？“”（）《》"
+      "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下"
+      "过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都"
+      "两体制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重"
+      "新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想"
+      "已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知"
+      "较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处理世车";
+  for (int weight : {400, 700})
+    for (int size = 12; size <= 24; ++size) {
+      DrawingList::Face face{"Noto Sans CJK SC", double(size), weight, false};
+      PangoFontDescription* d = describeFace(face);
+      pango_font_metrics_unref(pango_context_get_metrics(pageTextContext(), d, nullptr));
+      PangoLayout* layout = pango_layout_new(pageTextContext());
+      pango_layout_set_font_description(layout, d);
+      pango_layout_set_text(layout, kCommon, -1);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      g_object_unref(layout);
+      pango_font_description_free(d);
+    }
 }
 
 #if defined(__x86_64__)
