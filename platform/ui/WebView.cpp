@@ -593,8 +593,9 @@ void WebView::fetchResource(const std::string& url, bool styleSheet) {
         return;
       }
     }
-  } else if (auto size = PageResources::shared().pictureSize(url);
-             size && PageResources::shared().picture(url).value_or(nullptr)) {
+  } else if (auto size = PageResources::shared().pictureSize(url)) {
+    // Its size is enough: its pixels are decoded when it is drawn.
+    if (size->width <= 0 || size->height <= 0) failed_.insert(url);
     pending_.pictures.push_back({url, *size});
     return;
   }

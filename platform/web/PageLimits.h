@@ -8,9 +8,17 @@ namespace platform {
 // The bounds a page process lives under: it holds itself to the first ones, the app holds it
 // to the wall deadline and to the size of what it sends.
 struct PageLimits {
+  // How many times slower this build runs than a plain one: the sanitizers' is far slower.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr double kSlowdown = 4;
+#else
+  static constexpr double kSlowdown = 1;
+#endif
   // CPU time for each update of a page: a second and a half, and as much again for each
   // megabyte of the page and its style sheets (a long article takes its time to parse).
-  static double cpuSecondsFor(std::size_t pageBytes) { return 1.5 + 1.5 * pageBytes / 1e6; }
+  static double cpuSecondsFor(std::size_t pageBytes) {
+    return kSlowdown * (1.5 + 1.5 * pageBytes / 1e6);
+  }
   // How long the app waits for the answer to an update before it ends the process: a page
   // that works passes its CPU time first, unless the process is stuck without working or the
   // machine is far too busy to run it.

@@ -278,16 +278,16 @@ TEST_F(GraphicsImageTest, PicturesLargerThanTheDecoderTakesAreMissing) {
     bool taken;
   };
   const Case cases[] = {
-      {"widest", false, 32767, 1, true},         {"too_wide", false, 32768, 1, false},
-      {"tallest", false, 1, 32767, true},        {"too_tall", false, 1, 32768, false},
-      {"most_pixels", false, 8192, 4096, true},  {"too_many", false, 8192, 4097, false},
-      {"too_wide_jpeg", true, 32768, 8, false},  {"too_tall_jpeg", true, 8, 32768, false},
+      {"widest", false, 32767, 1, true},          {"too_wide", false, 32768, 1, false},
+      {"tallest", false, 1, 32767, true},         {"too_tall", false, 1, 32768, false},
+      {"most_pixels", false, 8192, 4096, true},   {"too_many", false, 8192, 4097, false},
+      {"too_wide_jpeg", true, 32768, 8, false},   {"too_tall_jpeg", true, 8, 32768, false},
       {"too_many_jpeg", true, 8192, 4097, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = c.isJpeg ? jpegClaiming(jpeg, c.width, c.height)
-                                       : pngClaiming(png, c.width, c.height);
+    const std::string bytes =
+        c.isJpeg ? jpegClaiming(jpeg, c.width, c.height) : pngClaiming(png, c.width, c.height);
     ASSERT_TRUE(platform::writeFileAtomically(
         dir / (std::string(c.name) + "@2x" + (c.isJpeg ? ".jpg" : ".png")), bytes));
     ImagePtr named = Image::named(c.name);

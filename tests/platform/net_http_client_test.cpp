@@ -433,8 +433,8 @@ TEST_F(HttpClientTest, AFailureCurlFindsAtOnceIsAnsweredBeforeTheNextRequestsFai
   ASSERT_TRUE(platform::Network::setType(platform::Network::kWifi));
   EXPECT_TRUE(answers.empty());
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return answers.size() == 2; }));
-  EXPECT_EQ(answers, (std::vector<std::string>{"unsupported URL",
-                                               std::string(platform::Network::kNotConnectedError)}));
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         "unsupported URL", std::string(platform::Network::kNotConnectedError)}));
 }
 
 TEST_F(HttpClientTest, ManyRequestsInFlightAreEachAnsweredOnce) {

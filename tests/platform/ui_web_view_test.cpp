@@ -56,7 +56,7 @@ class Pages : public WebViewDelegate {
                       : type == WebViewNavigationType::FormSubmitted ? " (form)"
                                                                      : "";
     log.push_back("should " + path + how);
-    return !endsWith(*percentDecode(r.url), refuseSuffix);
+    return !endsWith(percentDecode(r.url).value_or(r.url), refuseSuffix);
   }
   void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
   void webViewDidFinishLoad(WebView& w) override { log.push_back("finish " + w.pageTitle()); }

@@ -28,6 +28,7 @@
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
 #include "tests/support/SandboxTest.h"
@@ -266,7 +267,7 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
       },
       20);
   ASSERT_TRUE(done) << page->screen() << testing::PrintToString(page->events->log);
-  EXPECT_LT(settled, row.within);
+  EXPECT_LT(settled, row.within * PageLimits::kSlowdown);
   EXPECT_LT(slowestAnswer, 1.0) << "the app answers within a second all the while";
   const bool fails = page->events->failed();
   if (row.outcome == Outcome::kShows) {
@@ -394,9 +395,12 @@ TEST_F(PageProcessTest, ACrashFailsTheLoadInWordsAndLeavesNoCore) {
   ASSERT_TRUE(until([] { return pageProcesses().size() == 1; }));
   ::kill(*pageProcesses().begin(), SIGSEGV);
   ASSERT_TRUE(until([&] { return page.events->failed(); }));
-  EXPECT_EQ(page.events->log.back(), "fail page process: crashed (SIGSEGV)");
+  // A sanitizer's own handler ends the process in its stead.
+  const std::string crashed =
+      PageLimits::kSlowdown > 1 ? "page process: crashed" : "page process: crashed (SIGSEGV)";
+  EXPECT_THAT(page.events->log.back(), HasSubstr(crashed));
   EXPECT_THAT(page.screen(), HasSubstr(WebView::kPageTooComplexText));
-  EXPECT_THAT(page.screen(), HasSubstr("SIGSEGV")) << "the console prints why";
+  EXPECT_THAT(page.screen(), HasSubstr(crashed)) << "the console prints why";
   for (const auto& dir : {home(), std::filesystem::current_path()})
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
       EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos)

@@ -7,12 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/web/page/PageLauncher.h"
 
 int main(int argc, char** argv) {
   constexpr int kSocket = 3;
   const std::string role = argc >= 2 ? argv[1] : "";
-  if (role == "--check-sandbox") return platform::checkPageSandbox(argc >= 3 ? argv[2] : "/tmp");
+  if (role == "--check-sandbox") {
+    // Ended at once, as a page process ends: nothing may run after the filter that it refuses.
+    const int held = platform::checkPageSandbox(argc >= 3 ? argv[2] : "/tmp");
+    std::fflush(stdout);
+    ::_exit(held);
+  }
   if (role != "--launch" && role != "--serve") {
     std::fprintf(stderr, "varsk-page lays out the app's web pages; the app starts it.\n");
     return 2;
