@@ -73,6 +73,13 @@ std::string signalName(int signal) {
   return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
+// What holds sockets and timers of a loop's io_context, to let go of them while the loop goes.
+class LoopBound {
+ public:
+  virtual ~LoopBound() = default;
+  virtual void letGoOfLoop() = 0;
+};
+
 // The page launcher of a run loop: the page program started once, which starts the page
 // processes. It lives as a service of the loop's io_context, so it ends (its page processes
 // with it) when the loop goes.
@@ -99,12 +106,18 @@ class PageLauncher : public asio::execution_context::service {
   }
   // How the process ended, once the launcher has reaped it.
   void watch(pid_t pid, Ended ended) { ended_[pid] = std::move(ended); }
+  // Told when the loop goes.
+  void hold(std::weak_ptr<LoopBound> bound) {
+    std::erase_if(bound_, [](const auto& b) { return b.expired(); });
+    bound_.push_back(std::move(bound));
+  }
   void forget(pid_t pid) { ended_.erase(pid); }
   void kill(pid_t pid) {
     if (running()) tell({LauncherMessage::Kill, pid, 0});
   }
 
-  // Ends the launcher and its page processes.
+  // Ends the launcher and its page processes: the app or its loop is going, and so are the
+  // pages (their views are not told).
   void end() {
     if (watch_) {
       std::error_code ignored;
@@ -118,12 +131,8 @@ class PageLauncher : public asio::execution_context::service {
       children().erase(launcher_);
     }
     launcher_ = -1;
-    auto waiting = std::move(waiting_);
     waiting_.clear();
-    for (auto& done : waiting) done(-1, 0, "the page launcher ended");
-    auto ended = std::move(ended_);
     ended_.clear();
-    for (auto& [pid, callback] : ended) callback(-1);
   }
 
   pid_t pid() const { return launcher_; }
@@ -135,7 +144,12 @@ class PageLauncher : public asio::execution_context::service {
   }
 
  private:
-  void shutdown() override { end(); }
+  void shutdown() override {
+    end();
+    auto bound = std::move(bound_);
+    for (auto& b : bound)
+      if (auto held = b.lock()) held->letGoOfLoop();
+  }
 
   bool running() const { return control_ >= 0; }
 
@@ -270,11 +284,16 @@ class PageLauncher : public asio::execution_context::service {
     }
   }
 
-  // The launcher died (its page processes die with it): the next page starts another.
+  // The launcher died (its page processes die with it): their views are told, and the next page
+  // starts another.
   void lost() {
     log("web: the page launcher ended");
     if (launcher_ > 0) ::kill(launcher_, SIGKILL);
+    auto waiting = std::move(waiting_);
+    auto ended = std::move(ended_);
     end();
+    for (auto& done : waiting) done(-1, 0, "the page launcher ended");
+    for (auto& [pid, callback] : ended) callback(-1);
   }
 
   asio::io_context& io_;
@@ -283,6 +302,7 @@ class PageLauncher : public asio::execution_context::service {
   std::optional<asio::posix::stream_descriptor> watch_;
   std::deque<Started> waiting_;
   std::map<pid_t, Ended> ended_;
+  std::vector<std::weak_ptr<LoopBound>> bound_;
   std::string error_;
 };
 
@@ -341,15 +361,15 @@ pid_t PageProcess::launcher() {
   return asio::has_service<PageLauncher>(io) ? PageLauncher::of(io).pid() : -1;
 }
 
-struct PageProcess::Core : std::enable_shared_from_this<Core> {
+struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
   using Socket = asio::local::stream_protocol::socket;
 
   AnswerHandler answered;
   FailureHandler failed;
   pid_t pid = 0;
   std::optional<Socket> socket;
-  asio::steady_timer deadline{RunLoop::main().io()};
-  asio::steady_timer endingWait{RunLoop::main().io()};
+  std::optional<asio::steady_timer> deadline{std::in_place, RunLoop::main().io()};
+  std::optional<asio::steady_timer> endingWait{std::in_place, RunLoop::main().io()};
   std::vector<char> chunk = std::vector<char>(64 * 1024);
   std::string incoming;
   // An update sent before the process was there.
@@ -363,7 +383,20 @@ struct PageProcess::Core : std::enable_shared_from_this<Core> {
 
   PageLauncher& launcher() { return PageLauncher::of(RunLoop::main().io()); }
 
+  // The loop goes (a test throws it away): its sockets and timers go first, and the process
+  // with its launcher.
+  void letGoOfLoop() override {
+    done = true;
+    waiting = false;
+    realWait.reset();
+    busy.reset();
+    socket.reset();
+    deadline.reset();
+    endingWait.reset();
+  }
+
   void start() {
+    launcher().hold(weak_from_this());
     launcher().start([weak = weak_from_this()](int fd, pid_t child, const std::string& error) {
       auto self = weak.lock();
       if (!self || self->done) {
@@ -411,8 +444,8 @@ struct PageProcess::Core : std::enable_shared_from_this<Core> {
     realWait = RunLoop::main().awaitReal();
     keepBusy();
     waited = PageLimits::wallSecondsFor(weight);
-    deadline.expires_after(seconds(waited));
-    deadline.async_wait([weak = weak_from_this()](const std::error_code& ec) {
+    deadline->expires_after(seconds(waited));
+    deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
       auto self = weak.lock();
       if (ec || !self || !self->waiting || self->done) return;
       self->killedForDeadline = true;
@@ -496,7 +529,7 @@ struct PageProcess::Core : std::enable_shared_from_this<Core> {
 
   void answer(std::shared_ptr<const LaidOutPage> page) {
     waiting = false;
-    deadline.cancel();
+    deadline->cancel();
     realWait.reset();
     busy.reset();
     auto self = shared_from_this();
@@ -508,8 +541,8 @@ struct PageProcess::Core : std::enable_shared_from_this<Core> {
     if (done || closed) return;
     closed = true;
     closeSocket();
-    endingWait.expires_after(kEndingWait);
-    endingWait.async_wait([weak = weak_from_this()](const std::error_code& ec) {
+    endingWait->expires_after(kEndingWait);
+    endingWait->async_wait([weak = weak_from_this()](const std::error_code& ec) {
       if (auto self = weak.lock(); self && !ec) self->fail({Ending::Crashed, {}});
     });
   }
@@ -559,8 +592,8 @@ struct PageProcess::Core : std::enable_shared_from_this<Core> {
     if (done) return;
     done = true;
     waiting = false;
-    deadline.cancel();
-    endingWait.cancel();
+    deadline->cancel();
+    endingWait->cancel();
     realWait.reset();
     busy.reset();
     closeSocket();
