@@ -1,15 +1,23 @@
-// A web page from its markup to the screen: the document built (parse), laid out at the
-// phone's width, and one screen of it drawn at the phone's scale, for articles of 50 KB,
-// 200 KB and 2 MB; and all three for the first screen. Goal: a 200 KB article's first screen
-// within 0.5 s, and a screen drawn in a time that does not grow with the page.
+// A web page from its markup to the screen, as the player waits for it: the first screen of an
+// article of 50 KB, 200 KB or 2 MB through its page process, for the app's first page (the page
+// launcher started anew), for any later page (a new page process, started by the launcher that
+// is up: "cold") and for the same page laid out again by its process at another width ("warm");
+// a screen drawn from the page's drawing list while the player reads; and, beside them, what the
+// HTML engine itself costs in this process (parse, layout, the drawing list). Goals: a 200 KB
+// article's first screen within 0.25 s in a new page process, and a screen drawn in a time that
+// does not grow with the page.
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/WebView.h"
+#include "platform/web/DrawingList.h"
 #include "platform/web/PageDocument.h"
+#include "platform/web/PageProcess.h"
 #include "platform/web/PageResources.h"
 
 namespace {
@@ -41,12 +49,14 @@ std::string article(std::size_t bytes) {
       html += " <a href=\"/news/" + std::to_string(section * 10 + p) + "\">阅读全文 more</a></p>";
     }
     if (section % 3 == 0)
-      html += "<ul><li>英雄调整 hero changes</li><li>装备调整 item changes</li>"
-              "<li>新皮肤 new skins</li></ul>";
+      html +=
+          "<ul><li>英雄调整 hero changes</li><li>装备调整 item changes</li>"
+          "<li>新皮肤 new skins</li></ul>";
     if (section % 4 == 0)
-      html += "<table><tr><th>排名</th><th>名将</th><th>积分</th></tr><tr><td>1</td>"
-              "<td>烈风骑</td><td>9800</td></tr><tr><td>2</td><td>碧水谋士</td><td>9650</td>"
-              "</tr></table>";
+      html +=
+          "<table><tr><th>排名</th><th>名将</th><th>积分</th></tr><tr><td>1</td>"
+          "<td>烈风骑</td><td>9800</td></tr><tr><td>2</td><td>碧水谋士</td><td>9650</td>"
+          "</tr></table>";
   }
   return html + "</body></html>";
 }
@@ -64,23 +74,81 @@ std::unique_ptr<platform::PageDocument> build(const std::string& html) {
                                                   platform::PageContainer::Hooks{});
 }
 
-// One screen of the page from `top`, at the phone's scale.
-void drawScreen(platform::PageDocument& page, double top) {
-  cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, kScale, kScale);
-  cairo_translate(cr, 0, -top);
-  page.draw(cr, platform::Rect(0, top, kWidth, kHeight));
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-}
-
 void setSize(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_PageParse(benchmark::State& state) {
+// A web view showing the article, laid out by its page process; empty when it failed.
+std::shared_ptr<platform::WebView> shown(const std::string& html) {
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 0, kWidth, kHeight));
+  web->loadHTMLString(html, "http://127.0.0.1/article.html");
+  platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 30);
+  if (web->pageText().empty()) return nullptr;
+  return web;
+}
+
+// The first screen of the article through a new page process, the launcher started anew (the
+// app's first page) or already up.
+void firstScreen(benchmark::State& state, bool firstPage) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  if (!firstPage) shown("<p>up</p>");
+  for (auto _ : state) {
+    if (firstPage) {
+      state.PauseTiming();
+      platform::PageProcess::endAll();
+      state.ResumeTiming();
+    }
+    auto web = shown(html);
+    if (!web) {
+      state.SkipWithError("the page did not show");
+      break;
+    }
+    benchmark::DoNotOptimize(web->snapshot(kScale));
+  }
+  setSize(state, html.size());
+}
+
+void BM_FirstScreenOfTheAppsFirstPage(benchmark::State& state) { firstScreen(state, true); }
+void BM_FirstScreenCold(benchmark::State& state) { firstScreen(state, false); }
+
+// The page laid out again by its process, as after a rotation, and its first screen drawn.
+void BM_FirstScreenWarm(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  auto web = shown(html);
+  if (!web) {
+    state.SkipWithError("the page did not show");
+    return;
+  }
+  double width = kWidth;
+  for (auto _ : state) {
+    width = width == kWidth ? kWidth - 1 : kWidth;
+    const double before = web->contentHeight();
+    web->setFrame(platform::Rect(0, 0, width, kHeight));
+    web->stringByEvaluatingJavaScript("document.body.scrollHeight");
+    platform::RunLoop::main().runUntil([&] { return !platform::RunLoop::main().awaitsReal(); }, 30);
+    benchmark::DoNotOptimize(before);
+    benchmark::DoNotOptimize(web->snapshot(kScale));
+  }
+  setSize(state, html.size());
+}
+
+// A screen from the middle of the page, as the player scrolls: drawn from the list the page
+// process sent.
+void BM_ScreenWhileReading(benchmark::State& state) {
+  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
+  auto web = shown(html);
+  if (!web) {
+    state.SkipWithError("the page did not show");
+    return;
+  }
+  const double height = web->contentHeight();
+  web->scrollView()->setContentOffset({0, height / 2});
+  for (auto _ : state) benchmark::DoNotOptimize(web->snapshot(kScale));
+  state.counters["page_px"] = height;
+}
+
+// The engine alone, in this process: what the page process does for the article.
+void BM_EngineParse(benchmark::State& state) {
   const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto page = build(html);
@@ -89,7 +157,7 @@ void BM_PageParse(benchmark::State& state) {
   setSize(state, html.size());
 }
 
-void BM_PageLayout(benchmark::State& state) {
+void BM_EngineLayout(benchmark::State& state) {
   const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
   auto page = build(html);
   int width = kWidth;
@@ -101,39 +169,22 @@ void BM_PageLayout(benchmark::State& state) {
   setSize(state, html.size());
 }
 
-// A screen from the middle of the page: what a redraw costs while the player reads.
-void BM_PageDrawScreen(benchmark::State& state) {
+void BM_EngineDrawingList(benchmark::State& state) {
   const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
   auto page = build(html);
-  const int height = page->layout(kWidth, kHeight);
-  for (auto _ : state) drawScreen(*page, height / 2.0);
-  state.counters["page_px"] = height;
-}
-
-void BM_PageFirstScreen(benchmark::State& state) {
-  const auto& html = articleOf(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    auto page = build(html);
-    page->layout(kWidth, kHeight);
-    drawScreen(*page, 0);
-  }
+  page->layout(kWidth, kHeight);
+  for (auto _ : state) benchmark::DoNotOptimize(page->record().itemCount());
   setSize(state, html.size());
 }
 
-BENCHMARK(BM_PageParse)->ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageLayout)->ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageDrawScreen)
-    ->ArgName("KB")
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageFirstScreen)
-    ->ArgName("KB")
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
+#define PAGE_SIZES ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstScreenOfTheAppsFirstPage)->PAGE_SIZES->Iterations(5);
+BENCHMARK(BM_FirstScreenCold)->PAGE_SIZES;
+BENCHMARK(BM_FirstScreenWarm)->PAGE_SIZES;
+BENCHMARK(BM_ScreenWhileReading)->PAGE_SIZES;
+BENCHMARK(BM_EngineParse)->PAGE_SIZES;
+BENCHMARK(BM_EngineLayout)->PAGE_SIZES;
+BENCHMARK(BM_EngineDrawingList)->PAGE_SIZES;
 
 }  // namespace
 

@@ -6,9 +6,11 @@
 #include <cairo.h>
 
 #include "platform/graphics/BitmapContext.h"
-#include "platform/web/PageDocument.h"
+#include "platform/web/LaidOutPage.h"
 
 namespace platform {
+
+void WebPageView::setPage(std::shared_ptr<const LaidOutPage> page) { page_ = std::move(page); }
 
 Rect WebPageView::shownPart() const {
   Rect r = bounds();
@@ -19,7 +21,7 @@ Rect WebPageView::shownPart() const {
 }
 
 void WebPageView::draw(BitmapContext& context) const {
-  if (!document_) return;
+  if (!page_) return;
   const Rect part = shownPart();
   if (part.isEmpty()) return;
   // The web view scales the page down by the view's transform: the page is drawn at the pixels
@@ -34,7 +36,7 @@ void WebPageView::draw(BitmapContext& context) const {
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   cairo_translate(cr, -part.x(), -part.y());
-  document_->draw(cr, part);
+  page_->drawing.draw(cr, part, pictures_);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

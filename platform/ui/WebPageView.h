@@ -1,21 +1,29 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
-class PageDocument;
+struct LaidOutPage;
 
 // The laid-out page inside a web view's scroll view: draws the part of the page the player can
-// see and hands taps on it to the web view. The web view keeps the document.
+// see from the page's drawing list, with the pictures the web view keeps, and hands taps on it to
+// the web view.
 class WebPageView : public View {
  public:
   using View::View;
 
-  void setDocument(PageDocument* document) { document_ = document; }
+  void setPage(std::shared_ptr<const LaidOutPage> page);
   void setTapHandler(std::function<void(Point)> handler) { onTap_ = std::move(handler); }
+  // The picture at an address, or none while it is not there.
+  void setPictureSource(std::function<ImagePtr(const std::string&)> source) {
+    pictures_ = std::move(source);
+  }
 
   void draw(BitmapContext& context) const override;
   void touchesEnded(const std::vector<Touch>& touches) override;
@@ -27,8 +35,9 @@ class WebPageView : public View {
   // The part of the bounds not clipped away by a view around it.
   Rect shownPart() const;
 
-  PageDocument* document_ = nullptr;
+  std::shared_ptr<const LaidOutPage> page_;
   std::function<void(Point)> onTap_;
+  std::function<ImagePtr(const std::string&)> pictures_;
 };
 
 }  // namespace platform

@@ -6,8 +6,6 @@
 #include <map>
 #include <optional>
 
-#include <litehtml/litehtml.h>
-
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpFormat.h"
@@ -15,12 +13,12 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebPageView.h"
 #include "platform/ui/Window.h"
-#include "platform/web/PageDescription.h"
-#include "platform/web/PageDocument.h"
+#include "platform/web/LaidOutPage.h"
 #include "platform/web/PageResources.h"
 #include "platform/web/PageSource.h"
 
@@ -46,42 +44,33 @@ std::string lower(std::string s) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-const litehtml::element* formOf(const litehtml::element& e) {
-  for (auto p = e.parent(); p; p = p->parent())
-    if (PageDocument::tagName(*p) == "form") return p.get();
-  return nullptr;
-}
-
-Color colorOf(litehtml::element& e) {
-  auto c = e.get_color("color", true, litehtml::web_color(0, 0, 0));
-  return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0);
+bool isOk(const WebPageLoader::Result& result) {
+  return result.ok && result.status >= 200 && result.status < 300;
 }
 
 }  // namespace
 
 // One form field of the page and the view the player uses for it.
 struct WebView::Field {
-  litehtml::element::ptr element;
-  // "text" (and the other typed inputs), "password", "hidden", "checkbox", "submit", "reset",
-  // "button", "select", "textarea".
-  std::string kind;
-  std::string name, value, label;
+  LaidOutPage::Field page;
   std::shared_ptr<View> view;
-  std::vector<std::pair<std::string, std::string>> options;  // a select's texts and values
   int selected = 0;
   bool checked = false;
 
   bool isTextField() const {
-    return kind != "hidden" && kind != "checkbox" && kind != "submit" && kind != "reset" &&
-           kind != "button" && kind != "select" && kind != "textarea";
+    const auto& k = page.kind;
+    return k != "hidden" && k != "checkbox" && k != "submit" && k != "reset" && k != "button" &&
+           k != "select" && k != "textarea";
   }
-  bool isButton() const { return kind == "submit" || kind == "reset" || kind == "button"; }
+  bool isButton() const {
+    return page.kind == "submit" || page.kind == "reset" || page.kind == "button";
+  }
   std::string currentValue() const {
     if (isTextField()) return static_cast<const TextField&>(*view).text();
-    if (kind == "textarea") return static_cast<const TextView&>(*view).text();
-    if (kind == "select")
-      return options.empty() ? "" : options[static_cast<std::size_t>(selected)].second;
-    return value;
+    if (page.kind == "textarea") return static_cast<const TextView&>(*view).text();
+    if (page.kind == "select")
+      return page.options.empty() ? "" : page.options[static_cast<std::size_t>(selected)].second;
+    return page.value;
   }
 };
 
@@ -94,7 +83,7 @@ class WebView::FieldEvents : public TextFieldDelegate, public ActionSheetDelegat
     for (const auto& f : web_.fields_)
       if (f.view.get() == &field) {
         field.resignFirstResponder();
-        if (auto* form = formOf(*f.element)) web_.submit(*form, nullptr);
+        if (f.page.form >= 0) web_.submit(f.page.form, nullptr);
         break;
       }
     return true;
@@ -103,10 +92,10 @@ class WebView::FieldEvents : public TextFieldDelegate, public ActionSheetDelegat
     const auto at = static_cast<std::size_t>(sheet.tag());
     if (at >= web_.fields_.size() || index < 0) return;
     auto& field = web_.fields_[at];
-    if (static_cast<std::size_t>(index) >= field.options.size()) return;
+    if (static_cast<std::size_t>(index) >= field.page.options.size()) return;
     field.selected = index;
     static_cast<Button&>(*field.view)
-        .setTitle(field.options[static_cast<std::size_t>(index)].first);
+        .setTitle(field.page.options[static_cast<std::size_t>(index)].first);
   }
 
  private:
@@ -119,23 +108,35 @@ WebView::WebView(const Rect& frame) : View(frame) {
   addSubview(scrollView_);
   pageView_ = make<WebPageView>(Rect(0, 0, bounds().width(), bounds().height()));
   scrollView_->addSubview(pageView_);
+  notice_ = make<Label>(bounds());
+  notice_->setNumberOfLines(0);
+  notice_->setTextAlignment(TextAlignment::Center);
+  notice_->setFont(Font::system(15));
+  notice_->setTextColor(Color::darkGray());
+  notice_->setHidden(true);
+  addSubview(notice_);
   fieldEvents_ = std::make_shared<FieldEvents>(*this);
   pageView_->setTapHandler([this](Point p) {
-    if (!document_) return;
+    if (!page_) return;
     auto keep = weak_from_this().lock();
-    tappedLink_.reset();
-    document_->tap(p);
-    if (auto link = std::move(tappedLink_)) {
-      tappedLink_.reset();
-      followLink(*link);
-    }
+    if (auto link = page_->linkAt(p)) followLink(page_->links[*link].url);
+  });
+  // A picture the cache let go is fetched again, after the drawing that missed it.
+  pageView_->setPictureSource([this](const std::string& url) -> ImagePtr {
+    if (auto picture = PageResources::shared().picture(url)) return *picture;
+    std::weak_ptr<View> weak = weak_from_this();
+    const std::uint64_t generation = pageGeneration_;
+    dispatchMain([weak, url, generation] {
+      auto self = std::static_pointer_cast<WebView>(weak.lock());
+      if (self && self->pageGeneration_ == generation) self->fetchResource(url, false);
+    });
+    return nullptr;
   });
 }
 
 WebView::~WebView() {
   if (loadId_ != 0 && loaderHandle_ != 0) loader()->cancel(loaderHandle_);
   for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
-  pageView_->setDocument(nullptr);
 }
 
 std::shared_ptr<WebPageLoader> WebView::loader() const {
@@ -153,10 +154,7 @@ void WebView::reload() {
 
 void WebView::followLink(const std::string& url, WebViewNavigationType type) {
   URLRequest r;
-  r.url = resolveURL(document_          ? document_->baseURL()
-                     : pageURL_.empty() ? request_.url
-                                        : pageURL_,
-                     url);
+  r.url = resolveURL(page_ ? page_->baseURL : pageURL_.empty() ? request_.url : pageURL_, url);
   r.timeoutSeconds = request_.timeoutSeconds;
   start(r, type);
 }
@@ -169,6 +167,7 @@ void WebView::goBack() {
 void WebView::cancelCurrent() {
   for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
   fetching_.clear();
+  fetchingStyleSheets_.clear();
   fetchIds_.clear();
   if (loadId_ == 0) return;
   auto keep = weak_from_this().lock();
@@ -204,6 +203,7 @@ void WebView::start(const URLRequest& request, WebViewNavigationType type, bool 
     return;
   }
   cancelCurrent();
+  hideNotice();
   request_ = request;
   const std::uint64_t id = nextLoadId();
   loadId_ = id;
@@ -225,8 +225,7 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
   loaderHandle_ = 0;
   auto d = delegate_.lock();
   if (!result.ok) {
-    loadId_ = 0;
-    if (d) d->webViewDidFailLoad(*this, result.error);
+    failLoad(result.error);
     return;
   }
   // A redirect is a load of its own for the delegate to allow; it comes to light only once the
@@ -255,12 +254,22 @@ void WebView::finished(std::uint64_t id, const URLRequest& request, WebViewNavig
 void WebView::failLoad(const std::string& error) {
   auto keep = weak_from_this().lock();
   loadId_ = 0;
+  showNotice(kLoadFailedText, error);
   if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);
 }
 
+void WebView::showNotice(const std::string& words, const std::string& why) {
+  notice_->setText(why.empty() ? words : words + "\n(" + why + ")");
+  notice_->setHidden(false);
+  notice_->setFrame(bounds().inset({16, 16, 16, 16}));
+  bringSubviewToFront(notice_.get());
+}
+
+void WebView::hideNotice() { notice_->setHidden(true); }
+
 bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType type) {
   // Only a link or the page's own navigation to its own address with another fragment.
-  if (!document_ || request.httpMethod != "GET" || isLoading() ||
+  if (!page_ || request.httpMethod != "GET" || isLoading() ||
       (type != WebViewNavigationType::LinkClicked && type != WebViewNavigationType::Other))
     return false;
   const auto hash = request.url.find('#');
@@ -272,21 +281,18 @@ bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType 
   const std::string fragment = percentDecode(written).value_or(written);
   double top = 0;
   if (!fragment.empty() && lower(fragment) != "top") {
-    std::optional<Rect> target;
-    for (const auto& e : document_->select("[id]"))
-      if (PageDocument::attribute(*e, "id") == fragment) {
-        target = PageDocument::borderBox(*e);
-        break;
-      }
-    if (!target)
-      for (const auto& e : document_->select("a[name]"))
-        if (PageDocument::attribute(*e, "name") == fragment) {
-          target = PageDocument::borderBox(*e);
+    std::optional<double> target;
+    for (const auto* places : {&page_->ids, &page_->names}) {
+      for (const auto& [name, at] : *places)
+        if (name == fragment) {
+          target = at;
           break;
         }
+      if (target) break;
+    }
     // A fragment naming nothing leaves the page where it is, as a browser does.
     if (!target) return true;
-    top = target->y();
+    top = *target;
   }
   pageURL_ = here + "#" + written;
   // Its own scroll view brings that part to the top, and the scroll views around it when the
@@ -305,6 +311,7 @@ bool WebView::scrollToFragment(const URLRequest& request, WebViewNavigationType 
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   cancelCurrent();
+  hideNotice();
   request_ = URLRequest();
   request_.url = baseURL;
   loadId_ = nextLoadId();
@@ -332,121 +339,199 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
   pageStatus_ = status;
   pageHTML_ = html;
   failed_.clear();
-  buildDocument();
+  clearPage();
   // A new page shows from its top.
   scrollView_->setContentOffset(scrollView_->minimumContentOffset());
-  layoutPage();
+  if (html.empty()) {
+    // Nothing to lay out: no process for it.
+    auto blank = std::make_shared<LaidOutPage>();
+    blank->width = blank->contentWidth = bounds().width();
+    blank->baseURL = pageURL_;
+    show(blank);
+    finishWhenComplete();
+    return;
+  }
+  // Each page has a process of its own; the last one's ends with it.
+  std::weak_ptr<View> weak = weak_from_this();
+  process_ = std::make_unique<PageProcess>(
+      [weak](std::shared_ptr<const LaidOutPage> page) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+          self->laidOut(std::move(page));
+      },
+      [weak](const PageProcess::Failure& failure) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+          self->processFailed(failure);
+      });
+  pending_.page = PageUpdate::Page{html, pageURL_};
+  pending_.layout = currentLayout();
+  flush();
+}
+
+void WebView::clearPage() {
+  process_.reset();
+  page_.reset();
+  held_.reset();
+  pending_ = PageUpdate();
+  sentLayout_.reset();
+  styleSheetBytes_ = 0;
+  styleWait_.reset();
+  styleWaitOver_ = false;
+  pageView_->setPage(nullptr);
+  for (const auto& f : fields_)
+    if (f.view) f.view->removeFromSuperview();
+  fields_.clear();
+  placePageView();
+}
+
+PageUpdate::Layout WebView::currentLayout() const {
+  return {bounds().width(), bounds().height(), scalesPageToFit_, kMinimumPageScale};
+}
+
+void WebView::relayoutIfNeeded() {
+  if (!process_) return;
+  const auto wanted = currentLayout();
+  // Only the width changes the layout (and whether it scales): a view stretched to its page's
+  // height keeps its page.
+  const auto& known = pending_.layout ? pending_.layout : sentLayout_;
+  if (known && known->width == wanted.width && known->scalesToFit == wanted.scalesToFit) return;
+  pending_.layout = wanted;
+  flush();
+}
+
+void WebView::flush() {
+  if (!process_ || process_->awaiting() || pending_.empty()) return;
+  PageUpdate update = std::move(pending_);
+  pending_ = PageUpdate();
+  if (update.layout) sentLayout_ = update.layout;
+  process_->send(update);
+}
+
+void WebView::laidOut(std::shared_ptr<const LaidOutPage> page) {
+  auto keep = weak_from_this().lock();
+  for (const auto& url : page->wantedStyleSheets) fetchResource(url, true);
+  for (const auto& url : page->wantedPictures) fetchResource(url, false);
+  if (waitsForStyleSheets()) {
+    held_ = std::move(page);
+    if (!styleWait_.isValid()) {
+      std::weak_ptr<View> weak = weak_from_this();
+      styleWait_ = ScopedTimer::scheduled(kStyleSheetWait, false, [weak](Timer&) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self) return;
+        self->styleWaitOver_ = true;
+        if (self->held_) self->show(std::move(self->held_));
+        self->finishWhenComplete();
+      });
+    }
+  } else {
+    show(std::move(page));
+  }
+  flush();
   finishWhenComplete();
 }
 
-void WebView::buildDocument() {
-  PageContainer::Hooks hooks;
-  hooks.wantsPicture = [this](const std::string& url) { fetchResource(url, false); };
-  hooks.wantsStyleSheet = [this](const std::string& url) { fetchResource(url, true); };
-  hooks.anchorClicked = [this](const std::string& url) { tappedLink_ = url; };
-  pageView_->setDocument(nullptr);
-  document_ = std::make_unique<PageDocument>(pageHTML_, pageURL_, PageResources::shared(),
-                                             std::move(hooks));
-  pageView_->setDocument(document_.get());
-  styleSheetsChanged_ = false;
-  laidOutWidth_ = -1;
-  buildFields();
+bool WebView::waitsForStyleSheets() const {
+  // Only before the page first shows: later ones restyle a page already there.
+  return !page_ && !styleWaitOver_ &&
+         (!fetchingStyleSheets_.empty() || !pending_.styleSheets.empty());
 }
 
-void WebView::buildFields() {
-  // What the player put in survives the page being built again (its style sheets came).
-  std::vector<Field> before = std::move(fields_);
-  fields_.clear();
-  const auto shown = pageView_->subviews();
-  for (const auto& v : shown) v->removeFromSuperview();
-  for (const auto& element : document_->formControls()) {
-    Field f;
-    f.element = element;
-    const std::string tag = PageDocument::tagName(*element);
-    f.kind = tag == "input" ? lower(PageDocument::attribute(*element, "type")) : tag;
-    if (tag == "input" && f.kind.empty()) f.kind = "text";
-    if (tag == "button") {
-      f.kind = lower(PageDocument::attribute(*element, "type"));
-      if (f.kind != "reset" && f.kind != "button") f.kind = "submit";
-    }
-    f.name = PageDocument::attribute(*element, "name");
-    f.value = PageDocument::attribute(*element, "value");
-    if (tag == "textarea") {
-      f.value = PageDocument::textOf(*element);
-      // The field shows the text; the page keeps only its box.
-      while (element->get_children_count() > 0) element->removeChild(element->get_child(0));
-    }
-    if (tag == "select") {
-      for (const auto& option : PageDocument::descendants(*element, "option")) {
-        std::string text = PageDocument::textOf(*option);
-        std::string value = PageDocument::hasAttribute(*option, "value")
-                                ? PageDocument::attribute(*option, "value")
-                                : text;
-        if (PageDocument::hasAttribute(*option, "selected"))
-          f.selected = static_cast<int>(f.options.size());
-        f.options.push_back({text, value});
+void WebView::show(std::shared_ptr<const LaidOutPage> page) {
+  held_.reset();
+  page_ = std::move(page);
+  pageView_->setPage(page_);
+  updateFields();
+  placePageView();
+}
+
+void WebView::processFailed(const PageProcess::Failure& failure) {
+  auto keep = weak_from_this().lock();
+  process_.reset();
+  pending_ = PageUpdate();
+  for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
+  fetching_.clear();
+  fetchingStyleSheets_.clear();
+  fetchIds_.clear();
+  if (held_) show(std::move(held_));
+  const std::string why = failure.describe();
+  showNotice(kPageTooComplexText, why);
+  if (loadId_ == 0) return;
+  loadId_ = 0;
+  if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, why);
+}
+
+void WebView::updateFields() {
+  const auto& shown = page_ ? page_->fields : std::vector<LaidOutPage::Field>();
+  bool same = shown.size() == fields_.size();
+  for (std::size_t i = 0; same && i < shown.size(); ++i)
+    same = shown[i].kind == fields_[i].page.kind && shown[i].name == fields_[i].page.name;
+  // What the player put in survives the page being laid out again (its style sheets came).
+  std::vector<Field> before;
+  if (!same) {
+    before = std::move(fields_);
+    fields_.clear();
+    for (const auto& f : before)
+      if (f.view) f.view->removeFromSuperview();
+  }
+  for (std::size_t index = 0; index < shown.size(); ++index) {
+    if (same) {
+      auto& f = fields_[index];
+      f.page.frame = shown[index].frame;
+      f.page.shown = shown[index].shown;
+      if (f.view) {
+        f.view->setFrame(f.page.frame);
+        f.view->setHidden(!f.page.shown);
       }
+      continue;
     }
-    if (f.kind == "checkbox") f.checked = PageDocument::hasAttribute(*element, "checked");
-    if (tag == "input" && (f.kind == "submit" || f.kind == "reset" || f.kind == "button")) {
-      if (f.value.empty() && f.kind != "button") f.value = f.kind == "reset" ? "重置" : "提交";
-      document_->appendText(*element, f.value);
-    }
-    if (tag == "button") f.value = PageDocument::attribute(*element, "value");
-    // The label a player reads for it: its <label>, else its placeholder or title.
-    const std::string id = PageDocument::attribute(*element, "id");
-    if (!id.empty())
-      for (const auto& label : document_->select("label"))
-        if (PageDocument::attribute(*label, "for") == id) f.label = PageDocument::textOf(*label);
-    for (auto p = element->parent(); f.label.empty() && p; p = p->parent())
-      if (PageDocument::tagName(*p) == "label") f.label = PageDocument::textOf(*p);
-    if (f.label.empty()) f.label = PageDocument::attribute(*element, "title");
-    const std::size_t index = fields_.size();
-    const Field* old =
-        index < before.size() && before[index].kind == f.kind && before[index].name == f.name
-            ? &before[index]
-            : nullptr;
-    const bool disabled = PageDocument::hasAttribute(*element, "disabled");
-    const Font font = Font::system(std::max(1, element->get_font_size()));
+    Field f;
+    f.page = shown[index];
+    f.selected = f.page.selected;
+    f.checked = f.page.checked;
+    const Field* old = index < before.size() && before[index].page.kind == f.page.kind &&
+                               before[index].page.name == f.page.name
+                           ? &before[index]
+                           : nullptr;
+    const bool disabled = f.page.disabled;
+    const Font font = Font::system(f.page.fontSize);
     if (f.isTextField()) {
       auto field = make<TextField>();
-      field->setPlaceholder(PageDocument::attribute(*element, "placeholder"));
-      field->setText(old ? old->currentValue() : f.value);
-      field->setSecureTextEntry(f.kind == "password");
-      if (f.kind == "number") field->setKeyboardType(KeyboardType::NumberPad);
-      if (f.kind == "tel") field->setKeyboardType(KeyboardType::PhonePad);
-      if (f.kind == "email") field->setKeyboardType(KeyboardType::EmailAddress);
+      field->setPlaceholder(f.page.placeholder);
+      field->setText(old ? old->currentValue() : f.page.value);
+      field->setSecureTextEntry(f.page.kind == "password");
+      if (f.page.kind == "number") field->setKeyboardType(KeyboardType::NumberPad);
+      if (f.page.kind == "tel") field->setKeyboardType(KeyboardType::PhonePad);
+      if (f.page.kind == "email") field->setKeyboardType(KeyboardType::EmailAddress);
       field->setFont(font);
-      field->setTextColor(colorOf(*element));
+      field->setTextColor(f.page.color);
       field->setDelegate(fieldEvents_);
       field->setEnabled(!disabled);
       f.view = field;
-    } else if (f.kind == "textarea") {
+    } else if (f.page.kind == "textarea") {
       auto text = make<TextView>();
-      text->setText(old ? old->currentValue() : f.value);
+      text->setText(old ? old->currentValue() : f.page.value);
       text->setFont(font);
-      text->setTextColor(colorOf(*element));
+      text->setTextColor(f.page.color);
       text->setBackgroundColor(Color::clear());
       text->setEditable(!disabled);
       f.view = text;
-    } else if (f.kind == "select") {
+    } else if (f.page.kind == "select") {
       if (old) f.selected = old->selected;
       auto button = make<Button>();
-      if (!f.options.empty())
-        button->setTitle(f.options[static_cast<std::size_t>(f.selected)].first);
-      button->setTitleColor(colorOf(*element));
+      if (!f.page.options.empty())
+        button->setTitle(f.page.options[static_cast<std::size_t>(f.selected)].first);
+      button->setTitleColor(f.page.color);
       button->titleLabel()->setFont(font);
       button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
       button->setEnabled(!disabled);
       button->addTarget(kControlEventTouchUpInside,
                         [this, index](Control&) { fieldTapped(index); });
       f.view = button;
-    } else if (f.kind == "checkbox") {
+    } else if (f.page.kind == "checkbox") {
       if (old) f.checked = old->checked;
       auto box = make<Button>();
       box->setTitle("", kControlStateNormal);
       box->setTitle("✓", kControlStateSelected);
-      box->setTitleColor(colorOf(*element));
+      box->setTitleColor(f.page.color);
       box->titleLabel()->setFont(font);
       box->setSelected(f.checked);
       box->setEnabled(!disabled);
@@ -455,7 +540,7 @@ void WebView::buildFields() {
     } else if (f.isButton()) {
       // The page draws the button; this takes its taps and carries its text.
       auto button = make<Button>();
-      button->setTitle(tag == "button" ? PageDocument::textOf(*element) : f.value);
+      button->setTitle(f.page.buttonText);
       button->setTitleColor(Color::clear());
       button->setEnabled(!disabled);
       button->addTarget(kControlEventTouchUpInside,
@@ -463,8 +548,10 @@ void WebView::buildFields() {
       f.view = button;
     }
     if (f.view) {
-      f.view->setAccessibilityLabel(!f.label.empty() ? f.label : f.name);
-      f.view->setAccessibilityIdentifier(f.name);
+      f.view->setAccessibilityLabel(!f.page.label.empty() ? f.page.label : f.page.name);
+      f.view->setAccessibilityIdentifier(f.page.name);
+      f.view->setFrame(f.page.frame);
+      f.view->setHidden(!f.page.shown);
       pageView_->addSubview(f.view);
     }
     fields_.push_back(std::move(f));
@@ -474,52 +561,54 @@ void WebView::buildFields() {
 void WebView::setScalesPageToFit(bool scales) {
   if (scales == scalesPageToFit_) return;
   scalesPageToFit_ = scales;
-  if (document_) layoutPage();
+  relayoutIfNeeded();
 }
 
-void WebView::layoutPage() {
-  if (!document_) return;
-  const double viewWidth = bounds().width();
-  int width = static_cast<int>(std::lround(viewWidth));
-  document_->layout(width, static_cast<int>(std::lround(bounds().height())));
-  laidOutWidth_ = viewWidth;
-  pageScale_ = 1;
-  if (scalesPageToFit_ && document_->width() > width && width > 0) {
-    // As wide as the page wants, then scaled down to the view's width.
-    width = document_->width();
-    pageScale_ = std::max(viewWidth / width, kMinimumPageScale);
-    document_->layout(width, static_cast<int>(std::lround(bounds().height() / pageScale_)));
-  }
-  for (auto& f : fields_) {
-    if (!f.view) continue;
-    const auto& e = *f.element;
-    Rect box = PageDocument::borderBox(e);
-    // A field writes inside the page's padding, a button takes taps on its whole box.
-    if (f.isTextField() || f.kind == "textarea" || f.kind == "select")
-      box = box.inset({static_cast<double>(e.border_top() + e.padding_top()),
-                       static_cast<double>(e.border_left() + e.padding_left()),
-                       static_cast<double>(e.border_bottom() + e.padding_bottom()),
-                       static_cast<double>(e.border_right() + e.padding_right())});
-    f.view->setFrame(box);
-    f.view->setHidden(!PageDocument::isShown(e) || box.isEmpty());
-  }
-  placePageView();
-}
+double WebView::pageScale() const { return page_ ? page_->scale : 1; }
 
 void WebView::placePageView() {
-  const double scale = pageScale_;
-  const double width = document_ && scale < 1 ? document_->width() : bounds().width();
+  const double scale = pageScale();
+  // A page that fits takes the view's width; a wider one (scaled down, or laid out at the
+  // device's width) its own, and scrolls sideways past the view.
+  const double width = page_ && (scale < 1 || page_->contentWidth > page_->width)
+                           ? page_->contentWidth
+                           : bounds().width();
   const double height = contentHeight();
   // The page view keeps page points inside; its transform scales them to the view's.
   pageView_->setTransform(AffineTransform::scale(scale, scale));
   pageView_->setBounds(Rect(0, 0, width, std::max(height, bounds().height() / scale)));
-  pageView_->setCenter({width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
+  pageView_->setCenter(
+      {width * scale / 2, std::max(height, bounds().height() / scale) * scale / 2});
   scrollView_->setContentSize({width * scale, height * scale});
 }
 
 void WebView::fetchResource(const std::string& url, bool styleSheet) {
+  if (fetching_.count(url) || failed_.count(url)) return;
+  // What the app has kept goes to the process at once.
+  if (styleSheet) {
+    if (auto sheet = PageResources::shared().styleSheet(url)) {
+      if (styleSheetBytes_ + sheet->size() <= kMaxStyleSheetBytes) {
+        styleSheetBytes_ += sheet->size();
+        pending_.styleSheets.push_back({url, *sheet});
+        return;
+      }
+    }
+  } else if (auto size = PageResources::shared().pictureSize(url)) {
+    // Its size is enough: its pixels are decoded when it is drawn.
+    if (size->width <= 0 || size->height <= 0) failed_.insert(url);
+    pending_.pictures.push_back({url, *size});
+    return;
+  }
   const std::string scheme = urlScheme(url);
-  if ((scheme != "http" && scheme != "https") || fetching_.count(url) || failed_.count(url)) return;
+  if (scheme != "http" && scheme != "https") {
+    // Never fetched nor read: the page goes on without it.
+    failed_.insert(url);
+    if (styleSheet)
+      pending_.styleSheets.push_back({url, std::nullopt});
+    else
+      pending_.pictures.push_back({url, Size()});
+    return;
+  }
   URLRequest r;
   r.url = url;
   r.timeoutSeconds = request_.timeoutSeconds;
@@ -529,6 +618,7 @@ void WebView::fetchResource(const std::string& url, bool styleSheet) {
   fetchIds_[url] = id;
   std::weak_ptr<View> weak = weak_from_this();
   fetching_[url] = 0;
+  if (styleSheet) fetchingStyleSheets_.insert(url);
   const std::uint64_t handle =
       loader()->load(r, [weak, generation, url, styleSheet, id](const WebPageLoader::Result& res) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
@@ -543,29 +633,38 @@ void WebView::fetchResource(const std::string& url, bool styleSheet) {
 void WebView::resourceArrived(std::uint64_t generation, const std::string& url, bool styleSheet,
                               const WebPageLoader::Result& result) {
   fetching_.erase(url);
+  fetchingStyleSheets_.erase(url);
   fetchIds_.erase(url);
   if (generation != pageGeneration_) return;
   auto keep = weak_from_this().lock();
-  const bool ok = result.ok && result.status >= 200 && result.status < 300;
-  if (!ok) {
-    failed_.insert(url);
-  } else if (styleSheet) {
-    PageResources::shared().storeStyleSheet(url, PageSource::boundedStyleSheet(result.body));
-    styleSheetsChanged_ = true;
+  if (styleSheet) {
+    PageUpdate::StyleSheet arrived{url, std::nullopt};
+    // Kept as it came: the page process makes it safe for the engine.
+    std::string sheet = isOk(result) ? result.body : std::string();
+    if (isOk(result) && styleSheetBytes_ + sheet.size() <= kMaxStyleSheetBytes) {
+      styleSheetBytes_ += sheet.size();
+      PageResources::shared().storeStyleSheet(url, sheet);
+      arrived.text = std::move(sheet);
+    } else {
+      failed_.insert(url);
+    }
+    pending_.styleSheets.push_back(std::move(arrived));
   } else {
-    PageResources::shared().storePicture(url, result.body);
-    if (!PageResources::shared().picture(url).value_or(nullptr)) failed_.insert(url);
+    Size size;
+    if (isOk(result)) {
+      PageResources::shared().storePicture(url, result.body);
+      size = PageResources::shared().pictureSize(url).value_or(Size());
+    }
+    if (size.width <= 0 || size.height <= 0) failed_.insert(url);
+    pending_.pictures.push_back({url, size});
   }
-  if (!fetching_.empty()) return;
-  // Everything asked for is here: the page is built again with its style sheets (which may ask
-  // for more), or laid out again with its pictures.
-  if (styleSheetsChanged_) buildDocument();
-  layoutPage();
+  flush();
   finishWhenComplete();
 }
 
 void WebView::finishWhenComplete() {
-  if (!fetching_.empty() || loadId_ == 0) return;
+  if (!fetching_.empty() || loadId_ == 0 || !page_ || held_) return;
+  if (process_ && (process_->awaiting() || !pending_.empty())) return;
   auto keep = weak_from_this().lock();
   loadId_ = 0;
   if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
@@ -573,14 +672,13 @@ void WebView::finishWhenComplete() {
 }
 
 void WebView::scheduleRefresh() {
-  if (!document_) return;
-  auto refresh = document_->refresh();
-  if (!refresh) return;
+  if (!page_ || !page_->refresh) return;
+  const auto& refresh = *page_->refresh;
   // Pages that keep refreshing, to themselves or round a ring of addresses, stop after a few
   // times.
   if (refreshesInARow_ >= kMaxRefreshesInARow) return;
-  const double delay = std::max(refresh->delay, kMinimumRefreshDelay);
-  const std::string target = refresh->url;
+  const double delay = std::max(refresh.delay, kMinimumRefreshDelay);
+  const std::string target = refresh.url;
   const std::uint64_t generation = pageGeneration_;
   std::weak_ptr<View> weak = weak_from_this();
   dispatchAfter(delay, [weak, target, generation] {
@@ -597,88 +695,103 @@ void WebView::fieldTapped(std::size_t index) {
   if (index >= fields_.size()) return;
   auto keep = weak_from_this().lock();
   Field& f = fields_[index];
-  if (f.kind == "checkbox") {
+  if (f.page.kind == "checkbox") {
     f.checked = !f.checked;
     static_cast<Button&>(*f.view).setSelected(f.checked);
-  } else if (f.kind == "select") {
+  } else if (f.page.kind == "select") {
     // The choice takes the keyboard's place.
     if (auto* w = window()) w->endEditing(true);
     std::vector<std::string> titles;
-    for (const auto& option : f.options) titles.push_back(option.first);
+    for (const auto& option : f.page.options) titles.push_back(option.first);
     auto sheet = std::make_shared<ActionSheet>(std::nullopt, fieldEvents_, std::nullopt,
                                                std::nullopt, titles);
     sheet->setTag(static_cast<int>(index));
     sheet->showInView(*this);
-  } else if (f.kind == "submit") {
-    if (auto* form = formOf(*f.element)) submit(*form, &f);
-  } else if (f.kind == "reset") {
+  } else if (f.page.kind == "submit") {
+    if (f.page.form >= 0) submit(f.page.form, &f);
+  } else if (f.page.kind == "reset") {
     for (auto& other : fields_) {
-      if (formOf(*other.element) != formOf(*f.element)) continue;
-      if (other.isTextField()) static_cast<TextField&>(*other.view).setText(other.value);
-      if (other.kind == "textarea") static_cast<TextView&>(*other.view).setText(other.value);
+      if (other.page.form != f.page.form) continue;
+      if (other.isTextField()) static_cast<TextField&>(*other.view).setText(other.page.value);
+      if (other.page.kind == "textarea")
+        static_cast<TextView&>(*other.view).setText(other.page.value);
     }
   }
 }
 
-void WebView::submit(const litehtml::element& form, const Field* submitter) {
+void WebView::submit(int form, const Field* submitter) {
+  if (!page_ || form < 0 || static_cast<std::size_t>(form) >= page_->forms.size()) return;
   std::vector<std::pair<std::string, std::string>> data;
   for (const auto& f : fields_) {
-    if (f.name.empty() || formOf(*f.element) != &form ||
-        PageDocument::hasAttribute(*f.element, "disabled"))
-      continue;
+    if (f.page.name.empty() || f.page.form != form || f.page.disabled) continue;
     if (f.isButton() && &f != submitter) continue;
-    if (f.kind == "checkbox" && !f.checked) continue;
-    if (f.kind == "checkbox")
-      data.push_back({f.name, f.value.empty() ? "on" : f.value});
+    if (f.page.kind == "checkbox" && !f.checked) continue;
+    if (f.page.kind == "checkbox")
+      data.push_back({f.page.name, f.page.value.empty() ? "on" : f.page.value});
     else
-      data.push_back({f.name, f.currentValue()});
+      data.push_back({f.page.name, f.currentValue()});
   }
+  const auto& target = page_->forms[static_cast<std::size_t>(form)];
   URLRequest r;
-  std::string action = PageDocument::attribute(form, "action");
-  r.url = resolveURL(document_->baseURL(), action.empty() ? pageURL_ : action);
+  r.url = resolveURL(page_->baseURL, target.action.empty() ? pageURL_ : target.action);
   r.timeoutSeconds = request_.timeoutSeconds;
-  if (lower(PageDocument::attribute(form, "method")) == "post") {
+  if (lower(target.method) == "post") {
     r.httpMethod = "POST";
     r.formFields = std::move(data);
   } else {
     r.url = r.url.substr(0, r.url.find_first_of("?#")) + "?" + formEncode(data, FormSpaces::Plus);
+    if (r.url.size() > kMaxFormURLBytes) {
+      auto keep = weak_from_this().lock();
+      cancelCurrent();
+      failLoad(kFormTooLongError);
+      return;
+    }
   }
   start(r, WebViewNavigationType::FormSubmitted);
 }
 
-std::string WebView::pageTitle() const { return document_ ? document_->title() : std::string(); }
+std::string WebView::pageTitle() const { return page_ ? page_->title : std::string(); }
 
-std::string WebView::pageText() const { return document_ ? document_->text() : std::string(); }
+std::string WebView::pageText() const { return page_ ? page_->text : std::string(); }
 
 std::vector<std::string> WebView::pageLinks() const {
   std::vector<std::string> links;
-  if (document_)
-    for (const auto& link : document_->links()) links.push_back(link.url);
+  if (page_)
+    for (const auto& link : page_->links) links.push_back(link.url);
   return links;
 }
 
-const WebView::Field* WebView::fieldFor(const litehtml::element& element) const {
-  for (const auto& f : fields_)
-    if (f.element.get() == &element) return &f;
-  return nullptr;
+std::vector<std::string> WebView::pageLinkTexts() const {
+  std::vector<std::string> texts;
+  if (page_)
+    for (const auto& link : page_->links) texts.push_back(link.text);
+  return texts;
 }
 
-std::string WebView::describeField(const litehtml::element& element) const {
-  const Field* f = fieldFor(element);
-  if (!f || !f->view) return {};
+std::vector<WebView::PagePicture> WebView::pagePictures() const {
+  std::vector<PagePicture> pictures;
+  if (page_)
+    for (const auto& p : page_->pictures)
+      pictures.push_back({p.name, pageView_->convertRectToWindow(p.box)});
+  return pictures;
+}
+
+std::string WebView::describeField(std::size_t index) const {
+  if (index >= fields_.size() || !fields_[index].view) return {};
+  const Field* f = &fields_[index];
   std::string line;
   if (f->isTextField()) {
     const auto& field = static_cast<const TextField&>(*f->view);
     line = field.text().empty() ? "field (placeholder " + quoted(field.placeholder()) + ")"
                                 : "field " + quoted(field.displayedText());
     if (field.isEditing()) line += " (editing)";
-  } else if (f->kind == "textarea") {
+  } else if (f->page.kind == "textarea") {
     const auto& text = static_cast<const TextView&>(*f->view);
     line = "text " + quoted(text.text());
     if (text.isEditing()) line += " (editing)";
-  } else if (f->kind == "select") {
+  } else if (f->page.kind == "select") {
     line = "select " + quoted(static_cast<const Button&>(*f->view).currentTitle());
-  } else if (f->kind == "checkbox") {
+  } else if (f->page.kind == "checkbox") {
     line = std::string("checkbox ") + (f->checked ? "on" : "off");
   } else {
     line = "[" + static_cast<const Button&>(*f->view).currentTitle() + "]";
@@ -689,13 +802,18 @@ std::string WebView::describeField(const litehtml::element& element) const {
 }
 
 std::vector<std::string> WebView::describePage(const Rect& visible) const {
-  if (!document_) return {};
+  std::vector<std::string> lines;
+  // What the view says over its page, a line a line of it.
+  if (!notice_->isHidden())
+    for (const auto& line : split(notice_->text(), "\n")) lines.push_back(quoted(line));
+  if (!page_) return lines;
   // Both corners: a page scaled to fit shows more page points than window points.
   const Point a = pageView_->convertPointFromWindow(visible.origin);
   const Point b = pageView_->convertPointFromWindow({visible.maxX(), visible.maxY()});
   Rect inPage(a.x, a.y, b.x - a.x, b.y - a.y);
-  return platform::describePage(*document_, inPage,
-                                [this](const litehtml::element& e) { return describeField(e); });
+  for (auto& line : page_->describe(inPage, [this](std::size_t i) { return describeField(i); }))
+    lines.push_back(std::move(line));
+  return lines;
 }
 
 void WebView::setContentHeight(const std::string& url, double height) {
@@ -711,13 +829,13 @@ double WebView::contentHeight() const {
   auto& heights = contentHeights();
   if (auto it = heights.find(pageURL_); it != heights.end()) return it->second;
   if (auto it = heights.find(request_.url); it != heights.end()) return it->second;
-  return document_ ? document_->height() : 0;
+  return page_ ? page_->height : 0;
 }
 
 std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
   std::string s = trim(script, " \t\r\n;");
   if (s == "document.body.scrollHeight" || s == "document.documentElement.scrollHeight") {
-    if (document_ && laidOutWidth_ != bounds().width()) layoutPage();
+    relayoutIfNeeded();
     return formatShortestDouble(contentHeight());
   }
   if (s == "document.title") return pageTitle();
@@ -726,24 +844,20 @@ std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
 
 void WebView::layoutSubviews() {
   scrollView_->setFrame(bounds());
-  if (document_ && laidOutWidth_ != bounds().width()) {
-    layoutPage();
-    return;
-  }
+  notice_->setFrame(bounds().inset({16, 16, 16, 16}));
+  relayoutIfNeeded();
   placePageView();
 }
 
 double WebView::pageBelow(const Rect& visible) const {
-  if (!document_) return 0;
+  if (!page_) return 0;
   const Point bottom = pageView_->convertPointFromWindow({visible.minX(), visible.maxY()});
   return std::max(0.0, contentHeight() - bottom.y);
 }
 
 std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
-  if (!document_) return std::nullopt;
-  const auto links = document_->links();
-  if (index >= links.size()) return std::nullopt;
-  return pageView_->convertRectToWindow(PageDocument::borderBox(*links[index].element));
+  if (!page_ || index >= page_->links.size()) return std::nullopt;
+  return pageView_->convertRectToWindow(page_->links[index].box);
 }
 
 }  // namespace platform

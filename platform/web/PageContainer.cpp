@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <litehtml/html_tag.h>
 #include <pango/pangocairo.h>
 #include <unicode/unistr.h>
 
@@ -17,10 +18,48 @@ constexpr const char* kSans = "Noto Sans CJK SC";
 constexpr const char* kSerif = "Noto Serif CJK SC";
 constexpr const char* kMono = "Noto Sans Mono CJK SC";
 
-cairo_t* cairoOf(litehtml::uint_ptr hdc) { return reinterpret_cast<cairo_t*>(hdc); }
+Color colorOf(const litehtml::web_color& c) {
+  return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0);
+}
 
-void setColor(cairo_t* cr, const litehtml::web_color& c) {
-  cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+Rect rectOf(const litehtml::position& p) { return Rect(p.x, p.y, p.width, p.height); }
+
+DrawingList::Radii radiiOf(const litehtml::border_radiuses& r) {
+  return {double(r.top_left_x),    double(r.top_left_y),     double(r.top_right_x),
+          double(r.top_right_y),   double(r.bottom_right_x), double(r.bottom_right_y),
+          double(r.bottom_left_x), double(r.bottom_left_y)};
+}
+
+DrawingList::Repeat repeatOf(litehtml::background_repeat repeat) {
+  switch (repeat) {
+    case litehtml::background_repeat_no_repeat:
+      return DrawingList::Repeat::None;
+    case litehtml::background_repeat_repeat_x:
+      return DrawingList::Repeat::X;
+    case litehtml::background_repeat_repeat_y:
+      return DrawingList::Repeat::Y;
+    default:
+      return DrawingList::Repeat::Both;
+  }
+}
+
+// An element past the parser's bound: it holds nothing and shows nothing.
+class EndedElement final : public litehtml::html_tag {
+ public:
+  using html_tag::html_tag;
+  bool appendChild(const litehtml::element::ptr&) override { return false; }
+  void set_attr(const litehtml::tchar_t*, const litehtml::tchar_t*) override {}
+};
+
+// An address as @import may write it: in quotes, or bare.
+std::string unquoted(const std::string& url) {
+  std::string u = url;
+  const auto b = u.find_first_not_of(" \t\r\n");
+  const auto e = u.find_last_not_of(" \t\r\n");
+  u = b == std::string::npos ? std::string() : u.substr(b, e - b + 1);
+  if (u.size() >= 2 && (u.front() == '"' || u.front() == '\'') && u.back() == u.front())
+    u = u.substr(1, u.size() - 2);
+  return u;
 }
 
 // The first family of a CSS font-family list this machine draws with.
@@ -46,81 +85,9 @@ const char* familyFor(const std::string& faces) {
   return kSans;
 }
 
-// A box with rounded corners as a path.
-void roundedBox(cairo_t* cr, const litehtml::position& box, const litehtml::border_radiuses& r) {
-  const double x = box.x, y = box.y, w = box.width, h = box.height;
-  // One corner: its arc, or the corner point itself when it is square.
-  auto corner = [&](double px, double py, double rx, double ry, double from) {
-    if (rx <= 0 || ry <= 0) {
-      cairo_line_to(cr, px, py);
-      return;
-    }
-    const double cx = px + (px > x ? -rx : rx), cy = py + (py > y ? -ry : ry);
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, from, from + M_PI / 2);
-    cairo_restore(cr);
-  };
-  cairo_new_sub_path(cr);
-  corner(x + w, y, r.top_right_x, r.top_right_y, -M_PI / 2);
-  corner(x + w, y + h, r.bottom_right_x, r.bottom_right_y, 0);
-  corner(x, y + h, r.bottom_left_x, r.bottom_left_y, M_PI / 2);
-  corner(x, y, r.top_left_x, r.top_left_y, M_PI);
-  cairo_close_path(cr);
-}
-
 bool isBorderDrawn(const litehtml::border& b) {
   return b.width > 0 && b.style != litehtml::border_style_none &&
          b.style != litehtml::border_style_hidden && b.color.alpha > 0;
-}
-
-// A picture's pixels as a Cairo surface; the picture must outlive it.
-cairo_surface_t* surfaceOf(const Image& image) {
-  const auto& px = image.pixels();
-  return cairo_image_surface_create_for_data(const_cast<unsigned char*>(px.data.data()),
-                                             CAIRO_FORMAT_ARGB32, px.width, px.height, px.stride);
-}
-
-// Paints the picture scaled to `size` with its top left at `origin`, repeated as asked, inside
-// the current clip and `area`.
-void paintPicture(cairo_t* cr, const Image& image, double ox, double oy, double w, double h,
-                  litehtml::background_repeat repeat, const litehtml::position& area) {
-  if (w <= 0 || h <= 0) return;
-  cairo_surface_t* surface = surfaceOf(image);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, image.pixels().width / w, image.pixels().height / h);
-  cairo_matrix_translate(&m, -ox, -oy);
-  cairo_pattern_set_matrix(pattern, &m);
-  cairo_pattern_set_extend(pattern, repeat == litehtml::background_repeat_no_repeat
-                                        ? CAIRO_EXTEND_NONE
-                                        : CAIRO_EXTEND_REPEAT);
-  cairo_save(cr);
-  double x = area.x, y = area.y, aw = area.width, ah = area.height;
-  if (repeat == litehtml::background_repeat_no_repeat) {
-    x = ox, y = oy, aw = w, ah = h;
-  } else if (repeat == litehtml::background_repeat_repeat_x) {
-    y = oy, ah = h;
-  } else if (repeat == litehtml::background_repeat_repeat_y) {
-    x = ox, aw = w;
-  }
-  // Within the area: the picture's own box may be far larger than what is drawn.
-  const double left = std::max(x, double(area.x)), top = std::max(y, double(area.y));
-  const double right = std::min(x + aw, double(area.right()));
-  const double bottom = std::min(y + ah, double(area.bottom()));
-  if (right <= left || bottom <= top) {
-    cairo_restore(cr);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(surface);
-    return;
-  }
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
-  cairo_set_source(cr, pattern);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_pattern_destroy(pattern);
-  cairo_surface_destroy(surface);
 }
 
 }  // namespace
@@ -129,23 +96,19 @@ PageContainer::PageContainer(std::string pageURL, PageResources& resources, Hook
     : pageURL_(std::move(pageURL)),
       baseURL_(pageURL_),
       resources_(resources),
-      hooks_(std::move(hooks)) {
-  context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  // Unhinted, unrounded: a text measures as it draws, at any scale.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context_, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context_, FALSE);
-  pango_context_set_language(context_, pango_language_from_string("zh-cn"));
-}
+      hooks_(std::move(hooks)) {}
 
-PageContainer::~PageContainer() { g_object_unref(context_); }
+PageContainer::~PageContainer() = default;
 
 void PageContainer::setViewport(int width, int height) {
   width_ = width;
   height_ = height;
+}
+
+void PageContainer::recordInto(DrawingList* list) {
+  list_ = list;
+  ++listGeneration_;
+  clips_.clear();
 }
 
 std::string PageContainer::resolve(const char* src, const char* baseurl) const {
@@ -157,16 +120,14 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
                                               int weight, litehtml::font_style italic,
                                               unsigned int decoration, litehtml::font_metrics* fm) {
   auto* face = new Face;
-  face->description = pango_font_description_new();
-  pango_font_description_set_family(face->description, familyFor(faceName ? faceName : ""));
-  pango_font_description_set_absolute_size(face->description, std::max(1, size) * PANGO_SCALE);
-  pango_font_description_set_weight(face->description,
-                                    static_cast<PangoWeight>(std::clamp(weight, 100, 900)));
-  pango_font_description_set_style(face->description, italic == litehtml::fontStyleItalic
-                                                          ? PANGO_STYLE_ITALIC
-                                                          : PANGO_STYLE_NORMAL);
+  face->face.family = familyFor(faceName ? faceName : "");
+  face->face.size = std::clamp(size, 1, kMaxFontSize);
+  face->face.weight = std::clamp(weight, 100, 900);
+  face->face.italic = italic == litehtml::fontStyleItalic;
+  face->description = describeFace(face->face);
   face->decoration = decoration;
-  PangoFontMetrics* metrics = pango_context_get_metrics(context_, face->description, nullptr);
+  PangoFontMetrics* metrics =
+      pango_context_get_metrics(pageTextContext(), face->description, nullptr);
   face->metrics.ascent =
       static_cast<int>(std::lround(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
   face->metrics.descent =
@@ -191,133 +152,97 @@ void PageContainer::delete_font(litehtml::uint_ptr hFont) {
 }
 
 PangoLayout* PageContainer::layoutFor(const char* text, const Face& face) const {
-  PangoLayout* layout = pango_layout_new(context_);
+  PangoLayout* layout = pango_layout_new(pageTextContext());
   pango_layout_set_font_description(layout, face.description);
   pango_layout_set_text(layout, text, -1);
   return layout;
 }
 
-int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
-  auto* face = reinterpret_cast<Face*>(hFont);
-  if (!face || !text || !*text) return 0;
-  auto [it, added] = face->widths.try_emplace(text, 0);
-  if (!added) return it->second;
-  PangoLayout* layout = layoutFor(text, *face);
+const PageContainer::Measured& PageContainer::measure(const char* text, Face& face) {
+  if (auto known = face.words.find(std::string_view(text)); known != face.words.end())
+    return known->second;
+  auto it = face.words.try_emplace(text).first;
+  PangoLayout* layout = layoutFor(text, face);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
+  it->second.exact = logical.width / double(PANGO_SCALE);
+  it->second.width = static_cast<int>(std::ceil(it->second.exact));
+  it->second.baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
   g_object_unref(layout);
-  it->second = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
   return it->second;
 }
 
-litehtml::position PageContainer::bounded(const litehtml::position& box) const {
-  if (drawnArea_.width <= 0 || drawnArea_.height <= 0) return box;
-  // Far enough out that no edge, corner or shadow of a cut box shows.
-  constexpr long kMargin = 2048;
-  const long left = std::max<long>(box.x, long(drawnArea_.x) - kMargin);
-  const long top = std::max<long>(box.y, long(drawnArea_.y) - kMargin);
-  const long right = std::min<long>(long(box.x) + box.width, long(drawnArea_.right()) + kMargin);
-  const long bottom =
-      std::min<long>(long(box.y) + box.height, long(drawnArea_.bottom()) + kMargin);
-  if (right <= left || bottom <= top) return litehtml::position(0, 0, 0, 0);
-  return litehtml::position(static_cast<int>(left), static_cast<int>(top),
-                            static_cast<int>(right - left), static_cast<int>(bottom - top));
+int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+  auto* face = reinterpret_cast<Face*>(hFont);
+  if (!face || !text || !*text) return 0;
+  return measure(text, *face).width;
 }
 
-ImagePtr PageContainer::pictureToDraw(const std::string& url) {
-  auto picture = resources_.picture(url);
-  if (!picture && hooks_.wantsPicture) hooks_.wantsPicture(url);
-  return picture ? *picture : nullptr;
-}
-
-void PageContainer::clipTo(cairo_t* cr, const litehtml::position& box,
-                           const litehtml::border_radiuses& radius) const {
-  const litehtml::position cut = bounded(box);
-  if (cut.width != box.width || cut.height != box.height)
-    cairo_rectangle(cr, cut.x, cut.y, cut.width, cut.height);
-  else
-    roundedBox(cr, cut, radius);
-  cairo_clip(cr);
-}
-
-void PageContainer::beginDrawing(cairo_t* cr) const {
-  cairo_save(cr);
-  for (const auto& clip : clips_) clipTo(cr, clip.box, clip.radius);
-}
-
-void PageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
+void PageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text,
                               litehtml::uint_ptr hFont, litehtml::web_color color,
                               const litehtml::position& pos) {
   auto* face = reinterpret_cast<Face*>(hFont);
-  cairo_t* cr = cairoOf(hdc);
-  if (!face || !cr || !text || color.alpha == 0) return;
-  beginDrawing(cr);
-  PangoLayout* layout = layoutFor(text, *face);
+  if (!list_ || !face || !text || !*text || color.alpha == 0) return;
+  if (face->listGeneration != listGeneration_) {
+    face->listFace = list_->addFace(face->face);
+    face->listGeneration = listGeneration_;
+  }
+  const Measured& m = measure(text, *face);
   const double baseline = pos.bottom() - face->metrics.descent;
-  setColor(cr, color);
-  cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE));
-  pango_cairo_show_layout(cr, layout);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  const double width = logical.width / double(PANGO_SCALE);
+  const Color c = colorOf(color);
+  list_->text(clip(), face->listFace, c, rectOf(pos), pos.x, baseline - m.baseline, m.exact, text);
   const double line = std::max(1.0, face->metrics.height / 14.0);
   auto rule = [&](double y) {
-    cairo_rectangle(cr, pos.x, y, width, line);
-    cairo_fill(cr);
+    list_->fill(DrawingList::Kind::Box, clip(), Rect(pos.x, y, m.exact, line), c);
   };
   if (face->decoration & litehtml::font_decoration_underline) rule(baseline + line + 0.5);
   if (face->decoration & litehtml::font_decoration_linethrough)
     rule(baseline - face->metrics.x_height / 2.0);
   if (face->decoration & litehtml::font_decoration_overline) rule(pos.y);
-  g_object_unref(layout);
-  cairo_restore(cr);
 }
 
 int PageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * 96.0 / 72)); }
 
+bool PageContainer::hasPicture(const std::string& url) {
+  auto size = resources_.pictureSize(url);
+  if (!size) {
+    if (hooks_.wantsPicture) hooks_.wantsPicture(url);
+    return false;
+  }
+  return size->width > 0 && size->height > 0;
+}
+
 void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
-  cairo_t* cr = cairoOf(hdc);
-  if (!cr) return;
+  if (!list_) return;
+  const Rect p = rectOf(marker.pos);
   if (!marker.image.empty()) {
-    if (auto picture = pictureToDraw(resolve(marker.image.c_str(), marker.baseurl))) {
-      beginDrawing(cr);
-      paintPicture(cr, *picture, marker.pos.x, marker.pos.y, marker.pos.width, marker.pos.height,
-                   litehtml::background_repeat_no_repeat, marker.pos);
-      cairo_restore(cr);
+    const std::string url = resolve(marker.image.c_str(), marker.baseurl);
+    if (hasPicture(url)) {
+      list_->picture(clip(), url, p, DrawingList::Repeat::None, p);
       return;
     }
   }
-  const auto& p = marker.pos;
+  const Color c = colorOf(marker.color);
   switch (marker.marker_type) {
     case litehtml::list_style_type_none:
       return;
-    case litehtml::list_style_type_disc:
-    case litehtml::list_style_type_circle:
-    case litehtml::list_style_type_square: {
-      beginDrawing(cr);
-      setColor(cr, marker.color);
-      if (marker.marker_type == litehtml::list_style_type_square) {
-        cairo_rectangle(cr, p.x, p.y, p.width, p.height);
-        cairo_fill(cr);
-      } else {
-        cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0, 0, 2 * M_PI);
-        if (marker.marker_type == litehtml::list_style_type_circle) {
-          cairo_set_line_width(cr, 1);
-          cairo_stroke(cr);
-        } else {
-          cairo_fill(cr);
-        }
-      }
-      cairo_restore(cr);
+    case litehtml::list_style_type_square:
+      list_->fill(DrawingList::Kind::Box, clip(), p, c);
       return;
-    }
+    case litehtml::list_style_type_disc:
+      list_->fill(DrawingList::Kind::Disc, clip(), p, c);
+      return;
+    case litehtml::list_style_type_circle:
+      list_->fill(DrawingList::Kind::Circle, clip(), p, c);
+      return;
     default: {
       // Numbered markers end at the item's text.
       if (marker.index <= 0 || !marker.font) return;
       std::string number = std::to_string(marker.index) + ".";
       int width = text_width(number.c_str(), marker.font);
       auto* face = reinterpret_cast<Face*>(marker.font);
-      litehtml::position at(p.x + p.width - width, p.y + p.height - face->metrics.height, width,
+      litehtml::position at(marker.pos.x + marker.pos.width - width,
+                            marker.pos.y + marker.pos.height - face->metrics.height, width,
                             face->metrics.height);
       draw_text(hdc, number.c_str(), marker.font, marker.color, at);
       return;
@@ -328,7 +253,7 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
 void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                                bool) {
   std::string url = resolve(src, baseurl);
-  if (url.empty() || resources_.picture(url)) return;
+  if (url.empty() || resources_.pictureSize(url)) return;
   if (hooks_.wantsPicture) hooks_.wantsPicture(url);
 }
 
@@ -340,56 +265,33 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
   sz.height = static_cast<int>(std::lround(size.height));
 }
 
-void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
-  cairo_t* cr = cairoOf(hdc);
-  if (!cr) return;
-  beginDrawing(cr);
-  clipTo(cr, bg.border_box, bg.border_radius);
-  const litehtml::position clip = bounded(bg.clip_box);
-  cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
-  cairo_clip(cr);
-  if (bg.color.alpha > 0) {
-    setColor(cr, bg.color);
-    cairo_paint(cr);
-  }
+void PageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
+  if (!list_) return;
+  const Rect border = rectOf(bg.border_box);
+  const Rect area = rectOf(bg.clip_box);
+  const auto radii = radiiOf(bg.border_radius);
+  const bool rounded = std::any_of(radii.begin(), radii.end(), [](double v) { return v > 0; });
+  // Inside the border box with its rounded corners, unless the area lies square inside it.
+  std::uint32_t inside = clip();
+  if (rounded || area.intersection(border) != area) inside = list_->addClip(clip(), border, &radii);
+  if (bg.color.alpha > 0) list_->fill(DrawingList::Kind::Box, inside, area, colorOf(bg.color));
   if (!bg.image.empty()) {
-    if (auto picture = pictureToDraw(resolve(bg.image.c_str(), bg.baseurl.c_str()))) {
-      // The position is the picture's top left on the page.
-      paintPicture(cr, *picture, bg.position_x, bg.position_y, bg.image_size.width,
-                   bg.image_size.height, bg.repeat, clip);
-    }
+    const std::string url = resolve(bg.image.c_str(), bg.baseurl.c_str());
+    // The position is the picture's top left on the page.
+    if (hasPicture(url))
+      list_->picture(inside, url,
+                     Rect(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height),
+                     repeatOf(bg.repeat), area);
   }
-  cairo_restore(cr);
 }
 
-void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
-                                 const litehtml::position& box, bool) {
-  cairo_t* cr = cairoOf(hdc);
-  if (!cr) return;
-  if (const auto cut = bounded(box); cut.width != box.width || cut.height != box.height) {
-    // Far larger than the screen: each side on its own, cut to what is drawn.
-    beginDrawing(cr);
-    auto sideOf = [&](const litehtml::border& b, const litehtml::position& r) {
-      if (!isBorderDrawn(b)) return;
-      const auto part = bounded(r);
-      if (part.width <= 0 || part.height <= 0) return;
-      setColor(cr, b.color);
-      cairo_rectangle(cr, part.x, part.y, part.width, part.height);
-      cairo_fill(cr);
-    };
-    sideOf(borders.top, litehtml::position(box.x, box.y, box.width, borders.top.width));
-    sideOf(borders.bottom, litehtml::position(box.x, box.bottom() - borders.bottom.width,
-                                              box.width, borders.bottom.width));
-    sideOf(borders.left, litehtml::position(box.x, box.y, borders.left.width, box.height));
-    sideOf(borders.right, litehtml::position(box.right() - borders.right.width, box.y,
-                                             borders.right.width, box.height));
-    cairo_restore(cr);
-    return;
-  }
+void PageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
+                                 const litehtml::position& pos, bool) {
+  if (!list_) return;
   auto same = [](const litehtml::web_color& a, const litehtml::web_color& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
   };
-  beginDrawing(cr);
+  const Rect box = rectOf(pos);
   const auto& r = borders.radius;
   const bool rounded =
       r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
@@ -400,47 +302,43 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
                        same(t.color, borders.bottom.color);
   if (rounded && uniform) {
     // Between the outer rounded edge and the inner one.
-    roundedBox(cr, box, r);
-    litehtml::position inner(box.x + t.width, box.y + t.width, box.width - 2 * t.width,
-                             box.height - 2 * t.width);
-    litehtml::border_radiuses ir = r;
-    for (int* v : {&ir.top_left_x, &ir.top_left_y, &ir.top_right_x, &ir.top_right_y,
-                   &ir.bottom_left_x, &ir.bottom_left_y, &ir.bottom_right_x, &ir.bottom_right_y})
-      *v = std::max(0, *v - t.width);
-    roundedBox(cr, inner, ir);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    setColor(cr, t.color);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    const auto outer = radiiOf(r);
+    auto inner = outer;
+    for (double& v : inner) v = std::max(0.0, v - t.width);
+    const Rect in(box.x() + t.width, box.y() + t.width, box.width() - 2 * t.width,
+                  box.height() - 2 * t.width);
+    list_->fill(DrawingList::Kind::Ring, clip(), box, colorOf(t.color), &outer, in, &inner);
     return;
   }
   auto side = [&](const litehtml::border& b, double x, double y, double w, double h) {
     if (!isBorderDrawn(b)) return;
-    setColor(cr, b.color);
+    const Color c = colorOf(b.color);
     if (b.style == litehtml::border_style_dashed || b.style == litehtml::border_style_dotted) {
       const bool across = w >= h;
       const double thick = across ? h : w;
       const double dash = b.style == litehtml::border_style_dotted ? thick : 3 * thick;
       const double length = across ? w : h;
+      // Far longer than a screen: drawn whole rather than as more dashes than it shows.
+      if (length / (2 * dash) > 4096) {
+        list_->fill(DrawingList::Kind::Box, clip(), Rect(x, y, w, h), c);
+        return;
+      }
       for (double at = 0; at < length; at += 2 * dash) {
         const double piece = std::min(dash, length - at);
-        if (across)
-          cairo_rectangle(cr, x + at, y, piece, h);
-        else
-          cairo_rectangle(cr, x, y + at, w, piece);
+        list_->fill(DrawingList::Kind::Box, clip(),
+                    across ? Rect(x + at, y, piece, h) : Rect(x, y + at, w, piece), c);
       }
     } else {
-      cairo_rectangle(cr, x, y, w, h);
+      list_->fill(DrawingList::Kind::Box, clip(), Rect(x, y, w, h), c);
     }
-    cairo_fill(cr);
   };
-  side(borders.top, box.x, box.y, box.width, t.width);
-  side(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width, borders.bottom.width);
-  side(borders.left, box.x, box.y + t.width, borders.left.width,
-       box.height - t.width - borders.bottom.width);
-  side(borders.right, box.right() - borders.right.width, box.y + t.width, borders.right.width,
-       box.height - t.width - borders.bottom.width);
-  cairo_restore(cr);
+  side(borders.top, box.x(), box.y(), box.width(), t.width);
+  side(borders.bottom, box.x(), box.maxY() - borders.bottom.width, box.width(),
+       borders.bottom.width);
+  side(borders.left, box.x(), box.y() + t.width, borders.left.width,
+       box.height() - t.width - borders.bottom.width);
+  side(borders.right, box.maxX() - borders.right.width, box.y() + t.width, borders.right.width,
+       box.height() - t.width - borders.bottom.width);
 }
 
 void PageContainer::set_caption(const litehtml::tchar_t* caption) {
@@ -449,10 +347,6 @@ void PageContainer::set_caption(const litehtml::tchar_t* caption) {
 
 void PageContainer::set_base_url(const litehtml::tchar_t* base_url) {
   if (base_url && *base_url) baseURL_ = resolveURL(pageURL_, base_url);
-}
-
-void PageContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&) {
-  if (url && *url && hooks_.anchorClicked) hooks_.anchorClicked(resolve(url, nullptr));
 }
 
 void PageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
@@ -476,13 +370,17 @@ void PageContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
 
 void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url,
                                litehtml::tstring& baseurl) {
-  std::string full = resolve(url.c_str(), baseurl.c_str());
-  if (auto sheet = resources_.styleSheet(full)) {
-    text = *sheet;
-    baseurl = full;
-  } else if (hooks_.wantsStyleSheet) {
-    hooks_.wantsStyleSheet(full);
+  text.clear();
+  const std::string full = resolve(unquoted(url).c_str(), baseurl.c_str());
+  auto sheet = resources_.styleSheet(full);
+  if (!sheet) {
+    if (hooks_.wantsStyleSheet && imported_.size() < kMaxStyleSheets) hooks_.wantsStyleSheet(full);
+    return;
   }
+  // Once a page, whether linked again or imported round a ring: each time would parse it anew.
+  if (imported_.size() >= kMaxStyleSheets || !imported_.insert(full).second) return;
+  text = *sheet;
+  baseurl = full;
 }
 
 void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius,
@@ -490,7 +388,8 @@ void PageContainer::set_clip(const litehtml::position& pos, const litehtml::bord
   litehtml::position box = pos;
   if (!valid_x) box.x = -1000000, box.width = 2000000;
   if (!valid_y) box.y = -1000000, box.height = 2000000;
-  clips_.push_back({box, radius});
+  const auto radii = radiiOf(radius);
+  clips_.push_back(list_ ? list_->addClip(clip(), rectOf(box), &radii) : 0);
 }
 
 void PageContainer::del_clip() {
@@ -499,6 +398,18 @@ void PageContainer::del_clip() {
 
 void PageContainer::get_client_rect(litehtml::position& client) const {
   client = litehtml::position(0, 0, width_, height_);
+}
+
+std::shared_ptr<litehtml::element> PageContainer::create_element(
+    const litehtml::tchar_t*, const litehtml::string_map&,
+    const std::shared_ptr<litehtml::document>& doc) {
+  // The engine makes what the parser made, elements it added and reopened too.
+  if (++created_ > kMaxElements) return std::make_shared<EndedElement>(doc);
+  return nullptr;
+}
+
+bool PageContainer::isPastTheEnd(const litehtml::element& e) {
+  return dynamic_cast<const EndedElement*>(&e) != nullptr;
 }
 
 void PageContainer::get_media_features(litehtml::media_features& media) const {

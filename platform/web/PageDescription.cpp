@@ -11,18 +11,11 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The last part of a picture's address, without its query.
-std::string pictureName(const std::string& src) {
-  std::string path = src.substr(0, src.find_first_of("?#"));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class Describer {
  public:
-  Describer(const PageDocument& page, const Rect& visible,
-            const std::function<std::string(const litehtml::element&)>& field)
-      : visible_(visible), field_(field) {
+  Describer(const PageDocument& page,
+            const std::function<std::uint32_t(const litehtml::element&)>& field)
+      : field_(field) {
     auto links = page.links();
     for (std::size_t i = 0; i < links.size(); ++i) linkNumbers_[links[i].element.get()] = i;
   }
@@ -33,12 +26,20 @@ class Describer {
     if (tag.empty()) {
       litehtml::tstring t;
       const_cast<litehtml::element&>(e).get_text(t);
-      for (char c : t) {
-        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (!space)
-          run_ += c;
-        else if (!run_.empty() && run_.back() != ' ')
-          run_ += ' ';
+      const Rect box = PageDocument::borderBox(e);
+      if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::Text) {
+        Piece& run = pieces_.back();
+        run.text += t;
+        if (run.box.isEmpty()) {
+          run.box = box;
+        } else if (!box.isEmpty()) {
+          const double x0 = std::min(run.box.minX(), box.minX());
+          const double y0 = std::min(run.box.minY(), box.minY());
+          run.box = Rect(x0, y0, std::max(run.box.maxX(), box.maxX()) - x0,
+                         std::max(run.box.maxY(), box.maxY()) - y0);
+        }
+      } else {
+        add(Piece::Kind::Text, t, box);
       }
       return false;
     }
@@ -51,11 +52,12 @@ class Describer {
     }
     // A picture or a field shows only when its own box is on screen, whatever its line's is.
     if (tag == "img") {
-      if (shows(e)) piece("picture " + pictureName(PageDocument::attribute(e, "src")));
+      add(Piece::Kind::Picture, pictureName(PageDocument::attribute(e, "src")),
+          PageDocument::borderBox(e));
       return false;
     }
     if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") {
-      if (shows(e)) piece(field_(e));
+      add(Piece::Kind::Field, {}, PageDocument::borderBox(e)).field = field_(e);
       return false;
     }
     if (tag == "a") {
@@ -64,15 +66,15 @@ class Describer {
         if (text.empty())
           for (const auto& img : const_cast<litehtml::element&>(e).select_all("img"))
             text = "picture " + pictureName(PageDocument::attribute(*img, "src"));
-        piece("link " + std::to_string(it->second) +
-              (text.empty() ? "" : " " + (text.rfind("picture ", 0) == 0 ? text : quoted(text))));
+        add(Piece::Kind::Link,
+            "link " + std::to_string(it->second) +
+                (text.empty() ? "" : " " + (text.rfind("picture ", 0) == 0 ? text : quoted(text))));
         return false;
       }
     }
     const auto display = e.get_display();
     if (display == litehtml::display_table_cell) {
-      endRun();
-      if (!pieces_.empty()) pieces_.push_back("|");
+      add(Piece::Kind::CellStart, {});
       return true;
     }
     if (!isBlock(display)) return true;
@@ -92,7 +94,7 @@ class Describer {
   void leave(const litehtml::element& e) {
     const auto display = e.get_display();
     if (display == litehtml::display_table_cell) {
-      endRun();
+      add(Piece::Kind::CellEnd, {});
       return;
     }
     if (!isBlock(display)) return;
@@ -104,41 +106,32 @@ class Describer {
     if (tag == "ol" || tag == "ul") counters_.pop_back();
   }
 
-  std::vector<std::string> lines;
+  std::vector<LaidOutPage::Line> lines;
 
   void endLine() {
-    endRun();
-    if (!pieces_.empty() && !box_.intersection(visible_).isEmpty()) {
-      std::string line = prefix_;
-      for (std::size_t i = 0; i < pieces_.size(); ++i) line += (i ? " " : "") + pieces_[i];
-      lines.push_back(line);
-    }
+    if (!pieces_.empty()) lines.push_back({prefix_, box_, std::move(pieces_)});
     pieces_.clear();
     // A block's later lines carry no marker of their own.
     if (!prefix_.empty() && prefix_ != "row: " && prefix_[0] != 'h') prefix_ = "  ";
   }
 
  private:
+  using Piece = LaidOutPage::Piece;
   struct Outer {
     std::string prefix;
     Rect box;
   };
-  bool shows(const litehtml::element& e) const {
-    return !PageDocument::borderBox(e).intersection(visible_).isEmpty();
+  Piece& add(Piece::Kind kind, std::string text, const Rect& box = {}) {
+    Piece piece;
+    piece.kind = kind;
+    piece.text = std::move(text);
+    piece.box = box;
+    pieces_.push_back(std::move(piece));
+    return pieces_.back();
   }
   static bool isBlock(litehtml::style_display display) {
     return display != litehtml::display_inline && display != litehtml::display_inline_text &&
            display != litehtml::display_inline_block && display != litehtml::display_inline_table;
-  }
-  void endRun() {
-    auto b = run_.find_first_not_of(' ');
-    if (b != std::string::npos)
-      pieces_.push_back(quoted(run_.substr(b, run_.find_last_not_of(' ') - b + 1)));
-    run_.clear();
-  }
-  void piece(const std::string& text) {
-    endRun();
-    if (!text.empty()) pieces_.push_back(text);
   }
   // Where a block lies; a table row has no box of its own but its cells'.
   static Rect boxOf(const litehtml::element& e) {
@@ -164,29 +157,33 @@ class Describer {
     return "• ";
   }
 
-  Rect visible_;
-  const std::function<std::string(const litehtml::element&)>& field_;
+  const std::function<std::uint32_t(const litehtml::element&)>& field_;
   std::map<const litehtml::element*, std::size_t> linkNumbers_;
-  std::vector<std::string> pieces_;
+  std::vector<Piece> pieces_;
   std::vector<int> counters_;
-  std::string run_, prefix_;
+  std::string prefix_;
   Rect box_;
   std::vector<Outer> outer_;
 };
 
 }  // namespace
 
-std::vector<std::string> describePage(
-    const PageDocument& page, const Rect& visible,
-    const std::function<std::string(const litehtml::element&)>& field) {
+std::string pictureName(const std::string& src) {
+  std::string path = src.substr(0, src.find_first_of("?#"));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<LaidOutPage::Line> describePage(
+    const PageDocument& page, const std::function<std::uint32_t(const litehtml::element&)>& field) {
   auto root = page.root();
   if (!root) return {};
-  Describer describer(page, visible, field);
+  Describer describer(page, field);
   PageDocument::walk(
       *root, [&](const litehtml::element& e) { return describer.enter(e); },
       [&](const litehtml::element& e) { describer.leave(e); });
   describer.endLine();
-  return describer.lines;
+  return std::move(describer.lines);
 }
 
 }  // namespace platform

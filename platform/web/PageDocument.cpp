@@ -96,6 +96,19 @@ PageDocument::PageDocument(const std::string& html, const std::string& url,
     : container_(url, resources, std::move(hooks)) {
   document_ = litehtml::document::createFromUTF8(PageSource::boundedMarkup(html).c_str(),
                                                  &container_, &browserContext());
+  if (!container_.endedEarly() || !document_->root()) return;
+  // The page ends where the engine's bound fell: what it made past it goes.
+  std::vector<std::pair<litehtml::element::ptr, litehtml::element::ptr>> past;
+  walk(
+      *document_->root(),
+      [&](const litehtml::element& e) {
+        if (!PageContainer::isPastTheEnd(e)) return true;
+        past.emplace_back(e.parent(), const_cast<litehtml::element&>(e).shared_from_this());
+        return false;
+      },
+      [](const litehtml::element&) {});
+  for (auto& [parent, child] : past)
+    if (parent) parent->removeChild(child);
 }
 
 PageDocument::~PageDocument() { document_.reset(); }
@@ -107,97 +120,78 @@ int PageDocument::layout(int width, int height) {
   document_->media_changed();
   document_->render(std::max(1, width));
   height_ = document_->height();
-  measureExtents();
   return height_;
 }
 
 int PageDocument::width() const { return document_->width(); }
 
-void PageDocument::measureExtents() {
-  extents_.clear();
+double PageDocument::shownWidth() const {
+  double right = 0;
   auto root = document_->root();
-  if (!root) return;
-  constexpr long kEverywhere = 1L << 40;
+  if (!root) return right;
   struct Frame {
-    litehtml::element* element;
+    const litehtml::element* element;
     std::size_t next;
-    long x, y;  // the element's content box on the page
-    Extent extent;
+    double x, y;
+    double clipRight;  // what an element around it lets show
   };
-  auto start = [](litehtml::element& e, long parentX, long parentY) {
-    const auto& p = e.get_position();
-    const long x = parentX + p.x, y = parentY + p.y;
-    Frame f{&e, 0, x, y,
-            {x - e.padding_left() - e.border_left(), y - e.padding_top() - e.border_top(),
-             x + p.width + e.padding_right() + e.border_right(),
-             y + p.height + e.padding_bottom() + e.border_bottom()}};
-    // A fixed element draws where the screen is, wherever its parents are.
-    if (e.get_element_position() == litehtml::element_position_fixed)
-      f.extent = {-kEverywhere, -kEverywhere, kEverywhere, kEverywhere};
-    return f;
+  auto start = [](const litehtml::element& e, double parentX, double parentY, double clipRight) {
+    const auto& p = const_cast<litehtml::element&>(e).get_position();
+    return Frame{&e, 0, parentX + p.x, parentY + p.y, clipRight};
   };
-  std::vector<Frame> path{start(*root, 0, 0)};
+  std::vector<Frame> path{start(*root, 0, 0, HUGE_VAL)};
   while (!path.empty()) {
     Frame& f = path.back();
-    if (f.next < f.element->get_children_count()) {
-      auto child = f.element->get_child(static_cast<int>(f.next++));
-      path.push_back(start(*child, f.x, f.y));
+    const litehtml::element& e = *f.element;
+    if (f.next == 0) {
+      if (e.get_display() == litehtml::display_none ||
+          e.get_visibility() != litehtml::visibility_visible) {
+        path.pop_back();
+        continue;
+      }
+      const auto& p = const_cast<litehtml::element&>(e).get_position();
+      const double edge = f.x + p.width + e.padding_right() + e.border_right();
+      // What has no size shows nothing; what lies wholly left of the page is off it; the root
+      // stretches to whatever is inside it.
+      if (p.width > 0 && p.height > 0 && edge > 0 && path.size() > 1)
+        right = std::max(right, std::min(edge, f.clipRight));
+      if (e.get_overflow() != litehtml::overflow_visible) f.clipRight = std::min(f.clipRight, edge);
+    }
+    if (f.next < e.get_children_count()) {
+      const auto child = e.get_child(static_cast<int>(f.next++));
+      path.push_back(start(*child, f.x, f.y, f.clipRight));
       continue;
     }
-    const Frame done = f;
     path.pop_back();
-    if (done.element->get_children_count() > 0) extents_[done.element] = done.extent;
-      if (!path.empty()) {
-      Extent& outer = path.back().extent;
-      outer = {std::min(outer.left, done.extent.left), std::min(outer.top, done.extent.top),
-               std::max(outer.right, done.extent.right),
-               std::max(outer.bottom, done.extent.bottom)};
-    }
   }
+  return right;
 }
 
-void PageDocument::draw(cairo_t* cr, const Rect& clip) {
-  litehtml::position box(static_cast<int>(std::floor(clip.x())),
-                         static_cast<int>(std::floor(clip.y())),
-                         static_cast<int>(std::ceil(clip.width())) + 1,
-                         static_cast<int>(std::ceil(clip.height())) + 1);
-  // The engine walks the whole page on every draw: the parts wholly off the screen are left
-  // out of the walk for this once.
-  std::vector<litehtml::element*> left;
-  if (auto root = document_->root()) {
-    std::vector<litehtml::element*> inside{root.get()};
-    while (!inside.empty()) {
-      litehtml::element* e = inside.back();
-      inside.pop_back();
-      for (std::size_t i = 0; i < e->get_children_count(); ++i) {
-        litehtml::element* child = e->get_child(static_cast<int>(i)).get();
-        auto it = extents_.find(child);
-        if (it == extents_.end()) continue;
-        const Extent& x = it->second;
-        const bool shown = x.right > box.left() && x.left < box.right() &&
-                           x.bottom > box.top() && x.top < box.bottom();
-        if (shown) {
-          inside.push_back(child);
-        } else if (!child->skip()) {
-          child->skip(true);
-          left.push_back(child);
-        }
-      }
+bool PageDocument::wantsDeviceWidth() const {
+  for (const auto& meta : select("meta")) {
+    if (lower(attribute(*meta, "name")) != "viewport") continue;
+    std::string content = lower(attribute(*meta, "content"));
+    content.erase(std::remove_if(content.begin(), content.end(), isSpace), content.end());
+    for (std::size_t at = 0; at <= content.size();) {
+      const auto comma = content.find_first_of(",;", at);
+      const std::string part =
+          content.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (part == "width=device-width") return true;
+      if (comma == std::string::npos) break;
+      at = comma + 1;
     }
   }
-  container_.setDrawnArea(box);
-  document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &box);
-  container_.setDrawnArea(litehtml::position());
-  for (auto* e : left) e->skip(false);
+  return false;
 }
 
-void PageDocument::tap(Point p) {
-  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  litehtml::position::vector redraw;
-  document_->on_mouse_over(x, y, x, y, redraw);
-  document_->on_lbutton_down(x, y, x, y, redraw);
-  document_->on_lbutton_up(x, y, x, y, redraw);
-  document_->on_mouse_leave(redraw);
+DrawingList PageDocument::record() {
+  DrawingList list;
+  container_.recordInto(&list);
+  // Everything the page draws, wherever it lies.
+  const litehtml::position all(-(1 << 29), -(1 << 29), 1 << 30, 1 << 30);
+  document_->draw(0, 0, 0, &all);
+  container_.recordInto(nullptr);
+  return list;
 }
 
 std::optional<PageDocument::Refresh> PageDocument::refresh() const {

@@ -3,10 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include <cairo.h>
 #include <litehtml/litehtml.h>
 
 #include "platform/graphics/Geometry.h"
@@ -17,8 +15,8 @@ namespace platform {
 class PageResources;
 
 // A web page as litehtml builds it from its HTML over the default style sheet: laid out at a
-// width, drawn with Cairo, and read back (title, refresh, links, form fields, text). Points of
-// the page are CSS pixels.
+// width, recorded as a drawing list, and read back (title, refresh, links, form fields, text).
+// Points of the page are CSS pixels. Only the page process builds one.
 class PageDocument {
  public:
   struct Refresh {
@@ -41,11 +39,16 @@ class PageDocument {
   int height() const { return height_; }
   // The width its content takes, at least the width it was laid out at.
   int width() const;
-  // Draws the part of the page inside `clip` (page points) with the page's origin at the
-  // context's.
-  void draw(cairo_t* cr, const Rect& clip);
-  // A finger lifts at a point of the page: a link there is followed through the hooks.
-  void tap(Point p);
+  // How far right what the page shows reaches, leaving out what it clips away, what lies left
+  // of the page and what has no size: the width a page is scaled to fit by.
+  double shownWidth() const;
+  // Whether the page asks to be laid out at the device's width (<meta name="viewport"
+  // content="width=device-width">).
+  bool wantsDeviceWidth() const;
+  // What the page draws, as laid out last.
+  DrawingList record();
+  // Whether the parser made more elements than the page keeps (the rest were left out).
+  bool endedEarly() const { return container_.endedEarly(); }
 
   const std::string& title() const { return container_.title(); }
   const std::string& baseURL() const { return container_.baseURL(); }
@@ -101,17 +104,9 @@ class PageDocument {
   }
 
  private:
-  // Where each element with elements inside it and all of those draw, from the last layout:
-  // a screen's drawing leaves out what lies wholly off it.
-  struct Extent {
-    long left, top, right, bottom;
-  };
-  void measureExtents();
-
   PageContainer container_;
   litehtml::document::ptr document_;
   int height_ = 0;
-  std::unordered_map<const litehtml::element*, Extent> extents_;
 };
 
 }  // namespace platform

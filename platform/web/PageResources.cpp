@@ -60,6 +60,12 @@ void PageResources::storePicture(const std::string& url, const std::string& byte
   store(url, std::move(e), std::move(image));
 }
 
+void PageResources::storePictureSize(const std::string& url, Size size) {
+  Entry e;
+  e.size = size;
+  store(url, std::move(e), nullptr);
+}
+
 void PageResources::store(const std::string& url, Entry entry, ImagePtr decoded) {
   if (auto it = entries_.find(url); it != entries_.end()) erase(it);
   auto [it, added] = entries_.emplace(url, std::move(entry));

@@ -28,6 +28,9 @@ class PageResources {
   void storeStyleSheet(const std::string& url, std::string text);
   // Bytes that decode as no picture are kept as a failed one.
   void storePicture(const std::string& url, const std::string& bytes);
+  // A picture known by its size alone, as a page process knows it: it lays pages out without
+  // their pixels. An empty size is a failed one.
+  void storePictureSize(const std::string& url, Size size);
   void clear();
 
   static constexpr std::size_t kPixelByteLimit = 32u << 20;

@@ -44,7 +44,8 @@ std::string charsetParameter(std::string_view text) {
   std::string value;
   for (; i < lowered.size(); ++i) {
     const char c = lowered[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':')
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' &&
+        c != ':')
       break;
     value += c;
   }
@@ -54,17 +55,35 @@ std::string charsetParameter(std::string_view text) {
 // A charset label as browsers read it, in ICU's name; empty when ICU knows no such charset.
 std::string canonicalCharset(const std::string& label) {
   static const std::unordered_map<std::string, std::string> kAliases = {
-      {"utf-8", "utf-8"},         {"utf8", "utf-8"},          {"unicode-1-1-utf-8", "utf-8"},
+      {"utf-8", "utf-8"},
+      {"utf8", "utf-8"},
+      {"unicode-1-1-utf-8", "utf-8"},
       // A page that says UTF-16 in its markup was read as ASCII to find that: it is not.
-      {"utf-16", "utf-8"},        {"utf-16le", "utf-8"},      {"utf-16be", "utf-8"},
+      {"utf-16", "utf-8"},
+      {"utf-16le", "utf-8"},
+      {"utf-16be", "utf-8"},
       // The GB family decodes as its superset.
-      {"gb2312", "gb18030"},      {"gbk", "gb18030"},         {"x-gbk", "gb18030"},
-      {"chinese", "gb18030"},     {"csgb2312", "gb18030"},    {"iso-ir-58", "gb18030"},
-      {"gb_2312-80", "gb18030"},  {"gb_2312", "gb18030"},     {"cp936", "gb18030"},
-      {"windows-936", "gb18030"}, {"gb18030", "gb18030"},     {"big5", "big5-hkscs"},
-      {"big5-hkscs", "big5-hkscs"}, {"cn-big5", "big5-hkscs"}, {"csbig5", "big5-hkscs"},
-      {"x-x-big5", "big5-hkscs"}, {"iso-8859-1", "windows-1252"}, {"latin1", "windows-1252"},
-      {"ascii", "windows-1252"},  {"us-ascii", "windows-1252"}, {"windows-1252", "windows-1252"},
+      {"gb2312", "gb18030"},
+      {"gbk", "gb18030"},
+      {"x-gbk", "gb18030"},
+      {"chinese", "gb18030"},
+      {"csgb2312", "gb18030"},
+      {"iso-ir-58", "gb18030"},
+      {"gb_2312-80", "gb18030"},
+      {"gb_2312", "gb18030"},
+      {"cp936", "gb18030"},
+      {"windows-936", "gb18030"},
+      {"gb18030", "gb18030"},
+      {"big5", "big5-hkscs"},
+      {"big5-hkscs", "big5-hkscs"},
+      {"cn-big5", "big5-hkscs"},
+      {"csbig5", "big5-hkscs"},
+      {"x-x-big5", "big5-hkscs"},
+      {"iso-8859-1", "windows-1252"},
+      {"latin1", "windows-1252"},
+      {"ascii", "windows-1252"},
+      {"us-ascii", "windows-1252"},
+      {"windows-1252", "windows-1252"},
   };
   if (label.empty()) return {};
   if (auto it = kAliases.find(label); it != kAliases.end()) return it->second;
@@ -81,7 +100,8 @@ std::string metaCharset(std::string_view bytes) {
   for (std::size_t at = head.find("<meta"); at != std::string::npos;
        at = head.find("<meta", at + 5)) {
     const auto end = head.find('>', at);
-    const std::string tag = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string tag =
+        head.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (auto found = canonicalCharset(charsetParameter(tag)); !found.empty()) return found;
   }
   return {};
@@ -131,10 +151,9 @@ void appendBoundedStyle(std::string& out, std::string_view css) {
       while (j < n && isNameByte(css[j])) ++j;
       out.append(css.substr(i, j - i));
       i = j;
-    } else if (isAsciiDigit(c) ||
-               ((c == '.' || c == '+' || c == '-') && i + 1 < n &&
-                (isAsciiDigit(css[i + 1]) ||
-                 (css[i + 1] == '.' && i + 2 < n && isAsciiDigit(css[i + 2]))))) {
+    } else if (isAsciiDigit(c) || ((c == '.' || c == '+' || c == '-') && i + 1 < n &&
+                                   (isAsciiDigit(css[i + 1]) || (css[i + 1] == '.' && i + 2 < n &&
+                                                                 isAsciiDigit(css[i + 2]))))) {
       std::size_t j = i;
       if (css[j] == '+' || css[j] == '-') ++j;
       while (j < n && isAsciiDigit(css[j])) ++j;
@@ -184,9 +203,9 @@ enum TagFlag : unsigned {
 unsigned tagFlags(const std::string& name) {
   static const std::unordered_map<std::string, unsigned> kFlags = [] {
     std::unordered_map<std::string, unsigned> f;
-    for (const char* t : {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
-                          "hr", "img", "image", "input", "keygen", "link", "meta", "param",
-                          "source", "track", "wbr"})
+    for (const char* t :
+         {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
+          "image", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"})
       f[t] |= kVoid;
     for (const char* t : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
                           "noframes", "plaintext"})
@@ -195,26 +214,30 @@ unsigned tagFlags(const std::string& name) {
                           "strike", "strong", "tt", "u"})
       f[t] |= kFormatting;
     for (const char* t :
-         {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-          "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
-          "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
-          "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-          "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link",
-          "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript",
-          "object", "ol", "p", "param", "plaintext", "pre", "script", "section", "select",
-          "source", "style", "summary", "table", "tbody", "td", "template", "textarea", "tfoot",
-          "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", "svg", "math"})
+         {"address", "applet",     "area",     "article",    "aside",     "base",     "basefont",
+          "bgsound", "blockquote", "body",     "br",         "button",    "caption",  "center",
+          "col",     "colgroup",   "dd",       "details",    "dir",       "div",      "dl",
+          "dt",      "embed",      "fieldset", "figcaption", "figure",    "footer",   "form",
+          "frame",   "frameset",   "h1",       "h2",         "h3",        "h4",       "h5",
+          "h6",      "head",       "header",   "hgroup",     "hr",        "html",     "iframe",
+          "img",     "input",      "keygen",   "li",         "link",      "listing",  "main",
+          "marquee", "menu",       "meta",     "nav",        "noembed",   "noframes", "noscript",
+          "object",  "ol",         "p",        "param",      "plaintext", "pre",      "script",
+          "section", "select",     "source",   "style",      "summary",   "table",    "tbody",
+          "td",      "template",   "textarea", "tfoot",      "th",        "thead",    "title",
+          "tr",      "track",      "ul",       "wbr",        "xmp",       "svg",      "math"})
       f[t] |= kSpecial;
     for (const char* t : {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
                           "template", "svg", "math"})
       f[t] |= kScopeBoundary;
     for (const char* t : {"td", "th", "caption", "applet", "object", "marquee", "template"})
       f[t] |= kMarker;
-    for (const char* t : {"address", "article", "aside", "blockquote", "center", "details",
-                          "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure",
-                          "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
-                          "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre",
-                          "listing", "form", "hr", "xmp", "plaintext", "li", "dd", "dt"})
+    for (const char* t :
+         {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+          "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
+          "main",    "menu",    "nav",      "ol",         "p",      "section", "summary", "ul",
+          "h1",      "h2",      "h3",       "h4",         "h5",     "h6",      "pre",     "listing",
+          "form",    "hr",      "xmp",      "plaintext",  "li",     "dd",      "dt"})
       f[t] |= kClosesP;
     for (const char* t : {"h1", "h2", "h3", "h4", "h5", "h6"}) f[t] |= kHeading;
     return f;
@@ -249,7 +272,8 @@ class DepthModel {
     const Entry* top = stack_.empty() ? nullptr : &stack_.back();
     if ((flags & kClosesP) && top && top->pInButtonScope >= 0) closeTo(top->pInButtonScope);
     top = stack_.empty() ? nullptr : &stack_.back();
-    if ((flags & kHeading) && top && top->live && (tagFlags(top->name) & kHeading)) closeTo(stack_.size() - 1);
+    if ((flags & kHeading) && top && top->live && (tagFlags(top->name) & kHeading))
+      closeTo(stack_.size() - 1);
     top = stack_.empty() ? nullptr : &stack_.back();
     if (name == "li" && top && top->listItem >= 0) closeTo(top->listItem);
     if ((name == "dd" || name == "dt") && top && top->definition >= 0) closeTo(top->definition);
@@ -345,9 +369,8 @@ class DepthModel {
       closes = top->pInButtonScope == at;
     } else if (name == "li") {
       closes = top->listScopeLi == at;
-    } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" ||
-               name == "thead" || name == "tfoot" || name == "table" || name == "caption" ||
-               name == "colgroup") {
+    } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
+               name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
       closes = top->tableScope < at;
     } else if (flags & kFormatting) {
       // Closed at once when nothing special stands above it; else the parser moves it and
@@ -534,8 +557,7 @@ std::string PageSource::toUTF8(std::string_view bytes, const std::string& charse
     u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status != U_INVALID_CHAR_FOUND) return std::string(bytes);
   }
-  if (startsWith(bytes, "\xFE\xFF") || startsWith(bytes, "\xFF\xFE"))
-    bytes.remove_prefix(2);
+  if (startsWith(bytes, "\xFE\xFF") || startsWith(bytes, "\xFF\xFE")) bytes.remove_prefix(2);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(charset.c_str(), &status),
                                                                ucnv_close);

@@ -806,6 +806,8 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
       "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
       "</body></html>",
       "http://127.0.0.1/page.html");
+  // Laid out by its page process.
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
   web->setFrame(platform::Rect(0, 0, 320, web->contentHeight()));
   outer->setContentSize({320, web->contentHeight()});
   EXPECT_THAT(run("screen"), HasSubstr("  \"top\"\n  … 2,060 px more below\n"));

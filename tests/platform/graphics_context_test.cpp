@@ -218,7 +218,8 @@ TEST_F(GraphicsContextTest, StretchableCapsKeepTheirPointsAtEveryPictureScale) {
     SCOPED_TRACE("@" + std::to_string(scale) + "x");
     PixelBuffer b = PixelBuffer::make(9 * scale, 9 * scale);
     for (int y = 0; y < 9 * scale; ++y)
-      for (int x = 0; x < 9 * scale; ++x) b.setPixel(x, y, blocks[band(y / scale)][band(x / scale)]);
+      for (int x = 0; x < 9 * scale; ++x)
+        b.setPixel(x, y, blocks[band(y / scale)][band(x / scale)]);
     ImagePtr stretchable = Image::fromPixels(b, scale)->stretchableImage(4, 4);
 
     BitmapContext c(Size{60, 40}, 2);

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -114,9 +114,8 @@ TEST_F(RunLoopTest, WhatATimerPostsRunsAtItsTimeBeforeTheNextTimer) {
   auto first = Timer::scheduled(1, false, [&](Timer&) {
     platform::dispatchMain([&] { seen.emplace_back("posted", loop.now() - start); });
   });
-  auto second = Timer::scheduled(2, false, [&](Timer&) {
-    seen.emplace_back("second", loop.now() - start);
-  });
+  auto second =
+      Timer::scheduled(2, false, [&](Timer&) { seen.emplace_back("second", loop.now() - start); });
   loop.advance(3);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{{"posted", 1}, {"second", 2}}));
 }

@@ -109,7 +109,8 @@ TEST_F(PlayerActionsTest, ACaptionTapsTheEnabledControlBesideItInItsOwnHolder) {
          control(*h, Rect(0, 0, 60, 60), "tile");
          caption(*h, Rect(0, 64, 60, 20), name);
        },
-       name, {"tile"}},
+       name,
+       {"tile"}},
       {"a disabled tile nearer than an enabled one",
        [&] {
          auto h = holder(Rect(20, 20, 280, 200));
@@ -117,27 +118,31 @@ TEST_F(PlayerActionsTest, ACaptionTapsTheEnabledControlBesideItInItsOwnHolder) {
          caption(*h, Rect(0, 62, 60, 20), name);
          control(*h, Rect(0, 92, 60, 60), "on");
        },
-       name, {"on"}},
+       name,
+       {"on"}},
       {"only a disabled tile",
        [&] {
          auto h = holder(Rect(20, 20, 280, 200));
          control(*h, Rect(0, 0, 60, 60), "off", false);
          caption(*h, Rect(0, 64, 60, 20), name);
        },
-       name, {}},
+       name,
+       {}},
       {"a tile out of reach",
        [&] {
          auto h = holder(Rect(20, 20, 280, 200));
          control(*h, Rect(0, 0, 60, 60), "tile");
          caption(*h, Rect(0, 90, 60, 20), name);
        },
-       name, {}},
+       name,
+       {}},
       {"a tile touching the caption from another holder",
        [&] {
          caption(*holder(Rect(20, 20, 280, 100)), Rect(0, 80, 60, 20), name);
          control(*holder(Rect(20, 120, 280, 100)), Rect(0, 0, 60, 60), "tile");
        },
-       name, {}},
+       name,
+       {}},
       {"the navigation bar's title beside a bar button",
        [&] {
          screen_->setTitle(title);
@@ -145,7 +150,8 @@ TEST_F(PlayerActionsTest, ACaptionTapsTheEnabledControlBesideItInItsOwnHolder) {
              "存", platform::BarButtonItemStyle::Plain,
              [this](platform::BarButtonItem&) { tapped.push_back("bar button"); }));
        },
-       title, {}},
+       title,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +169,9 @@ TEST_F(PlayerActionsTest, ACaptionTapsTheEnabledControlBesideItInItsOwnHolder) {
 TEST_F(PlayerActionsTest, CountedTargetsStopAtTheLastOne) {
   for (int i = 0; i < 3; ++i) {
     auto s = platform::make<platform::Switch>(Rect(240, 20 + 40 * i, 51, 31));
-    s->addTarget(platform::kControlEventValueChanged,
-                 [this, i](platform::Control&) { tapped.push_back("switch " + std::to_string(i)); });
+    s->addTarget(platform::kControlEventValueChanged, [this, i](platform::Control&) {
+      tapped.push_back("switch " + std::to_string(i));
+    });
     view().addSubview(s);
   }
   caption(view(), Rect(20, 20, 120, 31), "消息提醒");
@@ -191,13 +198,21 @@ TEST_F(PlayerActionsTest, CountedTargetsStopAtTheLastOne) {
   const Case cases[] = {
       {"switch 0", [] { return platform::flipSwitch(0); }, "", {"switch 0"}},
       {"switch 2", [] { return platform::flipSwitch(2); }, "", {"switch 2"}},
-      {"switch 3", [] { return platform::flipSwitch(3); }, "there is no switch 3 (3 on screen)", {}},
-      {"switch -1", [] { return platform::flipSwitch(-1); }, "there is no switch -1 (3 on screen)",
+      {"switch 3",
+       [] { return platform::flipSwitch(3); },
+       "there is no switch 3 (3 on screen)",
+       {}},
+      {"switch -1",
+       [] { return platform::flipSwitch(-1); },
+       "there is no switch -1 (3 on screen)",
        {}},
       {"switch 夜间模式", [] { return platform::flipSwitch("夜间模式"); }, "", {"switch 1"}},
-      {"switch", [] { return platform::flipSwitch(""); },
-       "3 switches on screen: name one by its caption or number", {}},
-      {"switch 声音", [] { return platform::flipSwitch("声音"); },
+      {"switch",
+       [] { return platform::flipSwitch(""); },
+       "3 switches on screen: name one by its caption or number",
+       {}},
+      {"switch 声音",
+       [] { return platform::flipSwitch("声音"); },
        "no switch captioned \"声音\" on screen (the switches: \"消息提醒\", \"夜间模式\", (no "
        "caption))",
        {}},

@@ -64,8 +64,8 @@ TEST_F(ScreenMarksTest, MissingPicturesAndCutTextsAreMarked) {
          return std::static_pointer_cast<platform::View>(b);
        },
        "[no_such_button] (missing)\n"},
-      {"a button on a background picture no resource has",
-       button(nullptr, "no_such_background"), "[no_such_background] (missing)\n"},
+      {"a button on a background picture no resource has", button(nullptr, "no_such_background"),
+       "[no_such_background] (missing)\n"},
       {"a button on a background picture in the package", button(nullptr, "back.png"),
        "[back.png]\n"},
       {"a button whose picture and background both are missing",

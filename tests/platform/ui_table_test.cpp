@@ -284,8 +284,7 @@ TEST_F(TableTest, FlowLayoutSharesTheRoomLeftInALineAndLeavesTheLastOneAtTheLeft
   };
   const Case cases[] = {
       {4,
-       {Rect(10, 10, 90, 90), Rect(115, 10, 90, 90), Rect(220, 10, 90, 90),
-        Rect(10, 105, 90, 90)}},
+       {Rect(10, 10, 90, 90), Rect(115, 10, 90, 90), Rect(220, 10, 90, 90), Rect(10, 105, 90, 90)}},
       {5, {Rect(10, 105, 90, 90), Rect(115, 105, 90, 90)}},
       {6, {Rect(10, 105, 90, 90), Rect(115, 105, 90, 90), Rect(220, 105, 90, 90)}},
       {2, {Rect(10, 10, 90, 90), Rect(110, 10, 90, 90)}},

@@ -95,6 +95,10 @@ TEST_F(WebViewBoundsTest, APagePastTheLimitFailsItsLoadAndOneAtItShowsWhole) {
     EXPECT_THAT(load(path), ElementsAre("start", tooLarge));
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->pageText(), "");
+    EXPECT_THAT(web->describePage(web->bounds()),
+                ElementsAre(std::string("\"") + WebView::kLoadFailedText + "\"",
+                            "\"(" + HttpClient::bodyTooLargeError(kPageLimit) + ")\""))
+        << "the player reads why, not a blank page";
   }
   for (const char* path : {"/at", "/gzip-at"}) {
     SCOPED_TRACE(path);

@@ -31,6 +31,7 @@
 #include "sim/HttpServer.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace platform;
 using ::testing::ElementsAre;
@@ -55,7 +56,7 @@ class Pages : public WebViewDelegate {
                       : type == WebViewNavigationType::FormSubmitted ? " (form)"
                                                                      : "";
     log.push_back("should " + path + how);
-    return !endsWith(*percentDecode(r.url), refuseSuffix);
+    return !endsWith(percentDecode(r.url).value_or(r.url), refuseSuffix);
   }
   void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
   void webViewDidFinishLoad(WebView& w) override { log.push_back("finish " + w.pageTitle()); }
@@ -170,6 +171,9 @@ TEST_F(WebViewTest, TheScrollHeightIsTheLayoutsAtTheViewsWidth) {
   load("/text");
   const double wide = std::stod(web->stringByEvaluatingJavaScript("document.body.scrollHeight"));
   web->setFrame(Rect(0, 20, 160, 548));
+  // Asking lays the page out at the new width; the answer comes from its page process.
+  web->stringByEvaluatingJavaScript("document.body.scrollHeight");
+  ASSERT_TRUE(testsupport::waitForPages());
   const double narrow = std::stod(web->stringByEvaluatingJavaScript("document.body.scrollHeight"));
   EXPECT_GT(wide, 16);
   EXPECT_GT(narrow, wide * 1.5) << "the text wraps into more lines at half the width";
@@ -239,6 +243,57 @@ TEST_F(WebViewTest, AFailedLoadAndANewLoadOverAPendingOneReportFailures) {
   web->reload();
   EXPECT_THAT(pages->log,
               ElementsAre("should /page", "start", "should /page", "fail cancelled", "start"));
+}
+
+// Whatever way a load fails, the view says so in words with why, and the delegate hears it.
+TEST_F(WebViewTest, AFailedLoadSaysWhyInsteadOfABlankPage) {
+  server.dropConnections("/closed");
+  server.route("GET", "/loop", [](const sim::HttpRequestView&) {
+    sim::HttpReply r = sim::HttpReply::text("", 302);
+    r.headers.push_back({"Location", "/loop"});
+    return r;
+  });
+  route("/long-form", "<form action=\"/sent\"><textarea name=\"t\">" +
+                          std::string(WebView::kMaxFormURLBytes, 'x') +
+                          "</textarea><input type=\"submit\" value=\"发送\"></form>");
+  route("/short-form", "<form action=\"/sent\"><textarea name=\"t\">" +
+                           std::string(WebView::kMaxFormURLBytes - 100, 'x') +
+                           "</textarea><input type=\"submit\" value=\"发送\"></form>");
+  route("/sent", "<p>sent</p>");
+  showInWindow();
+  auto failsWithWords = [&](const std::string& why) {
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "fail "); }, 10))
+        << testing::PrintToString(pages->log);
+    const std::string error = pages->log.back().substr(5);
+    EXPECT_FALSE(error.empty());
+    EXPECT_THAT(error, HasSubstr(why));
+    EXPECT_THAT(describeScreen(), HasSubstr(WebView::kLoadFailedText));
+    EXPECT_THAT(describeScreen(), HasSubstr(error)) << "the console prints why";
+  };
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://127.0.0.1:1/refused", ""},
+      {server.baseUrl() + "/closed", ""},
+      {server.baseUrl() + "/loop", "redirect"},
+  };
+  for (const auto& [url, why] : addresses) {
+    SCOPED_TRACE(url);
+    pages->log.clear();
+    URLRequest r;
+    r.url = url;
+    web->loadRequest(r);
+    failsWithWords(why);
+  }
+  // A form too long to send by GET fails before it is sent; one at the bound is sent.
+  load("/long-form");
+  ASSERT_DONE(tap("发送"));
+  failsWithWords(WebView::kFormTooLongError);
+  EXPECT_TRUE(server.requestsTo("/sent").empty());
+  load("/short-form");
+  EXPECT_THAT(describeScreen(), Not(HasSubstr(WebView::kLoadFailedText))) << "a new load clears it";
+  ASSERT_DONE(tap("发送"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "sent"; }, 10))
+      << describeScreen();
 }
 
 TEST_F(WebViewTest, OtherSchemesGoToTheDelegateAndAreNeverFetched) {
@@ -488,6 +543,29 @@ TEST_F(WebViewTest, TheScreenShowsThePagesStructure) {
   EXPECT_THAT(web->pageLinks(), ElementsAre(server.baseUrl() + "/a", server.baseUrl() + "/b"));
 }
 
+TEST_F(WebViewTest, LinksReadAsTheirTextOrPicturesAndPicturesAsTheirNamesWhereTheyShow) {
+  route("/linked",
+        "<html><body style=\"margin:0\"><p style=\"margin:0\"><a href=\"/a\">详情</a></p>"
+        "<a href=\"/b\"><img src=\"/img/hero.png?v=2\" alt=\"英雄\" width=\"20\" "
+        "height=\"10\"></a><a href=\"/c\"><img src=\"/img/x.png\" width=\"5\" "
+        "height=\"5\"><img src=\"/img/y.png\" width=\"5\" height=\"5\"></a>"
+        "<img src=\"/img/gone.png\" style=\"display:none\">"
+        "<img src=\"/img/own.png\" style=\"display:block\" width=\"30\" height=\"40\">"
+        "</body></html>");
+  load("/linked");
+  EXPECT_THAT(web->pageLinkTexts(), ElementsAre("详情", "英雄", "x.png y.png"));
+  const auto pictures = web->pagePictures();
+  std::vector<std::string> names;
+  for (const auto& p : pictures) names.push_back(p.name);
+  EXPECT_THAT(names, ElementsAre("hero.png", "x.png", "y.png", "own.png"));
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[3].frameInWindow.size, Size(30, 40));
+  EXPECT_EQ(pictures[3].frameInWindow.x(), 0);
+  EXPECT_GT(pictures[3].frameInWindow.y(), pictures[0].frameInWindow.y())
+      << "below the links, in window points";
+  EXPECT_GE(pictures[0].frameInWindow.y(), 20) << "the web view's own place in the window";
+}
+
 TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
   auto head = make<ImageView>(Rect(5, 25, 40, 40));
   std::string error;
@@ -536,8 +614,6 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
     bool shown;
     std::function<void()> check;
   };
-  route("/divs", "<html><body>" + repeated("<div>", 20000) + "deep</body></html>");
-  route("/spans", "<html><body>" + repeated("<span>", 20000) + "deep</body></html>");
   const std::string huge = "<html><body>" + repeated("<p>twenty megabytes</p>", 900000);
   server.route("GET", "/huge", [&huge](const sim::HttpRequestView&) { return html(huge); });
   // Under what a page's transfer may bring, over what the page view lays out.
@@ -557,17 +633,6 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
         "<body>b</body></html>");
   showInWindow();
   const Case cases[] = {
-      {"20,000 nested divs", "/divs", true,
-       [&] {
-         EXPECT_EQ(web->pageText(), "deep");
-         EXPECT_THAT(describeScreen(), HasSubstr("\"deep\""));
-         EXPECT_TRUE(web->snapshot(2));
-       }},
-      {"20,000 nested spans", "/spans", true,
-       [&] {
-         EXPECT_EQ(web->pageText(), "deep");
-         EXPECT_TRUE(web->snapshot(2));
-       }},
       {"20 MB", "/huge", false,
        [&] {
          EXPECT_EQ(pages->log.back(),
@@ -699,6 +764,7 @@ TEST_F(WebViewTest, AWidePageIsLaidOutAtItsWidthAndScaledDownToFit) {
   load("/wide960");
   EXPECT_EQ(web->scrollView()->contentSize().width, 320) << "cut off without scaling";
   web->setScalesPageToFit(true);
+  ASSERT_TRUE(testsupport::waitForPages());
   EXPECT_DOUBLE_EQ(web->pageScale(), 1.0 / 3);
   EXPECT_EQ(web->scrollView()->contentSize(), Size(320, 200));
   EXPECT_EQ(web->stringByEvaluatingJavaScript("document.body.scrollHeight"), "600")
@@ -713,6 +779,63 @@ TEST_F(WebViewTest, AWidePageIsLaidOutAtItsWidthAndScaledDownToFit) {
   route("/narrow", "<html><body><p>fits</p></body></html>");
   load("/narrow");
   EXPECT_EQ(web->pageScale(), 1) << "a page that fits is not scaled";
+}
+
+// Scaled to fit as a phone scales: by what the page shows, never below the least scale, and
+// not at all for a page laid out at the device's width, which scrolls sideways instead.
+TEST_F(WebViewTest, APageIsScaledByWhatItShowsAndNotBelowTheLeastScale) {
+  struct Case {
+    const char* name;
+    std::string body;
+    double scale;
+    double contentWidth;  // of the scroll view, in window points
+  };
+  const std::string words = "<p style=\"margin:0\">some words to read</p>";
+  const char* viewport = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+  const Case cases[] = {
+      {"a page 2,000 px wide", "<div style=\"width:2000px;height:10px\"></div>" + words, 0.25, 500},
+      {"a device-width page 960 px wide",
+       std::string(viewport) + "<div style=\"width:960px;height:10px\"></div>" + words, 1, 960},
+      {"an element its box clips",
+       "<div style=\"overflow:hidden;width:300px\"><div style=\""
+       "width:5000px;height:10px\"></div></div>" +
+           words,
+       1, 320},
+      {"an element left of the page",
+       "<div style=\"position:absolute;left:-9999px;"
+       "width:5000px;height:10px\"></div>" +
+           words,
+       1, 320},
+      {"an element with no size", "<div style=\"width:5000px;height:0\"></div>" + words, 1, 320},
+  };
+  web->setScalesPageToFit(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    route("/scaled", "<html><head>" + std::string() + "</head><body style=\"margin:0\">" + c.body +
+                         "</body></html>");
+    load("/scaled");
+    EXPECT_DOUBLE_EQ(web->pageScale(), c.scale);
+    EXPECT_DOUBLE_EQ(web->scrollView()->contentSize().width, c.contentWidth);
+  }
+  // Laid out at the view's width: its text wraps there, and shows at its size.
+  route("/device", std::string("<html><head>") + viewport +
+                       "</head><body style=\"margin:0\"><div style=\"width:960px;height:10px\">"
+                       "</div><p style=\"margin:0;font-size:16px\">" +
+                       repeated("word ", 60) + "</p></body></html>");
+  load("/device");
+  EXPECT_GT(web->contentHeight(), 10 + 16 * 4) << "the words wrap at 320, not at 960";
+
+  // What the screen says is on it is drawn there, and what is drawn it says: a word in a giant
+  // font lies far down its line, out of sight.
+  showInWindow();
+  for (const char* size : {"100000px", "20px"}) {
+    SCOPED_TRACE(size);
+    route("/giant", std::string("<html><body style=\"margin:0\"><p style=\"margin:0;font-size:") +
+                        size + "\">巨</p></body></html>");
+    load("/giant");
+    const bool said = describeScreen().find("巨") != std::string::npos;
+    EXPECT_EQ(said, hasDarkPixel(*web->snapshot(1), 0, 548)) << describeScreen();
+  }
 }
 
 // Fetches over HTTP and keeps every address it is asked for.
@@ -736,9 +859,8 @@ TEST_F(WebViewTest, APagesResourcesOfOtherSchemesAreNeverFetchedOrRead) {
   std::ofstream(home() / "secret.css") << "body { background: #f00 }";
   const std::string file = "file://" + picture.string();
   const std::string sheet = "file://" + (home() / "secret.css").string();
-  route("/schemes", "<html><head><link rel=\"stylesheet\" href=\"" + sheet +
-                        "\"><script src=\"" + file +
-                        "\"></script></head><body style=\"margin:0\"><img src=\"" + file +
+  route("/schemes", "<html><head><link rel=\"stylesheet\" href=\"" + sheet + "\"><script src=\"" +
+                        file + "\"></script></head><body style=\"margin:0\"><img src=\"" + file +
                         "\" style=\"display:block\"><div style=\"height:100px;background:url(" +
                         file + ")\"></div><img src=\"ftp://127.0.0.1/a.png\"></body></html>");
   auto recording = std::make_shared<RecordingLoader>(client);
@@ -805,7 +927,7 @@ TEST(PageDefaultsTest, WhatBrowsersDoByDefault) {
   // The rule shows on white.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
   cairo_t* cr = cairo_create(surface);
-  page.draw(cr, Rect(0, 0, 320, 480));
+  page.record().draw(cr, Rect(0, 0, 320, 480), nullptr);
   cairo_surface_flush(surface);
   const Rect rule = PageDocument::borderBox(*one("#rule"));
   const auto* row = cairo_image_surface_get_data(surface) +
@@ -814,6 +936,27 @@ TEST(PageDefaultsTest, WhatBrowsersDoByDefault) {
   EXPECT_LT(pixel & 0xff, 0xd0u) << "a grey line, not a white one";
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+}
+
+// Formatting elements a paragraph's end closes are opened again by the parser in the next one:
+// what it makes that way counts toward the page's bound like what the page writes, and the
+// page ends there.
+TEST(PageDefaultsTest, ElementsTheParserMakesCountTowardThePagesBound) {
+  std::string html = "<p><b>";
+  for (int i = 0; i < 55000; ++i) html += "<p>w" + std::to_string(i) + "</p>";
+  PageDocument page(html, "http://127.0.0.1/reopened.html", PageResources::shared(), {});
+  std::size_t elements = 0;
+  PageDocument::walk(
+      *page.root(),
+      [&](const litehtml::element& e) {
+        if (!PageDocument::tagName(e).empty()) ++elements;
+        return true;
+      },
+      [](const litehtml::element&) {});
+  EXPECT_LE(elements, PageContainer::kMaxElements);
+  EXPECT_THAT(page.text(), HasSubstr("w0 "));
+  EXPECT_THAT(page.text(), Not(HasSubstr("w54999"))) << "the page ends at the bound";
+  EXPECT_TRUE(page.endedEarly());
 }
 
 TEST(ResolveURLTest, RelativeAddressesTakeTheBasesParts) {

@@ -52,6 +52,13 @@ bool inTransition(const platform::ViewController& screen) {
   }
 }
 
+::testing::AssertionResult waitForPages(double seconds) {
+  auto& loop = platform::RunLoop::main();
+  if (loop.runUntil([&] { return !loop.awaitsReal(); }, seconds))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "still waiting after " << seconds << " s";
+}
+
 bool screensInTransition() {
   auto window = platform::Window::keyWindow();
   if (!window) return false;

@@ -13,6 +13,10 @@ namespace testsupport {
 // platform::expectOnScreen is for a text. Fails with the screen as it was when the wait gave up.
 ::testing::AssertionResult waitUntil(const std::function<bool()>& done, double seconds = 10);
 
+// Lets what is to come from outside the loop come: replies, and the answers of the web views'
+// page processes (a page laid out anew at a new width, or with its pictures).
+::testing::AssertionResult waitForPages(double seconds = 10);
+
 // Whether a push, pop, presentation or dismissal on the key window is still under way.
 bool screensInTransition();
 

@@ -293,6 +293,8 @@ TEST_F(ToolboxScreenTest, WebViewHeightIsThePagesNumber) {
   EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 0.0f);
   webView->loadHTMLString(
       "<html><body style=\"margin:0\"><div style=\"height:1234px\"></div></body></html>", "");
+  // Laid out by its page process.
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !webView->isLoading(); }, 10));
   EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 1234.0f);
 }
 

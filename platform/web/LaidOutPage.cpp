@@ -1,0 +1,269 @@
+#include "platform/web/LaidOutPage.h"
+
+#include "platform/web/PageWire.h"
+
+namespace platform {
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void encodeRects(WireWriter& out, const std::vector<Rect>& rects) {
+  out.u32(static_cast<std::uint32_t>(rects.size()));
+  for (const auto& r : rects) out.rect(r);
+}
+
+std::vector<Rect> decodeRects(WireReader& in) {
+  std::vector<Rect> rects(in.count(32));
+  for (auto& r : rects) r = in.rect();
+  return rects;
+}
+
+void encodePlaces(WireWriter& out, const std::vector<std::pair<std::string, double>>& places) {
+  out.u32(static_cast<std::uint32_t>(places.size()));
+  for (const auto& [name, top] : places) {
+    out.text(name);
+    out.f64(top);
+  }
+}
+
+std::vector<std::pair<std::string, double>> decodePlaces(WireReader& in) {
+  std::vector<std::pair<std::string, double>> places(in.count(12));
+  for (auto& [name, top] : places) {
+    name = in.text();
+    top = in.f64();
+  }
+  return places;
+}
+
+void encodeTexts(WireWriter& out, const std::vector<std::string>& texts) {
+  out.u32(static_cast<std::uint32_t>(texts.size()));
+  for (const auto& t : texts) out.text(t);
+}
+
+std::vector<std::string> decodeTexts(WireReader& in) {
+  std::vector<std::string> texts(in.count(4));
+  for (auto& t : texts) t = in.text();
+  return texts;
+}
+
+}  // namespace
+
+void LaidOutPage::encode(WireWriter& out) const {
+  out.f64(width);
+  out.f64(contentWidth);
+  out.f64(height);
+  out.f64(scale);
+  out.text(title);
+  out.text(baseURL);
+  out.text(text);
+  out.boolean(refresh.has_value());
+  if (refresh) {
+    out.f64(refresh->delay);
+    out.text(refresh->url);
+  }
+  out.u32(static_cast<std::uint32_t>(links.size()));
+  for (const auto& l : links) {
+    out.text(l.url);
+    out.text(l.text);
+    out.rect(l.box);
+    encodeRects(out, l.hits);
+  }
+  encodePlaces(out, ids);
+  encodePlaces(out, names);
+  out.u32(static_cast<std::uint32_t>(forms.size()));
+  for (const auto& f : forms) {
+    out.text(f.action);
+    out.text(f.method);
+  }
+  out.u32(static_cast<std::uint32_t>(fields.size()));
+  for (const auto& f : fields) {
+    for (const auto* t : {&f.kind, &f.name, &f.value, &f.label, &f.placeholder, &f.buttonText})
+      out.text(*t);
+    out.u32(static_cast<std::uint32_t>(f.form + 1));
+    out.boolean(f.disabled);
+    out.boolean(f.checked);
+    out.boolean(f.shown);
+    out.u32(static_cast<std::uint32_t>(f.selected));
+    out.f64(f.fontSize);
+    out.color(f.color);
+    out.rect(f.frame);
+    out.u32(static_cast<std::uint32_t>(f.options.size()));
+    for (const auto& [optionText, value] : f.options) {
+      out.text(optionText);
+      out.text(value);
+    }
+  }
+  out.u32(static_cast<std::uint32_t>(pictures.size()));
+  for (const auto& p : pictures) {
+    out.text(p.name);
+    out.rect(p.box);
+  }
+  out.u32(static_cast<std::uint32_t>(lines.size()));
+  for (const auto& line : lines) {
+    out.text(line.prefix);
+    out.rect(line.box);
+    out.u32(static_cast<std::uint32_t>(line.pieces.size()));
+    for (const auto& piece : line.pieces) {
+      out.u8(static_cast<std::uint8_t>(piece.kind));
+      out.text(piece.text);
+      // A text, a picture and a field show by their own box.
+      if (piece.kind == Piece::Kind::Text || piece.kind == Piece::Kind::Picture ||
+          piece.kind == Piece::Kind::Field)
+        out.box(piece.box);
+      if (piece.kind == Piece::Kind::Field) out.u32(piece.field);
+    }
+  }
+  drawing.encode(out);
+  encodeTexts(out, wantedPictures);
+  encodeTexts(out, wantedStyleSheets);
+}
+
+bool LaidOutPage::decode(WireReader& in) {
+  *this = LaidOutPage();
+  width = in.f64();
+  contentWidth = in.f64();
+  height = in.f64();
+  scale = in.f64();
+  title = in.text();
+  baseURL = in.text();
+  text = in.text();
+  if (in.boolean()) {
+    Refresh r;
+    r.delay = in.f64();
+    r.url = in.text();
+    refresh = r;
+  }
+  links.resize(in.count(44));
+  for (auto& l : links) {
+    l.url = in.text();
+    l.text = in.text();
+    l.box = in.rect();
+    l.hits = decodeRects(in);
+  }
+  ids = decodePlaces(in);
+  names = decodePlaces(in);
+  forms.resize(in.count(8));
+  for (auto& f : forms) {
+    f.action = in.text();
+    f.method = in.text();
+  }
+  fields.resize(in.count(83));
+  for (auto& f : fields) {
+    for (auto* t : {&f.kind, &f.name, &f.value, &f.label, &f.placeholder, &f.buttonText})
+      *t = in.text();
+    f.form = static_cast<int>(in.u32()) - 1;
+    f.disabled = in.boolean();
+    f.checked = in.boolean();
+    f.shown = in.boolean();
+    f.selected = static_cast<int>(in.u32());
+    f.fontSize = in.f64();
+    f.color = in.color();
+    f.frame = in.rect();
+    f.options.resize(in.count(8));
+    for (auto& [optionText, value] : f.options) {
+      optionText = in.text();
+      value = in.text();
+    }
+    if (f.form < -1 || f.form >= static_cast<int>(forms.size()) || f.selected < 0 ||
+        (f.selected > 0 && static_cast<std::size_t>(f.selected) >= f.options.size()))
+      in.fail();
+  }
+  pictures.resize(in.count(36));
+  for (auto& p : pictures) {
+    p.name = in.text();
+    p.box = in.rect();
+  }
+  lines.resize(in.count(40));
+  for (auto& line : lines) {
+    line.prefix = in.text();
+    line.box = in.rect();
+    line.pieces.resize(in.count(5));
+    for (auto& piece : line.pieces) {
+      const std::uint8_t kind = in.u8();
+      if (kind > static_cast<std::uint8_t>(Piece::Kind::CellEnd)) in.fail();
+      piece.kind = static_cast<Piece::Kind>(kind);
+      piece.text = in.text();
+      if (piece.kind == Piece::Kind::Text || piece.kind == Piece::Kind::Picture ||
+          piece.kind == Piece::Kind::Field)
+        piece.box = in.box();
+      if (piece.kind == Piece::Kind::Field) piece.field = in.u32();
+    }
+  }
+  drawing.decode(in);
+  wantedPictures = decodeTexts(in);
+  wantedStyleSheets = decodeTexts(in);
+  if (!in.ok() || !in.atEnd() || width < 0 || height < 0 || !(scale > 0) || scale > 1) {
+    *this = LaidOutPage();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> LaidOutPage::describe(
+    const Rect& visible, const std::function<std::string(std::size_t)>& field) const {
+  std::vector<std::string> out;
+  auto shows = [&](const Rect& box) { return !box.intersection(visible).isEmpty(); };
+  for (const auto& line : lines) {
+    if (!shows(line.box)) continue;
+    std::vector<std::string> pieces;
+    std::string run;
+    auto endRun = [&] {
+      auto b = run.find_first_not_of(' ');
+      if (b != std::string::npos)
+        pieces.push_back(quoted(run.substr(b, run.find_last_not_of(' ') - b + 1)));
+      run.clear();
+    };
+    auto piece = [&](const std::string& text) {
+      endRun();
+      if (!text.empty()) pieces.push_back(text);
+    };
+    for (const auto& p : line.pieces) {
+      switch (p.kind) {
+        case Piece::Kind::Text:
+          // What the page draws out of sight (a giant font's words far down its line) is not
+          // on screen, however much of its block is.
+          if (!p.box.isEmpty() && !shows(p.box)) break;
+          for (char c : p.text) {
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (!space)
+              run += c;
+            else if (!run.empty() && run.back() != ' ')
+              run += ' ';
+          }
+          break;
+        case Piece::Kind::Picture:
+          if (shows(p.box)) piece("picture " + p.text);
+          break;
+        case Piece::Kind::Field:
+          if (shows(p.box)) piece(field ? field(p.field) : std::string());
+          break;
+        case Piece::Kind::Link:
+          piece(p.text);
+          break;
+        case Piece::Kind::CellStart:
+          endRun();
+          if (!pieces.empty()) pieces.push_back("|");
+          break;
+        case Piece::Kind::CellEnd:
+          endRun();
+          break;
+      }
+    }
+    endRun();
+    if (pieces.empty()) continue;
+    std::string text = line.prefix;
+    for (std::size_t i = 0; i < pieces.size(); ++i) text += (i ? " " : "") + pieces[i];
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+std::optional<std::size_t> LaidOutPage::linkAt(Point p) const {
+  for (std::size_t i = links.size(); i-- > 0;)
+    for (const auto& box : links[i].hits)
+      if (box.contains(p)) return i;
+  return std::nullopt;
+}
+
+}  // namespace platform

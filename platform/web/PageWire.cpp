@@ -1,0 +1,141 @@
+#include "platform/web/PageWire.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+static_assert(std::endian::native == std::endian::little, "the wire is little endian");
+
+void WireWriter::u32(std::uint32_t v) {
+  char b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  bytes_.append(b, sizeof b);
+}
+
+void WireWriter::f64(double v) {
+  char b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  bytes_.append(b, sizeof b);
+}
+
+void WireWriter::f32(float v) {
+  char b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  bytes_.append(b, sizeof b);
+}
+
+void WireWriter::box(const Rect& r) {
+  f64(r.x());
+  f64(r.y());
+  f32(static_cast<float>(r.width()));
+  f32(static_cast<float>(r.height()));
+}
+
+void WireWriter::text(std::string_view v) {
+  u32(static_cast<std::uint32_t>(v.size()));
+  bytes_.append(v);
+}
+
+void WireWriter::rect(const Rect& r) {
+  f64(r.x());
+  f64(r.y());
+  f64(r.width());
+  f64(r.height());
+}
+
+void WireWriter::color(const Color& c) {
+  // Eight bits a component, as pages give their colours.
+  std::uint32_t argb = 0;
+  for (double v : {c.a, c.r, c.g, c.b})
+    argb = (argb << 8) | static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  u32(argb);
+}
+
+std::string WireWriter::frame() const {
+  WireWriter header;
+  header.u32(static_cast<std::uint32_t>(bytes_.size()));
+  return header.bytes_ + bytes_;
+}
+
+bool WireReader::take(std::size_t n) {
+  if (!ok_ || bytes_.size() - at_ < n) {
+    ok_ = false;
+    return false;
+  }
+  return true;
+}
+
+std::uint8_t WireReader::u8() {
+  if (!take(1)) return 0;
+  return static_cast<std::uint8_t>(bytes_[at_++]);
+}
+
+std::uint32_t WireReader::u32() {
+  if (!take(4)) return 0;
+  std::uint32_t v;
+  std::memcpy(&v, bytes_.data() + at_, sizeof v);
+  at_ += sizeof v;
+  return v;
+}
+
+double WireReader::f64() {
+  if (!take(8)) return 0;
+  double v;
+  std::memcpy(&v, bytes_.data() + at_, sizeof v);
+  at_ += sizeof v;
+  // A number that is none would poison every comparison made with it.
+  return std::isfinite(v) ? v : 0;
+}
+
+float WireReader::f32() {
+  if (!take(4)) return 0;
+  float v;
+  std::memcpy(&v, bytes_.data() + at_, sizeof v);
+  at_ += sizeof v;
+  return std::isfinite(v) ? v : 0;
+}
+
+Rect WireReader::box() {
+  const double x = f64(), y = f64(), w = f32(), h = f32();
+  return Rect(x, y, w, h);
+}
+
+std::string WireReader::text() {
+  const std::uint32_t n = u32();
+  if (!take(n)) return {};
+  std::string v(bytes_.substr(at_, n));
+  at_ += n;
+  return v;
+}
+
+Rect WireReader::rect() {
+  const double x = f64(), y = f64(), w = f64(), h = f64();
+  return Rect(x, y, w, h);
+}
+
+Color WireReader::color() {
+  const std::uint32_t argb = u32();
+  return Color::rgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, (argb >> 24) / 255.0);
+}
+
+std::uint32_t WireReader::count(std::size_t minimumBytes) {
+  const std::uint32_t n = u32();
+  if (!ok_) return 0;
+  if (minimumBytes > 0 && n > (bytes_.size() - at_) / minimumBytes) {
+    ok_ = false;
+    return 0;
+  }
+  return n;
+}
+
+std::uint32_t frameLength(const char header[4]) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(header[i])) << (8 * i);
+  return v;
+}
+
+}  // namespace platform
