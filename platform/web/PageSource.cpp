@@ -149,6 +149,15 @@ void appendBoundedStyle(std::string& out, std::string_view css) {
       // A name, a hash or an at-keyword: digits inside it are no number.
       std::size_t j = i + 1;
       while (j < n && isNameByte(css[j])) ++j;
+      // So are those of an address written without quotes.
+      if (j < n && css[j] == '(' && asciiLowered(css.substr(i, j - i)) == "url") {
+        std::size_t k = j + 1;
+        while (k < n && isHtmlSpace(css[k])) ++k;
+        if (k < n && css[k] != '"' && css[k] != '\'') {
+          const auto close = css.find(')', k);
+          j = close == std::string_view::npos ? n : close + 1;
+        }
+      }
       out.append(css.substr(i, j - i));
       i = j;
     } else if (isAsciiDigit(c) || ((c == '.' || c == '+' || c == '-') && i + 1 < n &&
@@ -258,15 +267,21 @@ class DepthModel {
     if (t.empty()) return;
     reopenFormatting();
     out_.append(t);
+    if (t.find_first_not_of(" \t\n\r\f") != std::string_view::npos) hadText_ = true;
   }
 
   // A start tag `raw` (as written) named `name`; raw-text elements come with their content.
   void startTag(const std::string& name, std::string_view raw, std::string_view rawText,
                 bool rawTextClosed) {
     const unsigned flags = tagFlags(name);
-    if (name == "html" || name == "body" || name == "head" || name == "frameset") {
+    if (name == "html" || name == "body" || name == "head") {
       out_.append(raw);
       return;
+    }
+    if (name == "frameset") {
+      // Framesets nest in one another, and the first stands for the body: one after the
+      // page's text or inside another element is dropped (no frame shows here).
+      if (stack_.empty() ? hadText_ : stack_.back().name != "frameset") return;
     }
     // Start tags that close others first.
     const Entry* top = stack_.empty() ? nullptr : &stack_.back();
@@ -279,6 +294,10 @@ class DepthModel {
     if ((name == "dd" || name == "dt") && top && top->definition >= 0) closeTo(top->definition);
     if ((name == "option" || name == "optgroup") && top && top->name == "option")
       closeTo(stack_.size() - 1);
+    // A table started in a table's body, not in one of its cells, closes that table first.
+    if (name == "table" && top && top->table > top->cell)
+      closeTo(static_cast<std::size_t>(top->table));
+    top = stack_.empty() ? nullptr : &stack_.back();
     if (name == "a" && top) {
       // A link inside an open link closes it (unless a cell or the like stands between).
       const int a = topmost("a");
@@ -319,7 +338,8 @@ class DepthModel {
         closeTo(static_cast<std::size_t>(table), true);
       }
     }
-    if (!(flags & kRawText) && !implied) reopenFormatting();
+    // The parser reopens them before text and inline elements; blocks and tables come first.
+    if (!(flags & (kRawText | kClosesP)) && name != "table" && !implied) reopenFormatting();
     if (++elements_ > PageSource::kMaxElements) {
       ended_ = true;
       return;
@@ -338,8 +358,9 @@ class DepthModel {
       if (rawTextClosed) out_ += "</" + name + ">";
       return;
     }
-    for (int i = 0; i < impliedRows; ++i) push(i == 0 && impliedRows == 2 ? "tbody" : "tr", true);
-    if (depth_ + reopen_.size() + kImpliedDepth >= PageSource::kMaxDepth) {
+    for (int i = 0; i < impliedRows; ++i)
+      push(i == 0 && (impliedRows == 2 || name == "tr") ? "tbody" : "tr", true);
+    if (depth_ + reopen_.size() + kImpliedDepth + kRoomInside >= PageSource::kMaxDepth) {
       // Beside the deepest element, not inside it.
       out_.append(raw);
       out_ += "</" + name + ">";
@@ -352,7 +373,11 @@ class DepthModel {
 
   void endTag(const std::string& name, std::string_view raw) {
     const unsigned flags = tagFlags(name);
-    const int at = topmost(name);
+    int at = topmost(name);
+    // Any heading's end tag closes the innermost heading.
+    if (flags & kHeading)
+      for (const char* heading : {"h1", "h2", "h3", "h4", "h5", "h6"})
+        at = std::max(at, topmost(heading));
     const Entry* top = stack_.empty() ? nullptr : &stack_.back();
     if (at < 0 || !top) {
       if (flags & kFormatting) {
@@ -367,17 +392,19 @@ class DepthModel {
     bool closes = false;
     if (name == "p") {
       closes = top->pInButtonScope == at;
+    } else if (name == "template") {
+      closes = true;  // whatever stands above it
     } else if (name == "li") {
       closes = top->listScopeLi == at;
     } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
                name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
-      closes = top->tableScope < at;
+      closes = top->tableScope <= at;
     } else if (flags & kFormatting) {
       // Closed at once when nothing special stands above it; else the parser moves it and
       // the depth stays as it was.
       closes = top->special < at;
     } else if (flags & kSpecial) {
-      closes = top->scope < at;
+      closes = top->scope <= at;
     } else {
       closes = top->special < at;
     }
@@ -390,6 +417,9 @@ class DepthModel {
  private:
   // html and body around everything.
   static constexpr std::size_t kImpliedDepth = 2;
+  // What the parser still puts inside the deepest element: a leaf (or an element put beside),
+  // or a cell with the row group and row it implies.
+  static constexpr std::size_t kRoomInside = 3;
   // Formatting elements waiting to be reopened beyond this are closed where they stand.
   static constexpr std::size_t kMaxReopened = 32;
 
@@ -400,7 +430,7 @@ class DepthModel {
     // parser's scope checks find them.
     int special = -1, scope = -1, tableScope = -1, marker = -1;
     int pInButtonScope = -1, listItem = -1, listScopeLi = -1, definition = -1;
-    int table = -1, rowGroup = -1, row = -1;
+    int table = -1, rowGroup = -1, row = -1, cell = -1;
   };
 
   int topmost(const std::string& name) const {
@@ -442,6 +472,7 @@ class DepthModel {
       e.row = -1;
     }
     if (name == "tr") e.row = self;
+    if (name == "td" || name == "th" || name == "caption") e.cell = self;
     stack_.push_back(std::move(e));
     positions_[name].push_back(self);
     if (live) ++depth_;
@@ -479,6 +510,7 @@ class DepthModel {
   std::size_t depth_ = 0;
   std::size_t elements_ = 0;
   bool ended_ = false;
+  bool hadText_ = false;
 };
 
 // The end of a tag that starts at `from` (just after its name): the index after its '>', or
