@@ -321,8 +321,10 @@ std::vector<std::string> namesOnScreen() {
     if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));
-    if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
+    if (auto* web = dynamic_cast<const platform::WebView*>(view.get())) {
       for (auto& text : platform::webLinkTexts(*web)) names.insert(std::move(text));
+      for (auto& picture : web->pagePictures()) names.insert(std::move(picture.name));
+    }
     if (auto picture = platform::ScreenScan::pictureOf(*view))
       if (const auto* said = platform::pictureText(picture->name()))
         for (const auto& word : said->words) names.insert(word.text);

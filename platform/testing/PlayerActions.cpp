@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -308,6 +308,8 @@ struct Named {
   std::optional<std::size_t> link = std::nullopt;
   // Where in `view` words drawn in its picture show.
   std::optional<Point> at = std::nullopt;
+  // A picture of the web page `view`, by its place in pagePictures().
+  std::optional<std::size_t> picture = std::nullopt;
 };
 
 // The point of the view where its picture shows `words`, if it does.
@@ -348,6 +350,12 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
     const auto texts = webLinkTexts(*web);
     for (std::size_t i = 0; i < texts.size(); ++i)
       if (texts[i] == target) return Named{web, -1, i};
+  }
+  // A picture of a web page by the name the screen gives it.
+  for (auto& web : findViewsOfClass<WebView>()) {
+    const auto pictures = web->pagePictures();
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      if (pictures[i].name == target) return Named{web, -1, std::nullopt, std::nullopt, i};
   }
   return std::nullopt;
 }
@@ -411,19 +419,38 @@ ActionResult notNamed(const std::string& target) {
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
-// A tap on link `index` of the web page, scrolled to first when it lies further down.
-ActionResult tapLink(WebView& web, std::size_t index) {
-  auto frame = web.linkFrameInWindow(index);
-  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+// A tap on what `frameOf` places on the web page (window points), scrolled to first when it
+// lies further down.
+ActionResult tapOnPage(WebView& web, const std::function<std::optional<Rect>()>& frameOf,
+                       const std::string& missing) {
+  auto frame = frameOf();
+  if (!frame) return ActionResult::fail(missing);
   // From inside the page's own scroll view out, through any that hold the web view.
   const auto& pageScroll = web.scrollView();
   View& inside = pageScroll && !pageScroll->subviews().empty()
                      ? static_cast<View&>(*pageScroll->subviews().front())
                      : static_cast<View&>(web);
   scrollRectIntoView(inside, *frame);
-  frame = web.linkFrameInWindow(index);
-  if (!frame) return ActionResult::fail("the page has no link " + std::to_string(index));
+  frame = frameOf();
+  if (!frame) return ActionResult::fail(missing);
   return tapAt(web, web.convertPointFromWindow(frame->center()));
+}
+
+ActionResult tapLink(WebView& web, std::size_t index) {
+  return tapOnPage(
+      web, [&] { return web.linkFrameInWindow(index); },
+      "the page has no link " + std::to_string(index));
+}
+
+ActionResult tapPagePicture(WebView& web, std::size_t index) {
+  return tapOnPage(
+      web,
+      [&]() -> std::optional<Rect> {
+        const auto pictures = web.pagePictures();
+        if (index >= pictures.size()) return std::nullopt;
+        return pictures[index].frameInWindow;
+      },
+      "the page no longer shows that picture");
 }
 
 // A tap where a picture shows the words named; `reached` says what took it when that is not
@@ -437,6 +464,7 @@ ActionResult tapWords(View& view, Point at) {
 
 ActionResult tapNamedView(const Named& named) {
   if (named.link) return tapLink(static_cast<WebView&>(*named.view), *named.link);
+  if (named.picture) return tapPagePicture(static_cast<WebView&>(*named.view), *named.picture);
   if (named.at) return tapWords(*named.view, *named.at);
   if (named.segment >= 0)
     return tapSegment(static_cast<SegmentedControl&>(*named.view), named.segment);
@@ -459,7 +487,8 @@ ActionResult tapNamed(const std::string& target) {
   auto named = findNamed(*w, target);
   if (!named && revealWebField(target)) named = findNamed(*w, target);
   if (!named) return notNamed(target);
-  if (named->segment >= 0 || named->link || named->at) return tapNamedView(*named);
+  if (named->segment >= 0 || named->link || named->at || named->picture)
+    return tapNamedView(*named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
   if (!control) return tapView(*named->view);
@@ -830,20 +859,7 @@ ActionResult scrollToText(const std::string& text) {
            : ""));
 }
 
-std::vector<std::string> webLinkTexts(const WebView& web) {
-  // The whole page, wherever it stands in the window.
-  constexpr double kEverywhere = 1e9;
-  const auto lines =
-      web.describePage(Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere));
-  std::vector<std::string> texts(web.pageLinks().size());
-  static const std::regex link(R"re(link ([0-9]+) ("(.*?)"(?= \| |$| )|picture [^ ]+))re");
-  for (const auto& line : lines)
-    for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it) {
-      const auto index = static_cast<std::size_t>(std::stoul((*it)[1].str()));
-      if (index < texts.size()) texts[index] = (*it)[3].matched ? (*it)[3].str() : (*it)[2].str();
-    }
-  return texts;
-}
+std::vector<std::string> webLinkTexts(const WebView& web) { return web.pageLinkTexts(); }
 
 ActionResult page(int index) {
   auto sv = firstOnScreen<ScrollView>([](ScrollView& s) { return s.isPagingEnabled(); });

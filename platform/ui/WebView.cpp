@@ -857,7 +857,9 @@ double WebView::pageBelow(const Rect& visible) const {
 
 std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
   if (!page_ || index >= page_->links.size()) return std::nullopt;
-  return pageView_->convertRectToWindow(page_->links[index].box);
+  // Where a tap follows it: an inline link that holds only a picture has an empty box of its own.
+  const auto& link = page_->links[index];
+  return pageView_->convertRectToWindow(link.hits.empty() ? link.box : link.hits.front());
 }
 
 }  // namespace platform

@@ -856,6 +856,26 @@ TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
   EXPECT_EQ(run("scroll sideways"), "usage: scroll down|up|top|to TEXT\n");
 }
 
+// A picture of a web page is tapped by the name the screen gives it, and a link that holds only
+// a picture by its alt text, each scrolled to first.
+TEST_F(ConsoleTest, AWebPagePictureIsTappedByItsName) {
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 400));
+  platform::Window::keyWindow()->addSubview(web);
+  for (const char* name : {"player.png", "头像"}) {
+    SCOPED_TRACE(name);
+    web->loadHTMLString(
+        "<html><body style=\"margin:0\"><div style=\"height:1500px\">top</div>"
+        "<a href=\"http://127.0.0.1:1/hero\"><img src=\"player.png\" alt=\"头像\" "
+        "width=\"40\" height=\"40\"></a></body></html>",
+        "http://127.0.0.1:1/page.html");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_THAT(console.completions("tap ", "play"), ElementsAre("player.png"));
+    const std::string tapped = run(std::string("tap ") + name);
+    EXPECT_EQ(web->request().url, "http://127.0.0.1:1/hero") << tapped;
+  }
+  EXPECT_THAT(run("tap nobody.png"), StartsWith("failed: nothing with the text \"nobody.png\""));
+}
+
 // A picture with words drawn in it is named by them on screen and tapped where they show: a
 // two-sided switch drawn as one picture, with a clear button over each half.
 TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {

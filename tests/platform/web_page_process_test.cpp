@@ -281,6 +281,10 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     EXPECT_THAT(page->events->log.back(), HasSubstr("page process: ")) << "it says why";
   }
   EXPECT_LT(peakResident() - before, 50L << 20) << "the app's own memory";
+  // For the record (--gtest_output=xml): how long, how much, and what the player saw.
+  RecordProperty("seconds", std::to_string(settled));
+  RecordProperty("app_memory_growth_kb", std::to_string((peakResident() - before) >> 10));
+  RecordProperty("outcome", fails ? page->events->log.back() : std::string("shows"));
   page.reset();
   EXPECT_TRUE(until([] { return pageProcesses().empty(); }, 5)) << "no page process is left";
 }
