@@ -65,6 +65,9 @@ std::vector<std::string> childEnvironment() {
     for (const char* k : kKept) keep = keep || name == k;
     if (keep) env.push_back(entry);
   }
+  // Each page's process is new, and a third of a first page's time went to faulting its heap in
+  // 4 KB at a time: its heap takes huge pages where the kernel offers them on request.
+  env.push_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
   return env;
 }
 
