@@ -7,12 +7,6 @@
 //
 //   build/bench/picture_memory_bench
 //   VARSK_BOX_BIN=/other/varsk-box build/bench/picture_memory_bench   (another build's app)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ChildRun.h"
 #include "bench/MakerSimChild.h"
 #include "sim/SimAccounts.h"
 #include "tests/platform/graphics_pictures.h"
@@ -71,37 +66,15 @@ void writeScript(const fs::path& file) {
                          "quit\n";
 }
 
-struct Run {
-  double peakMiB = 0;
-  bool ok = false;
-};
+using Run = bench::ChildRun;
 
 Run runConsole(const fs::path& home, const std::string& simPorts, const fs::path& script) {
   fs::remove_all(home);
   fs::create_directories(home);
-  std::vector<std::string> args = {consoleProgram(), "--home",       home.string(),
-                                   "--sim-ports",    simPorts,       "--fast-clock",
-                                   "--script",       script.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // The shots go where the script names them: into the sandbox.
-  posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  Run run;
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  return bench::runQuietly({consoleProgram(), "--home", home.string(), "--sim-ports", simPorts,
+                            "--fast-clock", "--script", script.string()},
+                           home);
 }
 
 void BM_PeakWithHugePictures(benchmark::State& state) {

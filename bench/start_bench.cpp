@@ -14,14 +14,7 @@
 //
 //   build/bench/start_bench
 //   VARSK_BOX_BIN=/other/varsk-box build/bench/start_bench   (another build, the same sandboxes)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +25,7 @@
 
 #include "app/database/FMDBTool.h"
 #include "bench/ChatScreenBench.h"
+#include "bench/ChildRun.h"
 #include "bench/MakerSimChild.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Sandbox.h"
@@ -56,38 +50,13 @@ void makeSandbox(const std::filesystem::path& home, int messages) {
   bench::ChatScreenBench::storeConversation(file, bench::ChatScreenBench::kPartner, messages);
 }
 
-struct Run {
-  double cpuSeconds = 0;
-  double wallSeconds = 0;
-  bool ok = false;
-};
+using Run = bench::ChildRun;
 
 // The console started on `home`, quit at once after its first screen.
 Run startAndQuit(const std::filesystem::path& home, const std::string& simPorts,
                  const std::filesystem::path& script) {
-  std::vector<std::string> args = {consoleProgram(), "--home",   home.string(),  "--sim-ports",
-                                   simPorts,         "--script", script.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  Run run;
-  pid_t pid = -1;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  return bench::runQuietly({consoleProgram(), "--home", home.string(), "--sim-ports", simPorts,
+                            "--script", script.string()});
 }
 
 struct Home {

@@ -83,34 +83,40 @@ std::string grouped(std::size_t count) {
 
 std::string charactersSaid(std::size_t count) { return " (" + grouped(count) + " characters)"; }
 
-}  // namespace
-
-std::optional<std::size_t> notUtf8At(std::string_view text) {
+// Calls `each(start, length, c)` for each character of `text` in turn, c < 0 for bytes that
+// make none, until it returns false.
+template <class Each>
+void forEachCharacter(std::string_view text, Each each) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   for (int32_t at = 0; at < length;) {
     const int32_t start = at;
     UChar32 c;
     U8_NEXT(bytes, at, length, c);
-    if (c < 0) return static_cast<std::size_t>(start);
+    if (!each(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start), c)) return;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> notUtf8At(std::string_view text) {
+  std::optional<std::size_t> bad;
+  forEachCharacter(text, [&](std::size_t start, std::size_t, UChar32 c) {
+    if (c < 0) bad = start;
+    return c >= 0;
+  });
+  return bad;
 }
 
 std::string withBadBytesShown(std::string_view text) {
   std::string out;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t at = 0; at < length;) {
-    const int32_t start = at;
-    UChar32 c;
-    U8_NEXT(bytes, at, length, c);
+  forEachCharacter(text, [&](std::size_t start, std::size_t length, UChar32 c) {
     if (c < 0)
       out += "\xEF\xBF\xBD";
     else
-      out.append(
-          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
-  }
+      out.append(text.substr(start, length));
+    return true;
+  });
   return out;
 }
 

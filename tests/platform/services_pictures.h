@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/graphics/Image.h"
+#include "tests/platform/graphics_pictures.h"
 
 namespace servicetest {
 
@@ -50,36 +51,13 @@ inline int drawQr(platform::PixelBuffer& pixels, const std::string& text, int x,
 
 // Opaque pixels as PNG bytes.
 inline std::string encodePng(const platform::PixelBuffer& pixels) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t length) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
-      },
-      nullptr);
-  png_set_IHDR(png, info, pixels.width, pixels.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::string row(static_cast<std::size_t>(pixels.width) * 3, '\0');
-  for (int y = 0; y < pixels.height; ++y) {
-    for (int x = 0; x < pixels.width; ++x) {
-      std::uint32_t argb;
-      std::memcpy(&argb, &pixels.data[static_cast<std::size_t>(y) * pixels.stride + x * 4], 4);
-      row[x * 3] = static_cast<char>((argb >> 16) & 0xff);
-      row[x * 3 + 1] = static_cast<char>((argb >> 8) & 0xff);
-      row[x * 3 + 2] = static_cast<char>(argb & 0xff);
-    }
-    png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return graphicstest::pngOf(pixels.width, pixels.height, PNG_COLOR_TYPE_RGB, 8, [&](int x, int y) {
+    std::uint32_t argb;
+    std::memcpy(&argb, &pixels.data[static_cast<std::size_t>(y) * pixels.stride + x * 4], 4);
+    return graphicstest::Rgba{static_cast<std::uint8_t>(argb >> 16),
+                              static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb),
+                              0xff};
+  });
 }
 
 inline std::string smallPng(std::uint32_t argb = 0xff3366cc) {
