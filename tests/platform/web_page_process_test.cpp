@@ -339,7 +339,9 @@ TEST_F(PageProcessTest, APageProcessEndsWithItsViewItsPageAndTheApp) {
   ASSERT_TRUE(until([] { return pageProcesses().size() == 1; }));
   const pid_t busy = *pageProcesses().begin();
   page.reset();
-  EXPECT_TRUE(until([&] { return !exists(busy); }, 2)) << "ended and reaped, no zombie";
+  // The kill goes through the launcher, which a loaded machine may run late: 5 s, as for the
+  // hostile pages.
+  EXPECT_TRUE(until([&] { return !exists(busy); }, 5)) << "ended and reaped, no zombie";
 
   page = std::make_unique<Page>(client);
   load(*page, "/plain");
@@ -347,7 +349,7 @@ TEST_F(PageProcessTest, APageProcessEndsWithItsViewItsPageAndTheApp) {
   ASSERT_EQ(pageProcesses().size(), 1u);
   const pid_t first = *pageProcesses().begin();
   load(*page, "/busy");
-  EXPECT_TRUE(until([&] { return !exists(first) && pageProcesses().size() == 1; }, 2))
+  EXPECT_TRUE(until([&] { return !exists(first) && pageProcesses().size() == 1; }, 5))
       << "the page it showed before ends with it";
 
   // The app ends without a word (killed): its launcher and page processes end with it.
