@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -370,6 +371,7 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
   AnswerHandler answered;
   FailureHandler failed;
   pid_t pid = 0;
+  int handle = -1;  // a pidfd of the process, once it started
   std::optional<Socket> socket;
   std::optional<asio::steady_timer> deadline{std::in_place, RunLoop::main().io()};
   std::optional<asio::steady_timer> endingWait{std::in_place, RunLoop::main().io()};
@@ -385,6 +387,10 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
   ScopedTimer busy;
 
   PageLauncher& launcher() { return PageLauncher::of(RunLoop::main().io()); }
+
+  ~Core() override {
+    if (handle >= 0) ::close(handle);
+  }
 
   // The loop goes (a test throws it away): its sockets and timers go first, and the process
   // with its launcher.
@@ -403,8 +409,9 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     launcher().start([weak = weak_from_this()](int fd, pid_t child, const std::string& error) {
       auto self = weak.lock();
       if (!self || self->done) {
+        // Its view went before it started: it goes at once.
         if (fd >= 0) ::close(fd);
-        if (self && child > 0) self->launcher().kill(child);
+        if (child > 0) PageLauncher::of(RunLoop::main().io()).kill(child);
         return;
       }
       if (fd < 0) {
@@ -417,6 +424,8 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
 
   void attach(int fd, pid_t child) {
     pid = child;
+    // Held to end it without waiting on the launcher, which a busy machine may run late.
+    handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     launcher().watch(pid, [weak = weak_from_this()](int status) {
       if (auto self = weak.lock()) self->ended(status);
     });
@@ -600,6 +609,11 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     realWait.reset();
     busy.reset();
     closeSocket();
+    if (handle >= 0) {
+      ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+      ::close(handle);
+      handle = -1;
+    }
     if (pid > 0) {
       launcher().forget(pid);
       launcher().kill(pid);
