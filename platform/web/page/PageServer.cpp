@@ -128,10 +128,10 @@ void allowCpu(double seconds) {
     return ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) == 0;
   }();
   if (!made) return;
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(seconds);
-  spec.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-  ::timer_settime(timer, 0, &spec, nullptr);
+  itimerspec budget{};
+  budget.it_value.tv_sec = static_cast<time_t>(seconds);
+  budget.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+  ::timer_settime(timer, 0, &budget, nullptr);
 }
 
 }  // namespace
