@@ -322,7 +322,7 @@ std::vector<std::string> namesOnScreen() {
       for (int i = 0; i < segments->numberOfSegments(); ++i)
         names.insert(segments->titleForSegment(i));
     if (auto* web = dynamic_cast<const platform::WebView*>(view.get())) {
-      for (auto& text : platform::webLinkTexts(*web)) names.insert(std::move(text));
+      for (auto& text : web->pageLinkTexts()) names.insert(std::move(text));
       for (auto& picture : web->pagePictures()) names.insert(std::move(picture.name));
     }
     if (auto picture = platform::ScreenScan::pictureOf(*view))

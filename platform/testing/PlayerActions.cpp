@@ -347,7 +347,7 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
   if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
   // A link of a web page by its words, as a field of it is by its label.
   for (auto& web : findViewsOfClass<WebView>()) {
-    const auto texts = webLinkTexts(*web);
+    const auto texts = web->pageLinkTexts();
     for (std::size_t i = 0; i < texts.size(); ++i)
       if (texts[i] == target) return Named{web, -1, i};
   }
@@ -858,8 +858,6 @@ ActionResult scrollToText(const std::string& text) {
            ? " (looked through its first " + std::to_string(kMostScreenfuls) + " screenfuls)"
            : ""));
 }
-
-std::vector<std::string> webLinkTexts(const WebView& web) { return web.pageLinkTexts(); }
 
 ActionResult page(int index) {
   auto sv = firstOnScreen<ScrollView>([](ScrollView& s) { return s.isPagingEnabled(); });

@@ -85,9 +85,6 @@ ActionResult scrollScreen(ScrollMove move);
 // shows it): on down from where it is, then down from its top. Fails, back where it was, when
 // the text shows nowhere in it.
 ActionResult scrollToText(const std::string& text);
-// The text of each link of a web page (as describePage() gives it: its words, or "picture
-// NAME" for a picture that is a link), in the order of pageLinks().
-std::vector<std::string> webLinkTexts(const WebView& web);
 // Drags the first paging scroll view to page `index` (from 0).
 ActionResult page(int index);
 // Pulls the first scroll view with a pull-to-refresh header down until it refreshes.
