@@ -31,6 +31,9 @@ constexpr const char* kHost = "127.0.0.1";
 // The narrowest phone the app runs on, and the height its web pages show in under the bars.
 constexpr int kWidth = 320;
 constexpr int kScreenHeight = 455;
+// The news page's web view under its bar on a 568-point phone: it does not scroll, so an article
+// meant to be read there whole fits it.
+constexpr int kNewsViewHeight = 504;
 
 sim::HttpRequestView get(const std::string& pathAndQuery) {
   sim::HttpRequestView request;
@@ -177,6 +180,7 @@ TEST_F(SimWebPagesTest, TheMemoirAndThePasswordRetrievalFitThePhoneUnstretched) 
 
 TEST_F(SimWebPagesTest, EachNewsArticleHasABodyOfItsOwnAndFitsThePhone) {
   std::set<std::string> bodies;
+  std::vector<long long> longOnes;
   const auto ids = newsIds();
   ASSERT_FALSE(ids.empty());
   for (long long id : ids) {
@@ -190,7 +194,10 @@ TEST_F(SimWebPagesTest, EachNewsArticleHasABodyOfItsOwnAndFitsThePhone) {
     EXPECT_TRUE(bodies.insert(body).second) << "the same body as another article's";
     LaidOut laidOut(host_, html, articlePath(id));
     expectNothingStretchedOrOverflowing(laidOut);
+    if (laidOut.document().height() > kNewsViewHeight) longOnes.push_back(id);
   }
+  EXPECT_EQ(longOnes.size(), 1u) << "one long article; the others read whole in the news page: "
+                                 << ::testing::PrintToString(longOnes);
 }
 
 // One article reads on for several screens, with a picture in its middle and a link at its end.
