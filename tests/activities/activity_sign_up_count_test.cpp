@@ -15,8 +15,8 @@ using ::testing::HasSubstr;
 using varsk::ActivityDetailVC;
 using varsk::ActivityListVC;
 
-// The player's own sign-up and cancel show in the activity's head count once its pages are
-// opened again: the list's card and the detail page's figure.
+// The player's own sign-up and cancel show in the activity's head count: on the detail page at
+// once, and on the list's card and the detail page when they are opened again.
 class ActivitySignUpCount : public welfaretest::WelfareTest {
  protected:
   void SetUp() override {
@@ -51,6 +51,7 @@ TEST_F(ActivitySignUpCount, ASignUpCountsAndACancelUncounts) {
   EXPECT_THAT(screen(), HasSubstr("\"报名人数：6/20人\""));
   ASSERT_TRUE(platform::tap(ActivityDetailVC::kSignUpTitle));
   ASSERT_TRUE(platform::expectOnScreen("\"报名成功\""));
+  EXPECT_THAT(screen(), HasSubstr("\"报名人数：7/20人\""));
   advance(2.5);
   backToTheStart();
 
@@ -60,6 +61,7 @@ TEST_F(ActivitySignUpCount, ASignUpCountsAndACancelUncounts) {
   ASSERT_TRUE(platform::tap(ActivityDetailVC::kCancelTitle));
   ASSERT_TRUE(platform::answerAlert("确定"));
   ASSERT_TRUE(platform::expectOnScreen("\"取消操作成功\""));
+  EXPECT_THAT(screen(), HasSubstr("\"报名人数：6/20人\""));
   advance(2.5);
   backToTheStart();
 
