@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Files.h"
@@ -38,6 +40,9 @@ struct ItemFields {
 };
 constexpr ItemFields kNewsFields{"news.json",   "id",      "name",         "News_Title",
                                  "Category_Id", "AddDate", "news_titlePic"};
+// The news articles' bodies, by the item's id, and the body of the page without an id.
+constexpr const char* kArticlesFile = "articles.json";
+constexpr const char* kGeneralArticle = "general";
 constexpr ItemFields kVideoFields{"videos.json", "categoryId", "categoryName", "videoTitle",
                                   "categoryIds", "createTime", "videoPic"};
 
@@ -57,6 +62,55 @@ std::optional<long long> firstId(const std::string& ids) {
   const auto parts = platform::split(ids, ",");
   if (parts.empty()) return std::nullopt;
   return platform::jsonInteger(platform::Json(std::string(parts.front())));
+}
+
+// An article's body as HTML, from its blocks: {"h2": text}, {"p": text}, {"ul": [texts]},
+// {"img": address, "alt": text} (the alt shows as its caption) and {"link": text, "href":
+// address}. Everything is written as text; a block of another kind is left out.
+std::string articleBody(const platform::Json& blocks) {
+  std::string html;
+  if (!blocks.is_array()) return html;
+  for (const auto& block : blocks) {
+    if (!block.is_object()) continue;
+    auto text = [&](const char* key) { return escapeHtml(platform::jsonText(block, key)); };
+    if (block.contains("h2")) {
+      html += "<h2>" + text("h2") + "</h2>\n";
+    } else if (block.contains("p")) {
+      html += "<p>" + text("p") + "</p>\n";
+    } else if (block.contains("ul") && block["ul"].is_array()) {
+      html += "<ul>\n";
+      for (const auto& item : block["ul"])
+        html += "<li>" + escapeHtml(platform::jsonText(item)) + "</li>\n";
+      html += "</ul>\n";
+    } else if (block.contains("img")) {
+      html += "<div class=\"figure\"><img src=\"" + text("img") + "\" alt=\"" + text("alt") +
+              "\"><p class=\"caption\">" + text("alt") + "</p></div>\n";
+    } else if (block.contains("link")) {
+      html += "<p class=\"more\"><a href=\"" + text("href") + "\">" + text("link") + "</a></p>\n";
+    }
+  }
+  return html;
+}
+
+// The template with each placeholder replaced in one pass, so that what one puts in is never
+// taken for another.
+std::string filled(const std::string& page,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string out;
+  for (std::size_t at = 0; at < page.size();) {
+    bool replaced = false;
+    if (page[at] == '{') {
+      for (const auto& [key, value] : values) {
+        if (page.compare(at, key.size(), key) != 0) continue;
+        out += value;
+        at += key.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += page[at++];
+  }
+  return out;
 }
 
 }  // namespace
@@ -81,8 +135,8 @@ void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
     const ItemFields& fields;
     Article general;
   } kinds[] = {
-      {kNewsArticlePath, kNewsFields, {kNewsGeneralTitle, "", "", kNewsGeneralPicture}},
-      {kVideoPagePath, kVideoFields, {kVideoGeneralTitle, "", kVideoGeneralCategory, ""}},
+      {kNewsArticlePath, kNewsFields, {kNewsGeneralTitle, "", "", kNewsGeneralPicture, ""}},
+      {kVideoPagePath, kVideoFields, {kVideoGeneralTitle, "", kVideoGeneralCategory, "", ""}},
   };
   for (const auto& kind : kinds) {
     const ItemFields& fields = kind.fields;
@@ -91,6 +145,14 @@ void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
     auto text = platform::readFile(dataDir / "service" / fields.file);
     auto data = text ? platform::parseJson(*text) : std::nullopt;
     if (!data || !data->is_object()) continue;
+    platform::Json bodies = platform::Json::object();
+    if (&fields == &kNewsFields) {
+      auto articles = platform::readFile(dataDir / "service" / kArticlesFile);
+      bodies =
+          articles ? platform::parseJson(*articles).value_or(platform::Json()) : platform::Json();
+      if (!bodies.is_object()) bodies = platform::Json::object();
+      page.general.body = articleBody(bodies.value(kGeneralArticle, platform::Json()));
+    }
     std::map<long long, std::string> categories;
     for (const auto& category : data->value("categories", platform::Json::array()))
       if (auto id = platform::jsonInteger(category, fields.categoryId))
@@ -108,6 +170,7 @@ void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
       if (auto category = firstId(platform::jsonText(item, fields.itemCategories)))
         if (auto it = categories.find(*category); it != categories.end())
           article.category = it->second;
+      article.body = articleBody(bodies.value(std::to_string(*id), platform::Json()));
       page.byId[std::to_string(*id)] = std::move(article);
     }
   }
@@ -125,13 +188,10 @@ std::optional<std::string> StaticHost::fill(const ItemPage& items, const std::st
   std::string meta = "Varsk盒子";
   for (const auto* part : {&article.category, &article.date})
     if (!part->empty()) meta += " · " + *part;
-  std::string out = page;
-  for (const auto& [key, value] :
-       {std::pair<const char*, const std::string&>{"{title}", article.title},
-        {"{meta}", meta},
-        {"{picture}", article.picture}})
-    out = platform::replaceAll(out, key, escapeHtml(value));
-  return out;
+  return filled(page, {{"{title}", escapeHtml(article.title)},
+                       {"{meta}", escapeHtml(meta)},
+                       {"{picture}", escapeHtml(article.picture)},
+                       {"{body}", article.body}});
 }
 
 bool StaticHost::start(std::uint16_t port, const std::filesystem::path& dataDir,

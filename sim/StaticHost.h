@@ -17,8 +17,9 @@ namespace sim {
 // query is not read, except by the news article and the video page: news/article.html?id=N is
 // the page of the news item N of <data>/service/news.json, video/play.html?id=N that of the
 // video N of videos.json (its title, a line with its category and date, and its picture put
-// into the page's "{title}", "{meta}" and "{picture}"); an unknown id is not found, and without
-// an id the page stands for the news or the videos in general. In text files "{host}" becomes
+// into the page's "{title}", "{meta}" and "{picture}", and a news article's own body from
+// <data>/service/articles.json into "{body}"); an unknown id is not found, and without an id the
+// page stands for the news or the videos in general. In text files "{host}" becomes
 // the host that was asked, so links stay on the server that answered. Nothing outside the
 // folder can be reached, not even through a link. A file the process cannot open for want of
 // descriptors is answered 503, to be asked again.
@@ -50,6 +51,7 @@ class StaticHost final : public Service {
  private:
   struct Article {
     std::string title, date, category, picture;
+    std::string body;  // HTML
   };
   // A page template filled for one item of the service's data at a time.
   struct ItemPage {

@@ -1,5 +1,6 @@
 #include "activities/activity/ActivityDetailVC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,7 @@ constexpr const char* kBackImage = "back.png";
 constexpr const char* kHeadPlaceholder = "userHead.png";
 constexpr const char* kRemarkHeading = "备        注：";
 constexpr const char* kPrizeHeading = "活动奖品：";
+constexpr const char* kHeadCountHeading = "报名人数：";
 // What the login-information command is asked with from this page.
 constexpr int kUserInfoKind = -1;
 constexpr double kTopHeight = 200;
@@ -179,8 +181,8 @@ void ActivityDetailVC::createMiddleView() {
 
   middleLabel(*middle, Rect(5, 90, 290, 25), 14,
               "活动形式：" + ActivityRecords::typeText(actInfo_));
-  middleLabel(*middle, Rect(5, 115, 290, 25), 14,
-              "报名人数：" + ActivityRecords::headCountText(actInfo_));
+  headCountLabel_ = middleLabel(*middle, Rect(5, 115, 290, 25), 14,
+                                kHeadCountHeading + ActivityRecords::headCountText(actInfo_));
 
   const Json prizes = ActivityRecords::list(dataDic_, "ActiveAwardList");
   if (!prizes.empty()) middleLabel(*middle, Rect(5, 140, 290, 25), 14, kPrizeHeading);
@@ -326,6 +328,7 @@ void ActivityDetailVC::baomingFromServer() {
           self->showToast(kSignUpFailedText);
         } else if (ActivityRecords::responseCode(content) == 0) {
           self->makeButtonDone(kSignedUpTitle);
+          self->countOwnSignUp(1);
           self->showToast(kSignUpDoneText);
         } else {
           if (self->bottomBtn_) self->bottomBtn_->setHidden(true);
@@ -333,6 +336,13 @@ void ActivityDetailVC::baomingFromServer() {
         }
       },
       [self](const std::string&) { self->showToast(kSignUpFailedText); }, true);
+}
+
+void ActivityDetailVC::countOwnSignUp(int change) {
+  const long long count = platform::jsonInteger(actInfo_, "LocalEntryCount").value_or(0);
+  actInfo_["LocalEntryCount"] = std::max(0LL, count + change);
+  if (headCountLabel_)
+    headCountLabel_->setText(kHeadCountHeading + ActivityRecords::headCountText(actInfo_));
 }
 
 void ActivityDetailVC::cancelBaoming() {
@@ -347,6 +357,7 @@ void ActivityDetailVC::cancelBaoming() {
         const auto code = ActivityRecords::responseCode(content);
         if (code == 0) {
           self->isCancelBaoMing_ = false;
+          self->countOwnSignUp(-1);
           self->showToast(kCancelDoneText);
           if (auto& button = self->bottomBtn_) {
             button->setBackgroundColor(kRed);

@@ -113,6 +113,8 @@ class ActivityDetailVC : public BaseNavigationViewController,
   // The button greyed out for good with its final title.
   void makeButtonDone(const char* title);
   void showSignUpState(const platform::Json& content, bool ok);
+  // The head count takes in the player's own sign-up (1) or cancel (-1) once the service has.
+  void countOwnSignUp(int change);
   // Ends a check-in attempt: the spinner goes and later locator results are not acted on.
   void endCheckIn();
 
@@ -126,6 +128,7 @@ class ActivityDetailVC : public BaseNavigationViewController,
   std::shared_ptr<platform::ScrollView> scrollView_;
   std::shared_ptr<platform::View> topView_;
   std::shared_ptr<platform::Button> bottomBtn_;
+  std::shared_ptr<platform::Label> headCountLabel_;
   std::shared_ptr<platform::ProgressHUD> hud_;
   // Set from the check-in tap until its attempt succeeds or fails.
   bool checkingIn_ = false;

@@ -85,6 +85,9 @@ const char* familyFor(const std::string& faces) {
   return kSans;
 }
 
+// Farther than any page reaches, every way.
+const Rect kCanvas(-(1 << 29), -(1 << 29), 1 << 30, 1 << 30);
+
 bool isBorderDrawn(const litehtml::border& b) {
   return b.width > 0 && b.style != litehtml::border_style_none &&
          b.style != litehtml::border_style_hidden && b.color.alpha > 0;
@@ -268,12 +271,15 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
 void PageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
   if (!list_) return;
   const Rect border = rectOf(bg.border_box);
-  const Rect area = rectOf(bg.clip_box);
+  // The root's background (the body's when the root has none) paints the canvas: the whole
+  // view however tall it is made once the page is laid out, beside and below the page.
+  const Rect area = bg.is_root ? kCanvas : rectOf(bg.clip_box);
   const auto radii = radiiOf(bg.border_radius);
   const bool rounded = std::any_of(radii.begin(), radii.end(), [](double v) { return v > 0; });
   // Inside the border box with its rounded corners, unless the area lies square inside it.
   std::uint32_t inside = clip();
-  if (rounded || area.intersection(border) != area) inside = list_->addClip(clip(), border, &radii);
+  if (!bg.is_root && (rounded || area.intersection(border) != area))
+    inside = list_->addClip(clip(), border, &radii);
   if (bg.color.alpha > 0) list_->fill(DrawingList::Kind::Box, inside, area, colorOf(bg.color));
   if (!bg.image.empty()) {
     const std::string url = resolve(bg.image.c_str(), bg.baseurl.c_str());
