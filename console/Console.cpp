@@ -837,6 +837,7 @@ int Console::interactOnTerminal(int fd) {
       execute(*line);
     }
   }
+  if (endRequested()) editor.leaveLine();
   return 0;
 }
 

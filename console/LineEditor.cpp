@@ -244,6 +244,14 @@ void LineEditor::printAbove(const std::string& text) {
   std::free(saved);
 }
 
+void LineEditor::leaveLine() {
+  if (!prompting_) return;
+  rl_callback_handler_remove();
+  prompting_ = false;
+  std::fputs("\n", rl_outstream);
+  std::fflush(rl_outstream);
+}
+
 void LineEditor::cancelLine() {
   if (!prompting_) return;
   brokenBytes_.clear();
