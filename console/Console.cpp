@@ -289,7 +289,8 @@ const std::vector<Console::Command>& Console::commands() {
        "words), the view with "
        "accessibility id ID, or a button with neither by its PLACE as the screen gives it "
        "(\"button 2\", \"button 1 of row 0.3\"); a caption beside a tile or a button taps what "
-       "it names",
+       "it names; when nothing reads TEXT whole, the one link, button or row that holds its "
+       "words (of several, each is named and none tapped)",
        Shows::Screen, &Console::tap},
       {"switch", "switch [CAPTION|N]",
        "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
@@ -342,7 +343,8 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Nothing, &Console::shot},
       {"scan", "scan TEXT|FILE|pc",
        "holds a QR code with TEXT, or the picture FILE (PNG or JPEG) with one, in the camera's "
-       "scan box; pc: the code the sim's PC client shows (/pc/login)",
+       "scan box (a path, or a name ending in .png or .jpg, is a FILE, said when missing); pc: "
+       "the code the sim's PC client shows (/pc/login)",
        Shows::Screen, &Console::scan},
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
