@@ -50,8 +50,10 @@
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/testing/RenderScreen.h"
+#include "platform/testing/ScreenScan.h"
 #include "platform/testing/ViewQuery.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
@@ -83,6 +85,8 @@ constexpr double kLiveViewQuietSeconds = 0.6;
 // A screen the app rests on this long, waiting for a timer, is one the player sees: "expect"
 // finds it later; a transition's middle is not.
 constexpr double kRestSeconds = 0.5;
+// A picture that moved by itself this long ago still counts as moving.
+constexpr double kMovingSeconds = 2;
 constexpr const char* kNothingChanged =
     "(nothing changed: the app did nothing for the tap; the screen and its pages are as they "
     "were)";
@@ -212,15 +216,63 @@ bool namesPassword(const std::string& field) {
   return false;
 }
 
-// A failure to find what the player named, with the name on screen most likely meant.
+// A failure to find what the player named, with the name on screen most likely meant: of
+// `names`, else of `others`.
 ActionResult suggesting(ActionResult result, const std::string& typed,
-                        const std::vector<std::string>& names) {
+                        const std::vector<std::string>& names,
+                        const std::vector<std::string>& others = {}) {
   if (result) return result;
-  if (auto meant = nearestName(typed, names))
+  auto meant = nearestName(typed, names);
+  if (!meant) meant = nearestName(typed, others);
+  if (meant)
     result.error += "; did you mean " +
                     (meant->find_first_of(" \t\"") == std::string::npos ? *meant : dump(*meant)) +
                     "?";
   return result;
+}
+
+// The endings of the pictures scan holds up and shot writes.
+const std::vector<std::string> kScanEndings = {".png", ".jpg", ".jpeg"};
+const std::vector<std::string> kShotEndings = {".png"};
+// The most file names a completion offers.
+constexpr std::size_t kMostFileNames = 500;
+
+// Whether a scan's argument names a file rather than a code's text: a path, or a name ending
+// as a picture's does, and no address.
+bool namesPictureFile(const std::string& text) {
+  if (text.find("://") != std::string::npos) return false;
+  for (const char* start : {"/", "./", "../"})
+    if (platform::startsWith(text, start)) return true;
+  const std::string ending = lower(std::filesystem::path(text).extension().string());
+  return std::find(kScanEndings.begin(), kScanEndings.end(), ending) != kScanEndings.end();
+}
+
+// The folders and the files with one of `endings` whose path starts as `typed` does, a folder
+// ending in "/": what completes a file's name. Hidden ones only when asked for by their dot.
+std::vector<std::string> fileNames(const std::string& typed,
+                                   const std::vector<std::string>& endings) {
+  namespace fs = std::filesystem;
+  const auto slash = typed.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+  const std::string start = typed.substr(folder.size());
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+  for (; !ec && it != end && names.size() < kMostFileNames; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!platform::startsWith(name, start) || (name.front() == '.' && !platform::startsWith(start, ".")))
+      continue;
+    std::error_code kind;
+    if (it->is_directory(kind)) {
+      names.push_back(folder + name + "/");
+    } else if (it->is_regular_file(kind) &&
+               std::find(endings.begin(), endings.end(), lower(it->path().extension().string())) !=
+                   endings.end()) {
+      names.push_back(folder + name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -237,7 +289,8 @@ const std::vector<Console::Command>& Console::commands() {
        "words), the view with "
        "accessibility id ID, or a button with neither by its PLACE as the screen gives it "
        "(\"button 2\", \"button 1 of row 0.3\"); a caption beside a tile or a button taps what "
-       "it names",
+       "it names; when nothing reads TEXT whole, the one link, button or row that holds its "
+       "words (of several, each is named and none tapped)",
        Shows::Screen, &Console::tap},
       {"switch", "switch [CAPTION|N]",
        "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
@@ -290,7 +343,8 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Nothing, &Console::shot},
       {"scan", "scan TEXT|FILE|pc",
        "holds a QR code with TEXT, or the picture FILE (PNG or JPEG) with one, in the camera's "
-       "scan box; pc: the code the sim's PC client shows (/pc/login)",
+       "scan box (a path, or a name ending in .png or .jpg, is a FILE, said when missing); pc: "
+       "the code the sim's PC client shows (/pc/login)",
        Shows::Screen, &Console::scan},
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
@@ -526,14 +580,68 @@ std::string Console::state() const {
 void Console::printScreen() {
   shownScreen_ = shownScreen();
   out_ << shownScreen_;
+  noteShownPictures();
+}
+
+void Console::noteShownPictures() {
+  movingPictureLines();
+  saidPictures_.clear();
+  for (const auto& line : platform::split(shownScreen_, "\n"))
+    if (platform::startsWith(line, "picture ")) saidPictures_.insert(line);
+}
+
+std::set<std::string> Console::movingPictureLines() {
+  const double now = platform::RunLoop::main().now();
+  std::set<std::string> moving;
+  auto window = platform::Window::keyWindow();
+  std::vector<PictureFrame> frames;
+  if (window) {
+    for (auto& view : platform::findViews(
+             [](const platform::View& v) { return dynamic_cast<const platform::ImageView*>(&v); },
+             window.get(), true)) {
+      PictureFrame look{view, view->convertRectToWindow(view->bounds()), std::nullopt};
+      for (const auto& seen : pictureFrames_)
+        if (seen.view.lock() == view) {
+          look.moved = seen.frame == look.frame ? seen.moved : now;
+          break;
+        }
+      // Still moving for a while after a step: a sweep seen twice at one spot goes on.
+      if (look.moved && now - *look.moved <= kMovingSeconds)
+        moving.insert(platform::ScreenScan::describe(
+            {platform::ScreenElement::Kind::Picture, view, look.frame}, true));
+      frames.push_back(std::move(look));
+    }
+  }
+  pictureFrames_ = std::move(frames);
+  return moving;
+}
+
+void Console::printScreenIfChanged() {
+  if (shownScreen() != shownScreen_) printScreen();
 }
 
 std::optional<std::string> Console::changedScreen() {
   // Half-way through a transition is no screen to show.
   if (busy(platform::RunLoop::main().now() + kLiveViewQuietSeconds)) return std::nullopt;
+  const auto moving = movingPictureLines();
   std::string now = shownScreen();
   if (now == shownScreen_) return std::nullopt;
-  const std::string before = std::exchange(shownScreen_, now);
+  std::string before = std::exchange(shownScreen_, now);
+  // A picture that moves by itself (a scan line sweeping its box) comes and goes as it moves:
+  // it is said when it first shows, not at each pass.
+  auto steady = [&](const std::string& screen, bool keepUnsaid) {
+    std::string kept;
+    for (const auto& line : platform::split(screen, "\n")) {
+      if (line.empty()) continue;
+      if (moving.count(line) && (!keepUnsaid || saidPictures_.count(line))) continue;
+      kept += line + "\n";
+    }
+    return kept;
+  };
+  before = steady(before, false);
+  now = steady(now, true);
+  for (const auto& line : moving) saidPictures_.insert(line);
+  if (now == before) return std::nullopt;
   // A count-down or a strip of pictures moving on its own is said once, not at every tick.
   if (auto ticking = tickingChange(before, now)) {
     if (ticking->steady == tickingScreen_) return std::nullopt;
@@ -593,8 +701,6 @@ ActionResult Console::execute(const std::string& line) {
   const std::string before = isTap ? state() : std::string();
   ActionResult result = command ? (this->*command->handler)(rest) : unknownCommand(name);
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
-  if (!result)
-    out_ << withQuotesShortened(usageError ? result.error : "failed: " + result.error) << "\n";
   if (command && !usageError) {
     switch (command->shows) {
       case Shows::Screen:
@@ -603,19 +709,25 @@ ActionResult Console::execute(const std::string& line) {
           settle();
           if (isTap && transientScreens_.empty() && state() == before)
             out_ << kNothingChanged << "\n";
+          printScreen();
+        } else {
+          printScreenIfChanged();
         }
-        printScreen();
         break;
       case Shows::ScreenNow:
         printScreen();
         break;
       case Shows::OnFailure:
-        if (!result) printScreen();
+        if (!result) printScreenIfChanged();
         break;
       case Shows::Nothing:
         break;
     }
   }
+  // Why it could not be done comes last, where the player reads on: never above a screen that
+  // scrolls it away.
+  if (!result)
+    out_ << withQuotesShortened(usageError ? result.error : "failed: " + result.error) << "\n";
   out_ << std::flush;
   return result;
 }
@@ -727,6 +839,7 @@ int Console::interactOnTerminal(int fd) {
       execute(*line);
     }
   }
+  if (endRequested()) editor.leaveLine();
   return 0;
 }
 
@@ -743,6 +856,9 @@ std::vector<std::string> Console::completions(const std::string& before,
   for (auto& text : argumentNames(name, arguments))
     if (platform::startsWith(text, bare))
       out.push_back(text.find_first_of(" \t") == std::string::npos ? text : dump(text));
+  if ((name == "scan" || name == "shot") && arguments.empty())
+    for (auto& file : fileNames(bare, name == "scan" ? kScanEndings : kShotEndings))
+      out.push_back(file.find_first_of(" \t\"") == std::string::npos ? file : dump(file));
   return out;
 }
 
@@ -834,8 +950,9 @@ ActionResult Console::tap(const std::string& rest) {
   auto target = requiredText(rest, failure, "tap");
   if (!target) return failure;
   auto result = platform::tapNamed(*target);
+  // What a tap reaches is the likelier meaning than a title or a caption of nothing.
   if (!result && platform::startsWith(result.error, "nothing with the text"))
-    return suggesting(result, *target, namesOnScreen());
+    return suggesting(result, *target, tappableNamesOnScreen(), namesOnScreen());
   return result;
 }
 
@@ -1015,7 +1132,17 @@ ActionResult Console::scan(const std::string& rest) {
   // "pc" in quotes is a code with that text.
   if (rest == kPcWord) return scanPcCode();
   std::error_code ec;
-  if (std::filesystem::is_regular_file(*what, ec)) {
+  const auto status = std::filesystem::status(*what, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return ActionResult::fail(*what + " is " +
+                              (std::filesystem::is_directory(status) ? "a folder" : "no file") +
+                              ", not a picture");
+  // What reads as a file's name is one: a code's text is never looked for in it.
+  if (!std::filesystem::exists(status) && namesPictureFile(*what))
+    return ActionResult::fail("there is no file " + *what +
+                              " (scan FILE holds the picture in a file up to the camera; scan "
+                              "TEXT a code with that text)");
+  if (std::filesystem::is_regular_file(status)) {
     auto bytes = platform::readFile(*what);
     auto picture = bytes ? platform::Image::fromData(*bytes) : nullptr;
     if (!picture) return ActionResult::fail(*what + " is not a PNG or JPEG picture");

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/ServiceWatch.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/testing/ActionResult.h"
 
 namespace platform {
@@ -182,6 +184,13 @@ class Console {
   // terminal's live view; a count-down or a strip paging by itself is said only once.
   std::optional<std::string> changedScreen();
   void printScreen();
+  // The screen, unless it is as it was shown last.
+  void printScreenIfChanged();
+  // The lines of the picture views that moved since they were last looked at (their frames are
+  // noted at every look), as the screen gives them: a picture moving by itself.
+  std::set<std::string> movingPictureLines();
+  // Notes the pictures of the screen just shown as said, and where each picture view is.
+  void noteShownPictures();
   // The PC client's code held up to the camera; the sim's word on the code, operations.
   platform::ActionResult scanPcCode();
   platform::ActionResult showPcState(bool waitForApproval);
@@ -203,6 +212,15 @@ class Console {
   std::string shownScreen_;
   // The screen, what moves on it masked, whose ticks were last said to be running.
   std::string tickingScreen_;
+  // Where each picture view was at the last look, and the picture lines the player was shown
+  // since the screen was last printed.
+  struct PictureFrame {
+    std::weak_ptr<platform::View> view;
+    platform::Rect frame;
+    std::optional<double> moved;  // when it was last seen to move (loop clock)
+  };
+  std::vector<PictureFrame> pictureFrames_;
+  std::set<std::string> saidPictures_;
   // The toasts and HUDs seen so far, by view and text, and the screens they showed on since the
   // last command that acted.
   std::vector<std::pair<std::weak_ptr<platform::View>, std::string>> overlaysSeen_;

@@ -200,6 +200,9 @@ char** LineEditor::complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;  // never fall back to file names
   if (!currentCompleter) return nullptr;
   matches = (*currentCompleter)(std::string(rl_line_buffer, static_cast<std::size_t>(start)), text);
+  // A folder completed goes on with its files, not with a blank.
+  if (matches.size() == 1 && !matches.front().empty() && matches.front().back() == '/')
+    rl_completion_suppress_append = 1;
   return rl_completion_matches(text, &nextMatch);
 }
 
@@ -239,6 +242,14 @@ void LineEditor::printAbove(const std::string& text) {
   rl_point = point;
   rl_forced_update_display();
   std::free(saved);
+}
+
+void LineEditor::leaveLine() {
+  if (!prompting_) return;
+  rl_callback_handler_remove();
+  prompting_ = false;
+  std::fputs("\n", rl_outstream);
+  std::fflush(rl_outstream);
 }
 
 void LineEditor::cancelLine() {

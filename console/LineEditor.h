@@ -44,6 +44,9 @@ class LineEditor {
   void printAbove(const std::string& text);
   // Ctrl-C at the prompt: the line is dropped and a fresh prompt shown.
   void cancelLine();
+  // The console ends while the prompt shows (SIGTERM, SIGHUP): the terminal moves past the
+  // line, so that what the shell says next starts a line of its own.
+  void leaveLine();
 
  private:
   static void onLine(char* line);

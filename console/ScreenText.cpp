@@ -77,7 +77,9 @@ OutOfView placesOutOfView(List& list, const platform::Rect& clip, Count count, V
   for (const auto& path : visible()) {
     auto cell = cellAt(path);
     if (!cell || cell->isHidden() ||
-        platform::ScreenScan::visibleRect(*cell).intersection(clip).isEmpty())
+        platform::ScreenScan::uncoveredRect(*cell,
+                                            platform::ScreenScan::visibleRect(*cell).intersection(clip))
+            .isEmpty())
       continue;
     const int at = starts[static_cast<std::size_t>(path.section)] + path.row;
     first = first < 0 ? at : std::min(first, at);
@@ -329,6 +331,26 @@ std::vector<std::string> namesOnScreen() {
       if (const auto* said = platform::pictureText(picture->name()))
         for (const auto& word : said->words) names.insert(word.text);
   }
+  names.erase("");
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> tappableNamesOnScreen() {
+  std::set<std::string> names;
+  for (const auto& view : platform::findViews([](const platform::View&) { return true; })) {
+    if (auto* segments = dynamic_cast<const platform::SegmentedControl*>(view.get()))
+      for (int i = 0; i < segments->numberOfSegments(); ++i)
+        names.insert(segments->titleForSegment(i));
+    if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
+      for (auto& text : web->pageLinkTexts()) names.insert(std::move(text));
+    const std::string text = platform::textOf(*view);
+    if (text.empty() || !platform::tapReachesControl(*view)) continue;
+    names.insert(text);
+    if (dynamic_cast<const platform::Label*>(view.get()))
+      for (const auto& line : platform::ScreenScan::paragraphsOf(text)) names.insert(line);
+  }
+  for (const auto& title : tabTitles()) names.insert(title);
+  for (const auto& button : alertButtons()) names.insert(button);
   names.erase("");
   return {names.begin(), names.end()};
 }

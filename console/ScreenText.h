@@ -34,6 +34,9 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
 // segment titles, alert buttons, "#id"s, the buttons without a name by their place, the words
 // drawn in pictures and the words of a web page's links.
 std::vector<std::string> namesOnScreen();
+// Of those, what a tap reaches something by: a button's or a row's text, a caption of a tile,
+// a link's words, a segment, a tab, a button of the alert; not a title or a text on nothing.
+std::vector<std::string> tappableNamesOnScreen();
 // What the commands that take something particular can name on screen, for their completion and
 // for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,
 // labels and #ids; the rows ("3", section 0, or "1.2") of the first list; the items of the first

@@ -2,12 +2,22 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${VARSK_BUILD_DIR:-$root/build}
 
-install_deps() {
-  local wanted missing=()
+# The packages of scripts/deps that are not installed, one a line, from one question to dpkg.
+missing_packages() {
+  local wanted installed pkg
   wanted=$(grep -v -E '^\s*(#|$)' "$root/scripts/deps")
+  # dpkg names what it knows (and fails for the rest, which are then missing).
+  # shellcheck disable=SC2086
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' $wanted 2>/dev/null |
+    awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
   for pkg in $wanted; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    grep -qxF -- "$pkg" <<<"$installed" || echo "$pkg"
   done
+}
+
+install_deps() {
+  local missing=()
+  mapfile -t missing < <(missing_packages)
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
   local sudo=""
@@ -32,22 +42,45 @@ build_targets() {
   cmake --build "$build_dir" --parallel "$(build_jobs)" --target "$@"
 }
 
-# Builds TARGETS with what the build says appended to the file LOG, and says so on standard
-# output (the line MESSAGE) once it compiles or links anything: a tree up to date builds
-# silently, and ninja's dry run cannot tell, as it always re-checks the globbed folders.
+# Whether the build's progress is shown: on a terminal, and not in CI (where a log is read
+# afterwards, and a line redrawn in place is noise).
+progress_shown() {
+  [ -t 1 ] && [ -z "${CI:-}" ]
+}
+
+# Says MESSAGE, that a build is under way, unless in CI; building_said notes it was said.
+say_building() {
+  building_said=1
+  [ -n "${CI:-}" ] || echo "$1"
+}
+
+# Runs COMMAND... (a build) with all it prints appended to the file LOG, and says MESSAGE once
+# it compiles or links anything: a tree up to date builds silently, and ninja's dry run cannot
+# tell, as it always re-checks the globbed folders. On a terminal the build's progress follows
+# on one line redrawn in place ("  step 12 of 290"). The build's status is returned.
+build_logged() {
+  local log=$1 message=$2
+  shift 2
+  "$@" 2>&1 | {
+    local line progress=0
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\ (Building|Linking) ]] || continue
+      [ "${building_said:-0}" = 1 ] || say_building "$message"
+      if progress_shown; then
+        printf '\r\033[K  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+        progress=1
+      fi
+    done
+    if [ "$progress" = 1 ]; then printf '\n'; fi
+  }
+}
+
+# Builds TARGETS as build_logged says.
 build_saying() {
   local log=$1 message=$2
   shift 2
-  build_targets "$@" 2>&1 | {
-    local said=0 line
-    while IFS= read -r line; do
-      printf '%s\n' "$line" >>"$log"
-      if [ "$said" = 0 ] && [[ $line == *"Building "* || $line == *"Linking "* ]]; then
-        echo "$message"
-        said=1
-      fi
-    done
-  }
+  build_logged "$log" "$message" build_targets "$@"
 }
 
 # scripts/demo's arguments: --keep keeps the last sandbox; the others go to varsk-box. Sets
@@ -112,17 +145,48 @@ stop_maker_sim() {
   fi
 }
 
+# What the console leaves when it ends however it ends, SIGKILL too: the services stop, the
+# terminal gets back the modes it had before the console started, and the folder that held the
+# console's temporary files (the peer's sandbox) goes.
+console_ended() {
+  stop_maker_sim
+  if [ -n "${console_modes:-}" ]; then
+    stty "$console_modes" 2>/dev/null || true
+    console_modes=
+  fi
+  if [ -n "${console_temp:-}" ]; then
+    rm -rf "$console_temp"
+    console_temp=
+  fi
+}
+
 # Runs the device console (path in $1) against a maker-sim (path in $2) started for it; further
 # arguments go to the console. Returns the console's status; the services stop when it ends.
-# Ctrl-C drops the console's line or ends its wait: this shell and the services live on.
+# Ctrl-C drops the console's line or ends its wait: this shell and the services live on. A
+# console ended by SIGTERM or SIGHUP ends quietly, as quit does; one killed outright is said to
+# have been, on a line of its own.
 run_console_with_sim() {
   local box=$1 sim=$2 status=0
   shift 2
-  trap stop_maker_sim EXIT
+  console_modes=
+  if [ -t 0 ]; then console_modes=$(stty -g 2>/dev/null || true); fi
+  console_temp=$(mktemp -d "${TMPDIR:-/tmp}/varsk-demo.XXXXXX")
+  trap console_ended EXIT
+  trap 'exit 129' HUP
+  trap 'exit 143' TERM
   start_maker_sim "$sim" || return 1
   trap : INT
-  "$box" --sim-ports "$sim_ports" "$@" || status=$?
+  # The shell's own word on a child ended by a signal ("Terminated", "Hangup") goes nowhere;
+  # the console's errors still reach the terminal.
+  exec 3>&2
+  { TMPDIR=$console_temp "$box" --sim-ports "$sim_ports" "$@" 2>&3 3>&-; } 2>/dev/null ||
+    status=$?
+  exec 3>&-
   trap - INT
-  stop_maker_sim
+  case $status in
+    129 | 143) ;;
+    13[0-9] | 1[4-9][0-9]) printf '\nvarsk-box was ended by signal %s\n' "$((status - 128))" >&2 ;;
+  esac
+  console_ended
   return "$status"
 }

@@ -79,7 +79,8 @@ void describeTable(TableView& table, const Rect& clip, bool namePlaces,
   for (const auto& path : table.indexPathsForVisibleRows()) {
     auto cell = table.cellForRow(path);
     if (!cell || cell->isHidden()) continue;
-    Rect r = ScreenScan::visibleRect(*cell).intersection(clip);
+    // A row under a pinned section header shows only below it.
+    Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
     std::string line =
         "row " + path.describe() + ": " + inside(*cell, clip, namePlaces) + accessoryMark(*cell);
@@ -117,7 +118,7 @@ void describeCollection(CollectionView& cv, const Rect& clip, bool namePlaces,
   for (const auto& path : cv.indexPathsForVisibleItems()) {
     auto cell = cv.cellForItem(path);
     if (!cell || cell->isHidden()) continue;
-    Rect r = ScreenScan::visibleRect(*cell).intersection(clip);
+    Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
     std::string line = "item " + path.describe() + ": " + inside(*cell, clip, namePlaces);
     if (cell->isSelected()) line += " (selected)";

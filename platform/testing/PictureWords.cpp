@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -51,8 +53,22 @@ const PictureText* pictureText(const std::string& name) {
   const auto file = Sandbox::resource(kWordsFile);
   auto at = loaded.find(file);
   if (at == loaded.end()) at = loaded.emplace(file, load(file)).first;
-  auto it = at->second.find(name);
-  return it == at->second.end() ? nullptr : &it->second;
+  const Texts& texts = at->second;
+  if (auto it = texts.find(name); it != texts.end()) return &it->second;
+  // The list has each picture by its file name without the scale; the app may ask for it
+  // without the extension or with a scale ("skin_have", "appGift@2x.png"), as Image::named
+  // finds it.
+  std::string stem = name, extension;
+  if (auto dot = stem.rfind('.'); dot != std::string::npos && stem.find('/', dot) == std::string::npos) {
+    extension = stem.substr(dot);
+    stem.resize(dot);
+  }
+  for (const char* scale : {"@2x", "@3x"})
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, scale) == 0) stem.resize(stem.size() - 3);
+  for (const std::string& ext :
+       extension.empty() ? std::vector<std::string>{".png", ".jpg"} : std::vector{extension})
+    if (auto it = texts.find(stem + ext); it != texts.end()) return &it->second;
+  return nullptr;
 }
 
 std::string pictureWordsLine(const PictureText& text) {

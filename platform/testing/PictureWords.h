@@ -23,7 +23,8 @@ struct PictureText {
   std::vector<PictureWord> words;
 };
 
-// The words of the picture of that name; null when it says nothing (or no list is there).
+// The words of the picture of that name, in any form the app asks for it by ("skin_have",
+// "skin_have.png", "skin_have@2x.png"); null when it says nothing (or no list is there).
 const PictureText* pictureText(const std::string& name);
 // The words as the screen gives them after the picture's name: "[视频] / 资讯", the chosen
 // half of a switch in brackets.

@@ -175,7 +175,9 @@ ActionResult tapAt(View& view, std::optional<Point> local, std::shared_ptr<View>
     if (v->alpha() < 0.01)
       return ActionResult::fail(name(view) +
                                 (v == &view ? " is transparent" : " is inside a transparent view"));
-    if (!v->isUserInteractionEnabled() && (v != &view || takesTouches(view)))
+    // A view that takes no touches itself (a row's text) passes the finger on: hit testing
+    // below finds the first view under it that takes it, however its holders are set.
+    if (!v->isUserInteractionEnabled() && takesTouches(view))
       return ActionResult::fail(name(view) + " does not take touches");
   }
   if (auto* control = dynamic_cast<const Control*>(&view); control && !control->isEnabled())
@@ -262,6 +264,16 @@ std::shared_ptr<View> textViewWithHint(const std::string& hint) {
 
 ActionResult tapView(View& view) { return tapAt(view, std::nullopt); }
 
+bool tapReachesControl(View& view) {
+  Window* w = view.window();
+  if (!w) return false;
+  const Rect spot = ScreenScan::visibleRect(view);
+  if (spot.isEmpty()) return false;
+  auto hit = w->hitTest(spot.center());
+  if (hit && takesTouchesOnPath(*hit, *w)) return true;
+  return labelledControl(view) != nullptr;
+}
+
 std::shared_ptr<View> labelledControl(View& caption) {
   // How far a caption may sit from what it names: a tile's name under it, a switch's beside.
   constexpr double kReach = 24;
@@ -310,6 +322,8 @@ struct Named {
   std::optional<Point> at = std::nullopt;
   // A picture of the web page `view`, by its place in pagePictures().
   std::optional<std::size_t> picture = std::nullopt;
+  // What a tap by some of its words took, as the player tells it ("link 3 \"...\"").
+  std::string reached = {};
 };
 
 // The point of the view where its picture shows `words`, if it does.
@@ -322,7 +336,97 @@ std::optional<Point> wordsAt(const View& v, const std::string& words) {
   return std::nullopt;
 }
 
-std::optional<Named> findNamed(Window& w, const std::string& target) {
+// "link 3 \"分享\"": a link of a web page as the player tells it from the others.
+std::string linkName(std::size_t index, const std::string& text) {
+  return "link " + std::to_string(index) + " \"" + text + "\"";
+}
+
+// Which of the candidates a tap would take, or why it takes none: more than one.
+std::optional<Named> onlyOne(const std::vector<std::pair<Named, std::string>>& found,
+                             const std::string& said, std::string& ambiguous) {
+  if (found.size() == 1) return found.front().first;
+  if (found.empty()) return std::nullopt;
+  ambiguous = std::to_string(found.size()) + " things on screen " + said + ":";
+  for (std::size_t i = 0; i < found.size(); ++i)
+    ambiguous += (i ? ", " : " ") + found[i].second;
+  const bool links = std::any_of(found.begin(), found.end(),
+                                 [](const auto& one) { return one.first.link.has_value(); });
+  ambiguous += links ? " (nothing tapped: name one by more of its words, or a link by its number "
+                       "with link N)"
+                     : " (nothing tapped: name one by more of its words)";
+  return std::nullopt;
+}
+
+// Links of the web pages on screen whose words `accept` takes, one for each address.
+std::vector<std::pair<Named, std::string>> linksReading(
+    const std::function<bool(const std::string&)>& accept) {
+  std::vector<std::pair<Named, std::string>> found;
+  for (auto& web : findViewsOfClass<WebView>()) {
+    const auto texts = web->pageLinkTexts();
+    const auto links = web->pageLinks();
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < texts.size() && i < links.size(); ++i) {
+      if (!accept(texts[i])) continue;
+      // Two links to one address are one place to go.
+      if (std::find(addresses.begin(), addresses.end(), links[i]) != addresses.end()) continue;
+      addresses.push_back(links[i]);
+      found.push_back({Named{web, -1, i}, linkName(i, texts[i])});
+    }
+  }
+  return found;
+}
+
+std::string lowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Whether `text` holds every blank-separated word of `words` (Latin letters in either case).
+bool holdsWords(const std::string& text, const std::string& words) {
+  const std::string haystack = lowerAscii(text);
+  bool any = false;
+  for (const auto& word : split(lowerAscii(words), " ")) {
+    if (word.empty()) continue;
+    if (haystack.find(word) == std::string::npos) return false;
+    any = true;
+  }
+  return any;
+}
+
+// What a row or an item reads: the texts of its labels, in reading order.
+std::string cellText(View& cell) {
+  std::string text;
+  for (const auto& e : ScreenScan::elementsIn(cell, ScreenScan::visibleRect(cell)))
+    if (e.kind == ScreenElement::Kind::Label)
+      text += (text.empty() ? "" : " ") + ScreenScan::textOf(*e.view);
+  return text;
+}
+
+// When no text on screen is `words` whole: the link, button, row or item whose text holds them.
+std::optional<Named> findByWords(const std::string& words, std::string& ambiguous) {
+  if (trim(words).empty()) return std::nullopt;
+  auto found = linksReading([&](const std::string& text) { return holdsWords(text, words); });
+  for (auto& v : findViews([](const View& v) {
+         return dynamic_cast<const Button*>(&v) || dynamic_cast<const TableViewCell*>(&v) ||
+                dynamic_cast<const CollectionViewCell*>(&v);
+       })) {
+    std::string text;
+    if (auto* button = dynamic_cast<Button*>(v.get()))
+      text = button->currentTitle();
+    else
+      text = cellText(*v);
+    if (ScreenScan::visibleRect(*v).isEmpty() || !holdsWords(text, words)) continue;
+    std::string said = ScreenScan::describeView(*v);
+    if (!dynamic_cast<Button*>(v.get())) said += " \"" + text + "\"";
+    found.push_back({Named{v}, said});
+  }
+  auto named = onlyOne(found, "hold \"" + words + "\"", ambiguous);
+  if (named) named->reached = found.front().second;
+  return named;
+}
+
+std::optional<Named> findNamed(Window& w, const std::string& target, std::string& ambiguous) {
   if (startsWith(target, "#") && target.size() > 1) {
     auto v = findViewWithAccessibilityId(target.substr(1));
     if (!v) return std::nullopt;
@@ -346,11 +450,11 @@ std::optional<Named> findNamed(Window& w, const std::string& target) {
   // A button with no name of its own, by its place: "button 2 of row 0.3".
   if (auto button = ScreenScan::buttonAtPlace(w, target)) return Named{button};
   // A link of a web page by its words, as a field of it is by its label.
-  for (auto& web : findViewsOfClass<WebView>()) {
-    const auto texts = web->pageLinkTexts();
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      if (texts[i] == target) return Named{web, -1, i};
-  }
+  // Links of one text to different addresses are told apart by their numbers.
+  if (auto link = onlyOne(linksReading([&](const std::string& text) { return text == target; }),
+                          "read \"" + target + "\"", ambiguous))
+    return link;
+  if (!ambiguous.empty()) return std::nullopt;
   // A picture of a web page by the name the screen gives it.
   for (auto& web : findViewsOfClass<WebView>()) {
     const auto pictures = web->pagePictures();
@@ -471,28 +575,58 @@ ActionResult tapNamedView(const Named& named) {
   return tapView(*named.view);
 }
 
+// What `target` names: its whole text first (a web page's field further down scrolled to),
+// then some of its words; `ambiguous` says why nothing is, when more than one thing is.
+std::optional<Named> findTarget(Window& w, const std::string& target, std::string& ambiguous) {
+  auto named = findNamed(w, target, ambiguous);
+  if (!named && ambiguous.empty() && revealWebField(target))
+    named = findNamed(w, target, ambiguous);
+  if (!named && ambiguous.empty() && !startsWith(target, "#"))
+    named = findByWords(target, ambiguous);
+  return named;
+}
+
+// A tap on what some of its words named says what it took.
+ActionResult sayingWhatWasTaken(ActionResult result, const Named& named) {
+  if (result && result.reached.empty()) result.reached = named.reached;
+  return result;
+}
+
 }  // namespace
 
 ActionResult tap(const std::string& target) {
   auto w = keyWindow();
   if (!w) return ActionResult::fail("no key window");
-  auto named = findNamed(*w, target);
-  if (!named && revealWebField(target)) named = findNamed(*w, target);
-  return named ? tapNamedView(*named) : notNamed(target);
+  std::string ambiguous;
+  auto named = findTarget(*w, target, ambiguous);
+  if (!ambiguous.empty()) return ActionResult::fail(ambiguous);
+  return named ? sayingWhatWasTaken(tapNamedView(*named), *named) : notNamed(target);
 }
 
 ActionResult tapNamed(const std::string& target) {
   auto w = keyWindow();
   if (!w) return ActionResult::fail("no key window");
-  auto named = findNamed(*w, target);
-  if (!named && revealWebField(target)) named = findNamed(*w, target);
+  std::string ambiguous;
+  auto named = findTarget(*w, target, ambiguous);
+  if (!ambiguous.empty()) return ActionResult::fail(ambiguous);
   if (!named) return notNamed(target);
-  if (named->segment >= 0 || named->link || named->at || named->picture)
-    return tapNamedView(*named);
+  if (named->segment >= 0 || named->link || named->at || named->picture ||
+      !named->reached.empty())
+    return sayingWhatWasTaken(tapNamedView(*named), *named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
-  if (!control) return tapView(*named->view);
   std::shared_ptr<View> landed;
+  if (!control) {
+    // The text of a row or a tile: the finger's touch goes to what holds it.
+    auto result = tapAt(*named->view, std::nullopt, &landed);
+    if (result)
+      for (View* v = landed.get(); v; v = v->superview())
+        if (takesTouches(*v)) {
+          result.reached = name(*v);
+          break;
+        }
+    return result;
+  }
   auto result = tapAt(*control, std::nullopt, &landed);
   if (result) {
     std::string inside = landedInside(*control, landed);

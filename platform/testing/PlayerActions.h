@@ -35,6 +35,9 @@ ActionResult tap(const std::string& target);
 // tap on a caption or a row lands on a button inside it.
 ActionResult tapNamed(const std::string& target);
 ActionResult tapView(View& view);
+// Whether a tap on the view reaches something that takes it: the view itself or what holds it
+// (a row, a tile), or the control it captions.
+bool tapReachesControl(View& view);
 // The control a caption names: the one that takes touches and lies right beside it (under,
 // over or next to it) in its part of the screen; null when none does or the caption's own
 // spot already takes the touch.

@@ -36,7 +36,7 @@ using Kind = ScreenElement::Kind;
 
 // A masked view shows only where its mask draws, which a line of text cannot tell: it is left
 // out until the mask goes.
-bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01 && !v.layer().mask(); }
+bool isShown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01 && !v.layer().mask(); }
 
 std::string oneLine(std::string text) {
   text = replaceAll(std::move(text), "\r\n", "\\n");
@@ -111,6 +111,81 @@ bool cutByHolder(const Label& label) {
   return kept.width() < drawn.width() - kSlack || kept.height() < drawn.height() - kSlack;
 }
 
+// A view or a picture's pixel this opaque hides what lies under it.
+constexpr double kOpaque = 0.99;
+// A picture hides what lies under it when this share of its pixels there is opaque: its
+// rounded corners or a soft edge let nothing readable through.
+constexpr double kHidingShare = 0.95;
+
+// Whether the picture view draws opaque pixels over (nearly) all of `part` (window points).
+// Only a picture that lies over an element whole is decoded to find out, and then at the size
+// it is drawn.
+bool pictureHides(const ImageView& view, const Rect& part) {
+  const auto image = view.currentImage();
+  if (!image || image->isKnownEmpty() || view.imageTint()) return false;
+  const Rect place = view.convertRectToWindow(
+      contentModeRect(view.contentMode(), image->size(), view.bounds()));
+  if (place.intersection(part).size.width < part.width() - 0.5 ||
+      place.intersection(part).size.height < part.height() - 0.5)
+    return false;
+  const auto pixels = image->pixelsToDraw(
+      {std::max(1.0, std::ceil(place.width())), std::max(1.0, std::ceil(place.height()))});
+  if (!pixels || pixels->isEmpty() || place.width() <= 0 || place.height() <= 0) return false;
+  const double sx = pixels->width / place.width(), sy = pixels->height / place.height();
+  const int x0 = std::clamp(static_cast<int>((part.minX() - place.minX()) * sx), 0, pixels->width);
+  const int x1 = std::clamp(static_cast<int>(std::ceil((part.maxX() - place.minX()) * sx)), x0,
+                            pixels->width);
+  const int y0 = std::clamp(static_cast<int>((part.minY() - place.minY()) * sy), 0, pixels->height);
+  const int y1 = std::clamp(static_cast<int>(std::ceil((part.maxY() - place.minY()) * sy)), y0,
+                            pixels->height);
+  std::size_t opaque = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++all)
+      if ((pixels->pixel(x, y) >> 24) >= kOpaque * 255) ++opaque;
+  return all > 0 && static_cast<double>(opaque) >= kHidingShare * static_cast<double>(all);
+}
+
+// What is left of `shown` once `cover` lies over it: nothing when it covers it whole, less a
+// band it covers across its whole width (a pinned header over a row) or height; as it was
+// when the cover leaves it in more than one piece.
+Rect uncoveredBy(const Rect& shown, const Rect& cover) {
+  constexpr double kSlack = 0.5;
+  const bool across = cover.minX() <= shown.minX() + kSlack && cover.maxX() >= shown.maxX() - kSlack;
+  const bool down = cover.minY() <= shown.minY() + kSlack && cover.maxY() >= shown.maxY() - kSlack;
+  if (!shown.intersects(cover)) return shown;
+  if (across && down) return Rect();
+  if (across && cover.minY() <= shown.minY() + kSlack)
+    return Rect(shown.minX(), cover.maxY(), shown.width(), shown.maxY() - cover.maxY());
+  if (across && cover.maxY() >= shown.maxY() - kSlack)
+    return Rect(shown.minX(), shown.minY(), shown.width(), cover.minY() - shown.minY());
+  if (down && cover.minX() <= shown.minX() + kSlack)
+    return Rect(cover.maxX(), shown.minY(), shown.maxX() - cover.maxX(), shown.height());
+  if (down && cover.maxX() >= shown.maxX() - kSlack)
+    return Rect(shown.minX(), shown.minY(), cover.minX() - shown.minX(), shown.height());
+  return shown;
+}
+
+bool isBarOrOverlay(const View& v);
+
+// Takes from `shown` what `over`, drawn above it, and the views it holds hide: an opaque
+// background, or a picture opaque there. Bars and overlays are told apart, not as covers.
+void cutByCovers(const View& over, Rect& shown, bool opaqueAbove) {
+  if (shown.isEmpty() || !isShown(over) || isBarOrOverlay(over)) return;
+  const Rect frame = ScreenScan::visibleRect(over);
+  if (!frame.intersects(shown) && over.clipsToBounds()) return;
+  const bool opaque = opaqueAbove && over.alpha() >= kOpaque;
+  if (opaque && frame.intersects(shown)) {
+    const Rect left = uncoveredBy(shown, frame);
+    if (left.size.width != shown.size.width || left.size.height != shown.size.height) {
+      const Rect part = frame.intersection(shown);
+      auto* picture = dynamic_cast<const ImageView*>(&over);
+      if (over.backgroundColor().a >= kOpaque || (picture && pictureHides(*picture, part)))
+        shown = left;
+    }
+  }
+  for (const auto& sub : over.subviews()) cutByCovers(*sub, shown, opaque);
+}
+
 // Whether the element is worth a line: a label with text, a picture with one, dots to show.
 bool worthShowing(Kind kind, const View& v) {
   switch (kind) {
@@ -130,7 +205,7 @@ bool isLeaf(Kind kind) { return kind != Kind::Picture && kind != Kind::Pages; }
 
 void collect(View& v, const Rect& clip, std::vector<ScreenElement>& out, bool root,
              std::shared_ptr<NavigationBar>* nav, std::shared_ptr<TabBar>* tabs) {
-  if (!shown(v)) return;
+  if (!isShown(v)) return;
   const Rect frame = v.convertRectToWindow(v.bounds());
   const Rect visible = frame.intersection(clip);
   const Rect childClip = v.clipsToBounds() ? visible : clip;
@@ -145,7 +220,9 @@ void collect(View& v, const Rect& clip, std::vector<ScreenElement>& out, bool ro
     }
     if (isBarOrOverlay(v)) return;
     if (auto kind = kindOf(v)) {
-      if (!visible.isEmpty() && worthShowing(*kind, v))
+      // What a view drawn above hides whole is not on screen.
+      if (!visible.isEmpty() && worthShowing(*kind, v) &&
+          !ScreenScan::uncoveredRect(v, visible).isEmpty())
         out.push_back({*kind, v.shared_from_this(), visible});
       if (isLeaf(*kind)) return;
     }
@@ -201,6 +278,18 @@ Rect ScreenScan::visibleRect(const View& view) {
     if (v->clipsToBounds() || !v->superview())
       r = r.intersection(v->convertRectToWindow(v->bounds()));
   return r;
+}
+
+Rect ScreenScan::uncoveredRect(const View& view, Rect shown) {
+  for (const View* child = &view; const View* parent = child->superview(); child = parent) {
+    const auto& siblings = parent->subviews();
+    auto at = std::find_if(siblings.begin(), siblings.end(),
+                           [child](const auto& sibling) { return sibling.get() == child; });
+    if (at == siblings.end()) break;
+    for (++at; at != siblings.end() && !shown.isEmpty(); ++at) cutByCovers(**at, shown, true);
+    if (shown.isEmpty()) break;
+  }
+  return shown;
 }
 
 std::vector<std::string> ScreenScan::paragraphsOf(const std::string& text) {

@@ -85,6 +85,10 @@ class ScreenScan {
   static std::string describeView(const View& view);
   // The visible part of a view in window points (empty when it is clipped away).
   static Rect visibleRect(const View& view);
+  // What of `shown` (a part of the view, window points) no view drawn above it hides: empty
+  // when an opaque view or picture lies over all of it, less a band one covers across it (a
+  // pinned header over a row). Bars and overlays are not counted: the screen tells them apart.
+  static Rect uncoveredRect(const View& view, Rect shown);
 
  private:
   void walk(View& view, const Rect& clip);

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpFormat.h"
 #include "platform/services/sound/PhoneDialer.h"
 #include "platform/ui/ActionSheet.h"
@@ -339,6 +340,7 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
   pageStatus_ = status;
   pageHTML_ = html;
   failed_.clear();
+  tooLarge_.clear();
   clearPage();
   // A new page shows from its top.
   scrollView_->setContentOffset(scrollView_->minimumContentOffset());
@@ -654,6 +656,11 @@ void WebView::resourceArrived(std::uint64_t generation, const std::string& url, 
     if (isOk(result)) {
       PageResources::shared().storePicture(url, result.body);
       size = PageResources::shared().pictureSize(url).value_or(Size());
+    } else if (result.error ==
+               HttpClient::bodyTooLargeError(HttpClient::shared().bodyLimit(HttpPurpose::Picture))) {
+      // Named where it would show, by the name the page gives it: its address's last part.
+      const std::string path = url.substr(0, url.find_first_of("?#"));
+      tooLarge_.insert(path.substr(path.rfind('/') + 1));
     }
     if (size.width <= 0 || size.height <= 0) failed_.insert(url);
     pending_.pictures.push_back({url, size});
@@ -803,16 +810,26 @@ std::string WebView::describeField(std::size_t index) const {
 
 std::vector<std::string> WebView::describePage(const Rect& visible) const {
   std::vector<std::string> lines;
-  // What the view says over its page, a line a line of it.
-  if (!notice_->isHidden())
+  // What the view says over its page, a line a line of it, when the view is large enough to
+  // show any of it.
+  if (!notice_->isHidden() && !notice_->bounds().isEmpty() &&
+      notice_->convertRectToWindow(notice_->bounds()).intersects(visible))
     for (const auto& line : split(notice_->text(), "\n")) lines.push_back(quoted(line));
   if (!page_) return lines;
   // Both corners: a page scaled to fit shows more page points than window points.
   const Point a = pageView_->convertPointFromWindow(visible.origin);
   const Point b = pageView_->convertPointFromWindow({visible.maxX(), visible.maxY()});
   Rect inPage(a.x, a.y, b.x - a.x, b.y - a.y);
-  for (auto& line : page_->describe(inPage, [this](std::size_t i) { return describeField(i); }))
+  for (auto& line : page_->describe(inPage, [this](std::size_t i) { return describeField(i); })) {
+    for (const auto& name : tooLarge_) {
+      const std::string picture = "picture " + name;
+      for (auto at = line.find(picture); at != std::string::npos; at = line.find(picture, at + 1)) {
+        const auto end = at + picture.size();
+        if (end == line.size() || line[end] == ' ') line.insert(end, kTooLargeToShow);
+      }
+    }
     lines.push_back(std::move(line));
+  }
   return lines;
 }
 

@@ -61,6 +61,8 @@ class WebView : public View {
   static constexpr const char* kCancelledError = "cancelled";
   static constexpr const char* kUnsupportedURLError = "unsupported URL";
   static constexpr const char* kPageTooLargeError = "page too large";
+  // After a picture of the page, in describePage(), that the app refused for its size.
+  static constexpr const char* kTooLargeToShow = " (too large to show)";
   static constexpr const char* kFormTooLongError = "form too long to send";
   // What the view says when a load fails and when its page process gives up.
   static constexpr const char* kLoadFailedText = "网页无法打开";
@@ -226,6 +228,8 @@ class WebView : public View {
   std::map<std::string, std::uint64_t> fetching_;
   std::set<std::string> fetchingStyleSheets_;
   std::set<std::string> failed_;
+  // The names of the page's pictures refused for their size, as the page names its pictures.
+  std::set<std::string> tooLarge_;
   // Refreshes in a row, wherever they led.
   int refreshesInARow_ = 0;
   bool loadIsRefresh_ = false;

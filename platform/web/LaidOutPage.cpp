@@ -1,5 +1,8 @@
 #include "platform/web/LaidOutPage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/web/PageWire.h"
 
 namespace platform {
@@ -200,6 +203,31 @@ bool LaidOutPage::decode(WireReader& in) {
   return true;
 }
 
+namespace {
+
+// The start of the UTF-8 character at or before `at`.
+std::size_t characterStart(const std::string& text, std::size_t at) {
+  at = std::min(at, text.size());
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+// The part of a text that lies in view, by its share of the text's box (its lines run evenly
+// through it), "…" where it is cut.
+std::string shareInView(const LaidOutPage::Piece& piece, const Rect& visible) {
+  const Rect& box = piece.box;
+  const double from = std::clamp((visible.minY() - box.minY()) / box.height(), 0.0, 1.0);
+  const double to = std::clamp((visible.maxY() - box.minY()) / box.height(), 0.0, 1.0);
+  const std::size_t size = piece.text.size();
+  const std::size_t begin = characterStart(piece.text, static_cast<std::size_t>(from * size));
+  const std::size_t end = characterStart(
+      piece.text, static_cast<std::size_t>(std::ceil(to * static_cast<double>(size))));
+  if (begin == 0 && end == size) return piece.text;
+  return (begin > 0 ? "…" : "") + piece.text.substr(begin, end - begin) + (end < size ? "…" : "");
+}
+
+}  // namespace
+
 std::vector<std::string> LaidOutPage::describe(
     const Rect& visible, const std::function<std::string(std::size_t)>& field) const {
   std::vector<std::string> out;
@@ -208,11 +236,14 @@ std::vector<std::string> LaidOutPage::describe(
     if (!shows(line.box)) continue;
     std::vector<std::string> pieces;
     std::string run;
+    bool cut = false;
     auto endRun = [&] {
       auto b = run.find_first_not_of(' ');
       if (b != std::string::npos)
-        pieces.push_back(quoted(run.substr(b, run.find_last_not_of(' ') - b + 1)));
+        pieces.push_back(quoted(run.substr(b, run.find_last_not_of(' ') - b + 1)) +
+                         (cut ? " (cut)" : ""));
       run.clear();
+      cut = false;
     };
     auto piece = [&](const std::string& text) {
       endRun();
@@ -220,11 +251,15 @@ std::vector<std::string> LaidOutPage::describe(
     };
     for (const auto& p : line.pieces) {
       switch (p.kind) {
-        case Piece::Kind::Text:
+        case Piece::Kind::Text: {
           // What the page draws out of sight (a giant font's words far down its line) is not
           // on screen, however much of its block is.
           if (!p.box.isEmpty() && !shows(p.box)) break;
-          for (char c : p.text) {
+          // A text taller than the screen shows only the share of it in view.
+          const std::string text = p.box.height() > visible.height() ? shareInView(p, visible)
+                                                                     : p.text;
+          cut = cut || text != p.text;
+          for (char c : text) {
             const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
             if (!space)
               run += c;
@@ -232,8 +267,12 @@ std::vector<std::string> LaidOutPage::describe(
               run += ' ';
           }
           break;
+        }
         case Piece::Kind::Picture:
-          if (shows(p.box)) piece("picture " + p.text);
+          // A picture that did not come (missing, or refused for its size) takes no room but
+          // is still named where it would show.
+          if (shows(p.box) || (p.box.isEmpty() && visible.contains(p.box.origin)))
+            piece("picture " + p.text);
           break;
         case Piece::Kind::Field:
           if (shows(p.box)) piece(field ? field(p.field) : std::string());

@@ -19,6 +19,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "activities/welfare/ScratchView.h"
 #include "app/login/SessionRecords.h"
 #include "console/Console.h"
 #include "console/ConsoleProgram.h"
@@ -32,6 +33,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Network.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/services/ServiceRecorder.h"
@@ -146,59 +148,53 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   for (int i = 0; i < 100; ++i) hundred += "字";
   struct Case {
     std::string line;
-    std::string said;  // the first line printed
-    bool showsScreen;  // the screen follows for an action that failed, not for a typing slip
+    std::string said;  // all that is printed: the screen, unchanged, is not shown again
   };
   for (const auto& c : std::vector<Case>{
-           {"tap 注册", "failed: nothing with the text \"注册\" on screen", true},
-           {"tap #nothing", "failed: nothing with the id #nothing on screen", true},
-           {"alert 知道了", "failed: no alert or action sheet on screen", true},
-           {"type 邮箱 x", "failed: no field \"邮箱\" on screen", true},
-           {"row 3.0", "failed: no table on screen", true},
-           {"page 1", "failed: no paged view on screen", true},
-           {"expect 欢迎", "failed: \"欢迎\" did not show on screen within 10 s", true},
-           {"pay 9000", "failed: no order waits in the payment app", true},
-           {"share qq", "failed: no share sheet is open", true},
-           {"scan VRKDEMOQRKEY0001", "failed: no camera is running to read the code", true},
-           {"tap", "usage: tap TEXT|#ID|PLACE", false},
-           {"type 账号", "usage: type FIELD TEXT", false},
-           {"type \"账号 \"", "usage: type FIELD TEXT", false},
-           {"row x", "usage: row N|S.R (not a number from 0 on: \"x\")", false},
-           {"wait soon", "usage: wait SECONDS (not a number of seconds: \"soon\")", false},
-           {"tap \"登录", "usage: tap TEXT|#ID|PLACE (a quote is not closed)", false},
-           {"push {\"aps\":", "usage: push [tap] JSON (the payload must be a JSON object)", false},
+           {"tap 注册", "failed: nothing with the text \"注册\" on screen"},
+           {"tap #nothing", "failed: nothing with the id #nothing on screen"},
+           {"alert 知道了", "failed: no alert or action sheet on screen"},
+           {"type 邮箱 x", "failed: no field \"邮箱\" on screen"},
+           {"row 3.0", "failed: no table on screen"},
+           {"page 1", "failed: no paged view on screen"},
+           {"expect 欢迎", "failed: \"欢迎\" did not show on screen within 10 s"},
+           {"pay 9000", "failed: no order waits in the payment app"},
+           {"share qq", "failed: no share sheet is open"},
+           {"scan VRKDEMOQRKEY0001", "failed: no camera is running to read the code"},
+           {"tap", "usage: tap TEXT|#ID|PLACE"},
+           {"type 账号", "usage: type FIELD TEXT"},
+           {"type \"账号 \"", "usage: type FIELD TEXT"},
+           {"row x", "usage: row N|S.R (not a number from 0 on: \"x\")"},
+           {"wait soon", "usage: wait SECONDS (not a number of seconds: \"soon\")"},
+           {"tap \"登录", "usage: tap TEXT|#ID|PLACE (a quote is not closed)"},
+           {"push {\"aps\":", "usage: push [tap] JSON (the payload must be a JSON object)"},
            {"push {\"aps\":" + deep + "}",
-            "usage: push [tap] JSON (JSON nested deeper than 256 levels)", false},
+            "usage: push [tap] JSON (JSON nested deeper than 256 levels)"},
            {"set payment.resultStatus " + deep,
-            "usage: set KEY VALUE (JSON nested deeper than 256 levels)", false},
-           {"network 5G", "usage: network TYPE (WIFI, 4G, 3G, 2G, none or unknown)", false},
+            "usage: set KEY VALUE (JSON nested deeper than 256 levels)"},
+           {"network 5G", "usage: network TYPE (WIFI, 4G, 3G, 2G, none or unknown)"},
            {"location 120,30",
             "usage: location LAT,LON (latitude must be within ±90 and "
-            "longitude within ±180)",
-            false},
-           {"wait 601", "usage: wait SECONDS (at most 600 s)", false},
+            "longitude within ±180)"},
+           {"wait 601", "usage: wait SECONDS (at most 600 s)"},
            {"shot screen.jpg",
-            "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)", false},
-           {"dance", "failed: unknown command \"dance\" (help lists the commands)", false},
+            "usage: shot FILE.png (the picture is PNG: give a FILE ending in .png)"},
+           {"dance", "failed: unknown command \"dance\" (help lists the commands)"},
            // Slips of the keys are answered with what was likely meant.
-           {"tapp 登录", "failed: unknown command \"tapp\"; did you mean tap?", false},
-           {"tap 登陆", "failed: nothing with the text \"登陆\" on screen; did you mean 登录?",
-            true},
-           {"tab 咨讯", "failed: there is no tab \"咨讯\"; did you mean 资讯?", true},
+           {"tapp 登录", "failed: unknown command \"tapp\"; did you mean tap?"},
+           {"tap 登陆", "failed: nothing with the text \"登陆\" on screen; did you mean 登录?"},
+           {"tab 咨讯", "failed: there is no tab \"咨讯\"; did you mean 资讯?"},
            // Input the console cannot use: quoted up to 100 characters, not UTF-8 said as such.
-           {"tap " + hundred, "failed: nothing with the text \"" + hundred + "\" on screen", true},
+           {"tap " + hundred, "failed: nothing with the text \"" + hundred + "\" on screen"},
            {"tap " + hundred + "字",
-            "failed: nothing with the text \"" + hundred + "…\" (101 characters) on screen", true},
+            "failed: nothing with the text \"" + hundred + "…\" (101 characters) on screen"},
            {"row " + hundred + "字",
-            "usage: row N|S.R (not a number from 0 on: \"" + hundred + "…\" (101 characters))",
-            false},
-           {"tap ab\xff", "failed: the line is not UTF-8 at byte 7", false},
-           {"tap 查\xe6\x9f", "failed: the line is not UTF-8 at byte 8", false},
+            "usage: row N|S.R (not a number from 0 on: \"" + hundred + "…\" (101 characters))"},
+           {"tap ab\xff", "failed: the line is not UTF-8 at byte 7"},
+           {"tap 查\xe6\x9f", "failed: the line is not UTF-8 at byte 8"},
        }) {
     EXPECT_FALSE(console.execute(c.line)) << c.line;
-    std::string text = printed();
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.said) << c.line;
-    EXPECT_EQ(text.find(kHomeScreen) != std::string::npos, c.showsScreen) << c.line;
+    EXPECT_EQ(printed(), c.said + "\n") << c.line;
   }
   EXPECT_EQ(app->tabs->selectedIndex(), 0);
   EXPECT_TRUE(console.execute("# a comment"));
@@ -485,11 +481,11 @@ TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
        }) {
     web->loadHTMLString(c.html, "http://127.0.0.1:9/");
     ASSERT_TRUE(act("wait 0.5"));
-    EXPECT_THAT(run("back"), StartsWith(c.said)) << c.html;
+    EXPECT_THAT(run("back"), EndsWith(c.said)) << c.html;
   }
   web->removeFromSuperview();
-  EXPECT_THAT(run("back"), StartsWith("failed: no navigation bar on screen: the page is left by "
-                                      "a button of its own, if it has one\n"));
+  EXPECT_THAT(run("back"), EndsWith("failed: no navigation bar on screen: the page is left by "
+                                    "a button of its own, if it has one\n"));
 }
 
 // A button with no text, picture or id is named by its place, on the screen or in its row.
@@ -828,14 +824,14 @@ TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
   platform::Window::keyWindow()->addSubview(web);
   web->loadHTMLString("<p>短</p>", "http://127.0.0.1/short.html");
   EXPECT_THAT(run("scroll down"),
-              StartsWith("failed: what is on screen shows whole: nothing lies above or below\n"));
+              EndsWith("\nfailed: what is on screen shows whole: nothing lies above or below\n"));
   web->loadHTMLString(
       "<html><body style=\"margin:0\"><div style=\"height:1000px\">top</div>"
       "<div style=\"height:1400px\">middle</div>"
       "<div style=\"height:30px\"><a href=\"http://127.0.0.1:1/next\">下一页</a></div>"
       "</body></html>",
       "http://127.0.0.1/page.html");
-  EXPECT_THAT(run("scroll up"), StartsWith("failed: the page is at its top already\n"));
+  EXPECT_THAT(run("scroll up"), EndsWith("\nfailed: the page is at its top already\n"));
   EXPECT_THAT(run("scroll down"), HasSubstr("  … 1,710 px more below\n"))
       << "a screenful down leaves a fifth of the last in view";
   EXPECT_THAT(run("scroll to 下一页"), HasSubstr("link 0 \"下一页\""));
@@ -849,10 +845,8 @@ TEST_F(ConsoleTest, PagesAndListsScrollAndALinkIsTappedByItsWords) {
 
   ASSERT_TRUE(act("tab 更多"));
   EXPECT_THAT(run("scroll to 条目 19"), HasSubstr("row 0.19: \"条目 19\""));
-  EXPECT_THAT(run("scroll to 条目 99"),
-              AllOf(StartsWith("failed: \"条目 99\" shows nowhere in the list\n"),
-                    HasSubstr("row 0.19: \"条目 19\"")))
-      << "back where it was";
+  EXPECT_EQ(run("scroll to 条目 99"), "failed: \"条目 99\" shows nowhere in the list\n")
+      << "back where it was: the screen as shown last";
   EXPECT_EQ(run("scroll sideways"), "usage: scroll down|up|top|to TEXT\n");
 }
 
@@ -895,6 +889,16 @@ TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {
     screen->addSubview(half);
   }
   EXPECT_THAT(run("screen"), HasSubstr("picture TopBtn_right.png: 视频 / [资讯]\n"));
+  // Whatever form of its name the app asks for it by.
+  for (const auto& [asked, line] :
+       {std::pair{"TopBtn_left", "picture TopBtn_left: [视频] / 资讯\n"},
+        std::pair{"TopBtn_left@2x.png", "picture TopBtn_left@2x.png: [视频] / 资讯\n"}}) {
+    auto other = platform::make<platform::ImageView>(platform::Rect(64, 300, 192, 30));
+    other->setImage(platform::Image::named(asked));
+    screen->addSubview(other);
+    EXPECT_THAT(run("screen"), HasSubstr(line)) << asked;
+    other->removeFromSuperview();
+  }
   EXPECT_THAT(console.completions("tap ", "视"), ElementsAre("视频"));
   EXPECT_THAT(run("tap 视频"), AllOf(StartsWith("(the tap landed on [] #left)\n"),
                                      HasSubstr("picture TopBtn_left.png: [视频] / 资讯\n")));
@@ -902,6 +906,182 @@ TEST_F(ConsoleTest, APictureIsNamedAndTappedByTheWordsDrawnInIt) {
   ASSERT_TRUE(act("expect [视频] / 资讯"));
   ASSERT_TRUE(act("tap 资讯"));
   EXPECT_EQ(chosen, "right");
+}
+
+// When no text on screen is the words whole, "tap" takes the one link, button or row whose text
+// holds them, and says which; of several it names each and taps none. A slip is answered with
+// what a tap reaches before a title.
+TEST_F(ConsoleTest, ATapBySomeWordsTakesTheOneThingThatHoldsThem) {
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 300));
+  platform::Window::keyWindow()->addSubview(web);
+  const std::string page =
+      "<p><a href=\"/zj\">2026-03-09 烈风骑 胜 战局详情</a></p>"
+      "<p><a href=\"/share/a\">分享</a> <a href=\"/share/b\">分享</a></p>"
+      "<p><a href=\"/back\">返回</a> <a href=\"/back\">返回</a></p>"
+      "<p><a href=\"/invite\">邀请好友</a> <a href=\"/gift\">赠送好友</a></p>";
+  const std::string base = "http://127.0.0.1:1";
+  struct Case {
+    std::string line, said, followed;  // followed: where the page went, empty for nowhere
+  };
+  for (const auto& c : std::vector<Case>{
+           {"tap 战局详情", "(the tap landed on link 0 \"2026-03-09 烈风骑 胜 战局详情\")\n", "/zj"},
+           {"tap 烈风骑 战局", "(the tap landed on link 0", "/zj"},
+           {"tap 分享",
+            "failed: 2 things on screen read \"分享\": link 1 \"分享\", link 2 \"分享\" (nothing "
+            "tapped: name one by more of its words, or a link by its number with link N)\n",
+            ""},
+           {"tap 返回", "", "/back"},
+           {"tap 好友",
+            "failed: 2 things on screen hold \"好友\": link 5 \"邀请好友\", link 6 \"赠送好友\"",
+            ""},
+       }) {
+    web->loadHTMLString(page, base + "/page.html");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_THAT(run(c.line), HasSubstr(c.said)) << c.line;
+    EXPECT_EQ(web->request().url, base + (c.followed.empty() ? "/page.html" : c.followed))
+        << c.line;
+  }
+  web->removeFromSuperview();
+
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto title = platform::make<platform::Label>(platform::Rect(10, 200, 100, 30));
+  title->setText("战绩详情");
+  screen->addSubview(title);
+  auto details = platform::make<platform::Button>(platform::Rect(10, 300, 100, 30));
+  details->setTitle("战局详细");
+  screen->addSubview(details);
+  EXPECT_THAT(run("tap 战局详情"), EndsWith("failed: nothing with the text \"战局详情\" on screen; "
+                                           "did you mean 战局详细?\n"))
+      << "as near as the title, and tapped";
+}
+
+// Rows whose text lies in a holder that takes no touches, as the activities' cards have it, under
+// a pinned header that hides what scrolls under it.
+class HeldRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
+ public:
+  int numberOfRows(platform::TableView&, int) override { return 12; }
+  std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                      const platform::IndexPath& path) override {
+    auto cell = platform::make<platform::TableViewCell>();
+    auto holder = platform::make<platform::View>(platform::Rect(0, 0, 320, 44));
+    holder->setUserInteractionEnabled(false);
+    auto label = platform::make<platform::Label>(platform::Rect(10, 0, 200, 44));
+    label->setText("春季赛 " + std::to_string(path.row));
+    holder->addSubview(label);
+    cell->contentView()->addSubview(holder);
+    return cell;
+  }
+  double heightForRow(platform::TableView&, const platform::IndexPath&) override { return 44; }
+  double heightForHeader(platform::TableView&, int) override { return 30; }
+  std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int) override {
+    auto header = platform::make<platform::View>(platform::Rect(0, 0, 320, 30));
+    header->setBackgroundColor(platform::Color::rgb(238, 238, 238));
+    auto label = platform::make<platform::Label>(platform::Rect(10, 0, 200, 30));
+    label->setText("分组");
+    header->addSubview(label);
+    return header;
+  }
+  void didSelectRow(platform::TableView&, const platform::IndexPath& path) override {
+    picked.push_back(path.row);
+  }
+  std::vector<int> picked;
+};
+
+// A finger on a row's text opens the row, wherever the text sits in it; what lies under a view
+// drawn over it (a pinned header over a row, a scratched card's cover under its prize) is not
+// on screen, and a picture over another that lets it show through (a frame) hides nothing.
+TEST_F(ConsoleTest, ATapOnARowsTextOpensTheRowAndWhatIsCoveredIsNotShown) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto rows = std::make_shared<HeldRows>();
+  auto table = platform::make<platform::TableView>(platform::Rect(0, 64, 320, 300));
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  table->reloadData();
+  screen->addSubview(table);
+  EXPECT_THAT(run("tap 春季赛 1"), StartsWith("(the tap landed on row 0.1)\n"));
+  EXPECT_THAT(run("tap 赛 2"), StartsWith("(the tap landed on row 0.2 \"春季赛 2\")\n"))
+      << "a row by some of its words";
+  EXPECT_THAT(run("tap 春季"),
+              HasSubstr("things on screen hold \"春季\": row 0.0 \"春季赛 0\", row 0.1 \"春季赛 1\""));
+  EXPECT_EQ(rows->picked, (std::vector<int>{1, 2}));
+
+  // Row 0 scrolled up under the header, all of what shows of it.
+  table->setContentOffset({0, 44});
+  const std::string pinned = run("screen");
+  EXPECT_THAT(pinned, AllOf(HasSubstr("table\n  … 1 more row above\n  section 0: \"分组\"\n"),
+                            HasSubstr("  row 0.1: \"春季赛 1\"\n"), Not(HasSubstr("row 0.0"))));
+  table->removeFromSuperview();
+
+  auto card = varsk::ScratchView::initWithFrame(platform::Rect(60, 100, 200, 117), "您获得了虎符");
+  screen->addSubview(card);
+  // A frame drawn over a picture lets it show.
+  for (const char* name : {"fun_1.png", "skinImgBox.png"}) {
+    auto picture = platform::make<platform::ImageView>(platform::Rect(20, 300, 88, 120));
+    picture->setImage(platform::Image::named(name));
+    screen->addSubview(picture);
+  }
+  EXPECT_THAT(run("screen"), AllOf(HasSubstr("picture welfare_top.png: 刮开有奖 / 用手指刮开涂层\n"),
+                                   HasSubstr("picture fun_1.png\n"), HasSubstr("picture skinImgBox.png\n")));
+  EXPECT_THAT(run("scratch"), AllOf(Not(HasSubstr("刮开有奖")), HasSubstr("picture welfare_bottom.png\n"),
+                                    HasSubstr("\"您获得了虎符\"\n"), HasSubstr("picture fun_1.png\n")));
+}
+
+// A web page says what it shows: a picture the app refuses for its size is named where it would
+// be, as a missing one is; a text taller than the screen, only what is in view of it; a view
+// too small to show its notice, not the notice.
+TEST_F(ConsoleTest, AWebPageSaysWhatItShows) {
+  testsupport::ServiceSim sim;
+  auto pngReply = [](int side) {
+    const double size = side;
+    platform::BitmapContext picture({size, size}, 1, true);
+    picture.fillRect(platform::Rect(0, 0, size, size), platform::Color::rgb(40, 90, 160));
+    sim::HttpReply reply;
+    reply.contentType = "image/png";
+    reply.body = picture.makeImage()->pngData();
+    return reply;
+  };
+  const sim::HttpReply small = pngReply(20), big = pngReply(400);
+  sim.server().route("GET", "/small.png", [&](const auto&) { return small; });
+  sim.server().route("GET", "/big.png", [&](const auto&) { return big; });
+  auto& http = platform::HttpClient::shared();
+  const auto limit = http.bodyLimit(platform::HttpPurpose::Picture);
+  // The cap at the small picture's size: it comes, the big one is refused.
+  http.setBodyLimit(platform::HttpPurpose::Picture, small.body.size());
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 64, 320, 400));
+  platform::Window::keyWindow()->addSubview(web);
+  auto load = [&](const std::string& html) {
+    web->loadHTMLString(html, sim.baseUrl() + "/page.html");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  };
+  load("<p><img src=\"small.png\"></p><p><img src=\"big.png\"></p><p><img src=\"nope0.png\"></p>");
+  EXPECT_THAT(run("screen"), HasSubstr("  picture small.png\n  picture big.png (too large to show)\n"
+                                       "  picture nope0.png\n"));
+  http.setBodyLimit(platform::HttpPurpose::Picture, limit);
+
+  std::string paragraph;
+  for (int i = 0; i < 25000; ++i) paragraph += "字";  // 75 KB
+  load("<p>短的一段</p><p>" + paragraph + "</p>");
+  // The line of the long text: what it starts and ends with, and how long it is.
+  auto longLine = [](const std::string& screen) {
+    const auto at = screen.find("\n  \"", screen.find("短的一段") + 1);
+    return at == std::string::npos ? std::string()
+                                   : screen.substr(at + 1, screen.find('\n', at + 1) - at - 1);
+  };
+  const std::string top = run("screen");
+  EXPECT_THAT(top, HasSubstr("  \"短的一段\"\n")) << "a text in view whole";
+  EXPECT_THAT(longLine(top), AllOf(StartsWith("  \"字字"), EndsWith("字…\" (cut)")));
+  EXPECT_LT(longLine(top).size(), 5000u) << "no more than a screenful of it";
+  ASSERT_TRUE(act("scroll down"));
+  EXPECT_THAT(run("screen"), AllOf(HasSubstr("\n  \"…字字"), HasSubstr("字…\" (cut)\n")))
+      << "cut at either end";
+
+  platform::URLRequest gone;
+  gone.url = "http://127.0.0.1:1/gone.html";
+  web->loadRequest(gone);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  EXPECT_THAT(run("screen"), HasSubstr("\"网页无法打开\""));
+  web->setFrame(platform::Rect(0, 64, 320, 1));
+  EXPECT_THAT(run("screen"), Not(HasSubstr("网页无法打开"))) << "1 point shows none of it";
 }
 
 // "scroll to" looks through 200 screenfuls at most: a text that shows at the 200th is found, one
@@ -923,8 +1103,8 @@ TEST_F(ConsoleTest, ScrollToLooksThrough200Screenfuls) {
     if (found) {
       EXPECT_THAT(text, HasSubstr("\"到底了\"")) << screenfuls;
     } else {
-      EXPECT_THAT(text, StartsWith("failed: \"到底了\" shows nowhere in the scroll view (looked "
-                                   "through its first 200 screenfuls)\n"))
+      EXPECT_THAT(text, EndsWith("\nfailed: \"到底了\" shows nowhere in the scroll view (looked "
+                                 "through its first 200 screenfuls)\n"))
           << screenfuls;
     }
   }
@@ -1020,7 +1200,9 @@ TEST_F(ConsoleTest, TabCompletesWhatEachCommandTakes) {
 
 TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
   auto hud = platform::ProgressHUD::showAddedTo(*app->tabs->view(), false);
-  EXPECT_THAT(run("tap 登录"), StartsWith("failed: [登录] is covered by the loading spinner\n"));
+  EXPECT_THAT(run("tap 登录"), AllOf(StartsWith(kHomeScreen),
+                                     EndsWith("\nfailed: [登录] is covered by the loading spinner\n")))
+      << "a screen that changed shows above the reason";
   hud->setMode(platform::ProgressHUDMode::Text);
   hud->setLabelText("请稍候");
   EXPECT_THAT(run("tap 登录"), HasSubstr("failed: [登录] is covered by the message \"请稍候\"\n"));
@@ -1066,6 +1248,31 @@ TEST_F(ConsoleTest, ACodePictureIsHeldInTheScanBox) {
   blank.fillRect(platform::Rect(0, 0, 400, 300), platform::Color::whiteColor());
   const std::string empty = write("blank.png", blank.makeImage()->pngData());
   EXPECT_THAT(run("scan " + empty), StartsWith("failed: the camera read no code in " + empty));
+
+  // What names a file is looked for as one: never read as a code's text.
+  const std::string missing = (home() / "missing.png").string();
+  struct Case {
+    std::string argument, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {missing, "failed: there is no file " + missing +
+                         " (scan FILE holds the picture in a file up to the camera; scan TEXT "
+                         "a code with that text)\n"},
+           {"missing.JPG", "failed: there is no file missing.JPG"},
+           {"./VRK-CODE-4", "failed: there is no file ./VRK-CODE-4"},
+           {home().string(), "failed: " + home().string() + " is a folder, not a picture\n"},
+           {"VRK-CODE-4", "\"扫到：VRK-CODE-4\""},
+           {"http://127.0.0.1/x.png", "\"扫到：http://127.0.0.1/x.png\""},
+       })
+    EXPECT_THAT(run("scan " + c.argument), HasSubstr(c.said)) << c.argument;
+  // Its name completes, as does a shot's: folders, and the pictures each takes.
+  std::filesystem::create_directory(home() / "codes");
+  const std::string start = (home() / "co").string();
+  EXPECT_THAT(console.completions("scan ", start), ElementsAre(code, start + "des/"));
+  EXPECT_THAT(console.completions("scan ", (home() / "n").string()), ElementsAre())
+      << "no picture";
+  EXPECT_THAT(console.completions("shot ", (home() / "ph").string()),
+              ElementsAre((home() / "photo.png").string()));
 }
 
 // Writes `input` into a pipe (closed after it) and hands the console its reading end.
@@ -1360,6 +1567,47 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
   EXPECT_LE(count("pictures paging"), 2);
   EXPECT_LE(count("~ meanwhile"), 3) << shown;
+}
+
+// A picture that moves by itself in and out of its box (the scan line of the QR screen) is said
+// when it first shows, not each time it comes and goes.
+TEST_F(TerminalTest, APictureMovingByItselfIsNoChange) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto box = platform::make<platform::View>(platform::Rect(60, 150, 200, 200));
+  box->setClipsToBounds(true);
+  screen->addSubview(box);
+  auto line = platform::make<platform::ImageView>(platform::Rect(0, -200, 200, 200));
+  line->setImage(platform::Image::named("scan_net.png"));
+  box->addSubview(line);
+  auto note = platform::make<platform::Label>(platform::Rect(10, 400, 200, 30));
+  screen->addSubview(note);
+  // Out of the box a third of the time, in it at one of five heights the rest.
+  int step = 0;
+  // A period the console's looks (four a second) do not keep step with.
+  auto sweep = platform::Timer::scheduled(0.037, true, [&](platform::Timer&) {
+    step = (step + 1) % 8;
+    line->setFrame(platform::Rect(0, step < 3 ? -200 : -200 + 40 * (step - 2), 200, 200));
+  });
+  auto noted =
+      platform::Timer::scheduled(3, false, [&](platform::Timer&) { note->setText("已保存"); });
+
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    ASSERT_TRUE(shows("> "));
+    ASSERT_TRUE(shows("+ \"已保存\""));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  sweep->invalidate();
+  const std::string shown = terminal();
+  int said = 0;
+  for (auto at = shown.find("scan_net.png"); at != std::string::npos;
+       at = shown.find("scan_net.png", at + 1))
+    ++said;
+  EXPECT_LE(said, 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("- picture scan_net.png"))) << shown;
 }
 
 // The whole program, on the system clock.

@@ -151,13 +151,16 @@ console.at_prompt()
 console.keys(b"\x04")
 console.end(0)
 
-# SIGTERM at the prompt, where the terminal is in the line editor's modes.
+# SIGTERM at the prompt, where the terminal is in the line editor's modes: it leaves the line
+# being typed, so that the shell's prompt starts a line of its own.
 console = Console()
 console.at_prompt()
 console.keys(b"ta")
 console.read_for(0.3)
 console.process.send_signal(signal.SIGTERM)
 console.end(-signal.SIGTERM)
+if not console.shown.endswith(b"> ta\r\n"):
+    console.fail(f"the line being typed was left open: {console.shown[-40:]!r}")
 
 # SIGHUP in a wait.
 console = Console()

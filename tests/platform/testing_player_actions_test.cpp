@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
@@ -235,6 +236,32 @@ TEST_F(PlayerActionsTest, CountedTargetsStopAtTheLastOne) {
     EXPECT_EQ(tapped, c.tapped);
   }
   EXPECT_FALSE(view().window()) << "tab 1 shows the second tab";
+}
+
+// "scroll to" moves what fills the screen until the text shows; a text that shows nowhere
+// leaves it where it was, wherever that was.
+TEST_F(PlayerActionsTest, ScrollToLeavesTheViewWhereItWasWhenTheTextShowsNowhere) {
+  auto list = platform::make<platform::ScrollView>(Rect(0, 0, 320, 400));
+  list->setContentSize({320, 4000});
+  view().addSubview(list);
+  caption(*list, Rect(10, 3000, 200, 20), "到底了");
+  struct Case {
+    double from;
+    std::string text;
+    bool found;
+  };
+  for (const auto& c : {Case{0, "没有的字", false}, Case{1500, "没有的字", false},
+                        Case{1500, "到底了", true}}) {
+    SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
+    list->setContentOffset({0, c.from});
+    const auto result = platform::scrollToText(c.text);
+    EXPECT_EQ(static_cast<bool>(result), c.found) << result;
+    if (c.found) {
+      EXPECT_NE(list->contentOffset().y, c.from);
+    } else {
+      EXPECT_EQ(list->contentOffset().y, c.from) << "moved by a search that found nothing";
+    }
+  }
 }
 
 }  // namespace
