@@ -32,6 +32,8 @@ namespace varsk {
 class IMFMDBTool {
  public:
   static constexpr char kFileName[] = "MyDatabase.db";
+  // The table of chat messages.
+  static constexpr char kMessageTable[] = "userdetailmsg";
 
   // The shared store on "MyDatabase.db" in the sandbox's Documents; made on first use, and
   // opened again when the sandbox moves to another home.

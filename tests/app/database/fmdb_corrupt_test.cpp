@@ -12,6 +12,7 @@
 #include "app/database/FMDBTool.h"
 #include "app/database/IntegrityCheck.h"
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/SandboxTest.h"
@@ -42,22 +43,24 @@ std::vector<std::string> setAside() {
 class FmdbCorruptTest : public testsupport::SandboxTest {};
 
 // A database broken between two launches is set aside at the second, which then reads and
-// writes a fresh one.
-TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
+// writes a new one holding what still read of the broken one.
+TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndANewDatabaseServes) {
   struct Case {
     const char* name;
     std::function<void()> breakIt;
+    bool rowsKept;  // the notifications' page still reads
   };
   const std::vector<Case> cases{
-      {"truncated", [] { fs::resize_file(dbFile(), 2048); }},
+      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, false},
       {"random bytes",
-       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }},
-      {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }},
+       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, false},
+      {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }, true},
       {"a folder in its place",
        [] {
          fs::remove(dbFile());
          fs::create_directories(dbFile() / "inside");
-       }},
+       },
+       false},
   };
   long long uid = 10000;
   for (const auto& c : cases) {
@@ -73,13 +76,13 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
     c.breakIt();
     store.openDataBase();
     ASSERT_TRUE(store.isOpen());
-    // Damage in pages no call reads is found by the whole-file check that follows the open,
-    // and the file set aside before the next call.
+    // Damage in pages no call reads is found by the whole-file check that follows the open;
+    // the file is salvaged and set aside on the background queue.
     varsk::IntegrityCheck::finishAll();
-    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 0);
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), c.rowsKept ? 1 : 0);
     EXPECT_EQ(setAside().size(), before + 1) << "the broken file is kept beside it";
-    store.addNotification(uid, 7);
-    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 1);
+    store.addNotification(uid, 1000);
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 1000), 1);
     EXPECT_TRUE(fs::is_regular_file(dbFile()));
     struct stat st {};
     ASSERT_EQ(::stat(dbFile().c_str(), &st), 0);
@@ -108,12 +111,13 @@ TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
 
   loop.advance(0.1);
   ASSERT_TRUE(loop.runUntil(verdictIn, 10));
-  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
   EXPECT_EQ(setAside().size(), 1u);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "salvaged from a page that reads";
 }
 
-// Damage found by a statement while the database is open: the call after it gets a fresh file.
-TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
+// Damage found by a statement while the database is open: the calls after it wait for the
+// salvage, and then read and write the new file.
+TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   auto& store = FMDBTool::instance();
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
@@ -124,8 +128,10 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
 
   store.queryNotificationWithUId(10001, 7);  // fails and finds the damage
-  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0) << "no rows while it is salvaged";
+  platform::finishBackground();
   EXPECT_EQ(setAside().size(), 1u);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "only the header was damaged";
   store.addNotification(10001, 8);
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
 }
