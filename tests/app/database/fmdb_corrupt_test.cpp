@@ -136,4 +136,23 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
 }
 
+// A store deleted while it is salvaged stays deleted: what the salvage made is thrown away
+// rather than put back in its place.
+TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  for (long long op = 1; op <= 20; ++op) store.addNotification(10001, op);
+  store.openDataBase();
+  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
+      .exec("pragma wal_checkpoint(truncate)");
+  overwrite(dbFile(), 0, std::string(100, '\x5a'));
+  store.openDataBase();  // finds it damaged: the salvage starts
+  store.deleteDataBase();
+  platform::finishBackground();
+  EXPECT_FALSE(fs::exists(dbFile()));
+  for (const auto& entry : fs::directory_iterator(platform::Sandbox::documents()))
+    EXPECT_EQ(entry.path().filename().string().find(".salvage"), std::string::npos)
+        << entry.path();
+}
+
 }  // namespace
