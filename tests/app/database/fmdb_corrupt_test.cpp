@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -11,6 +13,7 @@
 
 #include "app/database/FMDBTool.h"
 #include "app/database/IntegrityCheck.h"
+#include "app/database/Salvage.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -147,6 +150,13 @@ TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
       .exec("pragma wal_checkpoint(truncate)");
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
   store.openDataBase();  // finds it damaged: the salvage starts
+  // Its work done (the new file made, the copy it read gone), its end not yet on the main loop.
+  const std::string made = dbFile().string() + varsk::Salvage::kMadeSuffix;
+  const std::string copy = made + varsk::Salvage::kCopySuffix;
+  for (int i = 0; !fs::exists(made) || fs::exists(copy); ++i) {
+    ASSERT_LT(i, 60000) << "the salvage never ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   store.deleteDataBase();
   platform::finishBackground();
   EXPECT_FALSE(fs::exists(dbFile()));
