@@ -75,8 +75,7 @@ bool syncFile(const fs::path& path) {
 // waited on); what the budget leaves out is as lost as a cut tail. Nothing when `from` is
 // missing or no regular file.
 std::optional<std::uintmax_t> copyBounded(const fs::path& from, const fs::path& to,
-                                          std::uintmax_t& budget,
-                                          platform::BackgroundWork* line) {
+                                          std::uintmax_t& budget, platform::BackgroundWork* line) {
   Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -87,7 +86,8 @@ std::optional<std::uintmax_t> copyBounded(const fs::path& from, const fs::path& 
   std::uintmax_t copied = 0;
   while (budget > 0) {
     if (line && line->interrupted()) return std::nullopt;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), budget));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), budget));
     const ssize_t n = ::read(in.get(), buffer.data(), want);
     if (n < 0 && errno == EINTR) continue;
     // A read error ends the copy where it stands: what came before it still counts.
@@ -159,8 +159,7 @@ bool repairHeader(const fs::path& copy, bool withLog) {
   header[22] = 32;
   header[23] = 32;
   putBigEndian(&header[28], 4, 0);
-  return ::pwrite(fd.get(), header.data(), header.size(), 0) ==
-         static_cast<ssize_t>(header.size());
+  return ::pwrite(fd.get(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
 }
 
 void removeWithJournals(const fs::path& path) {
@@ -192,7 +191,9 @@ class Connection {
     if (closed) db_ = nullptr;
     return closed;
   }
-  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -252,8 +253,8 @@ struct Budget {
 // with it (the index of a unique column, the autoincrement counters), and nothing else.
 struct CreateGuard {
   std::string table;
-  static int authorize(void* self, int action, const char* first, const char* second,
-                       const char*, const char*) {
+  static int authorize(void* self, int action, const char* first, const char* second, const char*,
+                       const char*) {
     const auto& guard = *static_cast<CreateGuard*>(self);
     const std::string_view a = first ? first : "", b = second ? second : "";
     switch (action) {
@@ -265,7 +266,7 @@ struct CreateGuard {
       case SQLITE_UPDATE:
       case SQLITE_READ:
         return a == "sqlite_master" || a == "sqlite_sequence" || a == guard.table ? SQLITE_OK
-                                                                                   : SQLITE_DENY;
+                                                                                  : SQLITE_DENY;
       default:
         return SQLITE_DENY;
     }
@@ -309,7 +310,8 @@ class TableCopy {
     }
     // Read from the table itself: an index would give keys whose rows no longer read.
     const std::string name = identifier(table) + " not indexed";
-    rows_.emplace(from, "select rowid" + list + " from " + name + " where rowid > ?1 order by rowid");
+    rows_.emplace(from,
+                  "select rowid" + list + " from " + name + " where rowid > ?1 order by rowid");
     one_.emplace(from, "select rowid" + list + " from " + name + " where rowid = ?1");
     key_.emplace(from, "select rowid from " + name + " where rowid > ?1 order by rowid limit 1");
     insert_.emplace(to, "insert or ignore into " + identifier(table) + " (rowid" + list +
@@ -484,8 +486,7 @@ std::vector<TableSource> tablesOf(sqlite3* from) {
 // New rows never take the id of a row that was in the damaged file, read or not.
 void carryCounters(sqlite3* from, sqlite3* to) {
   Statement counters(from, "select name, seq from sqlite_sequence");
-  Statement raise(to,
-                  "update sqlite_sequence set seq = ?2 where name = ?1 and seq < ?2");
+  Statement raise(to, "update sqlite_sequence set seq = ?2 where name = ?1 and seq < ?2");
   Statement add(to,
                 "insert into sqlite_sequence (name, seq) select ?1, ?2 where exists (select 1 "
                 "from sqlite_master where type = 'table' and name = ?1) and not exists (select "

@@ -51,9 +51,8 @@ class Salvage {
 
   // Writes the new file at `made` (replacing what is there) from the file at `damaged`, and
   // syncs it. `line`, when given, stops it early when the program ends: then nothing is made.
-  static SalvageReport run(const std::filesystem::path& damaged,
-                           const std::filesystem::path& made, const Limits& limits,
-                           platform::BackgroundWork* line = nullptr);
+  static SalvageReport run(const std::filesystem::path& damaged, const std::filesystem::path& made,
+                           const Limits& limits, platform::BackgroundWork* line = nullptr);
 
   // Text read from a damaged file (an object's name in an error) as the log may quote it:
   // valid UTF-8 with every other byte, control character and backslash escaped, on one line,

@@ -147,8 +147,8 @@ void finishSalvage(const std::filesystem::path& path, const SalvageReport& repor
   if (report.made && !ec) {
     for (const auto& [table, count] : report.rows) {
       rows[table] = count;
-      counts += (counts.empty() ? " " : ", ") + Salvage::loggable(table) + " " +
-                std::to_string(count);
+      counts +=
+          (counts.empty() ? " " : ", ") + Salvage::loggable(table) + " " + std::to_string(count);
     }
   }
   platform::log(salvaging.owner + ": rows salvaged from the damaged database:" +
@@ -326,9 +326,8 @@ void SqliteConnection::checkFoundDamage(const std::filesystem::path& path, std::
   if (Registry::gone) return;
   for (SqliteConnection* connection : files().connections) {
     if (connection->db_ && connection->path_ == path && connection->device_ == device &&
-        connection->inode_ == inode &&
-        connection->inUse_.empty() && connection->transactions_ == 0 &&
-        !connection->buildingSchema_) {
+        connection->inode_ == inode && connection->inUse_.empty() &&
+        connection->transactions_ == 0 && !connection->buildingSchema_) {
       connection->ready();
       return;
     }
@@ -400,8 +399,7 @@ void SqliteConnection::startSalvage(const std::string& reason) {
         connection->transactions_ == 0 && !connection->buildingSchema_)
       connection->close();
   }
-  platform::log(owner_ + ": damaged database (" + Salvage::loggable(reason) +
-                ") being salvaged");
+  platform::log(owner_ + ": damaged database (" + Salvage::loggable(reason) + ") being salvaged");
   const std::filesystem::path path = path_;
   platform::dispatchBackground(
       [path](platform::BackgroundWork& line) {

@@ -580,8 +580,9 @@ TEST_F(IMStoreTest, AMessageThatArrivesWhileTheFileIsSalvagedIsStoredAfterIt) {
   SQLite::Database db(file().string());
   SQLite::Statement rows(db, "select msgcontentdata from userdetailmsg order by ids");
   while (rows.executeStep())
-    stored.push_back(varsk::readUtf16Field(
-        static_cast<const std::uint8_t*>(rows.getColumn(0).getBlob()), rows.getColumn(0).getBytes()));
+    stored.push_back(
+        varsk::readUtf16Field(static_cast<const std::uint8_t*>(rows.getColumn(0).getBlob()),
+                              rows.getColumn(0).getBytes()));
   ASSERT_EQ(stored.size(), 31u);
   EXPECT_EQ(stored.front(), "旧0");
   EXPECT_EQ(stored.back(), "抢救时收到的");

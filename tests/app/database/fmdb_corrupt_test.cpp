@@ -161,8 +161,7 @@ TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
   platform::finishBackground();
   EXPECT_FALSE(fs::exists(dbFile()));
   for (const auto& entry : fs::directory_iterator(platform::Sandbox::documents()))
-    EXPECT_EQ(entry.path().filename().string().find(".salvage"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".salvage"), std::string::npos) << entry.path();
 }
 
 }  // namespace

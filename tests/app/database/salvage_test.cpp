@@ -131,13 +131,13 @@ TEST_F(SalvageTest, EveryRowOfALeafThatReadsComesBackWithItsKey) {
     EXPECT_FALSE(fs::exists(made().string() + Salvage::kCopySuffix)) << "the copy is gone";
     SQLite::Database db(made().string(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("pragma integrity_check").getString(), "ok");
-    EXPECT_EQ(db.execAndGet("select sql from sqlite_master where name = 'userdetailmsg'")
-                  .getString(),
-              "CREATE TABLE" + std::string(kTable).substr(12))
+    EXPECT_EQ(
+        db.execAndGet("select sql from sqlite_master where name = 'userdetailmsg'").getString(),
+        "CREATE TABLE" + std::string(kTable).substr(12))
         << "the table as the file had it";
-    EXPECT_EQ(db.execAndGet("select seq from sqlite_sequence where name = 'userdetailmsg'")
-                  .getInt64(),
-              kRows)
+    EXPECT_EQ(
+        db.execAndGet("select seq from sqlite_sequence where name = 'userdetailmsg'").getInt64(),
+        kRows)
         << "new rows never take a lost row's key";
   }
 }
@@ -148,8 +148,8 @@ TEST_F(SalvageTest, ACreateStatementThatDoesMoreThanMakeItsTableIsLeftOut) {
   makeStore(10, {"create table checked(a text check (length(a) < 100))",
                  "insert into checked values ('kept out')",
                  "create table computed(a integer, b as (abs(a)))",
-                 "insert into computed (a) values (-1)",
-                 "create table plain(a text)", "insert into plain values ('carried')",
+                 "insert into computed (a) values (-1)", "create table plain(a text)",
+                 "insert into plain values ('carried')",
                  "create trigger stamp after insert on plain begin insert into plain values "
                  "('by the trigger'); end",
                  "create view everything as select * from plain"});
@@ -238,12 +238,16 @@ TEST(SalvageLogTest, FileTextIsLoggedAsEscapedUtf8OnOneLine) {
   };
   const std::vector<Case> cases{
       {"malformed database schema (消息)", "malformed database schema (消息)"},
-      {std::string("a\xff\xfe" "b", 4), "a\\xff\\xfeb"},
+      {std::string("a\xff\xfe"
+                   "b",
+                   4),
+       "a\\xff\\xfeb"},
       {"line\nnext\r\t\\", "line\\nnext\\r\\t\\\\"},
       {std::string("\x01\x7f", 2), "\\x01\\x7f"},
       // Overlong, surrogate, past U+10FFFF, cut short, C1 control, line separator.
-      {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe6\xb6", "\\xc0\\xaf \\xed\\xa0\\x80 "
-                                                           "\\xf4\\x90\\x80\\x80 \\xe6\\xb6"},
+      {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe6\xb6",
+       "\\xc0\\xaf \\xed\\xa0\\x80 "
+       "\\xf4\\x90\\x80\\x80 \\xe6\\xb6"},
       {"\xc2\x85\xe2\x80\xa8", "\\xc2\\x85\\xe2\\x80\\xa8"},
   };
   for (const auto& c : cases) EXPECT_EQ(Salvage::loggable(c.text), c.logged) << c.logged;

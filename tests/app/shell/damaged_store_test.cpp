@@ -152,8 +152,7 @@ TEST_P(DamagedStoreTest, EveryMessageOfAPageThatReadsComesBackAndThePlayerIsTold
   EXPECT_EQ(shownConversation(), expected);
   std::vector<std::string> told;
   if (GetParam().told)
-    told.push_back(
-        varsk::AppDelegate::storeSalvagedText(static_cast<long long>(expected.size())));
+    told.push_back(varsk::AppDelegate::storeSalvagedText(static_cast<long long>(expected.size())));
   EXPECT_EQ(salvageAlerts(), told);
   advance(varsk::IntegrityCheck::kDelay.count() + 1.0);
   varsk::IntegrityCheck::finishAll();

@@ -25,8 +25,7 @@ class QuitTest : public ShellTest {
   static void capTheFile(bool full) {
     auto* connection = store().connection();
     const long long pages = connection->selectInteger("pragma page_count").value_or(0);
-    connection->selectInteger("pragma max_page_count = " +
-                              std::to_string(full ? pages : 1000000));
+    connection->selectInteger("pragma max_page_count = " + std::to_string(full ? pages : 1000000));
   }
   void receive() {
     varsk::ChatBean message;
