@@ -174,7 +174,8 @@ void useWriteAheadLog(SQLite::Database& db, const std::string& owner) {
   } catch (const SQLite::Exception& error) {
     // Without room for the log's index nothing can be read either.
     if (isCorruption(error) || lacksSpace(error, db.getHandle())) throw;
-    platform::log(owner + ": the database stays in its journal mode: " + error.what());
+    platform::log(owner +
+                  ": the database stays in its journal mode: " + Salvage::loggable(error.what()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "app/database/Salvage.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/BackgroundQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Text.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -137,6 +140,36 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "only the header was damaged";
   store.addNotification(10001, 8);
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
+}
+
+// A damaged schema's names reach the log only as escaped UTF-8, on the line of the message
+// that quotes them.
+TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
+  const fs::path log = platform::Sandbox::documents() / ".." / "damage.log";
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
+      .exec("pragma wal_checkpoint(truncate)");
+  std::string bytes;
+  {
+    std::ifstream in(dbFile(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = bytes.find("tableadvertadvert");
+  ASSERT_NE(at, std::string::npos);
+  overwrite(dbFile(), at + 5, std::string("\xff\n\xfe\x65rt", 6));
+
+  ASSERT_TRUE(platform::logToFile(log));
+  store.openDataBase();
+  platform::finishBackground();
+  platform::logToFile({});
+  std::ifstream in(log, std::ios::binary);
+  int quoting = 0;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(platform::isValidUtf8(line)) << line;
+    if (line.find("malformed database schema (\\xff\\n\\xfeert)") != std::string::npos) ++quoting;
+  }
+  EXPECT_GE(quoting, 1);
 }
 
 // A store deleted while it is salvaged stays deleted: what the salvage made is thrown away
