@@ -206,6 +206,8 @@ void IMFMDBTool::reopenIfDue(bool atOnce) {
 }
 
 void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {
+  // Work that could not have its transaction writes nothing on its own.
+  if (unwritable_) return;
   reopenIfDue();
   if (!db_ || !db_->execute(sql, values)) writeFailed_ = true;
 }
@@ -219,14 +221,20 @@ bool IMFMDBTool::transaction(const std::function<void()>& work) {
   ++depth_;
   writeFailed_ = false;
   bool written = false;
+  bool ran = false;
   if (db_) {
     written = db_->transaction([&] {
+      ran = true;
       work();
       return !writeFailed_;
     });
-  } else {
-    // Nothing is written, but the messages it adds are kept.
+  }
+  // Without a file to write (none opened, one being salvaged, a transaction that could not
+  // begin) nothing is written, but the messages the work adds are kept.
+  if (!ran) {
+    writeFailed_ = unwritable_ = true;
     work();
+    unwritable_ = false;
   }
   --depth_;
   writeFailed_ = false;

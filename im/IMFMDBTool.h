@@ -32,6 +32,8 @@ namespace varsk {
 class IMFMDBTool {
  public:
   static constexpr char kFileName[] = "MyDatabase.db";
+  // The table of chat messages.
+  static constexpr char kMessageTable[] = "userdetailmsg";
 
   // The shared store on "MyDatabase.db" in the sandbox's Documents; made on first use, and
   // opened again when the sandbox moves to another home.
@@ -180,6 +182,8 @@ class IMFMDBTool {
   bool toldOutOfSpace_ = false;
   int depth_ = 0;
   bool writeFailed_ = false;
+  // Set while work runs that its transaction could not take: its writes are not tried.
+  bool unwritable_ = false;
   // Oldest first. Messages added in the transaction going on wait in `writing_` until it is
   // committed, and join the held ones when it is not; the held ones stay held until it is
   // committed (`heldWriting_`: they were written in it).

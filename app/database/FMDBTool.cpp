@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "app/database/Salvage.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -132,6 +133,9 @@ Json readRow(const Row& row, const Field (&fields)[N]) {
 }
 
 std::string text(const Row& row, const char* name) { return row.text(name); }
+
+// A text of the file as the log may quote it: the file may be damaged.
+std::string logged(const Row& row, const char* name) { return Salvage::loggable(row.text(name)); }
 
 long long integer(const Row& row, const char* name) { return row.integer(name); }
 
@@ -668,8 +672,9 @@ Json FMDBTool::queryHunQiOrCaiLiaoDetailWithItemId(long long itemId) {
         platform::log(platform::formatString(
             "%lld, %lld, %lld, %lld, %s, %s, %lld", line["attrid"].get<long long>(),
             line["itemid"].get<long long>(), line["type"].get<long long>(),
-            line["attrtype"].get<long long>(), platform::jsonText(line["explain"]).c_str(),
-            line["attrtypename"].get_ref<const std::string&>().c_str(),
+            line["attrtype"].get<long long>(),
+            Salvage::loggable(platform::jsonText(line["explain"])).c_str(),
+            Salvage::loggable(line["attrtypename"].get_ref<const std::string&>()).c_str(),
             line["attrtypevalue"].get<long long>()));
         out.push_back(std::move(line));
       });
@@ -743,17 +748,17 @@ void FMDBTool::getTableAllItemWithName(const std::string& name) {
 
 void FMDBTool::queryItemsAllData() {
   select("select * from items", {}, [](const Row& row) {
-    platform::log(platform::formatString("%lld,%s,%lld,%lld,%lld,%s,%s", integer(row, "itemid"),
-                                         text(row, "name").c_str(), integer(row, "type"),
-                                         integer(row, "subtype"), integer(row, "qualid"),
-                                         text(row, "icon").c_str(), text(row, "explain").c_str()));
+    platform::log(platform::formatString(
+        "%lld,%s,%lld,%lld,%lld,%s,%s", integer(row, "itemid"), logged(row, "name").c_str(),
+        integer(row, "type"), integer(row, "subtype"), integer(row, "qualid"),
+        logged(row, "icon").c_str(), logged(row, "explain").c_str()));
   });
 }
 
 void FMDBTool::queryTypesAllData() {
   select("select * from types", {}, [](const Row& row) {
     platform::log(platform::formatString("%lld,%lld,%s,%lld", integer(row, "type"),
-                                         integer(row, "subtype"), text(row, "name").c_str(),
+                                         integer(row, "subtype"), logged(row, "name").c_str(),
                                          integer(row, "ishunqi")));
   });
 }
@@ -761,14 +766,14 @@ void FMDBTool::queryTypesAllData() {
 void FMDBTool::queryQualsAllData() {
   select("select * from quals", {}, [](const Row& row) {
     platform::log(
-        platform::formatString("%lld,%s", integer(row, "qualid"), text(row, "qualname").c_str()));
+        platform::formatString("%lld,%s", integer(row, "qualid"), logged(row, "qualname").c_str()));
   });
 }
 
 void FMDBTool::queryAttrtypesAllData() {
   select("select * from attrtypes", {}, [](const Row& row) {
     platform::log(platform::formatString("%lld,%s,%lld", integer(row, "attrtypeid"),
-                                         text(row, "name").c_str(), integer(row, "valuetype")));
+                                         logged(row, "name").c_str(), integer(row, "valuetype")));
   });
 }
 
@@ -779,9 +784,9 @@ void FMDBTool::queryAttrshowAllData() {
       ",items.name from attrshow,items where attrshow.type = 3 or attrshow.type = 4 and "
       "items.itemid = attrshow.itemid",
       {}, [&](const Row& row) {
-        platform::log(platform::formatString("%lld,%lld,%lld,%lld,%s", integer(row, "itemid"),
-                                             integer(row, "attrid"), integer(row, "attype"),
-                                             integer(row, "attrtype"), text(row, "name").c_str()));
+        platform::log(platform::formatString(
+            "%lld,%lld,%lld,%lld,%s", integer(row, "itemid"), integer(row, "attrid"),
+            integer(row, "attype"), integer(row, "attrtype"), logged(row, "name").c_str()));
         ++rows;
       });
   platform::log(platform::formatString("colum-->%lld", rows));
@@ -790,7 +795,8 @@ void FMDBTool::queryAttrshowAllData() {
 void FMDBTool::queryHunyuAllData() {
   select("select * from hunyu", {}, [](const Row& row) {
     platform::log(platform::formatString("typestr-->%s,typevalue-->%lld",
-                                         text(row, "typestr").c_str(), integer(row, "typevalue")));
+                                         logged(row, "typestr").c_str(),
+                                         integer(row, "typevalue")));
   });
 }
 

@@ -123,11 +123,15 @@ bool checksGone = false;
 // Main thread only.
 class Checks {
  public:
+  // By path too: a file made later in the run may have the inode of one deleted before it.
+  using RunFile = std::pair<std::string, FileId>;
+
   ~Checks() { checksGone = true; }
+
+  std::function<void(const std::filesystem::path&, std::uintmax_t, std::uintmax_t)> damageHandler;
 
   void opened(sqlite3* db, const std::filesystem::path& path, const FileId& id, bool fresh,
               bool leftBehind) {
-    // By path too: a file made in a run may take the inode of one deleted before it.
     const RunFile file{path.string(), id};
     const bool firstOpen = opened_.insert(file).second;
     if (fresh || queued_.count(file)) return;
@@ -136,14 +140,14 @@ class Checks {
     queued_.insert(file);
     auto delay =
         platform::ScopedTimer::scheduled(static_cast<double>(IntegrityCheck::kDelay.count()), false,
-                                         [this, id](platform::Timer&) { start(id); });
+                                         [this, file](platform::Timer&) { start(file); });
     // Nothing the player does waits for it.
     delay->setHousekeeping(true);
     waiting_.push_back({path, id, std::move(delay)});
   }
 
-  std::optional<std::string> takeDamage(const FileId& id) {
-    auto it = damaged_.find(id);
+  std::optional<std::string> takeDamage(const RunFile& file) {
+    auto it = damaged_.find(file);
     if (it == damaged_.end()) return std::nullopt;
     std::string found = std::move(it->second);
     damaged_.erase(it);
@@ -151,7 +155,7 @@ class Checks {
   }
 
   void finishAll() {
-    while (!waiting_.empty()) start(waiting_.front().id);
+    while (!waiting_.empty()) start({waiting_.front().path.string(), waiting_.front().id});
     platform::finishBackground();
   }
 
@@ -163,25 +167,28 @@ class Checks {
   };
 
   // Hands the file's check to the background queue, its delay over or cut short.
-  void start(FileId id) {
-    auto it = std::find_if(waiting_.begin(), waiting_.end(),
-                           [&](const Waiting& file) { return file.id == id; });
+  void start(const RunFile& file) {
+    const FileId id = file.second;
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
+      return waiting.id == id && waiting.path.string() == file.first;
+    });
     if (it == waiting_.end()) return;
     const std::filesystem::path path = std::move(it->path);
     waiting_.erase(it);
     const double now = platform::RunLoop::main().now();
     platform::dispatchBackground(
         [path, id, now](platform::BackgroundWork& line) { return checkFile(path, id, now, line); },
-        [this, id](std::optional<std::string> found) {
-          if (found) damaged_[id] = std::move(*found);
+        [this, path, id](std::optional<std::string> found) {
+          if (!found) return;
+          damaged_[{path.string(), id}] = std::move(*found);
+          if (damageHandler) damageHandler(path, id.first, id.second);
         });
   }
 
-  using RunFile = std::pair<std::string, FileId>;
   std::set<RunFile> opened_;  // in this run
   std::set<RunFile> queued_;  // in this run
   std::deque<Waiting> waiting_;
-  std::map<FileId, std::string> damaged_;
+  std::map<RunFile, std::string> damaged_;
 };
 
 Checks& checks() {
@@ -198,9 +205,15 @@ void IntegrityCheck::opened(sqlite3* db, const std::filesystem::path& path, std:
   if (!checksGone) checks().opened(db, path, {device, inode}, fresh, leftBehind);
 }
 
-std::optional<std::string> IntegrityCheck::takeDamage(std::uintmax_t device, std::uintmax_t inode) {
+std::optional<std::string> IntegrityCheck::takeDamage(const std::filesystem::path& path,
+                                                      std::uintmax_t device, std::uintmax_t inode) {
   if (checksGone) return std::nullopt;
-  return checks().takeDamage({device, inode});
+  return checks().takeDamage({path.string(), {device, inode}});
+}
+
+void IntegrityCheck::onDamage(
+    std::function<void(const std::filesystem::path&, std::uintmax_t, std::uintmax_t)> handler) {
+  if (!checksGone) checks().damageHandler = std::move(handler);
 }
 
 void IntegrityCheck::finishAll() {

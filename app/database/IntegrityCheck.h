@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,7 +42,13 @@ class IntegrityCheck {
                      std::uintmax_t inode, bool fresh, bool leftBehind);
   // What a finished check found wrong with the file, if anything; said once, to the connection
   // that sets the file aside (the others then find it replaced).
-  static std::optional<std::string> takeDamage(std::uintmax_t device, std::uintmax_t inode);
+  static std::optional<std::string> takeDamage(const std::filesystem::path& path,
+                                               std::uintmax_t device, std::uintmax_t inode);
+  // Told of each file a check found damaged as the verdict comes in, so that the file is dealt
+  // with at once rather than at the next call.
+  static void onDamage(std::function<void(const std::filesystem::path& path, std::uintmax_t device,
+                                          std::uintmax_t inode)>
+                           handler);
   // Runs the queued checks now, without their delay, and returns once they are done and their
   // verdicts are in (tests and benchmarks).
   static void finishAll();

@@ -8,20 +8,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <system_error>
 #include <utility>
 
 #include "app/database/IntegrityCheck.h"
+#include "app/database/Salvage.h"
 #include "app/database/StatementCache.h"
+#include "app/kit/Notifications.h"
+#include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace varsk {
 
 namespace {
 
 constexpr std::size_t kLoggedSqlLength = 60;
+// Salvages of one file in a run, after which a damaged file is only moved aside.
+constexpr int kMaxSalvages = 3;
 
 bool isCorruption(const SQLite::Exception& error) {
   const int code = error.getErrorCode() & 0xff;
@@ -67,8 +75,88 @@ void moveAside(const std::filesystem::path& path, const std::string& owner,
     if (std::filesystem::exists(std::filesystem::symlink_status(from, ec)))
       std::filesystem::rename(from, to, ec);
   }
-  platform::log(owner + ": unusable database (" + reason + ") moved aside with the suffix " +
-                suffix);
+  platform::log(owner + ": unusable database (" + Salvage::loggable(reason) +
+                ") moved aside with the suffix " + suffix);
+}
+
+using FileId = std::pair<std::uintmax_t, std::uintmax_t>;  // device, inode
+
+std::optional<FileId> fileAt(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId(st.st_dev, st.st_ino);
+}
+
+// A file being salvaged, by its path.
+struct Salvaging {
+  FileId damaged;
+  std::string owner, reason;
+};
+
+// The connections of the program and the salvages going on. Main thread only.
+struct Registry {
+  ~Registry() { gone = true; }
+  std::vector<SqliteConnection*> connections;
+  std::map<std::string, Salvaging> salvages;
+  // Salvages by path in this run: a file that keeps coming back damaged is only moved aside.
+  std::map<std::string, int> salvaged;
+  static inline bool gone = false;
+};
+
+Registry& files() {
+  static Registry instance;
+  return instance;
+}
+
+std::filesystem::path madePath(const std::filesystem::path& path) {
+  auto made = path;
+  made += Salvage::kMadeSuffix;
+  return made;
+}
+
+void removeMade(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (const char* extra : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(madePath(path).string() + extra, ec);
+}
+
+// Back on the main loop: the damaged file goes aside and the new one takes its place, unless
+// the file was replaced or removed meanwhile (the store deleted), which the new one then must
+// not bring back.
+void finishSalvage(const std::filesystem::path& path, const SalvageReport& report) {
+  if (Registry::gone) return;
+  auto& state = files();
+  const auto it = state.salvages.find(path.string());
+  if (it == state.salvages.end()) return;
+  const Salvaging salvaging = it->second;
+  state.salvages.erase(it);
+  if (fileAt(path) != salvaging.damaged) {
+    removeMade(path);
+    platform::log(salvaging.owner + ": the damaged database was replaced while it was salvaged");
+    return;
+  }
+  moveAside(path, salvaging.owner, salvaging.reason);
+  std::error_code ec;
+  if (report.made) std::filesystem::rename(madePath(path), path, ec);
+  if (!report.made || ec) {
+    removeMade(path);
+    platform::log(salvaging.owner + ": nothing could be salvaged from the damaged database");
+  }
+  platform::Json rows = platform::Json::object();
+  std::string counts;
+  if (report.made && !ec) {
+    for (const auto& [table, count] : report.rows) {
+      rows[table] = count;
+      counts +=
+          (counts.empty() ? " " : ", ") + Salvage::loggable(table) + " " + std::to_string(count);
+    }
+  }
+  platform::log(salvaging.owner + ": rows salvaged from the damaged database:" +
+                (counts.empty() ? std::string(" none") : counts) + "; " +
+                std::to_string(report.failures) + " reads failed");
+  platform::NotificationCenter::defaultCenter().post(
+      notifications::kStoreSalvaged,
+      platform::Json{{"file", path.filename().string()}, {"rows", std::move(rows)}});
 }
 
 // Kept as a phone app keeps its database: commits go to the write-ahead log, which is synced
@@ -86,7 +174,8 @@ void useWriteAheadLog(SQLite::Database& db, const std::string& owner) {
   } catch (const SQLite::Exception& error) {
     // Without room for the log's index nothing can be read either.
     if (isCorruption(error) || lacksSpace(error, db.getHandle())) throw;
-    platform::log(owner + ": the database stays in its journal mode: " + error.what());
+    platform::log(owner +
+                  ": the database stays in its journal mode: " + Salvage::loggable(error.what()));
   }
 }
 
@@ -218,14 +307,37 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
       new SqliteConnection(path, std::move(owner), schema));
   const bool opened = connection->reopen();
   if (lackedSpace) *lackedSpace = !opened && connection->outOfSpace_;
-  if (!opened) return nullptr;
+  // A file being salvaged is opened when the salvage ends.
+  if (!opened && !connection->salvaging()) return nullptr;
   return connection;
 }
 
 SqliteConnection::SqliteConnection(std::filesystem::path path, std::string owner, Schema schema)
-    : schema_(std::move(schema)), path_(std::move(path)), owner_(std::move(owner)) {}
+    : schema_(std::move(schema)), path_(std::move(path)), owner_(std::move(owner)) {
+  static const bool toldOfDamage = [] {
+    IntegrityCheck::onDamage(&SqliteConnection::checkFoundDamage);
+    return true;
+  }();
+  (void)toldOfDamage;
+  files().connections.push_back(this);
+}
 
-SqliteConnection::~SqliteConnection() = default;
+void SqliteConnection::checkFoundDamage(const std::filesystem::path& path, std::uintmax_t device,
+                                        std::uintmax_t inode) {
+  if (Registry::gone) return;
+  for (SqliteConnection* connection : files().connections) {
+    if (connection->db_ && connection->path_ == path && connection->device_ == device &&
+        connection->inode_ == inode && connection->inUse_.empty() &&
+        connection->transactions_ == 0 && !connection->buildingSchema_) {
+      connection->ready();
+      return;
+    }
+  }
+}
+
+SqliteConnection::~SqliteConnection() {
+  if (!Registry::gone) std::erase(files().connections, this);
+}
 
 void SqliteConnection::logFailure(const std::string& what, const std::exception& error) {
   if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error)) {
@@ -236,7 +348,7 @@ void SqliteConnection::logFailure(const std::string& what, const std::exception&
       outOfSpace_ = true;
     }
   }
-  platform::log(owner_ + ": " + what + " failed: " + error.what());
+  platform::log(owner_ + ": " + what + " failed: " + Salvage::loggable(error.what()));
 }
 
 void SqliteConnection::rememberFile() {
@@ -252,10 +364,59 @@ bool SqliteConnection::fileReplaced() const {
   return ::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
 }
 
+bool SqliteConnection::salvaging() const {
+  return !Registry::gone && files().salvages.count(path_.string()) > 0;
+}
+
+void SqliteConnection::close() {
+  statements_.reset();
+  db_.reset();
+  damage_.reset();
+}
+
+bool SqliteConnection::setAside(const std::string& reason) {
+  const auto file = fileAt(path_);
+  std::error_code ec;
+  if (file && !Registry::gone && files().salvaged[path_.string()] < kMaxSalvages &&
+      std::filesystem::file_size(path_, ec) > 0 && !ec) {
+    startSalvage(reason);
+    return true;
+  }
+  moveAside(path_, owner_, reason);
+  return false;
+}
+
+// Every connection to the file closes first, so that the last one's close writes its
+// write-ahead log into the file before the file is copied, and none writes to it while it is.
+void SqliteConnection::startSalvage(const std::string& reason) {
+  auto& state = files();
+  const auto file = fileAt(path_);
+  if (!file) return;
+  state.salvages[path_.string()] = Salvaging{*file, owner_, reason};
+  ++state.salvaged[path_.string()];
+  for (SqliteConnection* connection : state.connections) {
+    // One amid a call closes at its next call.
+    if (connection->path_ == path_ && connection->inUse_.empty() &&
+        connection->transactions_ == 0 && !connection->buildingSchema_)
+      connection->close();
+  }
+  platform::log(owner_ + ": damaged database (" + Salvage::loggable(reason) + ") being salvaged");
+  const std::filesystem::path path = path_;
+  platform::dispatchBackground(
+      [path](platform::BackgroundWork& line) {
+        return Salvage::run(path, madePath(path), Salvage::Limits(), &line);
+      },
+      [path](SalvageReport report) { finishSalvage(path, report); });
+}
+
 bool SqliteConnection::ready() {
   if (!inUse_.empty() || transactions_ > 0 || buildingSchema_) return db_ != nullptr;
+  if (salvaging()) {
+    close();
+    return false;
+  }
   if (db_ && !damage_) {
-    if (auto found = IntegrityCheck::takeDamage(device_, inode_)) {
+    if (auto found = IntegrityCheck::takeDamage(path_, device_, inode_)) {
       damage_ = "a check found it damaged: " + *found;
     } else if (!fileReplaced()) {
       return true;
@@ -304,7 +465,12 @@ std::unique_ptr<SQLite::Database> SqliteConnection::openFile(std::string& unusab
 bool SqliteConnection::reopen() {
   statements_.reset();
   db_.reset();
-  if (damage_ && !fileReplaced()) moveAside(path_, owner_, *damage_);
+  if (salvaging()) return false;
+  if (damage_ && !fileReplaced()) {
+    const std::string reason = *damage_;
+    damage_.reset();
+    if (setAside(reason)) return false;
+  }
   damage_.reset();
   std::string unusable;
   // A second time when the first file proves unusable: then on a fresh one.
@@ -313,7 +479,7 @@ bool SqliteConnection::reopen() {
     try {
       db_ = openFile(unusable, fresh, leftBehind);
     } catch (const SQLite::Exception& error) {
-      platform::log(owner_ + ": opening the database failed: " + error.what());
+      platform::log(owner_ + ": opening the database failed: " + Salvage::loggable(error.what()));
       return false;
     }
     if (db_) {
@@ -336,9 +502,9 @@ bool SqliteConnection::reopen() {
       unusable = "a statement found it damaged";
       damage_.reset();
     }
-    if (attempt == 0) moveAside(path_, owner_, unusable);
+    if (attempt == 0 && setAside(unusable)) return false;
   }
-  platform::log(owner_ + ": opening the database failed: " + unusable);
+  platform::log(owner_ + ": opening the database failed: " + Salvage::loggable(unusable));
   return false;
 }
 

@@ -98,12 +98,16 @@ class SqliteConnection {
   // Opens the file, creating it when missing, and runs `schema` on it. Null when the file cannot
   // be opened or its schema cannot be made; the reason is logged under `owner`, and
   // `lackedSpace`, when given, says whether it was a full disk. The one place a file is opened,
-  // so that whatever is decided about an unusable file is decided here: a file that is not a
-  // database or is damaged is moved aside with a time suffix and a fresh one made. Opening
-  // reads no more than SQLite needs for the schema; the whole file is checked later on the
-  // background queue when a check is due (IntegrityCheck). Damage that check or a statement
-  // finds has the file set aside the same way before the next call, and a connection whose file
-  // another connection replaced opens the new one.
+  // so that whatever is decided about an unusable file is decided here. A damaged file, or one
+  // that is not a database, is salvaged: what still reads is carried into a new file on the
+  // background queue (Salvage), then the damaged one is moved aside with a time suffix and the
+  // new one put in its place; every connection to the file waits for it, failing its calls
+  // meanwhile (reads give no rows), and opens the new file at its first call after. The end of
+  // a salvage is posted as notifications::kStoreSalvaged. Something that is no file is moved
+  // aside at once for a fresh file. Opening reads no more than SQLite needs for the schema; the
+  // whole file is checked later on the background queue when a check is due (IntegrityCheck).
+  // Damage that check or a statement finds has the file salvaged the same way before the next
+  // call, and a connection whose file another connection replaced opens the new one.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& path,
                                                 const Schema& schema, std::string owner,
                                                 bool* lackedSpace = nullptr);
@@ -147,6 +151,19 @@ class SqliteConnection {
   bool ready();
   bool reopen();
   std::unique_ptr<SQLite::Database> openFile(std::string& unusable, bool& fresh, bool& leftBehind);
+  // Whether the file is being salvaged: the connection keeps it closed meanwhile.
+  bool salvaging() const;
+  // Sets the unusable file aside: salvaged (then true: there is no file to open until the
+  // salvage ends), or moved aside at once when there is nothing to salvage or the file came
+  // back damaged from salvages again and again.
+  bool setAside(const std::string& reason);
+  // Closes every connection to the file and hands the file to the background queue.
+  void startSalvage(const std::string& reason);
+  void close();
+  // A whole-file check found the file damaged: the first connection to it that is not amid a
+  // call sets it aside now.
+  static void checkFoundDamage(const std::filesystem::path& path, std::uintmax_t device,
+                               std::uintmax_t inode);
   bool fileReplaced() const;
   void rememberFile();
   // Inside a transaction SQLite has already undone: nothing more may be written in it.

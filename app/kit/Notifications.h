@@ -22,6 +22,10 @@ inline constexpr const char* kCitySelected = "Notification_citySelected";
 inline constexpr const char* kAlipay = "AlipayNotification";
 inline constexpr const char* kAlipay2 = "AlipayNotification2";
 
+// Posted when a damaged store was set aside and what still read of it put in a new file.
+// Object: {"file": the file's name, "rows": {table: rows carried}}.
+inline constexpr const char* kStoreSalvaged = "StoreSalvagedNotification";
+
 // Both logout notifications, home tab's first.
 void postLoginOut();
 

@@ -98,6 +98,10 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 }
 
 bool AppDelegate::didFinishLaunching(platform::Application& app, const Json& launchOptions) {
+  // Before anything opens the store: a damaged one is salvaged from the first open on.
+  salvageObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      notifications::kStoreSalvaged,
+      platform::weakCall(shared_from_this(), &AppDelegate::storeSalvaged));
   applyBodyLimits();
   SessionRecords::removeOrphanPasswords();
   window_ = platform::make<platform::Window>(
@@ -398,6 +402,19 @@ void AppDelegate::applicationWillTerminate(platform::Application&) {
   const std::string lost = std::to_string(store->unsavedCount());
   platform::log("AppDelegate: " + lost + " chat messages could not be stored before the end");
   platform::Toast::showInfo(lost + kHeldMessagesLostText);
+}
+
+std::string AppDelegate::storeSalvagedText(long long messages) {
+  return "本地数据已损坏，已恢复" + std::to_string(messages) + "条消息";
+}
+
+// The alert shows over whatever screen is up, or the next one the player comes back to.
+void AppDelegate::storeSalvaged(const platform::Notification& notification) {
+  const Json& rows = notification.object.value("rows", Json::object());
+  const long long messages = integerOf(rows, IMFMDBTool::kMessageTable);
+  platform::log("AppDelegate: " + std::to_string(messages) +
+                " chat messages came back from a damaged store");
+  ToolForCoding::addAlert("提示", storeSalvagedText(messages), "知道了");
 }
 
 void AppDelegate::performFetch(platform::Application&,

@@ -42,6 +42,8 @@ class AppDelegate : public platform::Responder,
   static constexpr double kPollInterval = 15;
   // Said at the end, after the number of chat messages a full disk kept from being stored.
   static constexpr const char* kHeldMessagesLostText = "条消息未能保存，请清理手机存储空间!";
+  // Said once a damaged store was salvaged: how many chat messages came back, the rest lost.
+  static std::string storeSalvagedText(long long messages);
   // Saved logins older than this are renewed when the application comes back.
   static constexpr double kRenewalAge = 86400;
 
@@ -90,6 +92,7 @@ class AppDelegate : public platform::Responder,
                                int type);
   void analytics();
   void networkDidReceiveMessage(const platform::Notification& notification);
+  void storeSalvaged(const platform::Notification& notification);
 
   // Message poll and life cycle.
   void emergencyNotification() override;
@@ -162,6 +165,7 @@ class AppDelegate : public platform::Responder,
   platform::Json userInfoDic_;
   platform::ScopedTimer connectTimer_;
   platform::Subscription pushMessageObserver_;
+  platform::Subscription salvageObserver_;
 };
 
 }  // namespace varsk

@@ -1,6 +1,7 @@
 #include "im/messages/HomeVC_third.h"
 
 #include "app/kit/Navigation.h"
+#include "app/kit/Notifications.h"
 #include "app/login/SessionRecords.h"
 #include "app/toolbox/ToolForCoding.h"
 #include "im/IMDravTool.h"
@@ -11,7 +12,9 @@
 #include "im/friends/IMFriendListVC.h"
 #include "im/friends/ShowMsgListVC.h"
 #include "im/messages/ChatShowListCell.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Toast.h"
@@ -54,6 +57,13 @@ void HomeVC_third::viewDidLoad() {
   tableView_->setDataSource(sharedAs<HomeVC_third>());
   tableView_->setDelegate(sharedAs<HomeVC_third>());
   view()->addSubview(tableView_);
+  salvageObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      notifications::kStoreSalvaged,
+      platform::weakCall(sharedAs<HomeVC_third>(), &HomeVC_third::storeSalvaged));
+}
+
+void HomeVC_third::storeSalvaged() {
+  if (!tableView_->isHidden()) refreshAndReloadUIData();
 }
 
 void HomeVC_third::viewWillAppear(bool animated) {

@@ -9,6 +9,7 @@
 #include "im/IMReplyWait.h"
 #include "im/IMStatusDelegate.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/TableView.h"
 
 namespace varsk {
@@ -71,12 +72,16 @@ class HomeVC_third : public BaseNavigationViewController,
   // The conversation of a row, or none for the notices row.
   const platform::Json* summaryAt(int row) const;
   static std::string imId();
+  // The list as the new file holds it, when it shows one.
+  void storeSalvaged();
 
   std::vector<platform::Json> dataAry_;
   int alertMsgNum_ = 0;
   int alertMsgNum2_ = 0;
   std::shared_ptr<platform::TableView> tableView_;
   IMReplyWait replyWait_;
+  // A damaged store salvaged: the list is read again from the new file.
+  platform::Subscription salvageObserver_;
 };
 
 }  // namespace varsk

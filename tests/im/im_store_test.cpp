@@ -1,4 +1,5 @@
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
 #include "tests/app/database/read_counting_vfs.h"
@@ -75,6 +78,19 @@ class IMStoreTest : public testsupport::SandboxTest {
     st.executeStep();
     return st.getColumn(0).getInt();
   }
+
+  // The file capped at its size stands for a full disk; `send` adds a message until one is
+  // held in memory.
+  void fillTheDisk(const std::function<void()>& send) {
+    auto* connection = store().connection();
+    const long long pages = connection->selectInteger("pragma page_count").value_or(0);
+    connection->selectInteger("pragma max_page_count = " + std::to_string(pages));
+    for (int i = 0; store().unsavedCount() == 0; ++i) {
+      ASSERT_LT(i, 400) << "the capped file kept taking messages";
+      send();
+    }
+  }
+  void makeRoom() { store().connection()->selectInteger("pragma max_page_count = 1000000"); }
 };
 
 }  // namespace
@@ -488,6 +504,88 @@ TEST_F(IMStoreTest, KeptMessagesReadAndMarkAsTheNewestOfTheirConversation) {
 
   store().deleteUserMsgDetailWithUserID("1", kOwner);
   EXPECT_EQ(store().unsavedCount(), 0u);
+}
+
+// Conversations with messages held in memory lead the list, the one whose held message is the
+// newest first, ahead of those with stored messages only.
+TEST_F(IMStoreTest, HeldConversationsLeadTheListNewestFirst) {
+  int second = 0;
+  auto add = [&](const std::string& partner, const std::string& text) {
+    store().addUserDetailMsg(
+        chat(kOwner, partner, std::to_string(1773108000 + ++second), text, 2, 0));
+  };
+  add("4", "只存下的");
+  fillTheDisk([&] { add("1", "甲的"); });
+  add("2", "乙的");
+  add("1", "甲又来");
+  add("3", "丙的");
+  ASSERT_GE(store().unsavedCount(), 4u);
+
+  std::vector<std::string> order, previews;
+  for (const auto& summary : store().queryUserDetailMsgWithMyId(kOwner)) {
+    order.push_back(platform::jsonText(summary, "userId"));
+    previews.push_back(platform::jsonText(summary, "msgStr"));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"3", "1", "2", "4"}));
+  EXPECT_EQ(previews, (std::vector<std::string>{"丙的", "甲又来", "乙的", "只存下的"}));
+}
+
+// While messages are held the tries to store them come further and further apart; once storing
+// works again, the next full disk is tried again from the first delay.
+TEST_F(IMStoreTest, TheRetryDelayStartsAgainOnceStoringResumed) {
+  auto& loop = platform::RunLoop::main();
+  const double first = IMFMDBTool::kRetryFirstSeconds;
+  int second = 0;
+  auto add = [&] {
+    store().addUserDetailMsg(chat(kOwner, "1", std::to_string(1773108000 + ++second), "消息"));
+  };
+  add();
+  fillTheDisk(add);
+  loop.advance(first);
+  loop.advance(2 * first);
+  makeRoom();
+  loop.advance(4 * first - 0.1);
+  ASSERT_GT(store().unsavedCount(), 0u) << "the third try waits twice the second's delay";
+  loop.advance(0.1);
+  ASSERT_EQ(store().unsavedCount(), 0u);
+
+  fillTheDisk(add);
+  makeRoom();
+  loop.advance(first - 0.1);
+  EXPECT_GT(store().unsavedCount(), 0u);
+  loop.advance(0.1);
+  EXPECT_EQ(store().unsavedCount(), 0u) << "tried after the first delay again";
+}
+
+// A message that arrives while a damaged file is salvaged is held like one a full disk refused,
+// listed with the salvaged conversation, and stored after it in order once the new file is in.
+TEST_F(IMStoreTest, AMessageThatArrivesWhileTheFileIsSalvagedIsStoredAfterIt) {
+  {
+    IMFMDBTool earlier(file());
+    for (int i = 0; i < 30; ++i)
+      earlier.addUserDetailMsg(
+          chat(kOwner, "1", std::to_string(1773100000 + i), "旧" + std::to_string(i)));
+  }
+  std::fstream(file(), std::ios::in | std::ios::out | std::ios::binary)
+      .write(std::string(100, 'Z').data(), 100);
+
+  store().addUserDetailMsg(chat(kOwner, "1", "1773108000", "抢救时收到的"));
+  EXPECT_EQ(store().unsavedCount(), 1u);
+  EXPECT_FALSE(store().newlyOutOfSpace()) << "no full disk to tell of";
+  platform::finishBackground();
+  platform::RunLoop::main().advance(IMFMDBTool::kRetryFirstSeconds);
+  EXPECT_EQ(store().unsavedCount(), 0u);
+
+  std::vector<std::string> stored;
+  SQLite::Database db(file().string());
+  SQLite::Statement rows(db, "select msgcontentdata from userdetailmsg order by ids");
+  while (rows.executeStep())
+    stored.push_back(
+        varsk::readUtf16Field(static_cast<const std::uint8_t*>(rows.getColumn(0).getBlob()),
+                              rows.getColumn(0).getBytes()));
+  ASSERT_EQ(stored.size(), 31u);
+  EXPECT_EQ(stored.front(), "旧0");
+  EXPECT_EQ(stored.back(), "抢救时收到的");
 }
 
 // The messages list reads its partners along the index, one lookup each: as many pages of a file

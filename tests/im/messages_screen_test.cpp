@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/Notifications.h"
 #include "app/login/LoginSettings.h"
 #include "app/login/LoginVC.h"
 #include "app/login/SessionRecords.h"
@@ -14,6 +15,7 @@
 #include "im/friends/IMFriendListVC.h"
 #include "im/friends/ShowMsgListVC.h"
 #include "im/messages/ChatShowListCell.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Toast.h"
 #include "tests/im/full_disk_vfs.h"
@@ -116,6 +118,18 @@ TEST_F(MessagesScreen, ListsConversationsWithUnreadCountsLedByTheNoticesEntry) {
   home->refreshAndReloadUIData();
   ASSERT_EQ(home->tableView()->numberOfRows(0), 2);
   EXPECT_EQ(cell(*home, 0)->lab_up()->text(), "匿名");
+}
+
+// A damaged store set aside for a salvaged one: the list is read again from the new file, and a
+// screen asking for the login stays as it is.
+TEST_F(MessagesScreen, ReadsItsListAgainWhenTheStoreWasSalvaged) {
+  auto home = openHomeOnline();
+  ASSERT_TRUE(home);
+  storeMessage("10001", "10011", 2, kT, "抢救回来的", 0);
+  ASSERT_EQ(home->tableView()->numberOfRows(0), 0);
+  platform::NotificationCenter::defaultCenter().post(varsk::notifications::kStoreSalvaged);
+  ASSERT_EQ(home->tableView()->numberOfRows(0), 1);
+  EXPECT_EQ(cell(*home, 0)->lab_down()->text(), "抢救回来的");
 }
 
 TEST_F(MessagesScreen, RowsAndBarButtonsOpenTheOtherImPages) {

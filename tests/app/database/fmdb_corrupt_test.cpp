@@ -1,9 +1,12 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -11,9 +14,13 @@
 
 #include "app/database/FMDBTool.h"
 #include "app/database/IntegrityCheck.h"
+#include "app/database/Salvage.h"
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/BackgroundQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Text.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -42,22 +49,24 @@ std::vector<std::string> setAside() {
 class FmdbCorruptTest : public testsupport::SandboxTest {};
 
 // A database broken between two launches is set aside at the second, which then reads and
-// writes a fresh one.
-TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
+// writes a new one holding what still read of the broken one.
+TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndANewDatabaseServes) {
   struct Case {
     const char* name;
     std::function<void()> breakIt;
+    bool rowsKept;  // the notifications' page still reads
   };
   const std::vector<Case> cases{
-      {"truncated", [] { fs::resize_file(dbFile(), 2048); }},
+      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, false},
       {"random bytes",
-       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }},
-      {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }},
+       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, false},
+      {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }, true},
       {"a folder in its place",
        [] {
          fs::remove(dbFile());
          fs::create_directories(dbFile() / "inside");
-       }},
+       },
+       false},
   };
   long long uid = 10000;
   for (const auto& c : cases) {
@@ -73,13 +82,13 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndAFreshDatabaseServes) {
     c.breakIt();
     store.openDataBase();
     ASSERT_TRUE(store.isOpen());
-    // Damage in pages no call reads is found by the whole-file check that follows the open,
-    // and the file set aside before the next call.
+    // Damage in pages no call reads is found by the whole-file check that follows the open;
+    // the file is salvaged and set aside on the background queue.
     varsk::IntegrityCheck::finishAll();
-    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 0);
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), c.rowsKept ? 1 : 0);
     EXPECT_EQ(setAside().size(), before + 1) << "the broken file is kept beside it";
-    store.addNotification(uid, 7);
-    EXPECT_EQ(store.queryNotificationWithUId(uid, 7), 1);
+    store.addNotification(uid, 1000);
+    EXPECT_EQ(store.queryNotificationWithUId(uid, 1000), 1);
     EXPECT_TRUE(fs::is_regular_file(dbFile()));
     struct stat st {};
     ASSERT_EQ(::stat(dbFile().c_str(), &st), 0);
@@ -108,12 +117,13 @@ TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
 
   loop.advance(0.1);
   ASSERT_TRUE(loop.runUntil(verdictIn, 10));
-  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
   EXPECT_EQ(setAside().size(), 1u);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "salvaged from a page that reads";
 }
 
-// Damage found by a statement while the database is open: the call after it gets a fresh file.
-TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
+// Damage found by a statement while the database is open: the calls after it wait for the
+// salvage, and then read and write the new file.
+TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   auto& store = FMDBTool::instance();
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
@@ -124,10 +134,67 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSetAsideBeforeTheNextCall) {
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
 
   store.queryNotificationWithUId(10001, 7);  // fails and finds the damage
-  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 0) << "no rows while it is salvaged";
+  platform::finishBackground();
   EXPECT_EQ(setAside().size(), 1u);
+  EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "only the header was damaged";
   store.addNotification(10001, 8);
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
+}
+
+// A damaged schema's names reach the log only as escaped UTF-8, on the line of the message
+// that quotes them.
+TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
+  const fs::path log = platform::Sandbox::documents() / ".." / "damage.log";
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
+      .exec("pragma wal_checkpoint(truncate)");
+  std::string bytes;
+  {
+    std::ifstream in(dbFile(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = bytes.find("tableadvertadvert");
+  ASSERT_NE(at, std::string::npos);
+  overwrite(dbFile(), at + 5, std::string("\xff\n\xfe\x65rt", 6));
+
+  ASSERT_TRUE(platform::logToFile(log));
+  store.openDataBase();
+  platform::finishBackground();
+  platform::logToFile({});
+  std::ifstream in(log, std::ios::binary);
+  int quoting = 0;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(platform::isValidUtf8(line)) << line;
+    if (line.find("malformed database schema (\\xff\\n\\xfeert)") != std::string::npos) ++quoting;
+  }
+  EXPECT_GE(quoting, 1);
+}
+
+// A store deleted while it is salvaged stays deleted: what the salvage made is thrown away
+// rather than put back in its place.
+TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
+  auto& store = FMDBTool::instance();
+  store.openDataBase();
+  for (long long op = 1; op <= 20; ++op) store.addNotification(10001, op);
+  store.openDataBase();
+  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
+      .exec("pragma wal_checkpoint(truncate)");
+  overwrite(dbFile(), 0, std::string(100, '\x5a'));
+  store.openDataBase();  // finds it damaged: the salvage starts
+  // Its work done (the new file made, the copy it read gone), its end not yet on the main loop.
+  const std::string made = dbFile().string() + varsk::Salvage::kMadeSuffix;
+  const std::string copy = made + varsk::Salvage::kCopySuffix;
+  for (int i = 0; !fs::exists(made) || fs::exists(copy); ++i) {
+    ASSERT_LT(i, 60000) << "the salvage never ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  store.deleteDataBase();
+  platform::finishBackground();
+  EXPECT_FALSE(fs::exists(dbFile()));
+  for (const auto& entry : fs::directory_iterator(platform::Sandbox::documents()))
+    EXPECT_EQ(entry.path().filename().string().find(".salvage"), std::string::npos) << entry.path();
 }
 
 }  // namespace

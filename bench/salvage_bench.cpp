@@ -1,0 +1,112 @@
+// The salvage of a damaged 50 MB store on the background queue's worker: the app's file (the
+// thirteen app tables and the IM tables with their indexes) holding about 340,000 chat
+// messages, the page in the middle of their table damaged. Timed: the whole salvage (the copy,
+// the rows read past the damage, the new file written and synced), wall time. Counters: the
+// file's size in MB, the messages stored and carried, the reads that failed. Goal: a few
+// seconds at most, as the first screen never waits for it and the store fails its calls
+// meanwhile.
+//
+//   build/bench/salvage_bench
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/database/FMDBTool.h"
+#include "app/database/Salvage.h"
+#include "im/IMFMDBTool.h"
+#include "platform/foundation/Sandbox.h"
+#include "shared/im/IMWire.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kStoreBytes = 50ull << 20;
+
+// The app's store, made by the app's own stores, then filled until it is 50 MB.
+struct Store {
+  testsupport::TempDir dir;
+  fs::path file;
+  long long stored = 0;
+  Store() {
+    platform::Sandbox::setHome(dir.path() / "home");
+    varsk::FMDBTool::instance();
+    varsk::IMFMDBTool::instance();
+    file = platform::Sandbox::documents() / varsk::FMDBTool::kFileName;
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into userdetailmsg (myid, userid, sendertag, msgtime, "
+                       "msgcontentdata, readtag, sendstatustag) values ('10001', ?, ?, ?, ?, 1, 1)",
+                       -1, &insert, nullptr);
+    for (int i = 0;; ++i) {
+      if (i % 10000 == 0) {
+        sqlite3_exec(db, "commit; begin", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (fs::file_size(file) >= kStoreBytes) break;
+      }
+      const std::string partner = std::to_string(10011 + i % 7);
+      const std::string time = std::to_string(1773100000 + i);
+      const varsk::Bytes text = varsk::utf16leBytes("第" + std::to_string(i) + "条消息，说点什么");
+      sqlite3_bind_text(insert, 1, partner.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert, 2, i % 2 + 1);
+      sqlite3_bind_text(insert, 3, time.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_blob(insert, 4, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    // The leaf of the messages in the middle of their table.
+    sqlite3_stmt* leaf = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select pageno from dbstat where name = 'userdetailmsg' and pagetype = "
+                       "'leaf' order by path limit 1 offset (select count(*) / 2 from dbstat "
+                       "where name = 'userdetailmsg' and pagetype = 'leaf')",
+                       -1, &leaf, nullptr);
+    sqlite3_step(leaf);
+    const std::uintmax_t page = static_cast<std::uintmax_t>(sqlite3_column_int64(leaf, 0)) - 1;
+    sqlite3_finalize(leaf);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from userdetailmsg", -1, &count, nullptr);
+    sqlite3_step(count);
+    stored = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    // Another sandbox: the app's stores let go of the file.
+    platform::Sandbox::setHome(dir.path() / "elsewhere");
+    varsk::FMDBTool::instance();
+    varsk::IMFMDBTool::instance();
+    // That page's head flipped.
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(8, '\0');
+    io.seekg(static_cast<std::streamoff>(page * 4096));
+    io.read(head.data(), 8);
+    for (char& c : head) c = static_cast<char>(~c);
+    io.seekp(static_cast<std::streamoff>(page * 4096));
+    io.write(head.data(), 8);
+  }
+};
+
+void BM_Salvage50MB(benchmark::State& state) {
+  static Store store;
+  const fs::path made = store.file.string() + varsk::Salvage::kMadeSuffix;
+  varsk::SalvageReport report;
+  for (auto _ : state) report = varsk::Salvage::run(store.file, made, varsk::Salvage::Limits());
+  state.counters["file_mb"] = static_cast<double>(fs::file_size(store.file)) / (1 << 20);
+  state.counters["messages"] = static_cast<double>(report.rows["userdetailmsg"]);
+  state.counters["stored"] = static_cast<double>(store.stored);
+  state.counters["failures"] = static_cast<double>(report.failures);
+  state.counters["made"] = report.made ? 1 : 0;
+}
+BENCHMARK(BM_Salvage50MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
