@@ -494,6 +494,71 @@ TEST(HttpServerDeadlines, EachPartOfARequestHasItsDeadline) {
   }
 }
 
+// One whole reply read from a kept-alive connection, its body by its length, leaving what
+// follows: its status, 0 when the connection closed first.
+int keptReply(int fd) {
+  std::string reply;
+  char buffer[4096];
+  for (;;) {
+    const auto headEnd = reply.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      // As the server writes it.
+      const auto field = reply.find("\r\nContent-Length: ");
+      const std::size_t length = field == std::string::npos || field > headEnd
+                                     ? 0
+                                     : std::strtoul(reply.c_str() + field + 18, nullptr, 10);
+      if (reply.size() >= headEnd + 4 + length) return rawpeer::statusOf(reply);
+    }
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return 0;
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// On a connection kept alive, each request is counted and timed afresh: its head from its own
+// first byte, against the bounds of one head, and its body from the end of its own head, by the
+// body's deadline, which is longer than the head's. Heads at the bound one after another are
+// each taken, and a body slower than a head may be is read.
+TEST(HttpServerDeadlines, EachRequestOnAKeptConnectionIsBoundedOnItsOwn) {
+  HttpServer server;
+  // Generous where the client keeps to them, as a busy machine may read it late.
+  server.setDeadlines({.idleSeconds = 10, .headSeconds = 1, .bodySeconds = 30});
+  ASSERT_TRUE(server.start(0));
+  std::atomic<int> handled{0};
+  server.route(HttpServer::kAnyMethod, "/cmd", [&](const HttpRequestView&) {
+    ++handled;
+    return HttpReply::text("ran");
+  });
+  const std::string get = "GET /cmd HTTP/1.1";
+  struct Step {
+    std::string name;
+    std::vector<std::string> pieces;  // sent with a pause between them
+    double pause;
+  };
+  const std::vector<Step> steps{
+      {"a body slower than a head may be",
+       {"POST /cmd HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nab",
+        "cd"},
+       2.5},
+      {"a head of 64 KiB", {headOf(12, HttpServer::kMaxHeadBytes, get)}, 0},
+      {"another head of 64 KiB", {headOf(12, HttpServer::kMaxHeadBytes, get)}, 0},
+      {"a head of 100 header lines", {headOf(HttpServer::kMaxHeaderLines, 0, get)}, 0},
+      {"another head of 100 header lines", {headOf(HttpServer::kMaxHeaderLines, 0, get)}, 0},
+  };
+  const int fd = connectRaw(server.port());
+  ASSERT_GE(fd, 0);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::duration<double>(step.pause));
+      ASSERT_TRUE(sendAllRaw(fd, step.pieces[i]));
+    }
+    ASSERT_EQ(keptReply(fd), 200);
+  }
+  ::close(fd);
+  EXPECT_EQ(handled, int(steps.size()));
+}
+
 TEST_F(HttpServerTest, TheLogKeepsAPrefixOfTheHeaders) {
   std::size_t handedHeaders = 0;
   server_.route("GET", "/h", [&](const HttpRequestView& request) {
