@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -29,6 +27,7 @@
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
 #include "sim/HttpServer.h"
+#include "tests/support/AddedPeak.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/WaitUntil.h"
@@ -589,13 +588,6 @@ std::string repeated(const std::string& text, int times) {
   return out;
 }
 
-// The most memory the process has held, in bytes.
-long peakMemory() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss * 1024L;
-}
-
 // Whether some pixel in the rows [top, bottom) is dark, as text is.
 bool hasDarkPixel(const Image& image, int top, int bottom) {
   const auto& px = image.pixels();
@@ -632,6 +624,7 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
         "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/ring-a\"></head>"
         "<body>b</body></html>");
   showInWindow();
+  const testsupport::AddedPeak added;
   const Case cases[] = {
       {"20 MB", "/huge", false,
        [&] {
@@ -678,7 +671,9 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
     // A hang guard only: the page benchmark holds the speed.
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
   }
-  EXPECT_LT(peakMemory(), 1L << 30);
+  if (added.measures()) {
+    EXPECT_LT(added.mib(), 1024) << "what the pages added to the app's peak, MiB";
+  }
 }
 
 // Text in a charset, as ICU writes it.

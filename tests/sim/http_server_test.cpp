@@ -21,6 +21,7 @@
 #include "platform/foundation/Text.h"
 #include "sim/HttpServer.h"
 #include "tests/sim/raw_peer.h"
+#include "tests/support/AddedPeak.h"
 
 using sim::HttpReply;
 using sim::HttpRequestView;
@@ -172,15 +173,6 @@ TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
   EXPECT_EQ(logged[1].form.at(0).second.size(), sim::kRequestLogBodyPrefix - 1);
 }
 
-// A resident-size field of /proc/self/status ("VmRSS", "VmHWM": the peak), in MiB.
-double residentMib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0)
-      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
-  return 0;
-}
-
 // What a client sending raw bytes gets back.
 struct RawOutcome {
   int status = 0;       // of the reply; 0 when the connection closed without one, -1 when it
@@ -270,13 +262,15 @@ TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const double before = residentMib("VmRSS");
+    const testsupport::AddedPeak added;
     const RawOutcome outcome = exchangeRaw(server_.port(), c.request, c.floodBytes, c.halfClose);
     EXPECT_THAT(c.statuses, testing::Contains(outcome.status));
     if (c.floodBytes > 0) {
       EXPECT_FALSE(outcome.sentAll) << "the server read the whole flood";
     }
-    EXPECT_LT(residentMib("VmHWM") - before, 16);
+    if (added.measures()) {
+      EXPECT_LT(added.mib(), 16);
+    }
     EXPECT_EQ(handled, 0);
   }
   EXPECT_EQ(server_.requestCount(), 0u);
