@@ -894,6 +894,24 @@ TEST_F(WebViewTest, AnInPageLinkScrollsWithoutALoad) {
   EXPECT_EQ(server.requestsTo("/long").size(), 1u) << "no page fetched again";
 }
 
+// While its page is laid out the app awaits work that ends by itself: a wait on the screen lets
+// no time pass on the manual clock meanwhile, however long a busy machine takes over it, so that
+// the app's timers run as on a quick one. With nothing at work, the clock moves.
+TEST_F(WebViewTest, APageBeingLaidOutTakesNoTimeOnTheTestsClock) {
+  showInWindow();
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  web->loadHTMLString(
+      "<html><body><p>排好了</p>" + repeated("<p>一段文字</p>", 3000) + "</body></html>",
+      server.baseUrl() + "/");
+  EXPECT_TRUE(loop.awaitsWork());
+  ASSERT_DONE(expectOnScreen("排好了"));
+  EXPECT_EQ(loop.now(), start);
+  EXPECT_FALSE(loop.awaitsWork()) << "the page is laid out";
+  EXPECT_FALSE(expectOnScreen("不在页上", 0.5).ok());
+  EXPECT_GE(loop.now(), start + 0.5 - 1e-9);
+}
+
 TEST(PageDefaultsTest, WhatBrowsersDoByDefault) {
   PageDocument page(
       "<html><body style=\"margin:0\">"
