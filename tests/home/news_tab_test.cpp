@@ -379,7 +379,7 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
   EXPECT_TRUE(page->webView()->scrollView()->isPagingEnabled());
   EXPECT_TRUE(page->webView()->scalesPageToFit());
   EXPECT_EQ(page->webView()->request().timeoutSeconds, 60);
-  ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
   ASSERT_TRUE(platform::expectGoneFromScreen("hud:"));
   EXPECT_TEXT_SNAPSHOT(
       "NewsAndVideoDetailVC_loaded",
@@ -422,7 +422,7 @@ TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_NE(fresh[0], first[0]);
   article.release();
-  ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
   EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds().empty(); }));
   EXPECT_EQ(sim().server().requestsTo("/news/article.html").size(), 2u);
 }
@@ -487,7 +487,7 @@ TEST_F(NewsTabTest, TheDetailPageTakesWhateverTitleAndAddressTheItemHas) {
     EXPECT_EQ(page->urlStr(), c.address);
     EXPECT_EQ(eventCount("dravNews") - news, c.newsEvents);
     EXPECT_EQ(eventCount("dravVideo") - videos, c.videoEvents);
-    loop().runUntil([&] { return !page->webView()->isLoading(); });
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
     ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     ASSERT_TRUE(platform::goBack());
     ASSERT_TRUE(testsupport::waitForTransitions());

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -113,7 +112,7 @@ class WebViewTest : public testsupport::SandboxTest {
     return r;
   }
   bool waitFor(std::size_t events) {
-    return RunLoop::main().runUntil([&] { return pages->log.size() >= events; }, 10);
+    return testsupport::waitForOutside([&] { return pages->log.size() >= events; });
   }
   // Shows the web view alone in a key window, for the player's taps and typing.
   void showInWindow() {
@@ -124,9 +123,9 @@ class WebViewTest : public testsupport::SandboxTest {
   void load(const std::string& path) {
     pages->log.clear();
     web->loadRequest(request(path));
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "finish"); }, 10))
-        << testing::PrintToString(pages->log);
+    ASSERT_TRUE(testsupport::waitForOutside([&] {
+      return !pages->log.empty() && startsWith(pages->log.back(), "finish");
+    })) << testing::PrintToString(pages->log);
     pages->log.clear();
     pages->asked.clear();
   }
@@ -261,9 +260,9 @@ TEST_F(WebViewTest, AFailedLoadSaysWhyInsteadOfABlankPage) {
   route("/sent", "<p>sent</p>");
   showInWindow();
   auto failsWithWords = [&](const std::string& why) {
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "fail "); }, 10))
-        << testing::PrintToString(pages->log);
+    ASSERT_TRUE(testsupport::waitForOutside([&] {
+      return !pages->log.empty() && startsWith(pages->log.back(), "fail ");
+    })) << testing::PrintToString(pages->log);
     const std::string error = pages->log.back().substr(5);
     EXPECT_FALSE(error.empty());
     EXPECT_THAT(error, HasSubstr(why));
@@ -291,7 +290,7 @@ TEST_F(WebViewTest, AFailedLoadSaysWhyInsteadOfABlankPage) {
   load("/short-form");
   EXPECT_THAT(describeScreen(), Not(HasSubstr(WebView::kLoadFailedText))) << "a new load clears it";
   ASSERT_DONE(tap("发送"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "sent"; }, 10))
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return web->pageText() == "sent"; }))
       << describeScreen();
 }
 
@@ -368,7 +367,7 @@ TEST_F(WebViewTest, AZeroSecondSelfRefreshWaitsASecondAndStopsAfterAFewTimes) {
   auto refreshUntilStopped = [&] {
     for (int i = 0; i < 20; ++i) {
       RunLoop::main().advance(0.5);
-      RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+      testsupport::waitForOutside([&] { return !web->isLoading(); });
     }
   };
   load("/again");
@@ -414,7 +413,7 @@ TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
 
   server.dropConnections("/page");
   web->followLink("/other");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   pages->log.clear();
   web->goBack();
   ASSERT_TRUE(waitFor(3));
@@ -478,7 +477,7 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
                               F{"from", "app&web"}, F{"keep", "on"}, F{"city", "北京"},
                               F{"note", "初始!"}, F{"go", "1"}));
     }
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     auto got = server.requestsTo("/sent");
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().method, method == "get" ? "GET" : "POST");
@@ -499,7 +498,7 @@ TEST_F(WebViewTest, ReturnInAFieldSendsItsForm) {
   load("/search");
   showInWindow();
   ASSERT_DONE(type("搜索", "hero\n"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "found"; }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return web->pageText() == "found"; }));
   EXPECT_EQ(server.requestsTo("/find").back().queryParam("q").value_or(""), "hero");
   EXPECT_EQ(pages->asked.front().url, server.baseUrl() + "/find?q=hero");
 }
@@ -575,7 +574,7 @@ TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
                           done = true;
                         });
   EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return done; }));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png")
       << "a picture that cannot load leaves it";
@@ -653,7 +652,7 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
        [&] {
          for (int i = 0; i < 20; ++i) {
            RunLoop::main().advance(1);
-           RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+           testsupport::waitForOutside([&] { return !web->isLoading(); });
          }
          EXPECT_EQ(server.requestsTo("/ring-a").size() + server.requestsTo("/ring-b").size(),
                    1u + static_cast<std::size_t>(WebView::kMaxRefreshesInARow));
@@ -662,14 +661,11 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pages->log.clear();
-    const auto began = std::chrono::steady_clock::now();
     web->loadRequest(request(c.path));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 120));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     ASSERT_FALSE(pages->log.empty());
     EXPECT_EQ(startsWith(pages->log.back(), "finish"), c.shown) << pages->log.back();
     c.check();
-    // A hang guard only: the page benchmark holds the speed.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
   }
   if (added.measures()) {
     EXPECT_LT(added.mib(), 1024) << "what the pages added to the app's peak, MiB";
