@@ -120,6 +120,16 @@ RunLoop::RealWait RunLoop::awaitReal() {
   return RealWait(count.get(), [count](void*) { --*count; });
 }
 
+RunLoop::RealWait RunLoop::awaitWork() {
+  auto work = workWaits_;
+  ++*work;
+  auto real = awaitReal();
+  return RealWait(work.get(), [work, real](void*) mutable {
+    --*work;
+    real.reset();
+  });
+}
+
 RunLoop::Key RunLoop::schedule(const std::shared_ptr<Timer>& timer, double fireAt) {
   Key key{fireAt, nextSeq_++};
   timers_.emplace(key, timer);

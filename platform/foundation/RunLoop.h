@@ -71,6 +71,12 @@ class RunLoop {
   using RealWait = std::shared_ptr<void>;
   RealWait awaitReal();
   bool awaitsReal() const { return *realWaits_ > 0; }
+  // Held while work is under way outside the loop that ends by itself, within a bound of its own
+  // (a page being laid out in its process). It is awaited as awaitReal() is, and a test's wait on
+  // the manual clock waits for it to end before the clock moves on, however long a busy machine
+  // takes. Thread-safe; may outlive the loop.
+  RealWait awaitWork();
+  bool awaitsWork() const { return *workWaits_ > 0; }
 
   std::size_t pendingTimerCount() const { return timers_.size(); }
   // When the next timer that fires once (a transition's end, a delayed step) is due on the
@@ -114,6 +120,7 @@ class RunLoop {
   bool wakePosted_ = false;
   std::atomic<std::thread::id> turning_{};
   std::shared_ptr<std::atomic<int>> realWaits_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> workWaits_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // Runs `task` on the main loop on a later turn; callable from any thread.

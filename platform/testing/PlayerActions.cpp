@@ -1141,18 +1141,18 @@ ActionResult waitForScreen(const std::string& text, bool shown, double seconds) 
   auto& loop = RunLoop::main();
   auto showsText = [&] { return (describeScreen().find(text) != std::string::npos) == shown; };
   const double start = loop.now();
-  // On the manual clock each step also waits a little real time; a peer that never answers
-  // still ends the wait.
-  const double realSeconds = loop.isManual() ? seconds * (kQuietReal / kStep) * 2 + 10 : seconds;
   const auto realDeadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
     // come from outside: the clock moves on at once.
     if (loop.runUntil(showsText, loop.awaitsReal() ? kQuietReal : 0.0)) return ActionResult::done();
+    // A page being laid out ends by itself: the manual clock waits for it, however long a busy
+    // machine takes, and a peer that never answers leaves the clock to move on.
+    if (loop.isManual() && loop.awaitsWork()) continue;
     const bool late = loop.isManual() ? loop.now() - start >= seconds
                                       : std::chrono::steady_clock::now() >= realDeadline;
-    if (late || std::chrono::steady_clock::now() >= realDeadline)
+    if (late)
       return ActionResult::fail("\"" + text + "\" " + (shown ? "did not show" : "did not go") +
                                 " within " + formatString("%g", seconds) + " s; the screen:\n" +
                                 describeScreen());

@@ -112,8 +112,9 @@ ActionResult touchPath(View& view, const std::vector<Point>& points);
 // Lets time pass: the manual clock moves on; a real clock runs the loop that long.
 ActionResult waitSeconds(double seconds);
 // Lets the app run until `text` shows in describeScreen(): replies in flight arrive, and the
-// clock moves on in small steps, up to `seconds` of the platform clock (and as much real time
-// at most). Fails with the screen as it was when the wait gave up.
+// clock moves on in small steps, up to `seconds` of the platform clock; a manual clock waits for
+// pages being laid out (RunLoop::awaitWork) before it moves. Fails with the screen as it was
+// when the wait gave up.
 ActionResult expectOnScreen(const std::string& text, double seconds = 10);
 // The same, until `text` no longer shows.
 ActionResult expectGoneFromScreen(const std::string& text, double seconds = 10);

@@ -19,6 +19,7 @@
 #include "tests/activities/welfare_fixture.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(WelfareGifts, TheWebGiftPageLoadsTheGiftWithTheSessionAndMarksNothing) {
   page->setTitleName("网页礼包");
   page->setUrlStr(base);
   openLoaded(page);
-  ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
   loop().drain();
   const std::string url = page->webView()->request().url;
   EXPECT_THAT(url, HasSubstr(base + "?srvId=30010&st="));

@@ -40,7 +40,7 @@ class RankPage : public encyclopediatest::EncyclopediaTest {
     return page;
   }
   void waitForPage(SortPageVC& page) {
-    EXPECT_TRUE(loop().runUntil([&] { return !page.webView()->isLoading(); }, 10));
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return !page.webView()->isLoading(); }));
     settle();
     EXPECT_TRUE(platform::expectGoneFromScreen("hud:"));
   }

@@ -60,7 +60,7 @@ class NewsShowTest : public testsupport::SandboxTest {
     return out;
   }
   bool loaded(varsk::NewsShowVC& page) {
-    return platform::RunLoop::main().runUntil([&] { return !page.webView()->isLoading(); });
+    return testsupport::waitForOutside([&] { return !page.webView()->isLoading(); });
   }
 
   std::unique_ptr<testsupport::ServiceSim> sim_;

@@ -93,7 +93,7 @@ class NewsTabTest : public shelltest::ShellTest {
   }
   // Waits until the list has settled: nothing in flight and the header no longer refreshing.
   bool settled(varsk::CategoryListView& list) {
-    return loop().runUntil([&] {
+    return testsupport::waitForOutside([&] {
       return platform::HttpClient::shared().inFlight() == 0 &&
              !list.tableView()->header()->isRefreshing() &&
              !list.tableView()->footer()->isRefreshing();
@@ -117,7 +117,7 @@ TEST_F(NewsTabTest, OpensOnTheNewsSideAndTheSwitchTurnsToVideos) {
   EXPECT_EQ(screen->topView()->frame().size, (platform::Size{192, 30}));
   EXPECT_EQ(testsupport::pictureName(screen->topView()->btnBgImg()->image()), "TopBtn_right.png");
   EXPECT_EQ(screen->navigationItem()->titleView(), screen->topView());
-  ASSERT_TRUE(loop().runUntil([&] { return screen->videoV() && settled(videos()); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return screen->videoV() && settled(videos()); }));
   EXPECT_FALSE(news().isHidden());
   EXPECT_TRUE(videos().isHidden());
   EXPECT_EQ(news().frame(), (platform::Rect{0, 0, 320, 568 - 64 - 49}));
@@ -225,7 +225,7 @@ TEST_F(NewsTabTest, ALaterPagesReplyForTheOldCategoryIsDropped) {
   ASSERT_TRUE(settled(list));
   auto pageTwo = service().hold("GetNewsListByPage");
   ASSERT_TRUE(platform::loadMore());
-  ASSERT_TRUE(loop().runUntil([&] { return pageTwo.held() == 1; }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return pageTwo.held() == 1; }));
   auto strip = platform::findViewsOfClass<varsk::HomeVIew_CollectionView>(&list).at(0);
   strip->collectionView()->tapItem({0, 1});
   ASSERT_TRUE(platform::expectOnScreen("停服维护公告（第1期）"));
@@ -251,13 +251,13 @@ TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
   loop().advance(0.1);
   loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
   ASSERT_TRUE(platform::switchTab("资讯"));
-  ASSERT_TRUE(loop().runUntil([&] {
+  ASSERT_TRUE(testsupport::waitForOutside([&] {
     return tab()->newsV() && tab()->videoV() && videos().dataAry().size() == 10 &&
            !varsk::AFNetWorkTool::windowHasSpinner();
   }));
   loop().advance(platform::ProgressHUD::kAnimationDuration);
   ASSERT_TRUE(news().tableView()->header()->isRefreshing());
-  ASSERT_TRUE(loop().runUntil([&] { return pageOne.held() == 1; }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return pageOne.held() == 1; }));
   ASSERT_TRUE(platform::pickItem(3));
   ASSERT_TRUE(platform::expectOnScreen("春季联赛第1轮战报"));
   pageOne.release();
@@ -305,7 +305,7 @@ TEST_F(NewsTabTest, TheFooterWaitsForAPullUnderWay) {
   ASSERT_TRUE(settled(list));
   auto pageOne = service().hold("GetNewsListByPage");
   ASSERT_TRUE(platform::pullToRefresh());
-  ASSERT_TRUE(loop().runUntil([&] { return pageOne.held() == 1; }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return pageOne.held() == 1; }));
   ASSERT_TRUE(platform::loadMore());
   EXPECT_EQ(footerState(list), RefreshState::Idle);
   pageOne.release();
@@ -379,7 +379,7 @@ TEST_F(NewsTabTest, ATappedNewsRowOpensItsPageUnderItsTitle) {
   EXPECT_TRUE(page->webView()->scrollView()->isPagingEnabled());
   EXPECT_TRUE(page->webView()->scalesPageToFit());
   EXPECT_EQ(page->webView()->request().timeoutSeconds, 60);
-  ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
   ASSERT_TRUE(platform::expectGoneFromScreen("hud:"));
   EXPECT_TEXT_SNAPSHOT(
       "NewsAndVideoDetailVC_loaded",
@@ -422,7 +422,7 @@ TEST_F(NewsTabTest, AReloadWhileLoadingLeavesOnlyTheFreshSpinner) {
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_NE(fresh[0], first[0]);
   article.release();
-  ASSERT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
   EXPECT_TRUE(testsupport::waitUntil([&] { return shownHuds().empty(); }));
   EXPECT_EQ(sim().server().requestsTo("/news/article.html").size(), 2u);
 }
@@ -487,7 +487,7 @@ TEST_F(NewsTabTest, TheDetailPageTakesWhateverTitleAndAddressTheItemHas) {
     EXPECT_EQ(page->urlStr(), c.address);
     EXPECT_EQ(eventCount("dravNews") - news, c.newsEvents);
     EXPECT_EQ(eventCount("dravVideo") - videos, c.videoEvents);
-    loop().runUntil([&] { return !page->webView()->isLoading(); });
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
     ASSERT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
     ASSERT_TRUE(platform::goBack());
     ASSERT_TRUE(testsupport::waitForTransitions());
@@ -527,7 +527,7 @@ TEST_F(NewsTabTest, ListsThatFailedToLoadAreAskedForWhenTheTabShowsAgain) {
   ASSERT_TRUE(platform::switchTab("首页"));
   ASSERT_TRUE(platform::switchTab("资讯"));
   ASSERT_TRUE(platform::expectOnScreen("版本前瞻：1项新内容抢先看"));
-  ASSERT_TRUE(loop().runUntil([&] { return tab()->videoV() && settled(videos()); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return tab()->videoV() && settled(videos()); }));
   EXPECT_TRUE(videos().isHidden());
   EXPECT_EQ(news().dataAry().size(), 10u);
 
@@ -545,7 +545,7 @@ TEST_F(NewsTabTest, ARefusedNewsCategoryListIsLeftOutToo) {
   service().script("GetNewsCategorys", refused);
   openTab(false);
   ASSERT_TRUE(platform::expectOnScreen("请求失败，请稍后重试!"));
-  ASSERT_TRUE(loop().runUntil([&] { return tab()->videoV() && settled(videos()); }));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return tab()->videoV() && settled(videos()); }));
   EXPECT_FALSE(tab()->newsV());
   EXPECT_TRUE(videos().isHidden()) << "the switch still shows the news side";
   showVideos();
@@ -562,7 +562,7 @@ TEST_F(NewsTabTest, MissingKeysAndEmptyListsShowNoData) {
   oddCategories.content = Json::array({{{"categoryName", "直"}}, Json::object(), "视频"});
   service().script("GetVideoCategorys", oddCategories);
   openTab(false);
-  ASSERT_TRUE(loop().runUntil(
+  ASSERT_TRUE(testsupport::waitForOutside(
       [&] { return tab()->newsV() && tab()->videoV() && settled(news()) && settled(videos()); }));
   EXPECT_TRUE(news().titleAry().empty());
   EXPECT_TRUE(news().dataAry().empty());

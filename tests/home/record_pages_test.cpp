@@ -59,7 +59,7 @@ class RecordPages : public minetest::MineTest {
     return page;
   }
   void waitForPage(SharePageVC& page) {
-    EXPECT_TRUE(loop().runUntil([&] { return !page.webView()->isLoading(); }, 10));
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return !page.webView()->isLoading(); }));
     settle();
     loop().drain();
     EXPECT_TRUE(platform::expectGoneFromScreen("hud: spinner"));
@@ -262,10 +262,10 @@ class ShareList : public RecordPages {
   std::shared_ptr<varsk::HappyShareListVC> openList() {
     auto page = open(platform::make<varsk::HappyShareListVC>());
     // The site's first page moves on to the list by itself, a second later.
-    EXPECT_TRUE(loop().runUntil([&] { return !page->webView()->isLoading(); }, 10));
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return !page->webView()->isLoading(); }));
     loop().advance(1);
-    EXPECT_TRUE(
-        loop().runUntil([&] { return page->isSecondH5() && !page->webView()->isLoading(); }, 10));
+    EXPECT_TRUE(testsupport::waitForOutside(
+        [&] { return page->isSecondH5() && !page->webView()->isLoading(); }));
     settle();
     return page;
   }

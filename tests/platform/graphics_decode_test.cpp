@@ -233,7 +233,8 @@ TEST_F(GraphicsDecodeTest, APictureDecodedOnUseIsDrawnFromPixelsOfTheDrawnSize) 
 }
 
 // Past the budget the picture drawn longest ago drops its pixels and is decoded again when next
-// drawn; the newest stays even alone past it. A picture that goes takes its pixels along.
+// drawn, a picture drawn again counting as new; the newest stays even alone past it. A picture
+// that goes takes its pixels along.
 TEST_F(GraphicsDecodeTest, PicturesPastTheBudgetAreDroppedAndDecodedAgainWhenDrawn) {
   constexpr std::size_t kOne = 40 * 40 * 4;
   auto pictureOf = [](Rgba colour) {
@@ -273,6 +274,17 @@ TEST_F(GraphicsDecodeTest, PicturesPastTheBudgetAreDroppedAndDecodedAgainWhenDra
     EXPECT_EQ(draw(0), graphicstest::premultiplied(colours[0]));
     EXPECT_EQ(budget().decodeCount(), decodes + (c.kept == 3 ? 0 : 1));
   }
+
+  // Drawn again from the pixels it keeps, a picture is the newest: with room for two, the one
+  // drawn longest ago makes room for the third.
+  budget().clear();
+  budget().setLimit(2 * kOne);
+  for (int i : {0, 1, 0, 2}) draw(i);
+  const auto decodes = budget().decodeCount();
+  EXPECT_EQ(draw(0), graphicstest::premultiplied(colours[0]));
+  EXPECT_EQ(budget().decodeCount(), decodes) << "the first, drawn again after the second, stays";
+  draw(1);
+  EXPECT_EQ(budget().decodeCount(), decodes + 1) << "the second was dropped";
 
   budget().setLimit(PictureBudget::kDefaultLimit);
   for (int i = 0; i < 3; ++i) draw(i);

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "sim/HttpServer.h"
 #include "tests/platform/graphics_pictures.h"
 #include "tests/platform/services_pictures.h"
+#include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
 using namespace platform;
@@ -86,24 +86,12 @@ struct Loaded {
   int calls = 0;
 };
 
-// The process's resident memory at its highest since the last reset, in MiB (VmHWM).
-double peakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  return 0;
-}
-
 #ifdef __SANITIZE_ADDRESS__
 // Its shadow memory and its quarantine of freed blocks are no part of the app's cost.
 constexpr bool kPeakIsTheApps = false;
 #else
 constexpr bool kPeakIsTheApps = true;
 #endif
-
-// Starts the peak over from what the process holds now, where the kernel allows it.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 ImageLoader::Completion keep(Loaded& loaded) {
   return
@@ -277,13 +265,14 @@ TEST_F(ServicesImagesTest, TheSharedLoaderDownloadsOverHttpOnceThenServesFromIts
 
 // Pictures of 5,792 x 5,792 (the largest square the decoders take, 100 to 500 KB each to
 // download) on a screen, downloaded into its image views and drawn as the console's `shot`
-// draws it: each costs its encoded bytes and the pixels it is drawn with, so the process stays
-// far under what one such picture decoded whole would take (128 MiB), and the shot shows them
-// all.
+// draws it: each costs its encoded bytes and the pixels it is drawn with, so the screen adds
+// far less to the process's memory than one such picture decoded whole would take (128 MiB),
+// and the shot shows them all.
 TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   using graphicstest::Rgba;
   constexpr int kSide = 5792;
-  constexpr double kMostMiB = 200;
+  // What the screen may add to the process's peak, whatever the process held before it.
+  constexpr double kMostMiB = 64;
   auto flat = [](Rgba colour) { return [colour](int, int) { return colour; }; };
   struct Picture {
     const char* name;
@@ -311,7 +300,7 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
 
   // Pictures other tests drew are none of this screen's.
   PictureBudget::shared()->clear();
-  resetPeak();
+  const testsupport::AddedPeak added;
   auto window = make<Window>();
   auto screen = make<ViewController>();
   window->setRootViewController(screen);
@@ -335,7 +324,7 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
 
   const auto shot = home() / "shot.png";
   ASSERT_TRUE(renderScreen(*window, shot));
-  const double peak = peakMiB();
+  const double peak = added.mib();
   auto drawn = Image::fromData(*readFile(shot));
   ASSERT_TRUE(drawn);
   const PixelBuffer& px = drawn->pixels();
@@ -350,10 +339,10 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   }
   EXPECT_EQ(PictureBudget::shared()->heldBytes(), views.size() * 280 * 280 * 4)
       << "each decoded at its drawn size: filling 140 x 100 points, 280 x 280 pixels";
-  if (kPeakIsTheApps) {
-    EXPECT_LT(peak, kMostMiB) << "the process's peak, MiB";
+  if (kPeakIsTheApps && added.measures()) {
+    EXPECT_LT(peak, kMostMiB) << "what the screen added to the process's peak, MiB";
   }
-  RecordProperty("peak_mib", std::to_string(static_cast<int>(peak)));
+  RecordProperty("added_peak_mib", std::to_string(static_cast<int>(peak)));
 }
 
 // The memory cache counts what its pictures hold: a downloaded one its encoded bytes, as its

@@ -13,6 +13,7 @@
 #include "platform/ui/WebView.h"
 #include "tests/support/LargeReplyServer.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace platform;
 using ::testing::ElementsAre;
@@ -66,8 +67,9 @@ class WebViewBoundsTest : public testsupport::SandboxTest {
     URLRequest r;
     r.url = server.url(path);
     web->loadRequest(r);
-    RunLoop::main().runUntil([&] { return events->log.size() >= 2; }, 10);
-    RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(testsupport::waitForOutside([&] { return events->log.size() >= 2; }));
+    // Anything more it would tell comes before nothing more is to come.
+    EXPECT_TRUE(testsupport::waitForPages());
     return events->log;
   }
 

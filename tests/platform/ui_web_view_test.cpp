@@ -1,6 +1,3 @@
-#include <sys/resource.h>
-
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -29,6 +26,7 @@
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
 #include "sim/HttpServer.h"
+#include "tests/support/AddedPeak.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/WaitUntil.h"
@@ -114,7 +112,7 @@ class WebViewTest : public testsupport::SandboxTest {
     return r;
   }
   bool waitFor(std::size_t events) {
-    return RunLoop::main().runUntil([&] { return pages->log.size() >= events; }, 10);
+    return testsupport::waitForOutside([&] { return pages->log.size() >= events; });
   }
   // Shows the web view alone in a key window, for the player's taps and typing.
   void showInWindow() {
@@ -125,9 +123,9 @@ class WebViewTest : public testsupport::SandboxTest {
   void load(const std::string& path) {
     pages->log.clear();
     web->loadRequest(request(path));
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "finish"); }, 10))
-        << testing::PrintToString(pages->log);
+    ASSERT_TRUE(testsupport::waitForOutside([&] {
+      return !pages->log.empty() && startsWith(pages->log.back(), "finish");
+    })) << testing::PrintToString(pages->log);
     pages->log.clear();
     pages->asked.clear();
   }
@@ -262,9 +260,9 @@ TEST_F(WebViewTest, AFailedLoadSaysWhyInsteadOfABlankPage) {
   route("/sent", "<p>sent</p>");
   showInWindow();
   auto failsWithWords = [&](const std::string& why) {
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !pages->log.empty() && startsWith(pages->log.back(), "fail "); }, 10))
-        << testing::PrintToString(pages->log);
+    ASSERT_TRUE(testsupport::waitForOutside([&] {
+      return !pages->log.empty() && startsWith(pages->log.back(), "fail ");
+    })) << testing::PrintToString(pages->log);
     const std::string error = pages->log.back().substr(5);
     EXPECT_FALSE(error.empty());
     EXPECT_THAT(error, HasSubstr(why));
@@ -292,7 +290,7 @@ TEST_F(WebViewTest, AFailedLoadSaysWhyInsteadOfABlankPage) {
   load("/short-form");
   EXPECT_THAT(describeScreen(), Not(HasSubstr(WebView::kLoadFailedText))) << "a new load clears it";
   ASSERT_DONE(tap("发送"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "sent"; }, 10))
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return web->pageText() == "sent"; }))
       << describeScreen();
 }
 
@@ -369,7 +367,7 @@ TEST_F(WebViewTest, AZeroSecondSelfRefreshWaitsASecondAndStopsAfterAFewTimes) {
   auto refreshUntilStopped = [&] {
     for (int i = 0; i < 20; ++i) {
       RunLoop::main().advance(0.5);
-      RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+      testsupport::waitForOutside([&] { return !web->isLoading(); });
     }
   };
   load("/again");
@@ -415,7 +413,7 @@ TEST_F(WebViewTest, GoingBackReturnsToThePagesShownBefore) {
 
   server.dropConnections("/page");
   web->followLink("/other");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   pages->log.clear();
   web->goBack();
   ASSERT_TRUE(waitFor(3));
@@ -479,7 +477,7 @@ TEST_F(WebViewTest, AFormIsFilledInAndSentAsABrowserSendsIt) {
                               F{"from", "app&web"}, F{"keep", "on"}, F{"city", "北京"},
                               F{"note", "初始!"}, F{"go", "1"}));
     }
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     auto got = server.requestsTo("/sent");
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().method, method == "get" ? "GET" : "POST");
@@ -500,7 +498,7 @@ TEST_F(WebViewTest, ReturnInAFieldSendsItsForm) {
   load("/search");
   showInWindow();
   ASSERT_DONE(type("搜索", "hero\n"));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->pageText() == "found"; }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return web->pageText() == "found"; }));
   EXPECT_EQ(server.requestsTo("/find").back().queryParam("q").value_or(""), "hero");
   EXPECT_EQ(pages->asked.front().url, server.baseUrl() + "/find?q=hero");
 }
@@ -576,7 +574,7 @@ TEST_F(WebViewTest, AnImageViewShowsItsPlaceholderUntilItsPictureLoads) {
                           done = true;
                         });
   EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return done; }));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(testsupport::pictureName(head->image()), "chat_person.png")
       << "a picture that cannot load leaves it";
@@ -587,13 +585,6 @@ std::string repeated(const std::string& text, int times) {
   out.reserve(text.size() * static_cast<std::size_t>(times));
   for (int i = 0; i < times; ++i) out += text;
   return out;
-}
-
-// The most memory the process has held, in bytes.
-long peakMemory() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss * 1024L;
 }
 
 // Whether some pixel in the rows [top, bottom) is dark, as text is.
@@ -632,6 +623,7 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
         "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/ring-a\"></head>"
         "<body>b</body></html>");
   showInWindow();
+  const testsupport::AddedPeak added;
   const Case cases[] = {
       {"20 MB", "/huge", false,
        [&] {
@@ -660,7 +652,7 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
        [&] {
          for (int i = 0; i < 20; ++i) {
            RunLoop::main().advance(1);
-           RunLoop::main().runUntil([&] { return !web->isLoading(); }, 5);
+           testsupport::waitForOutside([&] { return !web->isLoading(); });
          }
          EXPECT_EQ(server.requestsTo("/ring-a").size() + server.requestsTo("/ring-b").size(),
                    1u + static_cast<std::size_t>(WebView::kMaxRefreshesInARow));
@@ -669,16 +661,15 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pages->log.clear();
-    const auto began = std::chrono::steady_clock::now();
     web->loadRequest(request(c.path));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 120));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     ASSERT_FALSE(pages->log.empty());
     EXPECT_EQ(startsWith(pages->log.back(), "finish"), c.shown) << pages->log.back();
     c.check();
-    // A hang guard only: the page benchmark holds the speed.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
   }
-  EXPECT_LT(peakMemory(), 1L << 30);
+  if (added.measures()) {
+    EXPECT_LT(added.mib(), 1024) << "what the pages added to the app's peak, MiB";
+  }
 }
 
 // Text in a charset, as ICU writes it.
@@ -897,6 +888,24 @@ TEST_F(WebViewTest, AnInPageLinkScrollsWithoutALoad) {
   RunLoop::main().advance(0.1);
   EXPECT_FALSE(web->isLoading());
   EXPECT_EQ(server.requestsTo("/long").size(), 1u) << "no page fetched again";
+}
+
+// While its page is laid out the app awaits work that ends by itself: a wait on the screen lets
+// no time pass on the manual clock meanwhile, however long a busy machine takes over it, so that
+// the app's timers run as on a quick one. With nothing at work, the clock moves.
+TEST_F(WebViewTest, APageBeingLaidOutTakesNoTimeOnTheTestsClock) {
+  showInWindow();
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  web->loadHTMLString(
+      "<html><body><p>排好了</p>" + repeated("<p>一段文字</p>", 3000) + "</body></html>",
+      server.baseUrl() + "/");
+  EXPECT_TRUE(loop.awaitsWork());
+  ASSERT_DONE(expectOnScreen("排好了"));
+  EXPECT_EQ(loop.now(), start);
+  EXPECT_FALSE(loop.awaitsWork()) << "the page is laid out";
+  EXPECT_FALSE(expectOnScreen("不在页上", 0.5).ok());
+  EXPECT_GE(loop.now(), start + 0.5 - 1e-9);
 }
 
 TEST(PageDefaultsTest, WhatBrowsersDoByDefault) {

@@ -21,6 +21,7 @@
 #include "platform/foundation/Text.h"
 #include "sim/HttpServer.h"
 #include "tests/sim/raw_peer.h"
+#include "tests/support/AddedPeak.h"
 
 using sim::HttpReply;
 using sim::HttpRequestView;
@@ -172,15 +173,6 @@ TEST_F(HttpServerTest, BigBodiesReachTheHandlerWholeAndTheLogAsAPrefix) {
   EXPECT_EQ(logged[1].form.at(0).second.size(), sim::kRequestLogBodyPrefix - 1);
 }
 
-// A resident-size field of /proc/self/status ("VmRSS", "VmHWM": the peak), in MiB.
-double residentMib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0)
-      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
-  return 0;
-}
-
 // What a client sending raw bytes gets back.
 struct RawOutcome {
   int status = 0;       // of the reply; 0 when the connection closed without one, -1 when it
@@ -270,13 +262,15 @@ TEST_F(HttpServerTest, IncompleteAndOversizedRequestsNeverReachTheHandler) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const double before = residentMib("VmRSS");
+    const testsupport::AddedPeak added;
     const RawOutcome outcome = exchangeRaw(server_.port(), c.request, c.floodBytes, c.halfClose);
     EXPECT_THAT(c.statuses, testing::Contains(outcome.status));
     if (c.floodBytes > 0) {
       EXPECT_FALSE(outcome.sentAll) << "the server read the whole flood";
     }
-    EXPECT_LT(residentMib("VmHWM") - before, 16);
+    if (added.measures()) {
+      EXPECT_LT(added.mib(), 16);
+    }
     EXPECT_EQ(handled, 0);
   }
   EXPECT_EQ(server_.requestCount(), 0u);
@@ -492,6 +486,71 @@ TEST(HttpServerDeadlines, EachPartOfARequestHasItsDeadline) {
       EXPECT_LT(timed.seconds, c.deadline + 0.5);
     }
   }
+}
+
+// One whole reply read from a kept-alive connection, its body by its length, leaving what
+// follows: its status, 0 when the connection closed first.
+int keptReply(int fd) {
+  std::string reply;
+  char buffer[4096];
+  for (;;) {
+    const auto headEnd = reply.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      // As the server writes it.
+      const auto field = reply.find("\r\nContent-Length: ");
+      const std::size_t length = field == std::string::npos || field > headEnd
+                                     ? 0
+                                     : std::strtoul(reply.c_str() + field + 18, nullptr, 10);
+      if (reply.size() >= headEnd + 4 + length) return rawpeer::statusOf(reply);
+    }
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return 0;
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// On a connection kept alive, each request is counted and timed afresh: its head from its own
+// first byte, against the bounds of one head, and its body from the end of its own head, by the
+// body's deadline, which is longer than the head's. Heads at the bound one after another are
+// each taken, and a body slower than a head may be is read.
+TEST(HttpServerDeadlines, EachRequestOnAKeptConnectionIsBoundedOnItsOwn) {
+  HttpServer server;
+  // Generous where the client keeps to them, as a busy machine may read it late.
+  server.setDeadlines({.idleSeconds = 10, .headSeconds = 1, .bodySeconds = 30});
+  ASSERT_TRUE(server.start(0));
+  std::atomic<int> handled{0};
+  server.route(HttpServer::kAnyMethod, "/cmd", [&](const HttpRequestView&) {
+    ++handled;
+    return HttpReply::text("ran");
+  });
+  const std::string get = "GET /cmd HTTP/1.1";
+  struct Step {
+    std::string name;
+    std::vector<std::string> pieces;  // sent with a pause between them
+    double pause;
+  };
+  const std::vector<Step> steps{
+      {"a body slower than a head may be",
+       {"POST /cmd HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nab",
+        "cd"},
+       2.5},
+      {"a head of 64 KiB", {headOf(12, HttpServer::kMaxHeadBytes, get)}, 0},
+      {"another head of 64 KiB", {headOf(12, HttpServer::kMaxHeadBytes, get)}, 0},
+      {"a head of 100 header lines", {headOf(HttpServer::kMaxHeaderLines, 0, get)}, 0},
+      {"another head of 100 header lines", {headOf(HttpServer::kMaxHeaderLines, 0, get)}, 0},
+  };
+  const int fd = connectRaw(server.port());
+  ASSERT_GE(fd, 0);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::duration<double>(step.pause));
+      ASSERT_TRUE(sendAllRaw(fd, step.pieces[i]));
+    }
+    ASSERT_EQ(keptReply(fd), 200);
+  }
+  ::close(fd);
+  EXPECT_EQ(handled, int(steps.size()));
 }
 
 TEST_F(HttpServerTest, TheLogKeepsAPrefixOfTheHeaders) {

@@ -32,6 +32,7 @@
 #include "tests/support/DemoSession.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
+#include "tests/support/WaitUntil.h"
 
 namespace shelltest {
 
@@ -153,7 +154,7 @@ class ShellTest : public testsupport::SandboxTest {
     ASSERT_TRUE(page);
     auto webViews = platform::findViewsOfClass<platform::WebView>(page->view().get(), true);
     ASSERT_EQ(webViews.size(), 1u);
-    ASSERT_TRUE(loop().runUntil([&] { return !webViews[0]->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !webViews[0]->isLoading(); }));
     loop().advance(1);
     ASSERT_TRUE(platform::tap("back2.png"));
   }

@@ -13,6 +13,9 @@ namespace testsupport {
 
 namespace {
 
+// Only a peer that never answers lasts this long, whatever a busy machine does.
+constexpr std::chrono::seconds kHangGuard{120};
+
 bool inTransition(const platform::ViewController& screen) {
   using platform::AppearanceState;
   const auto state = screen.appearanceState();
@@ -33,18 +36,19 @@ bool inTransition(const platform::ViewController& screen) {
   constexpr double kQuietReal = 0.02;
   auto& loop = platform::RunLoop::main();
   const double start = loop.now();
-  // A peer that never answers still ends the wait, on either clock.
-  const double realSeconds = loop.isManual() ? seconds * (kQuietReal / kStep) * 2 + 10 : seconds;
   const auto realDeadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
     // come from outside: the clock moves on at once.
     if (loop.runUntil(done, loop.awaitsReal() ? kQuietReal : 0.0))
       return ::testing::AssertionSuccess();
+    // A page being laid out ends by itself: the manual clock waits for it, however long a busy
+    // machine takes, and a peer that never answers leaves the clock to move on.
+    if (loop.isManual() && loop.awaitsWork()) continue;
     const bool late = loop.isManual() ? loop.now() - start >= seconds
                                       : std::chrono::steady_clock::now() >= realDeadline;
-    if (late || std::chrono::steady_clock::now() >= realDeadline)
+    if (late)
       return ::testing::AssertionFailure()
              << "the wait gave up after " << seconds << " s; the screen:\n"
              << platform::describeScreen();
@@ -52,11 +56,25 @@ bool inTransition(const platform::ViewController& screen) {
   }
 }
 
-::testing::AssertionResult waitForPages(double seconds) {
+::testing::AssertionResult waitForOutside(const std::function<bool()>& done) {
   auto& loop = platform::RunLoop::main();
-  if (loop.runUntil([&] { return !loop.awaitsReal(); }, seconds))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "still waiting after " << seconds << " s";
+  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+  for (;;) {
+    if (loop.runUntil(done, 0.25)) return ::testing::AssertionSuccess();
+    if (!loop.awaitsReal())
+      return ::testing::AssertionFailure()
+             << "nothing more is to come from outside and the clock stands; the screen:\n"
+             << platform::describeScreen();
+    if (std::chrono::steady_clock::now() >= guard)
+      return ::testing::AssertionFailure()
+             << "still waiting after " << kHangGuard.count() << " s; the screen:\n"
+             << platform::describeScreen();
+  }
+}
+
+::testing::AssertionResult waitForPages() {
+  auto& loop = platform::RunLoop::main();
+  return waitForOutside([&] { return !loop.awaitsReal(); });
 }
 
 bool screensInTransition() {

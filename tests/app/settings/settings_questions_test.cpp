@@ -9,6 +9,7 @@
 #include "app/settings/QuestionsVC.h"
 #include "sim/HttpServer.h"
 #include "tests/app/settings/settings_fixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class QuestionsTest : public SettingsTest {
     return page;
   }
   bool loaded(const ServiceWebPageVC& page) {
-    return loop().runUntil([&] { return !page.webView()->isLoading(); }, 10);
+    return testsupport::waitForOutside([&] { return !page.webView()->isLoading(); });
   }
   bool spinnerShows() { return shows("hud: spinner \"加载中...\""); }
 };

@@ -26,6 +26,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WaitUntil.h"
 
 using platform::Color;
 using platform::ProgressHUD;
@@ -294,7 +295,7 @@ TEST_F(ToolboxScreenTest, WebViewHeightIsThePagesNumber) {
   webView->loadHTMLString(
       "<html><body style=\"margin:0\"><div style=\"height:1234px\"></div></body></html>", "");
   // Laid out by its page process.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !webView->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !webView->isLoading(); }));
   EXPECT_FLOAT_EQ(ToolForCoding::calculationWebViewHeight(*webView), 1234.0f);
 }
 
