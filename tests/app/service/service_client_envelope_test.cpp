@@ -393,6 +393,8 @@ TEST_F(EnvelopeTest, EveryRequestCarriesTheClientHeadersAndItsFields) {
 
 TEST_F(EnvelopeTest, SpinnerGoesOnlyAfterTheHandlerRan) {
   scriptBody(R"({"code":0,"content":"done"})");
+  // The reply waits until the spinner has been seen, however quickly the loop turns.
+  auto reply = service().hold(kProbe);
   bool spinnerDuringHandler = false;
   bool handled = false;
   client().postReqWithUrlStr(
@@ -406,6 +408,7 @@ TEST_F(EnvelopeTest, SpinnerGoesOnlyAfterTheHandlerRan) {
   EXPECT_FALSE(AFNetWorkTool::windowHasSpinner());
   loop().drain();
   EXPECT_TRUE(AFNetWorkTool::windowHasSpinner());
+  reply.release();
   ASSERT_TRUE(loop().runUntil([&] { return handled; }, 10));
   EXPECT_TRUE(spinnerDuringHandler);
   loop().drain();
