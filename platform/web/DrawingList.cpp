@@ -325,6 +325,7 @@ bool DrawingList::decode(WireReader& in) {
     f.size = in.f64();
     f.weight = static_cast<int>(std::min<std::uint32_t>(in.u32(), 1000));
     f.italic = in.boolean();
+    if (!(f.size <= kMaxFaceSize)) return fail();
     faces_.push_back(std::move(f));
   }
   const std::uint32_t radii = in.count(64, sizeof(Radii), kMaxRadii);
@@ -392,6 +393,13 @@ bool DrawingList::decode(WireReader& in) {
     }
     bool fits = i.clip <= clips_.size();
     if (i.kind == Kind::Picture) fits = fits && i.a < urls_.size();
+    // A ring's inside lies in its box; a list's marker is the size of a letter: nothing a
+    // layout makes is drawn at sizes that would hold the app drawing it.
+    if (i.kind == Kind::Ring && !i.inner.isEmpty())
+      fits = fits && i.inner.minX() >= i.box.minX() - 1 && i.inner.minY() >= i.box.minY() - 1 &&
+             i.inner.maxX() <= i.box.maxX() + 1 && i.inner.maxY() <= i.box.maxY() + 1;
+    if (i.kind == Kind::Disc || i.kind == Kind::Circle)
+      fits = fits && i.box.width() <= kMaxMarkerSize && i.box.height() <= kMaxMarkerSize;
     if (i.kind == Kind::RoundedBox || i.kind == Kind::Ring)
       fits = fits && i.a <= radii_.size() && i.b <= radii_.size();
     if (!fits) return fail();

@@ -43,6 +43,10 @@ class DrawingList {
   static constexpr std::size_t kMaxTextBytes = 16u << 20;
   static constexpr std::size_t kMaxClips = 200000;
   static constexpr std::size_t kMaxFaces = 4096;
+  // The largest font a page may set (as the page container holds it to), and the largest disc
+  // or circle a list's marker makes at it.
+  static constexpr double kMaxFaceSize = 1000;
+  static constexpr double kMaxMarkerSize = 4096;
   // Two sets of radii an item (a ring's), one a clip; an address a picture.
   static constexpr std::size_t kMaxRadii = 2 * kMaxItems + kMaxClips;
   static constexpr std::size_t kMaxPictureAddresses = kMaxItems;

@@ -156,7 +156,9 @@ bool LaidOutPage::decode(WireReader& in) {
   for (auto& f : fields) {
     for (auto* t : {&f.kind, &f.name, &f.value, &f.label, &f.placeholder, &f.buttonText})
       *t = in.text();
-    f.form = static_cast<int>(in.u32()) - 1;
+    // Its form's number + 1, 0 for none: past the forms it reads as none, then fails below.
+    const std::uint32_t form = in.u32();
+    f.form = form <= forms.size() ? static_cast<int>(form) - 1 : -2;
     f.disabled = in.boolean();
     f.checked = in.boolean();
     f.shown = in.boolean();
