@@ -87,13 +87,18 @@ struct Loaded {
 };
 
 // The process's resident memory at its highest since the last reset, in MiB (VmHWM).
-double peakMiB() {
+// A field of /proc/self/status in kB ("VmHWM", the peak; "VmRSS", now), in MiB.
+double statusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string prefix = std::string(field) + ":";
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(prefix, 0) == 0)
+      return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
   return 0;
 }
+
+double peakMiB() { return statusMiB("VmHWM"); }
 
 #ifdef __SANITIZE_ADDRESS__
 // Its shadow memory and its quarantine of freed blocks are no part of the app's cost.
@@ -277,13 +282,13 @@ TEST_F(ServicesImagesTest, TheSharedLoaderDownloadsOverHttpOnceThenServesFromIts
 
 // Pictures of 5,792 x 5,792 (the largest square the decoders take, 100 to 500 KB each to
 // download) on a screen, downloaded into its image views and drawn as the console's `shot`
-// draws it: each costs its encoded bytes and the pixels it is drawn with, so the process stays
-// far under what one such picture decoded whole would take (128 MiB), and the shot shows them
-// all.
+// draws it: each costs its encoded bytes and the pixels it is drawn with, so what the screen adds
+// to the process stays under what one such picture decoded whole would take (128 MiB), and the
+// shot shows them all.
 TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   using graphicstest::Rgba;
   constexpr int kSide = 5792;
-  constexpr double kMostMiB = 200;
+  constexpr double kMostMiB = 128;
   auto flat = [](Rgba colour) { return [colour](int, int) { return colour; }; };
   struct Picture {
     const char* name;
@@ -312,6 +317,8 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   // Pictures other tests drew are none of this screen's.
   PictureBudget::shared()->clear();
   resetPeak();
+  // What the tests run before it in the same process left resident is none of its cost.
+  const double before = statusMiB("VmRSS");
   auto window = make<Window>();
   auto screen = make<ViewController>();
   window->setRootViewController(screen);
@@ -335,7 +342,7 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
 
   const auto shot = home() / "shot.png";
   ASSERT_TRUE(renderScreen(*window, shot));
-  const double peak = peakMiB();
+  const double peak = peakMiB() - before;
   auto drawn = Image::fromData(*readFile(shot));
   ASSERT_TRUE(drawn);
   const PixelBuffer& px = drawn->pixels();
@@ -351,9 +358,10 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   EXPECT_EQ(PictureBudget::shared()->heldBytes(), views.size() * 280 * 280 * 4)
       << "each decoded at its drawn size: filling 140 x 100 points, 280 x 280 pixels";
   if (kPeakIsTheApps) {
-    EXPECT_LT(peak, kMostMiB) << "the process's peak, MiB";
+    EXPECT_LT(peak, kMostMiB) << "what the screen added to the process's peak, MiB";
   }
   RecordProperty("peak_mib", std::to_string(static_cast<int>(peak)));
+  RecordProperty("before_mib", std::to_string(static_cast<int>(before)));
 }
 
 // The memory cache counts what its pictures hold: a downloaded one its encoded bytes, as its

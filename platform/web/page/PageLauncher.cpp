@@ -298,6 +298,20 @@ bool holdToPageCalls(int socket, std::string& why) {
 
 namespace {
 
+// What a page process holds itself to before it reads a page (the check of the sandbox runs the
+// same): its CPU time, its memory, and its calls on `socket`.
+bool holdAsAPage(int socket, std::string& why) {
+  limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
+#ifndef VARSK_PAGE_SANITIZED
+  // What a page may take beyond what the program holds already (its libraries and fonts). The
+  // sanitizers reserve far more address space than they use.
+  const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
+  limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
+#endif
+  PageServer::prepare();
+  return holdToPageCalls(socket, why);
+}
+
 // --- The check of what a page process may do.
 
 // How one try went: the call's result, or its errno (negative), or how the process ended.
@@ -355,14 +369,8 @@ Outcome tryAsPage(const std::function<long()>& attempt) {
   if (child == 0) {
     ::close(report[0]);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
-#ifndef VARSK_PAGE_SANITIZED
-    const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
-    limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
-#endif
-    PageServer::prepare();
     std::string why;
-    if (!holdToPageCalls(report[1], why)) ::_exit(2);
+    if (!holdAsAPage(report[1], why)) ::_exit(2);
     const long r = attempt();
     (void)!::write(report[1], &r, sizeof r);
     ::_exit(0);
@@ -591,17 +599,9 @@ bool startPageProgram(pid_t parent) {
 
 void becomePageProcess(int socket, bool fromLauncher) {
   if (fromLauncher) prctl(PR_SET_NAME, "varsk-page");
-  limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
-#ifndef VARSK_PAGE_SANITIZED
-  // What a page may take beyond what the program holds already (its libraries and fonts). The
-  // sanitizers reserve far more address space than they use.
-  const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
-  limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
-#endif
-  PageServer::prepare();
-  // A page is read only under the filter.
+  // A page is read only under its limits and its filter.
   std::string why;
-  if (!holdToPageCalls(socket, why)) ::_exit(PageLimits::kNoFilterExit);
+  if (!holdAsAPage(socket, why)) ::_exit(PageLimits::kNoFilterExit);
   ::_exit(PageServer::serve(socket));
 }
 
