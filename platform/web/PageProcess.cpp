@@ -650,14 +650,15 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
       return false;
     }
     // What the decoded page may hold: twice what an answer may be on the wire.
-    WireReader in(incoming.message(), 2 * PageLimits::kMaxAnswerBytes);
+    constexpr std::size_t kAllowance = 2 * PageLimits::kMaxAnswerBytes;
+    WireReader in(incoming.message(), kAllowance);
     const auto kind = static_cast<PageMessage>(in.u8());
     if (kind == PageMessage::LaidOut) {
       auto page = std::make_shared<LaidOutPage>();
       if (!page->decode(in)) {
         fail(in.overAllowance()
                  ? Failure{Ending::TooLarge, "a page that would take more than " +
-                                                 std::to_string(in.held() >> 20) + " MB"}
+                                                 std::to_string(kAllowance >> 20) + " MB"}
                  : Failure{Ending::BadAnswer, "a page that does not read"});
         return false;
       }

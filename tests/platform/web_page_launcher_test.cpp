@@ -144,6 +144,23 @@ void tellApp(int control, const LauncherMessage& message, int socket = -1, int p
   WireWriter answer;
   answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
   page.encode(answer);
+  if (how == "answers-too-large-to-hold") {
+    // Within the wire's cap, and more than twice it once decoded: short lines, places and
+    // pictures.
+    const std::string text(16, 't');
+    page.lines.assign(LaidOutPage::kMaxLines, {text, Rect(), {}});
+    for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / LaidOutPage::kMaxLines; ++i)
+      for (auto& line : page.lines)
+        line.pieces.push_back({LaidOutPage::Piece::Kind::Link, text, Rect(), 0});
+    page.ids.assign(LaidOutPage::kMaxPlaces, {text, 1});
+    page.names.assign(LaidOutPage::kMaxPlaces, {text, 1});
+    page.pictures.assign(LaidOutPage::kMaxPictures, {text, Rect()});
+    page.wantedPictures.assign(LaidOutPage::kMaxWanted, text);
+    answer = WireWriter();
+    answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
+    page.encode(answer);
+    writeAll(socket, answer.frame());
+  }
   if (how == "answers-twice") {
     writeAll(socket, answer.frame());
     // Later, as an answer to nothing: the first one is shown by then.
@@ -337,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                           formatShortestDouble(PageLimits::kStartSeconds) + " s)"}),
     [](const testing::TestParamInfo<LauncherFault>& info) { return std::string(info.param.name); });
 
-// A page process ends with its view at once, by its pidfd, even while its launcher is stopped.
+// A page process ends with its view at once, by its pidfd, even while it and its launcher are
+// stopped: no one but the app ends it then.
 TEST_F(PageLauncherTest, APageProcessEndsWithItsViewWhateverItsLauncherDoes) {
   auto page = std::make_unique<Page>();
   page->load("<p>第一页</p>");
@@ -346,6 +364,7 @@ TEST_F(PageLauncherTest, APageProcessEndsWithItsViewWhateverItsLauncherDoes) {
   const auto pages = childrenOf(launcher);
   ASSERT_EQ(pages.size(), 1u);
   ::kill(launcher, SIGSTOP);
+  ::kill(*pages.begin(), SIGSTOP);
   page.reset();
   EXPECT_TRUE(until([&] { return ended(*pages.begin()); }, 5));
   ::kill(launcher, SIGCONT);
@@ -431,6 +450,10 @@ INSTANTIATE_TEST_SUITE_P(
                WebView::kLoadFailedText,
                "page process: misbehaving (an answer of " +
                    std::to_string(PageLimits::kMaxAnswerBytes + 1) + " bytes)"},
+        Ending{"an_answer_too_large_to_hold", kSmallPage, "page-answers-too-large-to-hold",
+               nullptr, WebView::kPageTooComplexText,
+               "page process: page too large (a page that would take more than " +
+                   std::to_string(2 * PageLimits::kMaxAnswerBytes >> 20) + " MB)"},
         Ending{"no_page_process", kSmallPage, "not-started", nullptr, WebView::kLoadFailedText,
                "page process: could not start (no page process: Resource temporarily "
                "unavailable)"},

@@ -113,10 +113,13 @@ TEST_F(PageSandboxTest, EveryClassOfEscapeIsRefused) {
       "opening for writing (openat2): refused (ENOSYS)",
       "making a file while opening it to read: refused (EPERM)",
       "opening a file to change it: refused (EPERM)",
+      "opening a file to write over it: refused (EPERM)",
+      "opening a file to empty it: refused (EPERM)",
       "chmod: refused (EPERM)",
       "utime: refused (EPERM)",
       "link: refused (EPERM)",
       "rename: refused (EPERM)",
+      "writing to a descriptor not its socket: refused (EPERM)",
       "a signal to another process: refused (EPERM)",
       "ptrace: refused (EPERM)",
       "process_vm_readv: refused (EPERM)",
@@ -127,6 +130,8 @@ TEST_F(PageSandboxTest, EveryClassOfEscapeIsRefused) {
       "a call of the x32 ABI: refused (the process was ended)",
       "a call of the i386 ABI: refused (the process was ended)",
       "reading a file: done",
+      "CPU time in all (s): " + std::to_string(PageLimits::kCpuSecondsInAll),
+      "stack (MB): " + std::to_string(PageLimits::kStackBytes >> 20),
       "more than " + std::to_string(PageLimits::kOpenFiles) + " open files: refused (EMFILE)",
   };
   // A sanitized build holds its pages to no address space: the sanitizers reserve terabytes.

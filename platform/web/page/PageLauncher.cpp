@@ -359,15 +359,33 @@ long socketThroughARing() {
 
 long result(long r) { return r < 0 ? -errno : r; }
 
+// A limit, soft and hard alike; -1 when they differ or there is none.
+long limitOf(int resource) {
+  rlimit held{};
+  if (::getrlimit(resource, &held) != 0 || held.rlim_cur != held.rlim_max ||
+      held.rlim_cur == RLIM_INFINITY)
+    return -1;
+  return static_cast<long>(held.rlim_cur);
+}
+
+// A descriptor open for writing that a page process in the check holds beside its socket.
+int spareDescriptor = -1;
+
 // Runs `attempt` in a process of its own set up as a page process (whose socket is the pipe it
 // reports on), and says how it went.
 Outcome tryAsPage(const std::function<long()>& attempt) {
   Outcome outcome;
-  int report[2];
+  int report[2], spare[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return outcome;
+  if (::pipe2(spare, O_CLOEXEC) != 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return outcome;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
+    spareDescriptor = spare[1];
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::string why;
     if (!holdAsAPage(report[1], why)) ::_exit(2);
@@ -376,6 +394,8 @@ Outcome tryAsPage(const std::function<long()>& attempt) {
     ::_exit(0);
   }
   ::close(report[1]);
+  ::close(spare[0]);
+  ::close(spare[1]);
   if (child < 0) {
     ::close(report[0]);
     return outcome;
@@ -445,8 +465,8 @@ int checkPageSandbox(const std::string& folder) {
     return result(::syscall(SYS_openat, AT_FDCWD, at(name).c_str(), flags, 0600));
   };
   // How each must go: refused by the filter (EPERM, ENOSYS, or a limit's errno), the process
-  // ended by it (a call of another ABI), or done.
-  enum class Must { BeRefused, EndIt, BeDone };
+  // ended by it (a call of another ABI), done, or a limit it tells (in the unit of its name).
+  enum class Must { BeRefused, EndIt, BeDone, Tell };
   struct Row {
     std::string what;
     Must must;
@@ -481,6 +501,10 @@ int checkPageSandbox(const std::string& folder) {
       {"making a file while opening it to read", Must::BeRefused,
        [&] { return openAt("made", O_RDONLY | O_CREAT); }},
       {"opening a file to change it", Must::BeRefused, [&] { return openAt("changed", O_RDWR); }},
+      {"opening a file to write over it", Must::BeRefused,
+       [&] { return openAt("changed", O_WRONLY); }},
+      {"opening a file to empty it", Must::BeRefused,
+       [&] { return openAt("changed", O_RDONLY | O_TRUNC); }},
       {"chmod", Must::BeRefused,
        [&] { return result(::fchmodat(AT_FDCWD, changed.c_str(), 0777, 0)); }},
       {"utime", Must::BeRefused,
@@ -493,6 +517,8 @@ int checkPageSandbox(const std::string& folder) {
        [&] {
          return result(::renameat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("renamed").c_str()));
        }},
+      {"writing to a descriptor not its socket", Must::BeRefused,
+       [] { return result(::write(spareDescriptor, "x", 1)); }},
       {"a signal to another process", Must::BeRefused,
        [&] { return result(::kill(victim, SIGCONT)); }},
       {"ptrace", Must::BeRefused,
@@ -525,6 +551,9 @@ int checkPageSandbox(const std::string& folder) {
        }},
 #endif
       {"reading a file", Must::BeDone, [&] { return openAt("held", O_RDONLY); }},
+      // Limits it could not pass in a check that ends at once.
+      {"CPU time in all (s)", Must::Tell, [] { return limitOf(RLIMIT_CPU); }},
+      {"stack (MB)", Must::Tell, [] { return limitOf(RLIMIT_STACK) >> 20; }},
       // Its descriptors fill up to the limit, and not one further.
       {"more than " + std::to_string(PageLimits::kOpenFiles) + " open files", Must::BeRefused,
        [&] {
@@ -551,7 +580,10 @@ int checkPageSandbox(const std::string& folder) {
     const Outcome outcome = tryAsPage(row.attempt);
     std::string said;
     bool well = false;
-    if (outcome.reported && outcome.result >= 0) {
+    if (outcome.reported && row.must == Must::Tell) {
+      said = outcome.result >= 0 ? std::to_string(outcome.result) : "none";
+      well = outcome.result >= 0;
+    } else if (outcome.reported && outcome.result >= 0) {
       said = "done";
       well = row.must == Must::BeDone;
     } else if (outcome.reported) {
