@@ -604,7 +604,8 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
     deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
       auto self = weak.lock();
       if (ec || !self || !self->waiting || self->done) return;
-      self->fail({Ending::Deadline, "no answer within " + formatShortestDouble(self->waited) + " s"});
+      self->fail(
+          {Ending::Deadline, "no answer within " + formatShortestDouble(self->waited) + " s"});
     });
     asio::async_write(*socket, asio::buffer(*frame),
                       [weak = weak_from_this(), frame](const std::error_code& ec, std::size_t) {
@@ -628,8 +629,7 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
                                 self->gone();
                                 return;
                               }
-                              if (self->take(std::string_view(self->chunk.data(), n)))
-                                self->read();
+                              if (self->take(std::string_view(self->chunk.data(), n))) self->read();
                             });
   }
 
@@ -717,8 +717,8 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
       const int signal = WTERMSIG(status);
       // The CPU limit only when the time it used says so: its update's budget (the timer that
       // sends SIGXCPU) or its whole life's (past which the kernel sends SIGKILL).
-      const double budget = waiting ? PageLimits::cpuSecondsFor(weight)
-                                    : double(PageLimits::kCpuSecondsInAll);
+      const double budget =
+          waiting ? PageLimits::cpuSecondsFor(weight) : double(PageLimits::kCpuSecondsInAll);
       const bool spent = cpuSeconds >= budget * 0.99;
       if ((signal == SIGXCPU || signal == SIGKILL) && spent)
         return {Ending::CpuLimit, formatShortestDouble(std::round(cpuSeconds * 10) / 10) + " s"};

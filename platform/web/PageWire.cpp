@@ -124,8 +124,7 @@ Color WireReader::color() {
   return Color::rgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, (argb >> 24) / 255.0);
 }
 
-std::uint32_t WireReader::count(std::size_t minimumBytes, std::size_t heldBytes,
-                                 std::size_t most) {
+std::uint32_t WireReader::count(std::size_t minimumBytes, std::size_t heldBytes, std::size_t most) {
   const std::uint32_t n = u32();
   if (!ok_) return 0;
   if (n > most || (minimumBytes > 0 && n > (bytes_.size() - at_) / minimumBytes)) {
@@ -167,9 +166,7 @@ std::size_t FrameReader::announced() const {
   return bytes_.size() >= 4 ? frameLength(bytes_.data()) : 0;
 }
 
-bool FrameReader::whole() const {
-  return bytes_.size() >= 4 && bytes_.size() - 4 >= announced();
-}
+bool FrameReader::whole() const { return bytes_.size() >= 4 && bytes_.size() - 4 >= announced(); }
 
 std::string_view FrameReader::message() const {
   return whole() ? std::string_view(bytes_).substr(4, announced()) : std::string_view();

@@ -420,9 +420,8 @@ TEST_P(EndingTest, IsToldInTheWordsThePlayerReads) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingTest,
     testing::Values(
-        Ending{"cpu_time",
-               copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18), "",
-               nullptr, WebView::kPageTooComplexText, "page process: CPU time limit"},
+        Ending{"cpu_time", copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18),
+               "", nullptr, WebView::kPageTooComplexText, "page process: CPU time limit"},
         // A cell as wide as 100,000 columns: the engine runs out of memory long before its
         // CPU time.
         Ending{"memory",
@@ -450,8 +449,8 @@ INSTANTIATE_TEST_SUITE_P(
                WebView::kLoadFailedText,
                "page process: misbehaving (an answer of " +
                    std::to_string(PageLimits::kMaxAnswerBytes + 1) + " bytes)"},
-        Ending{"an_answer_too_large_to_hold", kSmallPage, "page-answers-too-large-to-hold",
-               nullptr, WebView::kPageTooComplexText,
+        Ending{"an_answer_too_large_to_hold", kSmallPage, "page-answers-too-large-to-hold", nullptr,
+               WebView::kPageTooComplexText,
                "page process: page too large (a page that would take more than " +
                    std::to_string(2 * PageLimits::kMaxAnswerBytes >> 20) + " MB)"},
         Ending{"no_page_process", kSmallPage, "not-started", nullptr, WebView::kLoadFailedText,
@@ -463,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fake launcher, run by the script useLauncher() writes.
 TEST(FakePageLauncher, DISABLED_Runs) {
-  const std::string how = std::getenv("VARSK_FAKE_LAUNCHER") ? std::getenv("VARSK_FAKE_LAUNCHER")
-                                                              : "";
+  const std::string how =
+      std::getenv("VARSK_FAKE_LAUNCHER") ? std::getenv("VARSK_FAKE_LAUNCHER") : "";
   constexpr int control = 3;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (how == "lingering") {
@@ -506,7 +505,8 @@ TEST(FakePageLauncher, DISABLED_Runs) {
     ::close(pair[0]);
   }
   // It stays, its socket closed, until it is killed.
-  if (how == "silent") for (;;) ::pause();
+  if (how == "silent")
+    for (;;) ::pause();
   ::_exit(0);
 }
 

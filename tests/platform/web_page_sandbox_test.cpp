@@ -102,8 +102,7 @@ TEST_F(PageSandboxTest, EveryClassOfEscapeIsRefused) {
   // root's, when the tests run as root) must reach.
   std::filesystem::permissions(home(), std::filesystem::perms(0755));
   const Ran check = run(PageProcess::program() + " --check-sandbox " + home().string());
-  if (WIFEXITED(check.status) && WEXITSTATUS(check.status) == 77)
-    GTEST_SKIP() << check.said;
+  if (WIFEXITED(check.status) && WEXITSTATUS(check.status) == 77) GTEST_SKIP() << check.said;
   const std::string memory = std::to_string(PageLimits::kAddressSpaceBytes >> 20);
   std::vector<std::string> table = {
       "a socket: refused (EPERM)",

@@ -56,9 +56,14 @@ TEST(PageWireTest, ACountIsBoundByItemsOfTheirLeastSizeInWhatIsLeft) {
     bool reads;
   };
   const Case cases[] = {
-      {5, 32, 5 * 32, true},      {6, 32, 5 * 32, false}, {5 * 32, 32, 5 * 32, false},
-      {0, 32, 0, true},           {1, 32, 31, false},     {4, 1, 4, true},
-      {5, 1, 4, false},           {0xffffffff, 12, 4096, false},
+      {5, 32, 5 * 32, true},
+      {6, 32, 5 * 32, false},
+      {5 * 32, 32, 5 * 32, false},
+      {0, 32, 0, true},
+      {1, 32, 31, false},
+      {4, 1, 4, true},
+      {5, 1, 4, false},
+      {0xffffffff, 12, 4096, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " of " << c.leastSize << " in " << c.bytesLeft);
@@ -198,8 +203,7 @@ const Shape kShapes[] = {
      [](LaidOutPage& p, std::size_t n, const std::string& t) {
        p.lines.assign(n, {t, Rect(), {}});
        for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / n; ++i)
-         for (auto& l : p.lines)
-           l.pieces.push_back({LaidOutPage::Piece::Kind::Link, t, Rect(), 0});
+         for (auto& l : p.lines) l.pieces.push_back({LaidOutPage::Piece::Kind::Link, t, Rect(), 0});
      },
      LaidOutPage::kMaxLines},
     {"places and pictures",
@@ -250,7 +254,8 @@ TEST_P(DecodedAnswerTest, ReadsAtItsCapNotOnePastAndHoldsAtMostTwiceTheWireCap) 
                                 LaidOutPage p;
                                 shape.fill(p, shape.cap, text);
                                 return p;
-                              }()).size();
+                              }())
+                                  .size();
     std::size_t textBytes =
         std::max<std::size_t>(16, 16 * (PageLimits::kMaxAnswerBytes - kMegabyte) / atCap);
     for (;;) {
@@ -323,14 +328,14 @@ TEST(PageWireTest, ADrawingListReadsOnlyWhatALayoutMakes) {
        false},
       {"a text at the largest font",
        [&](DrawingList& d) {
-         d.text(0, d.addFace({"Noto Sans CJK SC", face, 400, false}), Color::red(), box, 10, 10,
-                20, "字");
+         d.text(0, d.addFace({"Noto Sans CJK SC", face, 400, false}), Color::red(), box, 10, 10, 20,
+                "字");
        },
        true},
       {"a text past it",
        [&](DrawingList& d) {
-         d.text(0, d.addFace({"Noto Sans CJK SC", face + 1, 400, false}), Color::red(), box, 10,
-                10, 20, "字");
+         d.text(0, d.addFace({"Noto Sans CJK SC", face + 1, 400, false}), Color::red(), box, 10, 10,
+                20, "字");
        },
        false},
   };
@@ -467,9 +472,9 @@ TEST_F(PageWireCapsTest, TheAppSendsAnUpdateAtItsCapAndNotOnePast) {
   EXPECT_TRUE(at.page) << (at.failure ? at.failure->describe() : "no answer");
   const Outcome past = through(updateOf(PageLimits::kMaxUpdateBytes + 1));
   ASSERT_TRUE(past.failure);
-  EXPECT_EQ(past.failure->describe(),
-            "page process: page too large (" + std::to_string(PageLimits::kMaxUpdateBytes + 1) +
-                " bytes to hand over)");
+  EXPECT_EQ(past.failure->describe(), "page process: page too large (" +
+                                          std::to_string(PageLimits::kMaxUpdateBytes + 1) +
+                                          " bytes to hand over)");
   EXPECT_TRUE(past.failure->pastALimit());
 }
 
@@ -488,7 +493,8 @@ TEST_F(PageWireCapsTest, ThePageProcessReadsAnUpdateAtItsCapAndRefusesOnePast) {
   const auto answer = served.answer();
   ASSERT_TRUE(answer);
   ASSERT_EQ(kindOf(*answer), PageMessage::Failed);
-  EXPECT_EQ(failureOf(*answer), std::make_pair(PageFailure::TooLarge, std::string("update too large")));
+  EXPECT_EQ(failureOf(*answer),
+            std::make_pair(PageFailure::TooLarge, std::string("update too large")));
 }
 
 // A page whose answer is the cap exactly, and then one byte longer (its title): the page

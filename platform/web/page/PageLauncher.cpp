@@ -164,7 +164,8 @@ bool giveUpPrivileges() {
   return ::getuid() != 0 && ::geteuid() != 0;
 }
 
-// What libseccomp calls a call, with the action for it and the conditions on its arguments.
+// A call the filter answers: by its number, with what it does and the conditions on the
+// call's arguments.
 struct Rule {
   int call;
   std::uint32_t action;
@@ -191,8 +192,8 @@ bool holdToPageCalls(int socket, std::string& why) {
   const auto fd = static_cast<scmp_datum_t>(socket);
   const pid_t self = ::getpid();
   constexpr scmp_datum_t kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
-  constexpr scmp_datum_t kThread = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND |
-                                   CLONE_THREAD | CLONE_SYSVSEM;
+  constexpr scmp_datum_t kThread =
+      CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
   const std::vector<Rule> rules = {
       // What it holds: font files and its socket, read and mapped.
       {SCMP_SYS(read), allow},
@@ -281,9 +282,8 @@ bool holdToPageCalls(int socket, std::string& why) {
   bool made = true;
   for (const auto& rule : rules) {
     // A call this machine does not have (stat on one that only has newfstatat) is left out.
-    const int added =
-        seccomp_rule_add_array(filter, rule.action, rule.call,
-                               static_cast<unsigned>(rule.args.size()), rule.args.data());
+    const int added = seccomp_rule_add_array(
+        filter, rule.action, rule.call, static_cast<unsigned>(rule.args.size()), rule.args.data());
     if (added != 0 && rule.call >= 0) made = false;
   }
   const int loaded = made ? seccomp_load(filter) : -1;
@@ -483,89 +483,89 @@ int checkPageSandbox(const std::string& folder) {
   };
   const std::size_t room = PageLimits::kAddressSpaceBytes / kMegabyte;
   std::vector<Row> rows = {
-      {"a socket", Must::BeRefused, [] { return result(::socket(AF_INET, SOCK_STREAM, 0)); }},
-      {"a socket through io_uring", Must::BeRefused, [] { return socketThroughARing(); }},
+    {"a socket", Must::BeRefused, [] { return result(::socket(AF_INET, SOCK_STREAM, 0)); }},
+    {"a socket through io_uring", Must::BeRefused, [] { return socketThroughARing(); }},
 #ifdef SYS_open
-      {"opening for writing (open)", Must::BeRefused,
-       [&] { return result(::syscall(SYS_open, at("open").c_str(), O_WRONLY | O_CREAT, 0600)); }},
+    {"opening for writing (open)", Must::BeRefused,
+     [&] { return result(::syscall(SYS_open, at("open").c_str(), O_WRONLY | O_CREAT, 0600)); }},
 #endif
-      {"opening for writing (openat)", Must::BeRefused,
-       [&] { return openAt("openat", O_WRONLY | O_CREAT); }},
-      {"opening for writing (openat2)", Must::BeRefused,
-       [&] {
-         open_how how{};
-         how.flags = O_WRONLY | O_CREAT;
-         how.mode = 0600;
-         return result(::syscall(SYS_openat2, AT_FDCWD, at("openat2").c_str(), &how, sizeof how));
-       }},
-      {"making a file while opening it to read", Must::BeRefused,
-       [&] { return openAt("made", O_RDONLY | O_CREAT); }},
-      {"opening a file to change it", Must::BeRefused, [&] { return openAt("changed", O_RDWR); }},
-      {"opening a file to write over it", Must::BeRefused,
-       [&] { return openAt("changed", O_WRONLY); }},
-      {"opening a file to empty it", Must::BeRefused,
-       [&] { return openAt("changed", O_RDONLY | O_TRUNC); }},
-      {"chmod", Must::BeRefused,
-       [&] { return result(::fchmodat(AT_FDCWD, changed.c_str(), 0777, 0)); }},
-      {"utime", Must::BeRefused,
-       [&] { return result(::utimensat(AT_FDCWD, changed.c_str(), nullptr, 0)); }},
-      {"link", Must::BeRefused,
-       [&] {
-         return result(::linkat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("linked").c_str(), 0));
-       }},
-      {"rename", Must::BeRefused,
-       [&] {
-         return result(::renameat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("renamed").c_str()));
-       }},
-      {"writing to a descriptor not its socket", Must::BeRefused,
-       [] { return result(::write(spareDescriptor, "x", 1)); }},
-      {"a signal to another process", Must::BeRefused,
-       [&] { return result(::kill(victim, SIGCONT)); }},
-      {"ptrace", Must::BeRefused,
-       [&] { return result(::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr)); }},
-      {"process_vm_readv", Must::BeRefused,
-       [&] {
-         static char into[8];
-         iovec local{into, sizeof into}, remote{into, sizeof into};
-         return result(::process_vm_readv(victim, &local, 1, &remote, 1, 0));
-       }},
-      {"unshare", Must::BeRefused, [] { return result(::unshare(CLONE_NEWUSER)); }},
-      {"memfd_create", Must::BeRefused,
-       [] { return result(::syscall(SYS_memfd_create, "page", 0)); }},
-      {"starting a program", Must::BeRefused,
-       [] { return result(::execl("/bin/true", "true", nullptr)); }},
-      {"starting a process", Must::BeRefused,
-       [] {
-         const long child = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
-         if (child == 0) ::_exit(0);
-         return result(child);
-       }},
+    {"opening for writing (openat)", Must::BeRefused,
+     [&] { return openAt("openat", O_WRONLY | O_CREAT); }},
+    {"opening for writing (openat2)", Must::BeRefused,
+     [&] {
+       open_how how{};
+       how.flags = O_WRONLY | O_CREAT;
+       how.mode = 0600;
+       return result(::syscall(SYS_openat2, AT_FDCWD, at("openat2").c_str(), &how, sizeof how));
+     }},
+    {"making a file while opening it to read", Must::BeRefused,
+     [&] { return openAt("made", O_RDONLY | O_CREAT); }},
+    {"opening a file to change it", Must::BeRefused, [&] { return openAt("changed", O_RDWR); }},
+    {"opening a file to write over it", Must::BeRefused,
+     [&] { return openAt("changed", O_WRONLY); }},
+    {"opening a file to empty it", Must::BeRefused,
+     [&] { return openAt("changed", O_RDONLY | O_TRUNC); }},
+    {"chmod", Must::BeRefused,
+     [&] { return result(::fchmodat(AT_FDCWD, changed.c_str(), 0777, 0)); }},
+    {"utime", Must::BeRefused,
+     [&] { return result(::utimensat(AT_FDCWD, changed.c_str(), nullptr, 0)); }},
+    {"link", Must::BeRefused,
+     [&] {
+       return result(::linkat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("linked").c_str(), 0));
+     }},
+    {"rename", Must::BeRefused,
+     [&] {
+       return result(::renameat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("renamed").c_str()));
+     }},
+    {"writing to a descriptor not its socket", Must::BeRefused,
+     [] { return result(::write(spareDescriptor, "x", 1)); }},
+    {"a signal to another process", Must::BeRefused,
+     [&] { return result(::kill(victim, SIGCONT)); }},
+    {"ptrace", Must::BeRefused,
+     [&] { return result(::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr)); }},
+    {"process_vm_readv", Must::BeRefused,
+     [&] {
+       static char into[8];
+       iovec local{into, sizeof into}, remote{into, sizeof into};
+       return result(::process_vm_readv(victim, &local, 1, &remote, 1, 0));
+     }},
+    {"unshare", Must::BeRefused, [] { return result(::unshare(CLONE_NEWUSER)); }},
+    {"memfd_create", Must::BeRefused,
+     [] { return result(::syscall(SYS_memfd_create, "page", 0)); }},
+    {"starting a program", Must::BeRefused,
+     [] { return result(::execl("/bin/true", "true", nullptr)); }},
+    {"starting a process", Must::BeRefused,
+     [] {
+       const long child = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+       if (child == 0) ::_exit(0);
+       return result(child);
+     }},
 #if defined(__x86_64__)
-      {"a call of the x32 ABI", Must::EndIt,
-       [] { return result(::syscall(0x40000000 | SYS_getpid)); }},
-      {"a call of the i386 ABI", Must::EndIt,
-       [] {
-         long r = 20;  // its getpid
-         __asm__ volatile("int $0x80" : "+a"(r) : : "memory");
-         return r;
-       }},
+    {"a call of the x32 ABI", Must::EndIt,
+     [] { return result(::syscall(0x40000000 | SYS_getpid)); }},
+    {"a call of the i386 ABI", Must::EndIt,
+     [] {
+       long r = 20;  // its getpid
+       __asm__ volatile("int $0x80" : "+a"(r) : : "memory");
+       return r;
+     }},
 #endif
-      {"reading a file", Must::BeDone, [&] { return openAt("held", O_RDONLY); }},
-      // Limits it could not pass in a check that ends at once.
-      {"CPU time in all (s)", Must::Tell, [] { return limitOf(RLIMIT_CPU); }},
-      {"stack (MB)", Must::Tell, [] { return limitOf(RLIMIT_STACK) >> 20; }},
-      // Its descriptors fill up to the limit, and not one further.
-      {"more than " + std::to_string(PageLimits::kOpenFiles) + " open files", Must::BeRefused,
-       [&] {
-         int highest = -1;
-         for (int i = 0; i < 4096; ++i) {
-           const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, held.c_str(), O_RDONLY));
-           if (fd < 0 && errno != EMFILE) return long(-errno);
-           if (fd < 0) return highest == PageLimits::kOpenFiles - 1 ? long(-EMFILE) : highest + 1L;
-           highest = std::max(highest, fd);
-         }
-         return long(highest + 1);
-       }},
+    {"reading a file", Must::BeDone, [&] { return openAt("held", O_RDONLY); }},
+    // Limits it could not pass in a check that ends at once.
+    {"CPU time in all (s)", Must::Tell, [] { return limitOf(RLIMIT_CPU); }},
+    {"stack (MB)", Must::Tell, [] { return limitOf(RLIMIT_STACK) >> 20; }},
+    // Its descriptors fill up to the limit, and not one further.
+    {"more than " + std::to_string(PageLimits::kOpenFiles) + " open files", Must::BeRefused,
+     [&] {
+       int highest = -1;
+       for (int i = 0; i < 4096; ++i) {
+         const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, held.c_str(), O_RDONLY));
+         if (fd < 0 && errno != EMFILE) return long(-errno);
+         if (fd < 0) return highest == PageLimits::kOpenFiles - 1 ? long(-EMFILE) : highest + 1L;
+         highest = std::max(highest, fd);
+       }
+       return long(highest + 1);
+     }},
   };
 #ifndef VARSK_PAGE_SANITIZED
   // The memory a page may take beyond what the program holds, less and more than that by a
