@@ -339,8 +339,8 @@ TEST_F(PageProcessTest, APageProcessEndsWithItsViewItsPageAndTheApp) {
   ASSERT_TRUE(until([] { return pageProcesses().size() == 1; }));
   const pid_t busy = *pageProcesses().begin();
   page.reset();
-  // The kill goes through the launcher, which a loaded machine may run late: 5 s, as for the
-  // hostile pages.
+  // Killed at once by its pidfd, it is reaped by the launcher, which a loaded machine may run
+  // late: 5 s, as for the hostile pages.
   EXPECT_TRUE(until([&] { return !exists(busy); }, 5)) << "ended and reaped, no zombie";
 
   page = std::make_unique<Page>(client);
