@@ -403,8 +403,13 @@ TEST_P(EndingTest, IsToldInTheWordsThePlayerReads) {
     ASSERT_TRUE(until([&] { return page.shows("重页"); })) << page.screen();
     page.load(row.page);
     ASSERT_TRUE(until([&] { return page.shows("小页"); })) << page.screen();
-    const auto pages = childrenOf(PageProcess::launcher());
-    ASSERT_EQ(pages.size(), 1u);
+    // The heavier page's process is gone, or a zombie its launcher has not reaped yet.
+    std::set<pid_t> pages;
+    ASSERT_TRUE(until([&] {
+      pages = childrenOf(PageProcess::launcher());
+      std::erase_if(pages, ended);
+      return pages.size() == 1;
+    }));
     row.after(page, *pages.begin());
   } else {
     page.load(row.page);
@@ -422,11 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Ending{"cpu_time", copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18),
                "", nullptr, WebView::kPageTooComplexText, "page process: CPU time limit"},
-        // A cell as wide as 100,000 columns: the engine runs out of memory long before its
-        // CPU time.
+        // A cell as wide as 100,000 columns, after a long comment that costs nothing to read
+        // but gives the page more CPU time: the engine runs out of memory long before it.
         Ending{"memory",
-               "<table><tr><td colspan=100000>宽</td></tr>" + copies("<tr><td>格</td></tr>", 1000) +
-                   "</table>",
+               "<!--" + std::string(1500000, '-') +
+                   "--><table><tr><td colspan=100000>宽</td></tr>" +
+                   copies("<tr><td>格</td></tr>", 1000) + "</table>",
                "", nullptr, WebView::kPageTooComplexText,
                "page process: memory limit (out of memory)"},
         Ending{"out_of_memory_without_a_word", kSmallPage, "page-exits-out-of-memory", nullptr,
