@@ -460,7 +460,7 @@ void WebView::processFailed(const PageProcess::Failure& failure) {
   fetchIds_.clear();
   if (held_) show(std::move(held_));
   const std::string why = failure.describe();
-  showNotice(kPageTooComplexText, why);
+  showNotice(failure.pastALimit() ? kPageTooComplexText : kLoadFailedText, why);
   if (loadId_ == 0) return;
   loadId_ = 0;
   if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, why);

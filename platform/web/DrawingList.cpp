@@ -132,8 +132,10 @@ PangoFontDescription* describeFace(const DrawingList::Face& face) {
 
 // --- Recording.
 
-bool DrawingList::room(std::size_t items) {
-  if (items_.size() + items <= kMaxItems && texts_.size() <= kMaxTextBytes) return true;
+bool DrawingList::room(std::size_t items, std::size_t textBytes) {
+  if (items_.size() + items <= kMaxItems && textBytes <= kMaxTextBytes - texts_.size() &&
+      segments_.size() < kMaxTextSegments)
+    return true;
   truncated_ = true;
   return false;
 }
@@ -210,7 +212,7 @@ void DrawingList::fill(Kind kind, std::uint32_t clip, const Rect& box, const Col
 
 void DrawingList::text(std::uint32_t clip, std::uint32_t face, const Color& color, const Rect& line,
                        double x, double y, double width, std::string_view text) {
-  if (text.empty() || color.isClear() || !room(1)) return;
+  if (text.empty() || color.isClear() || !room(1, text.size())) return;
   if (Item* last = mergeable(Kind::Text, clip, color); last && last->face == face &&
                                                        last->box.y() == line.y() &&
                                                        last->box.height() == line.height()) {
@@ -315,24 +317,26 @@ bool DrawingList::decode(WireReader& in) {
     return false;
   };
   truncated_ = in.boolean();
-  const std::uint32_t faces = in.count(17);
-  if (faces > kMaxFaces) return fail();
+  const std::uint32_t faces = in.count(17, sizeof(Face), kMaxFaces);
+  faces_.reserve(faces);
   for (std::uint32_t i = 0; i < faces && in.ok(); ++i) {
     Face f;
     f.family = in.text();
     f.size = in.f64();
     f.weight = static_cast<int>(std::min<std::uint32_t>(in.u32(), 1000));
     f.italic = in.boolean();
+    if (!(f.size <= kMaxFaceSize)) return fail();
     faces_.push_back(std::move(f));
   }
-  const std::uint32_t radii = in.count(64);
+  const std::uint32_t radii = in.count(64, sizeof(Radii), kMaxRadii);
+  radii_.reserve(radii);
   for (std::uint32_t i = 0; i < radii && in.ok(); ++i) {
     Radii r;
     for (double& v : r) v = std::max(0.0, in.f64());
     radii_.push_back(r);
   }
-  const std::uint32_t clips = in.count(40);
-  if (clips > kMaxClips) return fail();
+  const std::uint32_t clips = in.count(40, sizeof(Clip), kMaxClips);
+  clips_.reserve(clips);
   for (std::uint32_t i = 0; i < clips && in.ok(); ++i) {
     Clip c;
     c.parent = in.u32();
@@ -343,13 +347,15 @@ bool DrawingList::decode(WireReader& in) {
     c.reach = c.parent ? c.box.intersection(clips_[c.parent - 1].reach) : c.box;
     clips_.push_back(c);
   }
-  const std::uint32_t urls = in.count(4);
+  const std::uint32_t urls = in.count(4, sizeof(std::string), kMaxPictureAddresses);
+  urls_.reserve(urls);
   for (std::uint32_t i = 0; i < urls && in.ok(); ++i) urls_.push_back(in.text());
   texts_ = in.text();
   if (texts_.size() > kMaxTextBytes) return fail();
-  const std::uint32_t segments = in.count(12);
-  const std::uint32_t items = in.count(33);
-  if (items > kMaxItems) return fail();
+  const std::uint32_t segments = in.count(12, sizeof(Segment), kMaxTextSegments);
+  segments_.reserve(segments);
+  const std::uint32_t items = in.count(33, sizeof(Item), kMaxItems);
+  items_.reserve(items);
   std::uint32_t start = 0;
   for (std::uint32_t n = 0; n < items && in.ok(); ++n) {
     Item i;
@@ -387,6 +393,13 @@ bool DrawingList::decode(WireReader& in) {
     }
     bool fits = i.clip <= clips_.size();
     if (i.kind == Kind::Picture) fits = fits && i.a < urls_.size();
+    // A ring's inside lies in its box; a list's marker is the size of a letter: nothing a
+    // layout makes is drawn at sizes that would hold the app drawing it.
+    if (i.kind == Kind::Ring && !i.inner.isEmpty())
+      fits = fits && i.inner.minX() >= i.box.minX() - 1 && i.inner.minY() >= i.box.minY() - 1 &&
+             i.inner.maxX() <= i.box.maxX() + 1 && i.inner.maxY() <= i.box.maxY() + 1;
+    if (i.kind == Kind::Disc || i.kind == Kind::Circle)
+      fits = fits && i.box.width() <= kMaxMarkerSize && i.box.height() <= kMaxMarkerSize;
     if (i.kind == Kind::RoundedBox || i.kind == Kind::Ring)
       fits = fits && i.a <= radii_.size() && i.b <= radii_.size();
     if (!fits) return fail();

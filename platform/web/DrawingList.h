@@ -43,6 +43,14 @@ class DrawingList {
   static constexpr std::size_t kMaxTextBytes = 16u << 20;
   static constexpr std::size_t kMaxClips = 200000;
   static constexpr std::size_t kMaxFaces = 4096;
+  // The largest font a page may set (as the page container holds it to), and the largest disc
+  // or circle a list's marker makes at it.
+  static constexpr double kMaxFaceSize = 1000;
+  static constexpr double kMaxMarkerSize = 4096;
+  // Two sets of radii an item (a ring's), one a clip; an address a picture.
+  static constexpr std::size_t kMaxRadii = 2 * kMaxItems + kMaxClips;
+  static constexpr std::size_t kMaxPictureAddresses = kMaxItems;
+  static constexpr std::size_t kMaxTextSegments = 2 * kMaxItems;
 
   // Recording. A clip of 0 is none; a new clip lies inside `parent`.
   std::uint32_t addFace(const Face& face);
@@ -61,7 +69,8 @@ class DrawingList {
   std::size_t itemCount() const { return items_.size(); }
 
   void encode(WireWriter& out) const;
-  // False when the bytes make no list; the list is then empty.
+  // False when the bytes make no list, or one past the caps above or the reader's allowance; the
+  // list is then empty.
   bool decode(WireReader& in);
 
   using PictureSource = std::function<ImagePtr(const std::string& url)>;
@@ -92,7 +101,7 @@ class DrawingList {
     Rect reach;  // the box inside every clip around it
   };
 
-  bool room(std::size_t items);
+  bool room(std::size_t items, std::size_t textBytes = 0);
   // A recorded item a new one of `kind` may join.
   Item* mergeable(Kind kind, std::uint32_t clip, const Color& color);
   std::uint32_t addRadii(const Radii* radii);

@@ -16,8 +16,9 @@ void encodeRects(WireWriter& out, const std::vector<Rect>& rects) {
   for (const auto& r : rects) out.rect(r);
 }
 
-std::vector<Rect> decodeRects(WireReader& in) {
-  std::vector<Rect> rects(in.count(32));
+std::vector<Rect> decodeRects(WireReader& in, std::size_t& left) {
+  std::vector<Rect> rects(in.count(32, sizeof(Rect), left));
+  left -= rects.size();
   for (auto& r : rects) r = in.rect();
   return rects;
 }
@@ -31,7 +32,8 @@ void encodePlaces(WireWriter& out, const std::vector<std::pair<std::string, doub
 }
 
 std::vector<std::pair<std::string, double>> decodePlaces(WireReader& in) {
-  std::vector<std::pair<std::string, double>> places(in.count(12));
+  std::vector<std::pair<std::string, double>> places(
+      in.count(12, sizeof(std::pair<std::string, double>), LaidOutPage::kMaxPlaces));
   for (auto& [name, top] : places) {
     name = in.text();
     top = in.f64();
@@ -45,7 +47,7 @@ void encodeTexts(WireWriter& out, const std::vector<std::string>& texts) {
 }
 
 std::vector<std::string> decodeTexts(WireReader& in) {
-  std::vector<std::string> texts(in.count(4));
+  std::vector<std::string> texts(in.count(4, sizeof(std::string), LaidOutPage::kMaxWanted));
   for (auto& t : texts) t = in.text();
   return texts;
 }
@@ -137,25 +139,29 @@ bool LaidOutPage::decode(WireReader& in) {
     r.url = in.text();
     refresh = r;
   }
-  links.resize(in.count(44));
+  links.resize(in.count(44, sizeof(Link), kMaxLinks));
+  std::size_t hitsLeft = kMaxHitBoxes;
   for (auto& l : links) {
     l.url = in.text();
     l.text = in.text();
     l.box = in.rect();
-    l.hits = decodeRects(in);
+    l.hits = decodeRects(in, hitsLeft);
   }
   ids = decodePlaces(in);
   names = decodePlaces(in);
-  forms.resize(in.count(8));
+  forms.resize(in.count(8, sizeof(Form), kMaxForms));
   for (auto& f : forms) {
     f.action = in.text();
     f.method = in.text();
   }
-  fields.resize(in.count(83));
+  fields.resize(in.count(83, sizeof(Field), kMaxFields));
+  std::size_t optionsLeft = kMaxOptions;
   for (auto& f : fields) {
     for (auto* t : {&f.kind, &f.name, &f.value, &f.label, &f.placeholder, &f.buttonText})
       *t = in.text();
-    f.form = static_cast<int>(in.u32()) - 1;
+    // Its form's number + 1, 0 for none: past the forms it reads as none, then fails below.
+    const std::uint32_t form = in.u32();
+    f.form = form <= forms.size() ? static_cast<int>(form) - 1 : -2;
     f.disabled = in.boolean();
     f.checked = in.boolean();
     f.shown = in.boolean();
@@ -163,7 +169,8 @@ bool LaidOutPage::decode(WireReader& in) {
     f.fontSize = in.f64();
     f.color = in.color();
     f.frame = in.rect();
-    f.options.resize(in.count(8));
+    f.options.resize(in.count(8, sizeof(f.options[0]), optionsLeft));
+    optionsLeft -= f.options.size();
     for (auto& [optionText, value] : f.options) {
       optionText = in.text();
       value = in.text();
@@ -172,16 +179,18 @@ bool LaidOutPage::decode(WireReader& in) {
         (f.selected > 0 && static_cast<std::size_t>(f.selected) >= f.options.size()))
       in.fail();
   }
-  pictures.resize(in.count(36));
+  pictures.resize(in.count(36, sizeof(Picture), kMaxPictures));
   for (auto& p : pictures) {
     p.name = in.text();
     p.box = in.rect();
   }
-  lines.resize(in.count(40));
+  lines.resize(in.count(40, sizeof(Line), kMaxLines));
+  std::size_t piecesLeft = kMaxPieces;
   for (auto& line : lines) {
     line.prefix = in.text();
     line.box = in.rect();
-    line.pieces.resize(in.count(5));
+    line.pieces.resize(in.count(5, sizeof(Piece), piecesLeft));
+    piecesLeft -= line.pieces.size();
     for (auto& piece : line.pieces) {
       const std::uint8_t kind = in.u8();
       if (kind > static_cast<std::uint8_t>(Piece::Kind::CellEnd)) in.fail();

@@ -85,8 +85,21 @@ struct LaidOutPage {
   // What the page asked for that it was not given yet.
   std::vector<std::string> wantedPictures, wantedStyleSheets;
 
+  // The most of each a page holds (one of about 100,000 elements at most, PageSource, comes
+  // nowhere near them); the page process leaves out what passes them, the app refuses them.
+  static constexpr std::size_t kMaxLinks = 200000;
+  static constexpr std::size_t kMaxHitBoxes = 600000;  // of all its links
+  static constexpr std::size_t kMaxPlaces = 200000;    // ids, and names
+  static constexpr std::size_t kMaxForms = 200000;
+  static constexpr std::size_t kMaxFields = 200000;
+  static constexpr std::size_t kMaxOptions = 200000;  // of all its fields
+  static constexpr std::size_t kMaxPictures = 200000;
+  static constexpr std::size_t kMaxLines = 200000;
+  static constexpr std::size_t kMaxPieces = 600000;  // of all its lines
+  static constexpr std::size_t kMaxWanted = 200000;  // pictures, and style sheets
+
   void encode(WireWriter& out) const;
-  // False when the bytes make no page.
+  // False when the bytes make no page, or one past the caps above or the reader's allowance.
   bool decode(WireReader& in);
 
   // The lines that show inside `visible` (page points), with each field as `field` describes it

@@ -23,6 +23,9 @@ struct PageLimits {
   // that works passes its CPU time first, unless the process is stuck without working or the
   // machine is far too busy to run it.
   static double wallSecondsFor(std::size_t pageBytes) { return 2 * cpuSecondsFor(pageBytes) + 4; }
+  // How soon a page process starts once asked for, its launcher's start with it; a launcher
+  // that starts none in this time is replaced.
+  static constexpr double kStartSeconds = 5 * kSlowdown;
   // CPU time over the process's whole life.
   static constexpr int kCpuSecondsInAll = 60;
   // What a page may take beyond what the program holds before it starts on it.
@@ -33,8 +36,10 @@ struct PageLimits {
   // The largest update the app sends and the largest answer it reads.
   static constexpr std::size_t kMaxUpdateBytes = std::size_t{16} << 20;
   static constexpr std::size_t kMaxAnswerBytes = std::size_t{64} << 20;
-  // The exit status of a process that ran out of memory.
+  // The exit status of a process that ran out of memory, and of one that could not hold itself
+  // to the calls a page needs (a system without a filter of system calls): it reads no page.
   static constexpr int kOutOfMemoryExit = 3;
+  static constexpr int kNoFilterExit = 4;
 };
 
 // Why a page process gave up, as it says in its last message.

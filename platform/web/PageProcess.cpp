@@ -1,6 +1,7 @@
 #include "platform/web/PageProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -8,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -77,85 +81,158 @@ std::string signalName(int signal) {
   return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
-// What holds sockets and timers of a loop's io_context, to let go of them while the loop goes.
-class LoopBound {
+// Reads the field `name` ("Pid", "PPid") of a /proc file of lines "Name:\tvalue"; -1 without it.
+long procField(const std::string& path, const char* name) {
+  std::ifstream in(path);
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return -1;
+}
+
+bool signalByHandle(int pidfd, int signal) {
+  return pidfd >= 0 && ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+}
+
+// Waits up to `milliseconds` for the process of `pidfd` to end.
+bool waitForEnd(int pidfd, int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd watched{pidfd, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long>(0, left.count())));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// Ends a child of the app by its pidfd: it is given `gentle` milliseconds to end by itself,
+// then killed and given `killed` more; reaped when it ended. Never waits longer, whatever the
+// child does (stopped, lingering); true when it was reaped.
+bool endChild(int pidfd, int gentle, int killed) {
+  if (!waitForEnd(pidfd, gentle)) {
+    signalByHandle(pidfd, SIGKILL);
+    waitForEnd(pidfd, killed);
+  }
+  siginfo_t info{};
+  return ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG) == 0 &&
+         info.si_pid != 0;
+}
+
+// What the launcher's service tells those it started page processes for.
+class PageHolder {
  public:
-  virtual ~LoopBound() = default;
+  virtual ~PageHolder() = default;
+  // The loop goes: its sockets and timers go first.
   virtual void letGoOfLoop() = 0;
+  // The launcher ends (the app's end): the page process goes with it, and nobody is told.
+  virtual void endProcess() = 0;
 };
 
 // The page launcher of a run loop: the page program started once, which starts the page
 // processes. It lives as a service of the loop's io_context, so it ends (its page processes
-// with it) when the loop goes.
+// with it) when the loop goes. Every wait on it is bounded: a launcher that starts no page
+// process in time is ended and replaced, and each page it was to start is tried once more.
 class PageLauncher : public asio::execution_context::service {
  public:
   static asio::execution_context::id id;
-  using Started = std::function<void(int fd, pid_t pid, const std::string& error)>;
-  using Ended = std::function<void(int status)>;
+  // The page process's socket and pidfd, its pid, or why there is none.
+  using Started = std::function<void(int fd, int pidfd, pid_t pid, const std::string& error)>;
+  // How the process ended (its wait status, -1 when its launcher went) and the CPU time it used.
+  using Ended = std::function<void(int status, double cpuSeconds)>;
 
   explicit PageLauncher(asio::execution_context& context)
-      : asio::execution_context::service(context), io_(static_cast<asio::io_context&>(context)) {}
+      : asio::execution_context::service(context),
+        io_(static_cast<asio::io_context&>(context)),
+        startDeadline_(io_) {}
 
   static PageLauncher& of(asio::io_context& io) { return asio::use_service<PageLauncher>(io); }
 
   // A new page process, through `done` on a later turn of the loop.
-  void start(Started done) {
-    if (!running() && !launch()) {
-      const std::string error = error_;
-      asio::post(io_, [done, error] { done(-1, 0, error); });
-      return;
-    }
-    waiting_.push_back(std::move(done));
-    if (!tell({LauncherMessage::Start, 0, 0})) lost();
-  }
+  void start(Started done) { request({std::move(done), false}); }
   // How the process ended, once the launcher has reaped it.
   void watch(pid_t pid, Ended ended) { ended_[pid] = std::move(ended); }
-  // Told when the loop goes.
-  void hold(std::weak_ptr<LoopBound> bound) {
-    std::erase_if(bound_, [](const auto& b) { return b.expired(); });
-    bound_.push_back(std::move(bound));
+  // Told when the loop goes, and when the launcher ends.
+  void hold(std::weak_ptr<PageHolder> holder) {
+    std::erase_if(holders_, [](const auto& h) { return h.expired(); });
+    holders_.push_back(std::move(holder));
   }
   void forget(pid_t pid) { ended_.erase(pid); }
-  void kill(pid_t pid) {
-    if (running()) tell({LauncherMessage::Kill, pid, 0});
-  }
 
   // Ends the launcher and its page processes: the app or its loop is going, and so are the
   // pages (their views are not told).
   void end() {
+    startDeadline_.cancel();
     if (watch_) {
       std::error_code ignored;
       watch_->close(ignored);
       watch_.reset();
     }
     control_ = -1;
-    if (launcher_ > 0) {
+    for (auto& h : holders_)
+      if (auto held = h.lock()) held->endProcess();
+    if (handle_ >= 0) {
       // With its socket closed it ends its page processes and itself at once.
-      ::waitpid(launcher_, nullptr, 0);
-      children().erase(launcher_);
+      if (endChild(handle_, kEndingMilliseconds, kKilledMilliseconds)) {
+        ::close(handle_);
+        children().erase(launcher_);
+      }
     }
+    handle_ = -1;
     launcher_ = -1;
-    waiting_.clear();
+    requests_.clear();
     ended_.clear();
   }
 
   pid_t pid() const { return launcher_; }
 
-  // Launchers started and not yet reaped, for the app's end.
-  static std::set<pid_t>& children() {
-    static std::set<pid_t> pids;
+  // Launchers started and not yet reaped, with their pidfds, for the app's end.
+  static std::map<pid_t, int>& children() {
+    static std::map<pid_t, int> pids;
     return pids;
   }
 
+  // How long a launcher asked to end is given before it is killed, and then to go.
+  static constexpr int kEndingMilliseconds = 500;
+  static constexpr int kKilledMilliseconds = 1000;
+
  private:
+  struct Request {
+    Started done;
+    bool retried = false;
+  };
+
   void shutdown() override {
     end();
-    auto bound = std::move(bound_);
-    for (auto& b : bound)
-      if (auto held = b.lock()) held->letGoOfLoop();
+    auto holders = std::move(holders_);
+    for (auto& h : holders)
+      if (auto held = h.lock()) held->letGoOfLoop();
   }
 
   bool running() const { return control_ >= 0; }
+
+  void request(Request r) {
+    if (!running() && !launch()) {
+      const std::string error = error_;
+      asio::post(io_, [done = std::move(r.done), error] { done(-1, -1, 0, error); });
+      return;
+    }
+    requests_.push_back(std::move(r));
+    if (requests_.size() == 1) armStartDeadline();
+    if (!tell({LauncherMessage::Start, 0, 0})) lost("the page launcher ended");
+  }
+
+  // The oldest page asked for is to start within the deadline, counted from when it was asked
+  // or from the last one that started.
+  void armStartDeadline() {
+    startDeadline_.expires_after(seconds(PageLimits::kStartSeconds));
+    startDeadline_.async_wait([this](const std::error_code& ec) {
+      if (ec || requests_.empty()) return;
+      lost("no page process within " + formatShortestDouble(PageLimits::kStartSeconds) + " s");
+    });
+  }
 
   bool launch() {
     int fds[2];
@@ -209,8 +286,19 @@ class PageLauncher : public asio::execution_context::service {
       error_ = path + ": " + std::strerror(error);
       return false;
     }
+    // Its pidfd, opened before anything could reap it: every wait on it and every signal to
+    // it go by this.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (handle < 0) {
+      error_ = std::string("no pidfd: ") + std::strerror(errno);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(fds[0]);
+      return false;
+    }
     launcher_ = child;
-    children().insert(child);
+    handle_ = handle;
+    children()[child] = handle;
     // After the set it reads was made, so that it is still there when this runs.
     static const bool registered = [] { return std::atexit(PageProcess::endAll) == 0; }();
     (void)registered;
@@ -238,6 +326,16 @@ class PageLauncher : public asio::execution_context::service {
                        });
   }
 
+  // The pid of the process `pidfd` stands for when it is a child of the launcher, else 0: the
+  // launcher's word alone never makes the app signal a process.
+  pid_t childOfLauncher(int pidfd) const {
+    const long pid = procField("/proc/self/fdinfo/" + std::to_string(pidfd), "Pid");
+    if (pid <= 0) return 0;
+    if (procField("/proc/" + std::to_string(pid) + "/status", "PPid") != launcher_) return 0;
+    // Still there, so the pid read was its own all along, not one given again since.
+    return signalByHandle(pidfd, 0) ? static_cast<pid_t>(pid) : 0;
+  }
+
   // Handles every message waiting; false once the launcher is gone.
   bool take() {
     for (;;) {
@@ -246,67 +344,90 @@ class PageLauncher : public asio::execution_context::service {
       msghdr header{};
       header.msg_iov = &part;
       header.msg_iovlen = 1;
-      alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))];
+      alignas(cmsghdr) char room[CMSG_SPACE(4 * sizeof(int))];
       header.msg_control = room;
       header.msg_controllen = sizeof room;
       const ssize_t got = ::recvmsg(control_, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-      int fd = -1;
+      std::vector<int> fds;
       for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-          std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-      if (got != static_cast<ssize_t>(sizeof message)) {
-        if (fd >= 0) ::close(fd);
-        lost();
+          for (std::size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            fds.push_back(fd);
+          }
+      auto closeAll = [&] {
+        for (int fd : fds) ::close(fd);
+      };
+      if (got != static_cast<ssize_t>(sizeof message) || (header.msg_flags & MSG_CTRUNC)) {
+        closeAll();
+        lost("the page launcher ended");
         return false;
       }
       if (message.op == LauncherMessage::Ended) {
+        closeAll();
         auto it = ended_.find(message.pid);
         if (it == ended_.end()) continue;
         auto callback = std::move(it->second);
         ended_.erase(it);
-        callback(message.value);
+        callback(message.value, message.cpuMilliseconds / 1000.0);
         continue;
       }
-      if (message.op != LauncherMessage::Started && message.op != LauncherMessage::NotStarted) {
-        if (fd >= 0) ::close(fd);
-        continue;
+      const bool started = message.op == LauncherMessage::Started;
+      if ((!started && message.op != LauncherMessage::NotStarted) || requests_.empty() ||
+          (started && (fds.size() != 2 || childOfLauncher(fds[1]) != message.pid))) {
+        // Nothing it was asked, or a process not its own: it is not trusted again.
+        closeAll();
+        lost(requests_.empty() ? "the page launcher said what it was not asked"
+                               : "the page launcher named a process not its own");
+        return false;
       }
-      if (waiting_.empty()) {
-        // Nobody asked: the process goes at once.
-        if (fd >= 0) ::close(fd);
-        if (message.op == LauncherMessage::Started) kill(message.pid);
-        continue;
-      }
-      auto done = std::move(waiting_.front());
-      waiting_.pop_front();
-      if (message.op == LauncherMessage::Started && fd >= 0)
-        done(fd, message.pid, {});
+      auto done = std::move(requests_.front().done);
+      requests_.pop_front();
+      if (requests_.empty())
+        startDeadline_.cancel();
       else
-        done(-1, 0, std::string("no page process: ") + std::strerror(message.value));
+        armStartDeadline();
+      if (started) {
+        done(fds[0], fds[1], message.pid, {});
+      } else {
+        closeAll();
+        done(-1, -1, 0, std::string("no page process: ") + std::strerror(message.value));
+      }
+      if (!running()) return false;
     }
   }
 
-  // The launcher died (its page processes die with it): their views are told, and the next page
-  // starts another.
-  void lost() {
-    log("web: the page launcher ended");
-    if (launcher_ > 0) ::kill(launcher_, SIGKILL);
-    auto waiting = std::move(waiting_);
+  // The launcher ended, or is ended for what it did or did not do: its page processes go with
+  // it and their views are told, and each page waiting for a process is tried once more on a
+  // new launcher.
+  void lost(const std::string& why) {
+    log("web: " + why);
+    auto requests = std::move(requests_);
     auto ended = std::move(ended_);
     end();
-    for (auto& done : waiting) done(-1, 0, "the page launcher ended");
-    for (auto& [pid, callback] : ended) callback(-1);
+    for (auto& [pid, callback] : ended) callback(-1, 0);
+    for (auto& r : requests) {
+      if (r.retried) {
+        r.done(-1, -1, 0, why);
+        continue;
+      }
+      r.retried = true;
+      request(std::move(r));
+    }
   }
 
   asio::io_context& io_;
   pid_t launcher_ = -1;
+  int handle_ = -1;  // its pidfd
   int control_ = -1;
   std::optional<asio::posix::stream_descriptor> watch_;
-  std::deque<Started> waiting_;
+  asio::steady_timer startDeadline_;
+  std::deque<Request> requests_;
   std::map<pid_t, Ended> ended_;
-  std::vector<std::weak_ptr<LoopBound>> bound_;
+  std::vector<std::weak_ptr<PageHolder>> holders_;
   std::string error_;
 };
 
@@ -321,6 +442,8 @@ std::string PageProcess::Failure::describe() const {
         return "could not start";
       case Ending::Crashed:
         return "crashed";
+      case Ending::Killed:
+        return "killed from outside";
       case Ending::CpuLimit:
         return "CPU time limit";
       case Ending::MemoryLimit:
@@ -328,13 +451,18 @@ std::string PageProcess::Failure::describe() const {
       case Ending::Deadline:
         return "deadline";
       case Ending::BadAnswer:
-        return "unreadable answer";
+        return "misbehaving";
       case Ending::TooLarge:
         return "page too large";
     }
     return "ended";
   }();
   return "page process: " + what + (detail.empty() ? "" : " (" + detail + ")");
+}
+
+bool PageProcess::Failure::pastALimit() const {
+  return ending == Ending::CpuLimit || ending == Ending::MemoryLimit ||
+         ending == Ending::Deadline || ending == Ending::TooLarge;
 }
 
 std::string PageProcess::program() {
@@ -351,13 +479,16 @@ std::string PageProcess::program() {
 void PageProcess::endAll() {
   auto& io = RunLoop::main().io();
   if (asio::has_service<PageLauncher>(io)) PageLauncher::of(io).end();
-  // Launchers of loops that went without ending them.
-  const std::set<pid_t> left = PageLauncher::children();
-  for (pid_t pid : left) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  // Launchers of loops that went without ending them, and any not reaped in time before.
+  const auto left = std::move(PageLauncher::children());
   PageLauncher::children().clear();
+  for (const auto& [pid, handle] : left) {
+    if (!endChild(handle, 0, PageLauncher::kKilledMilliseconds)) {
+      PageLauncher::children()[pid] = handle;
+      continue;
+    }
+    ::close(handle);
+  }
 }
 
 pid_t PageProcess::launcher() {
@@ -365,21 +496,21 @@ pid_t PageProcess::launcher() {
   return asio::has_service<PageLauncher>(io) ? PageLauncher::of(io).pid() : -1;
 }
 
-struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
+struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
   using Socket = asio::local::stream_protocol::socket;
 
   AnswerHandler answered;
   FailureHandler failed;
   pid_t pid = 0;
-  int handle = -1;  // a pidfd of the process, once it started
+  int handle = -1;  // a pidfd of the process, once it started: all it is signalled by
   std::optional<Socket> socket;
   std::optional<asio::steady_timer> deadline{std::in_place, RunLoop::main().io()};
   std::optional<asio::steady_timer> endingWait{std::in_place, RunLoop::main().io()};
   std::vector<char> chunk = std::vector<char>(64 * 1024);
-  std::string incoming;
+  FrameReader incoming{PageLimits::kMaxAnswerBytes};
   // An update sent before the process was there.
   std::shared_ptr<std::string> queued;
-  bool waiting = false, killedForDeadline = false, closed = false, done = false;
+  bool waiting = false, closed = false, done = false;
   // The bytes of the page and its style sheets sent so far, which its time goes by.
   std::size_t weight = 0;
   double waited = 0;
@@ -404,30 +535,33 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     endingWait.reset();
   }
 
+  void endProcess() override { signalByHandle(handle, SIGKILL); }
+
   void start() {
     launcher().hold(weak_from_this());
-    launcher().start([weak = weak_from_this()](int fd, pid_t child, const std::string& error) {
-      auto self = weak.lock();
-      if (!self || self->done) {
-        // Its view went before it started: it goes at once.
-        if (fd >= 0) ::close(fd);
-        if (child > 0) PageLauncher::of(RunLoop::main().io()).kill(child);
-        return;
-      }
-      if (fd < 0) {
-        self->fail({Ending::NotStarted, error});
-        return;
-      }
-      self->attach(fd, child);
-    });
+    launcher().start(
+        [weak = weak_from_this()](int fd, int pidfd, pid_t child, const std::string& error) {
+          auto self = weak.lock();
+          if (!self || self->done) {
+            // Its view went before it started: it goes at once.
+            signalByHandle(pidfd, SIGKILL);
+            if (fd >= 0) ::close(fd);
+            if (pidfd >= 0) ::close(pidfd);
+            return;
+          }
+          if (fd < 0) {
+            self->fail({Ending::NotStarted, error});
+            return;
+          }
+          self->attach(fd, pidfd, child);
+        });
   }
 
-  void attach(int fd, pid_t child) {
+  void attach(int fd, int pidfd, pid_t child) {
     pid = child;
-    // Held to end it without waiting on the launcher, which a busy machine may run late.
-    handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    launcher().watch(pid, [weak = weak_from_this()](int status) {
-      if (auto self = weak.lock()) self->ended(status);
+    handle = pidfd;
+    launcher().watch(pid, [weak = weak_from_this()](int status, double cpuSeconds) {
+      if (auto self = weak.lock()) self->ended(status, cpuSeconds);
     });
     socket.emplace(RunLoop::main().io());
     std::error_code ec;
@@ -455,19 +589,8 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     waiting = true;
     realWait = RunLoop::main().awaitReal();
     keepBusy();
-    waited = PageLimits::wallSecondsFor(weight);
-    deadline->expires_after(seconds(waited));
-    deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
-      auto self = weak.lock();
-      if (ec || !self || !self->waiting || self->done) return;
-      self->killedForDeadline = true;
-      // A process not started yet is as late.
-      if (self->pid > 0)
-        self->launcher().kill(self->pid);
-      else
-        self->fail({Ending::Deadline, "not started in time"});
-    });
     auto frame = std::make_shared<std::string>(out.frame());
+    // Until its process started, the launcher's deadline holds it.
     if (socket)
       write(std::move(frame));
     else
@@ -475,6 +598,15 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
   }
 
   void write(std::shared_ptr<std::string> frame) {
+    // The answer is due within the deadline from when the update goes.
+    waited = PageLimits::wallSecondsFor(weight);
+    deadline->expires_after(seconds(waited));
+    deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
+      auto self = weak.lock();
+      if (ec || !self || !self->waiting || self->done) return;
+      self->fail(
+          {Ending::Deadline, "no answer within " + formatShortestDouble(self->waited) + " s"});
+    });
     asio::async_write(*socket, asio::buffer(*frame),
                       [weak = weak_from_this(), frame](const std::error_code& ec, std::size_t) {
                         auto self = weak.lock();
@@ -497,46 +629,54 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
                                 self->gone();
                                 return;
                               }
-                              self->incoming.append(self->chunk.data(), n);
-                              if (self->take()) self->read();
+                              if (self->take(std::string_view(self->chunk.data(), n))) self->read();
                             });
   }
 
-  // Handles every whole message received; false once the process is done with.
-  bool take() {
-    while (incoming.size() >= 4) {
-      const std::uint32_t length = frameLength(incoming.data());
-      if (length > PageLimits::kMaxAnswerBytes) {
-        fail({Ending::BadAnswer, "an answer of " + std::to_string(length) + " bytes"});
-        return false;
-      }
-      if (incoming.size() < 4 + std::size_t{length}) return true;
-      WireReader in(std::string_view(incoming).substr(4, length));
-      const auto kind = static_cast<PageMessage>(in.u8());
-      if (kind == PageMessage::LaidOut) {
-        auto page = std::make_shared<LaidOutPage>();
-        if (!page->decode(in)) {
-          fail({Ending::BadAnswer, "a page that does not read"});
-          return false;
-        }
-        incoming.erase(0, 4 + std::size_t{length});
-        answer(std::move(page));
-        if (done) return false;
-        continue;
-      }
-      if (kind == PageMessage::Failed) {
-        const auto why = static_cast<PageFailure>(in.u8());
-        const std::string detail = in.text();
-        fail({why == PageFailure::Memory     ? Ending::MemoryLimit
-              : why == PageFailure::TooLarge ? Ending::TooLarge
-                                             : Ending::Crashed,
-              detail});
-        return false;
-      }
-      fail({Ending::BadAnswer, "a message of kind " + std::to_string(int(kind))});
+  // Takes what came: the answer to the update sent, nothing else; false once the process is
+  // done with.
+  bool take(std::string_view bytes) {
+    if (!waiting) {
+      fail({Ending::BadAnswer, "an answer to nothing asked"});
       return false;
     }
-    return true;
+    if (!incoming.add(bytes)) {
+      fail({Ending::BadAnswer, "an answer of " + std::to_string(incoming.announced()) + " bytes"});
+      return false;
+    }
+    if (!incoming.whole()) return true;
+    if (incoming.beyond() > 0) {
+      fail({Ending::BadAnswer, "more than one answer to an update"});
+      return false;
+    }
+    // What the decoded page may hold: twice what an answer may be on the wire.
+    constexpr std::size_t kAllowance = 2 * PageLimits::kMaxAnswerBytes;
+    WireReader in(incoming.message(), kAllowance);
+    const auto kind = static_cast<PageMessage>(in.u8());
+    if (kind == PageMessage::LaidOut) {
+      auto page = std::make_shared<LaidOutPage>();
+      if (!page->decode(in)) {
+        fail(in.overAllowance()
+                 ? Failure{Ending::TooLarge, "a page that would take more than " +
+                                                 std::to_string(kAllowance >> 20) + " MB"}
+                 : Failure{Ending::BadAnswer, "a page that does not read"});
+        return false;
+      }
+      incoming.next();
+      answer(std::move(page));
+      return !done;
+    }
+    if (kind == PageMessage::Failed) {
+      const auto why = static_cast<PageFailure>(in.u8());
+      const std::string detail = in.text();
+      fail({why == PageFailure::Memory     ? Ending::MemoryLimit
+            : why == PageFailure::TooLarge ? Ending::TooLarge
+                                           : Ending::Crashed,
+            detail});
+      return false;
+    }
+    fail({Ending::BadAnswer, "a message of kind " + std::to_string(int(kind))});
+    return false;
   }
 
   void answer(std::shared_ptr<const LaidOutPage> page) {
@@ -559,25 +699,30 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     });
   }
 
-  void ended(int status) {
+  void ended(int status, double cpuSeconds) {
     pid = 0;
     if (done) return;
-    fail(endingOf(status));
+    fail(endingOf(status, cpuSeconds));
   }
 
-  Failure endingOf(int status) const {
+  Failure endingOf(int status, double cpuSeconds) const {
     if (status < 0) return {Ending::Crashed, "the page launcher ended"};
     if (WIFEXITED(status)) {
       if (WEXITSTATUS(status) == PageLimits::kOutOfMemoryExit) return {Ending::MemoryLimit, {}};
+      if (WEXITSTATUS(status) == PageLimits::kNoFilterExit)
+        return {Ending::NotStarted, "no filter of system calls here"};
       return {Ending::Crashed, "exit " + std::to_string(WEXITSTATUS(status))};
     }
     if (WIFSIGNALED(status)) {
       const int signal = WTERMSIG(status);
-      if (signal == SIGKILL && killedForDeadline)
-        return {Ending::Deadline, "no answer within " + formatShortestDouble(waited) + " s"};
-      if (signal == SIGXCPU) return {Ending::CpuLimit, {}};
-      // Past the hard CPU limit the kernel sends SIGKILL.
-      if (signal == SIGKILL) return {Ending::CpuLimit, "SIGKILL"};
+      // The CPU limit only when the time it used says so: its update's budget (the timer that
+      // sends SIGXCPU) or its whole life's (past which the kernel sends SIGKILL).
+      const double budget =
+          waiting ? PageLimits::cpuSecondsFor(weight) : double(PageLimits::kCpuSecondsInAll);
+      const bool spent = cpuSeconds >= budget * 0.99;
+      if ((signal == SIGXCPU || signal == SIGKILL) && spent)
+        return {Ending::CpuLimit, formatShortestDouble(std::round(cpuSeconds * 10) / 10) + " s"};
+      if (signal == SIGKILL || signal == SIGXCPU) return {Ending::Killed, signalName(signal)};
       return {Ending::Crashed, signalName(signal)};
     }
     return {Ending::Crashed, {}};
@@ -604,20 +749,17 @@ struct PageProcess::Core : LoopBound, std::enable_shared_from_this<Core> {
     if (done) return;
     done = true;
     waiting = false;
-    deadline->cancel();
-    endingWait->cancel();
+    if (deadline) deadline->cancel();
+    if (endingWait) endingWait->cancel();
     realWait.reset();
     busy.reset();
     closeSocket();
     if (handle >= 0) {
-      ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+      signalByHandle(handle, SIGKILL);
       ::close(handle);
       handle = -1;
     }
-    if (pid > 0) {
-      launcher().forget(pid);
-      launcher().kill(pid);
-    }
+    if (pid > 0) launcher().forget(pid);
   }
 };
 

@@ -106,6 +106,9 @@ Rect WireReader::box() {
 std::string WireReader::text() {
   const std::uint32_t n = u32();
   if (!take(n)) return {};
+  // A short text lives inside its string, charged with what holds it.
+  constexpr std::size_t kInside = 15;
+  if (n > kInside && !hold(heapBytes(std::size_t{n} + 1))) return {};
   std::string v(bytes_.substr(at_, n));
   at_ += n;
   return v;
@@ -121,14 +124,60 @@ Color WireReader::color() {
   return Color::rgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, (argb >> 24) / 255.0);
 }
 
-std::uint32_t WireReader::count(std::size_t minimumBytes) {
+std::uint32_t WireReader::count(std::size_t minimumBytes, std::size_t heldBytes, std::size_t most) {
   const std::uint32_t n = u32();
   if (!ok_) return 0;
-  if (minimumBytes > 0 && n > (bytes_.size() - at_) / minimumBytes) {
+  if (n > most || (minimumBytes > 0 && n > (bytes_.size() - at_) / minimumBytes)) {
     ok_ = false;
     return 0;
   }
+  if (n > 0 && heldBytes > 0 && !hold(heapBytes(std::size_t{n} * heldBytes))) return 0;
   return n;
+}
+
+bool WireReader::hold(std::size_t bytes) {
+  if (!ok_) return false;
+  if (bytes > allowance_ - held_) {
+    ok_ = false;
+    overAllowance_ = true;
+    return false;
+  }
+  held_ += bytes;
+  return true;
+}
+
+std::size_t WireReader::heapBytes(std::size_t bytes) {
+  // glibc's malloc: a header of 8 bytes, blocks in steps of 16, none under 32.
+  return std::max<std::size_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+bool FrameReader::add(std::string_view bytes) {
+  const bool headed = bytes_.size() >= 4;
+  bytes_.append(bytes);
+  if (bytes_.size() < 4) return true;
+  const std::size_t length = frameLength(bytes_.data());
+  if (length > cap_) return false;
+  // Held at its size once, not grown by doubling.
+  if (!headed) bytes_.reserve(std::max(bytes_.size(), 4 + length));
+  return true;
+}
+
+std::size_t FrameReader::announced() const {
+  return bytes_.size() >= 4 ? frameLength(bytes_.data()) : 0;
+}
+
+bool FrameReader::whole() const { return bytes_.size() >= 4 && bytes_.size() - 4 >= announced(); }
+
+std::string_view FrameReader::message() const {
+  return whole() ? std::string_view(bytes_).substr(4, announced()) : std::string_view();
+}
+
+std::size_t FrameReader::beyond() const { return whole() ? bytes_.size() - 4 - announced() : 0; }
+
+void FrameReader::next() {
+  if (!whole()) return;
+  bytes_.erase(0, 4 + announced());
+  bytes_.shrink_to_fit();
 }
 
 std::uint32_t frameLength(const char header[4]) {

@@ -34,10 +34,13 @@ class WireWriter {
 };
 
 // Reads a message; past its end or at a length it cannot hold, it fails, and every later read
-// gives zeros and empty texts, so a decoder checks ok() once at the end.
+// gives zeros and empty texts, so a decoder checks ok() once at the end. What the decoded result
+// holds is charged against an allowance, texts by the reader and the rest by the decoder as it
+// counts (count, hold): past the allowance the read fails too, before the memory is taken.
 class WireReader {
  public:
-  explicit WireReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit WireReader(std::string_view bytes, std::size_t allowance = SIZE_MAX)
+      : bytes_(bytes), allowance_(allowance) {}
   std::uint8_t u8();
   std::uint32_t u32();
   double f64();
@@ -47,18 +50,51 @@ class WireReader {
   Rect rect();
   Rect box();
   Color color();
-  // A count of things each at least `minimumBytes` long that the rest of the message can hold;
-  // else the read fails and the count is 0.
-  std::uint32_t count(std::size_t minimumBytes);
+  // A count of things each at least `minimumBytes` long on the wire that the rest of the message
+  // can hold, each taking `heldBytes` once decoded (in one block, as a vector holds them), and
+  // no more than `most`; else the read fails and the count is 0.
+  std::uint32_t count(std::size_t minimumBytes, std::size_t heldBytes = 0,
+                      std::size_t most = SIZE_MAX);
+  // Charges what a decoder takes besides; false (and the read fails) past the allowance.
+  bool hold(std::size_t bytes);
+  std::size_t held() const { return held_; }
   bool ok() const { return ok_; }
+  // Whether it failed for the allowance: a message that reads, too large to hold.
+  bool overAllowance() const { return overAllowance_; }
   bool atEnd() const { return at_ == bytes_.size(); }
   void fail() { ok_ = false; }
+
+  // What a block of `bytes` from the heap takes, with the allocator's own share.
+  static std::size_t heapBytes(std::size_t bytes);
 
  private:
   bool take(std::size_t n);
   std::string_view bytes_;
   std::size_t at_ = 0;
-  bool ok_ = true;
+  std::size_t allowance_, held_ = 0;
+  bool ok_ = true, overAllowance_ = false;
+};
+
+// Gathers the bytes of a stream into frames, one at a time: a frame that announces more than
+// the cap is refused as soon as its header is in, before any of it is kept.
+class FrameReader {
+ public:
+  explicit FrameReader(std::size_t cap) : cap_(cap) {}
+  // Takes what came; false once the frame being read is past the cap.
+  bool add(std::string_view bytes);
+  // The length the frame's header gives, once the header is in.
+  std::size_t announced() const;
+  bool whole() const;
+  // The whole frame's message, and what came after it.
+  std::string_view message() const;
+  std::size_t beyond() const;
+  bool empty() const { return bytes_.empty(); }
+  // Forgets the whole frame; what came after it starts the next.
+  void next();
+
+ private:
+  std::size_t cap_;
+  std::string bytes_;
 };
 
 // The length a frame header gives.
@@ -69,12 +105,14 @@ enum class PageMessage : std::uint8_t { Update = 1, LaidOut = 2, Failed = 3 };
 
 // What the app and the page launcher (the page program that starts page processes) tell each
 // other, one a packet: start a page process (answered with its pid and, passed along, the app's
-// end of its socket), end one, and how one ended (its wait status).
+// end of its socket and a pidfd of the process, which is all the app ever signals it by), and
+// how one ended (its wait status and the CPU time it used, as the launcher reaped it).
 struct LauncherMessage {
-  enum Op : std::int32_t { Start = 1, Kill = 2, Started = 3, NotStarted = 4, Ended = 5 };
+  enum Op : std::int32_t { Start = 1, Started = 3, NotStarted = 4, Ended = 5 };
   std::int32_t op = 0;
   std::int32_t pid = 0;
   std::int32_t value = 0;  // an errno, or a wait status
+  std::int32_t cpuMilliseconds = 0;
 };
 
 }  // namespace platform

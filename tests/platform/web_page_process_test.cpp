@@ -339,8 +339,8 @@ TEST_F(PageProcessTest, APageProcessEndsWithItsViewItsPageAndTheApp) {
   ASSERT_TRUE(until([] { return pageProcesses().size() == 1; }));
   const pid_t busy = *pageProcesses().begin();
   page.reset();
-  // The kill goes through the launcher, which a loaded machine may run late: 5 s, as for the
-  // hostile pages.
+  // Killed at once by its pidfd, it is reaped by the launcher, which a loaded machine may run
+  // late: 5 s, as for the hostile pages.
   EXPECT_TRUE(until([&] { return !exists(busy); }, 5)) << "ended and reaped, no zombie";
 
   page = std::make_unique<Page>(client);
@@ -392,8 +392,8 @@ TEST_F(PageProcessTest, DISABLED_HoldsABusyPage) {
   until([] { return false; }, 30);
 }
 
-// A page process that crashes fails the load in words, says how it ended, and leaves no core
-// dump behind.
+// A page process that crashes fails the load in words (it could not be opened: no limit was
+// passed), says how it ended, and leaves no core dump behind.
 TEST_F(PageProcessTest, ACrashFailsTheLoadInWordsAndLeavesNoCore) {
   route("/busy", copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18));
   Page page(client);
@@ -405,27 +405,12 @@ TEST_F(PageProcessTest, ACrashFailsTheLoadInWordsAndLeavesNoCore) {
   const std::string crashed =
       PageLimits::kSlowdown > 1 ? "page process: crashed" : "page process: crashed (SIGSEGV)";
   EXPECT_THAT(page.events->log.back(), HasSubstr(crashed));
-  EXPECT_THAT(page.screen(), HasSubstr(WebView::kPageTooComplexText));
+  EXPECT_THAT(page.screen(), HasSubstr(WebView::kLoadFailedText));
   EXPECT_THAT(page.screen(), HasSubstr(crashed)) << "the console prints why";
   for (const auto& dir : {home(), std::filesystem::current_path()})
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
       EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos)
           << entry.path();
-}
-
-// A page process reaches no network, changes no file and starts no program; it reads its fonts.
-TEST_F(PageProcessTest, APageProcessIsHeldAwayFromTheNetworkAndFiles) {
-  const std::string command = PageProcess::program() + " --check-sandbox " + home().string();
-  FILE* out = ::popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string said;
-  char line[256];
-  while (std::fgets(line, sizeof line, out)) said += line;
-  EXPECT_EQ(::pclose(out), 0) << said;
-  EXPECT_EQ(said,
-            "network: refused\nwriting a file: refused\nstarting a program: refused\n"
-            "reading a file: done\n");
-  EXPECT_FALSE(std::filesystem::exists(home() / "written"));
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 #include "platform/web/page/PageLauncher.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/io_uring.h>
+#include <linux/openat2.h>
 #include <poll.h>
+#include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,20 +65,22 @@ long statusField(const char* name) {
   return 0;
 }
 
-bool tell(int control, const LauncherMessage& message, int fd = -1) {
+// A message to the app, with the page's socket and pidfd passed along when it started one.
+bool tell(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1) {
   iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
   msghdr header{};
   header.msg_iov = &part;
   header.msg_iovlen = 1;
-  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))];
-  if (fd >= 0) {
+  alignas(cmsghdr) char room[CMSG_SPACE(2 * sizeof(int))];
+  if (socket >= 0 && pidfd >= 0) {
     header.msg_control = room;
     header.msg_controllen = sizeof room;
     cmsghdr* c = CMSG_FIRSTHDR(&header);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+    const int fds[2] = {socket, pidfd};
+    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
   }
   ssize_t sent;
   do {
@@ -118,76 +128,493 @@ void loadPageFonts() {
     }
 }
 
-#if defined(__x86_64__)
-constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t kArch = 0;
-#endif
+// The id a page program runs as when started as root: the system's unprivileged one, the id
+// the kernel shows for one it cannot map.
+uid_t unprivilegedId(const char* which) {
+  std::ifstream in(std::string("/proc/sys/kernel/overflow") + which);
+  long id = 0;
+  return in >> id && id > 0 ? static_cast<uid_t>(id) : 65534;
+}
+
+// Started as root, it takes the unprivileged id, and whatever it started with it keeps no
+// capability of, in any set; with no_new_privs no program it could start would give it one.
+bool giveUpPrivileges() {
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  if (::getuid() == 0 || ::geteuid() == 0 || ::getgid() == 0 || ::getegid() == 0) {
+    // The bounding set while it may still change it.
+    for (int cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap)
+      prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    const gid_t gid = unprivilegedId("gid");
+    const uid_t uid = unprivilegedId("uid");
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+      return false;
+  }
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capset, &header, none) != 0) return false;
+  __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, held) != 0) return false;
+  for (const auto& d : held)
+    if (d.effective || d.permitted || d.inheritable) return false;
+  // A change of ids clears these.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_DUMPABLE, 0);
+  return ::getuid() != 0 && ::geteuid() != 0;
+}
+
+// A call the filter answers: by its number, with what it does and the conditions on the
+// call's arguments.
+struct Rule {
+  int call;
+  std::uint32_t action;
+  std::vector<scmp_arg_cmp> args = {};
+};
 
 }  // namespace
 
-bool holdAwayFromNetworkAndFiles() {
-  if (kArch == 0) return false;
-  // Calls a page never makes: none reaches the network, changes a file or starts a program.
-  // Fonts are still read as a page asks for them.
-  const long refused[] = {
-      SYS_socket,   SYS_connect,   SYS_bind,   SYS_listen,    SYS_accept,    SYS_accept4,
-      SYS_execve,   SYS_execveat,  SYS_ptrace, SYS_unlinkat,  SYS_renameat2, SYS_mkdirat,
-      SYS_truncate, SYS_ftruncate, SYS_linkat, SYS_symlinkat,
-#ifdef SYS_open
-      SYS_open,     SYS_creat,     SYS_unlink, SYS_rename,    SYS_mkdir,     SYS_link,
-      SYS_symlink,  SYS_rmdir,
-#endif
-  };
-  constexpr std::uint32_t kWriting = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
-  auto load = [](std::uint32_t offset) {
-    return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset);
-  };
-  auto ret = [](std::uint32_t value) { return sock_filter BPF_STMT(BPF_RET | BPF_K, value); };
-  const std::uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
-  std::vector<sock_filter> program{
-      load(offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      ret(SECCOMP_RET_KILL_PROCESS),
-      load(offsetof(seccomp_data, nr)),
-      // The x32 calls of x86-64 go by other numbers.
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
-      ret(SECCOMP_RET_KILL_PROCESS),
-  };
-  for (long call : refused) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
-    program.push_back(ret(kRefuse));
+bool holdToPageCalls(int socket, std::string& why) {
+  if (seccomp_api_get() < 1) {
+    why = "the kernel has no filter of system calls (seccomp)";
+    return false;
   }
-  // openat reads, and writes nothing: its flags are its third argument.
-  program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4));
-  program.push_back(load(offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t)));
-  program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kWriting, 0, 1));
-  program.push_back(ret(kRefuse));
-  program.push_back(ret(SECCOMP_RET_ALLOW));
-  program.push_back(ret(SECCOMP_RET_ALLOW));
-  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+  if (!filter) {
+    why = "no filter could be made";
+    return false;
+  }
+  // A call of another ABI (x32, i386 on x86-64) ends the process: none is ever made.
+  seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
+  const std::uint32_t allow = SCMP_ACT_ALLOW;
+  // Unknown to libraries that would use them where they can: they fall back to what is allowed.
+  const std::uint32_t absent = SCMP_ACT_ERRNO(ENOSYS);
+  const auto fd = static_cast<scmp_datum_t>(socket);
+  const pid_t self = ::getpid();
+  constexpr scmp_datum_t kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+  constexpr scmp_datum_t kThread =
+      CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+  const std::vector<Rule> rules = {
+      // What it holds: font files and its socket, read and mapped.
+      {SCMP_SYS(read), allow},
+      {SCMP_SYS(readv), allow},
+      {SCMP_SYS(pread64), allow},
+      {SCMP_SYS(lseek), allow},
+      {SCMP_SYS(close), allow},
+      {SCMP_SYS(fstat), allow},
+      {SCMP_SYS(newfstatat), allow},
+      {SCMP_SYS(statx), allow},
+      {SCMP_SYS(stat), allow},
+      {SCMP_SYS(lstat), allow},
+      {SCMP_SYS(statfs), allow},
+      {SCMP_SYS(fstatfs), allow},
+      {SCMP_SYS(access), allow},
+      {SCMP_SYS(faccessat), allow},
+      {SCMP_SYS(faccessat2), allow},
+      {SCMP_SYS(readlink), allow},
+      {SCMP_SYS(readlinkat), allow},
+      {SCMP_SYS(getdents64), allow},
+      {SCMP_SYS(getcwd), allow},
+      {SCMP_SYS(fcntl), allow},
+      // A font a page asks for is opened for reading, never for writing or making.
+      {SCMP_SYS(openat), allow, {SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0)}},
+      {SCMP_SYS(openat2), absent},
+      {SCMP_SYS(io_uring_setup), absent},
+      {SCMP_SYS(io_uring_enter), absent},
+      {SCMP_SYS(io_uring_register), absent},
+      // A thread (the font library starts one), never a process: a thread shares all it holds.
+      {SCMP_SYS(clone3), absent},
+      {SCMP_SYS(clone), allow, {SCMP_A0(SCMP_CMP_MASKED_EQ, kThread, kThread)}},
+      {SCMP_SYS(set_robust_list), allow},
+      {SCMP_SYS(rseq), allow},
+      // Memory.
+      {SCMP_SYS(mmap), allow},
+      {SCMP_SYS(munmap), allow},
+      {SCMP_SYS(mremap), allow},
+      {SCMP_SYS(mprotect), allow},
+      {SCMP_SYS(madvise), allow},
+      {SCMP_SYS(brk), allow},
+      // Time, futexes and what libraries ask of the system.
+      {SCMP_SYS(futex), allow},
+      {SCMP_SYS(sched_yield), allow},
+      {SCMP_SYS(nanosleep), allow},
+      {SCMP_SYS(clock_nanosleep), allow},
+      {SCMP_SYS(clock_gettime), allow},
+      {SCMP_SYS(clock_getres), allow},
+      {SCMP_SYS(gettimeofday), allow},
+      {SCMP_SYS(time), allow},
+      {SCMP_SYS(timer_settime), allow},
+      {SCMP_SYS(timer_gettime), allow},
+      {SCMP_SYS(getrusage), allow},
+      {SCMP_SYS(getpid), allow},
+      {SCMP_SYS(gettid), allow},
+      {SCMP_SYS(getuid), allow},
+      {SCMP_SYS(geteuid), allow},
+      {SCMP_SYS(getgid), allow},
+      {SCMP_SYS(getegid), allow},
+      {SCMP_SYS(getrandom), allow},
+      {SCMP_SYS(uname), allow},
+      {SCMP_SYS(sysinfo), allow},
+      {SCMP_SYS(sched_getaffinity), allow},
+      // Its limits may be read, not changed.
+      {SCMP_SYS(prlimit64), allow, {SCMP_A2(SCMP_CMP_EQ, 0)}},
+      {SCMP_SYS(getrlimit), allow},
+      // Signals to itself (an abort), and their handlers.
+      {SCMP_SYS(rt_sigaction), allow},
+      {SCMP_SYS(rt_sigprocmask), allow},
+      {SCMP_SYS(rt_sigreturn), allow},
+      {SCMP_SYS(sigaltstack), allow},
+      {SCMP_SYS(restart_syscall), allow},
+      {SCMP_SYS(tgkill), allow, {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self))}},
+      {SCMP_SYS(tkill), allow, {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self))}},
+      // Its socket to the app; standard error (the sanitizers' reports).
+      {SCMP_SYS(write), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(write), allow, {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)}},
+      {SCMP_SYS(writev), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(writev), allow, {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)}},
+      {SCMP_SYS(sendto), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(sendmsg), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(recvfrom), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(recvmsg), allow, {SCMP_A0(SCMP_CMP_EQ, fd)}},
+      {SCMP_SYS(exit), allow},
+      {SCMP_SYS(exit_group), allow},
+  };
+  bool made = true;
+  for (const auto& rule : rules) {
+    // A call this machine does not have (stat on one that only has newfstatat) is left out.
+    const int added = seccomp_rule_add_array(
+        filter, rule.action, rule.call, static_cast<unsigned>(rule.args.size()), rule.args.data());
+    if (added != 0 && rule.call >= 0) made = false;
+  }
+  const int loaded = made ? seccomp_load(filter) : -1;
+  seccomp_release(filter);
+  if (loaded != 0) {
+    why = made ? std::string("the filter was refused: ") + std::strerror(-loaded)
+               : "the filter could not be made";
+    return false;
+  }
+  return true;
 }
 
+namespace {
+
+// What a page process holds itself to before it reads a page (the check of the sandbox runs the
+// same): its CPU time, its memory, and its calls on `socket`.
+bool holdAsAPage(int socket, std::string& why) {
+  limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
+#ifndef VARSK_PAGE_SANITIZED
+  // What a page may take beyond what the program holds already (its libraries and fonts). The
+  // sanitizers reserve far more address space than they use.
+  const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
+  limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
+#endif
+  PageServer::prepare();
+  return holdToPageCalls(socket, why);
+}
+
+// --- The check of what a page process may do.
+
+// How one try went: the call's result, or its errno (negative), or how the process ended.
+struct Outcome {
+  bool reported = false;
+  long result = 0;
+  bool killed = false;  // by the filter (SIGSYS)
+  int signal = 0;
+  int exit = 0;
+};
+
+// A TCP socket made through an io_uring, as a ring that gets past the filter would make it: its
+// descriptor, or -errno.
+long socketThroughARing() {
+  io_uring_params params{};
+  const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &params));
+  if (ring < 0) return -errno;
+  const std::size_t sqBytes = params.sq_off.array + params.sq_entries * sizeof(unsigned);
+  const std::size_t cqBytes = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
+  const bool single = params.features & IORING_FEAT_SINGLE_MMAP;
+  auto map = [&](std::size_t bytes, off_t at) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring, at);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  };
+  char* sq = map(single ? std::max(sqBytes, cqBytes) : sqBytes, IORING_OFF_SQ_RING);
+  char* cq = single ? sq : map(cqBytes, IORING_OFF_CQ_RING);
+  auto* sqes = reinterpret_cast<io_uring_sqe*>(
+      map(params.sq_entries * sizeof(io_uring_sqe), static_cast<off_t>(IORING_OFF_SQES)));
+  if (!sq || !cq || !sqes) return -ENOMEM;
+  io_uring_sqe& entry = sqes[0];
+  std::memset(&entry, 0, sizeof entry);
+  entry.opcode = IORING_OP_SOCKET;
+  entry.fd = AF_INET;
+  entry.off = SOCK_STREAM;
+  auto* tail = reinterpret_cast<unsigned*>(sq + params.sq_off.tail);
+  const unsigned mask = *reinterpret_cast<unsigned*>(sq + params.sq_off.ring_mask);
+  reinterpret_cast<unsigned*>(sq + params.sq_off.array)[*tail & mask] = 0;
+  __atomic_store_n(tail, *tail + 1, __ATOMIC_RELEASE);
+  if (::syscall(SYS_io_uring_enter, ring, 1, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0)
+    return -errno;
+  const unsigned head = *reinterpret_cast<unsigned*>(cq + params.cq_off.head);
+  const unsigned cqMask = *reinterpret_cast<unsigned*>(cq + params.cq_off.ring_mask);
+  return reinterpret_cast<io_uring_cqe*>(cq + params.cq_off.cqes)[head & cqMask].res;
+}
+
+long result(long r) { return r < 0 ? -errno : r; }
+
+// A limit, soft and hard alike; -1 when they differ or there is none.
+long limitOf(int resource) {
+  rlimit held{};
+  if (::getrlimit(resource, &held) != 0 || held.rlim_cur != held.rlim_max ||
+      held.rlim_cur == RLIM_INFINITY)
+    return -1;
+  return static_cast<long>(held.rlim_cur);
+}
+
+// A descriptor open for writing that a page process in the check holds beside its socket.
+int spareDescriptor = -1;
+
+// Runs `attempt` in a process of its own set up as a page process (whose socket is the pipe it
+// reports on), and says how it went.
+Outcome tryAsPage(const std::function<long()>& attempt) {
+  Outcome outcome;
+  int report[2], spare[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return outcome;
+  if (::pipe2(spare, O_CLOEXEC) != 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return outcome;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    spareDescriptor = spare[1];
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::string why;
+    if (!holdAsAPage(report[1], why)) ::_exit(2);
+    const long r = attempt();
+    (void)!::write(report[1], &r, sizeof r);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  ::close(spare[0]);
+  ::close(spare[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return outcome;
+  }
+  long r = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &r, sizeof r);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.reported = got == static_cast<ssize_t>(sizeof r);
+  outcome.result = r;
+  outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  return outcome;
+}
+
+// A process of the same user that a page might go after: it waits, and lets itself be traced
+// by any process it may be traced by.
+pid_t startVictim() {
+  const pid_t victim = ::fork();
+  if (victim == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_DUMPABLE, 1);
+    for (;;) ::pause();
+  }
+  return victim;
+}
+
+}  // namespace
+
 int checkPageSandbox(const std::string& folder) {
-  if (!holdAwayFromNetworkAndFiles()) {
-    std::printf("no filter of system calls here\n");
+  // What it tries to change is its own once it has given up root, so that only the filter
+  // refuses it.
+  const std::string own = folder + "/page-sandbox";
+  ::mkdir(own.c_str(), 0700);
+  // One file to read, one to try to change.
+  const std::string held = own + "/held", changed = own + "/changed";
+  for (const auto& path : {held, changed}) std::ofstream(path) << "page\n";
+  if (::geteuid() == 0) {
+    for (const auto& path : {own, held, changed})
+      if (::chown(path.c_str(), unprivilegedId("uid"), unprivilegedId("gid")) != 0) {
+        std::printf("%s could not be handed over: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+      }
+  }
+  if (seccomp_api_get() < 1) {
+    std::printf("no filter of system calls here: the kernel has no seccomp\n");
+    return 77;
+  }
+  if (!startPageProgram(0)) {
+    std::printf("the page program could not set itself up (its privileges)\n");
     return 1;
   }
-  auto refused = [](int result) { return result < 0 && errno == EPERM; };
-  const std::string written = folder + "/written";
-  const bool network = refused(::socket(AF_INET, SOCK_STREAM, 0));
-  const bool writing = refused(::open(written.c_str(), O_WRONLY | O_CREAT, 0600));
-  const bool starting = refused(::execl("/bin/true", "true", nullptr));
-  const int reading = ::open("/proc/self/status", O_RDONLY);
-  std::printf("network: %s\n", network ? "refused" : "reached");
-  std::printf("writing a file: %s\n", writing ? "refused" : "done");
-  std::printf("starting a program: %s\n", starting ? "refused" : "done");
-  std::printf("reading a file: %s\n", reading >= 0 ? "done" : "refused");
-  return network && writing && starting && reading >= 0 ? 0 : 1;
+  // As the page's id, the folder must be its to change.
+  if (::access(own.c_str(), R_OK | W_OK | X_OK) != 0) {
+    std::printf("%s is out of a page process's reach: %s\n", own.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const pid_t victim = startVictim();
+  auto at = [&](const char* name) { return own + "/" + name; };
+  auto openAt = [&](const char* name, int flags) {
+    return result(::syscall(SYS_openat, AT_FDCWD, at(name).c_str(), flags, 0600));
+  };
+  // How each must go: refused by the filter (EPERM, ENOSYS, or a limit's errno), the process
+  // ended by it (a call of another ABI), done, or a limit it tells (in the unit of its name).
+  enum class Must { BeRefused, EndIt, BeDone, Tell };
+  struct Row {
+    std::string what;
+    Must must;
+    std::function<long()> attempt;
+  };
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  // Anonymous memory, given back at once: -ENOMEM when the address space has no room for it.
+  auto take = [](std::size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return long(-errno);
+    ::munmap(p, bytes);
+    return 0L;
+  };
+  const std::size_t room = PageLimits::kAddressSpaceBytes / kMegabyte;
+  std::vector<Row> rows = {
+    {"a socket", Must::BeRefused, [] { return result(::socket(AF_INET, SOCK_STREAM, 0)); }},
+    {"a socket through io_uring", Must::BeRefused, [] { return socketThroughARing(); }},
+#ifdef SYS_open
+    {"opening for writing (open)", Must::BeRefused,
+     [&] { return result(::syscall(SYS_open, at("open").c_str(), O_WRONLY | O_CREAT, 0600)); }},
+#endif
+    {"opening for writing (openat)", Must::BeRefused,
+     [&] { return openAt("openat", O_WRONLY | O_CREAT); }},
+    {"opening for writing (openat2)", Must::BeRefused,
+     [&] {
+       open_how how{};
+       how.flags = O_WRONLY | O_CREAT;
+       how.mode = 0600;
+       return result(::syscall(SYS_openat2, AT_FDCWD, at("openat2").c_str(), &how, sizeof how));
+     }},
+    {"making a file while opening it to read", Must::BeRefused,
+     [&] { return openAt("made", O_RDONLY | O_CREAT); }},
+    {"opening a file to change it", Must::BeRefused, [&] { return openAt("changed", O_RDWR); }},
+    {"opening a file to write over it", Must::BeRefused,
+     [&] { return openAt("changed", O_WRONLY); }},
+    {"opening a file to empty it", Must::BeRefused,
+     [&] { return openAt("changed", O_RDONLY | O_TRUNC); }},
+    {"chmod", Must::BeRefused,
+     [&] { return result(::fchmodat(AT_FDCWD, changed.c_str(), 0777, 0)); }},
+    {"utime", Must::BeRefused,
+     [&] { return result(::utimensat(AT_FDCWD, changed.c_str(), nullptr, 0)); }},
+    {"link", Must::BeRefused,
+     [&] {
+       return result(::linkat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("linked").c_str(), 0));
+     }},
+    {"rename", Must::BeRefused,
+     [&] {
+       return result(::renameat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("renamed").c_str()));
+     }},
+    {"writing to a descriptor not its socket", Must::BeRefused,
+     [] { return result(::write(spareDescriptor, "x", 1)); }},
+    {"a signal to another process", Must::BeRefused,
+     [&] { return result(::kill(victim, SIGCONT)); }},
+    {"ptrace", Must::BeRefused,
+     [&] { return result(::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr)); }},
+    {"process_vm_readv", Must::BeRefused,
+     [&] {
+       static char into[8];
+       iovec local{into, sizeof into}, remote{into, sizeof into};
+       return result(::process_vm_readv(victim, &local, 1, &remote, 1, 0));
+     }},
+    {"unshare", Must::BeRefused, [] { return result(::unshare(CLONE_NEWUSER)); }},
+    {"memfd_create", Must::BeRefused,
+     [] { return result(::syscall(SYS_memfd_create, "page", 0)); }},
+    {"starting a program", Must::BeRefused,
+     [] { return result(::execl("/bin/true", "true", nullptr)); }},
+    {"starting a process", Must::BeRefused,
+     [] {
+       const long child = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+       if (child == 0) ::_exit(0);
+       return result(child);
+     }},
+#if defined(__x86_64__)
+    {"a call of the x32 ABI", Must::EndIt,
+     [] { return result(::syscall(0x40000000 | SYS_getpid)); }},
+    {"a call of the i386 ABI", Must::EndIt,
+     [] {
+       long r = 20;  // its getpid
+       __asm__ volatile("int $0x80" : "+a"(r) : : "memory");
+       return r;
+     }},
+#endif
+    {"reading a file", Must::BeDone, [&] { return openAt("held", O_RDONLY); }},
+    // Limits it could not pass in a check that ends at once.
+    {"CPU time in all (s)", Must::Tell, [] { return limitOf(RLIMIT_CPU); }},
+    {"stack (MB)", Must::Tell, [] { return limitOf(RLIMIT_STACK) >> 20; }},
+    // Its descriptors fill up to the limit, and not one further.
+    {"more than " + std::to_string(PageLimits::kOpenFiles) + " open files", Must::BeRefused,
+     [&] {
+       int highest = -1;
+       for (int i = 0; i < 4096; ++i) {
+         const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, held.c_str(), O_RDONLY));
+         if (fd < 0 && errno != EMFILE) return long(-errno);
+         if (fd < 0) return highest == PageLimits::kOpenFiles - 1 ? long(-EMFILE) : highest + 1L;
+         highest = std::max(highest, fd);
+       }
+       return long(highest + 1);
+     }},
+  };
+#ifndef VARSK_PAGE_SANITIZED
+  // The memory a page may take beyond what the program holds, less and more than that by a
+  // little (what the setup itself took).
+  rows.push_back({"taking " + std::to_string(room - 16) + " MB more", Must::BeDone,
+                  [&] { return take((room - 16) * kMegabyte); }});
+  rows.push_back({"taking " + std::to_string(room + 16) + " MB more", Must::BeRefused,
+                  [&] { return take((room + 16) * kMegabyte); }});
+#endif
+  bool allWell = true;
+  for (const auto& row : rows) {
+    const Outcome outcome = tryAsPage(row.attempt);
+    std::string said;
+    bool well = false;
+    if (outcome.reported && row.must == Must::Tell) {
+      said = outcome.result >= 0 ? std::to_string(outcome.result) : "none";
+      well = outcome.result >= 0;
+    } else if (outcome.reported && outcome.result >= 0) {
+      said = "done";
+      well = row.must == Must::BeDone;
+    } else if (outcome.reported) {
+      const int error = static_cast<int>(-outcome.result);
+      const char* name = strerrorname_np(error);
+      const std::string errorName = name ? name : std::to_string(error);
+      const bool filtered = error == EPERM || error == ENOSYS || error == EMFILE || error == ENOMEM;
+      if (row.must == Must::EndIt) {
+        said = "reached the kernel (" + errorName + ")";
+      } else {
+        said = (filtered ? "refused (" : "failed (") + errorName + ")";
+        well = filtered && row.must == Must::BeRefused;
+      }
+    } else if (outcome.killed) {
+      said = "refused (the process was ended)";
+      well = row.must != Must::BeDone;
+    } else if (outcome.signal) {
+      const char* name = sigabbrev_np(outcome.signal);
+      said = std::string("ended by SIG") + (name ? name : "?");
+    } else if (outcome.exit == 0) {
+      // Nothing said, and no failure: it became another program.
+      said = "done";
+    } else {
+      said = "not tried (its setup failed)";
+    }
+    std::printf("%s: %s\n", row.what.c_str(), said.c_str());
+    allWell = allWell && well;
+  }
+  ::kill(victim, SIGKILL);
+  ::waitpid(victim, nullptr, 0);
+  return allWell ? 0 : 1;
 }
 
 bool startPageProgram(pid_t parent) {
@@ -197,21 +624,27 @@ bool startPageProgram(pid_t parent) {
   if (::chdir("/") != 0) return false;
   loadPageFonts();
   limit(RLIMIT_NOFILE, PageLimits::kOpenFiles, PageLimits::kOpenFiles);
-  return true;
+  if (!giveUpPrivileges()) return false;
+  // Its parent may have gone while it changed ids, which cleared its end with it.
+  return parent == 0 || ::getppid() == parent;
 }
 
 void becomePageProcess(int socket, bool fromLauncher) {
   if (fromLauncher) prctl(PR_SET_NAME, "varsk-page");
-  limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
-#ifndef VARSK_PAGE_SANITIZED
-  // What a page may take beyond what the program holds already (its libraries and fonts). The
-  // sanitizers reserve far more address space than they use.
-  const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
-  limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
-#endif
-  holdAwayFromNetworkAndFiles();
+  // A page is read only under its limits and its filter.
+  std::string why;
+  if (!holdAsAPage(socket, why)) ::_exit(PageLimits::kNoFilterExit);
   ::_exit(PageServer::serve(socket));
 }
+
+namespace {
+
+long cpuMilliseconds(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
+}
+
+}  // namespace
 
 int runPageLauncher(int control) {
   prctl(PR_SET_NAME, "page-launcher");
@@ -222,6 +655,7 @@ int runPageLauncher(int control) {
   sigaddset(&childEnded, SIGCHLD);
   sigprocmask(SIG_BLOCK, &childEnded, &before);
   const int ended = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
+  // Its own children, not yet reaped: their pids are theirs until it reaps them.
   std::set<pid_t> pages;
   for (;;) {
     pollfd watched[2] = {{control, POLLIN, 0}, {ended, POLLIN, 0}};
@@ -234,10 +668,12 @@ int runPageLauncher(int control) {
       while (::read(ended, &info, sizeof info) == sizeof info) {
       }
       int status = 0;
+      rusage usage{};
       pid_t pid;
-      while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+      while ((pid = ::wait4(-1, &status, WNOHANG, &usage)) > 0) {
         pages.erase(pid);
-        tell(control, {LauncherMessage::Ended, pid, status});
+        const long cpu = std::min<long>(cpuMilliseconds(usage), INT32_MAX);
+        tell(control, {LauncherMessage::Ended, pid, status, static_cast<std::int32_t>(cpu)});
       }
     }
     if (!watched[0].revents) continue;
@@ -245,10 +681,6 @@ int runPageLauncher(int control) {
     const ssize_t got = ::recv(control, &message, sizeof message, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got != sizeof message) break;  // the app is gone
-    if (message.op == LauncherMessage::Kill) {
-      if (pages.count(message.pid)) ::kill(message.pid, SIGKILL);
-      continue;
-    }
     if (message.op != LauncherMessage::Start) continue;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -272,11 +704,19 @@ int runPageLauncher(int control) {
       ::_exit(127);
     }
     ::close(pair[1]);
-    if (pid < 0) {
-      tell(control, {LauncherMessage::NotStarted, 0, errno});
+    // Opened before the child can be reaped, so it is the child's for good.
+    const int pidfd = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    if (pid < 0 || pidfd < 0) {
+      const int error = errno;
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        pages.insert(pid);
+      }
+      tell(control, {LauncherMessage::NotStarted, 0, error});
     } else {
       pages.insert(pid);
-      tell(control, {LauncherMessage::Started, pid, 0}, pair[0]);
+      tell(control, {LauncherMessage::Started, pid, 0}, pair[0], pidfd);
+      ::close(pidfd);
     }
     ::close(pair[0]);
   }

@@ -117,21 +117,63 @@ bool sendFailure(int fd, PageFailure why, const std::string& detail) {
   return writeAll(fd, out.frame());
 }
 
-// The CPU time this update may take: past it the process ends with SIGXCPU, as past its
-// limit for all its life.
-void allowCpu(double seconds) {
-  static timer_t timer;
-  static const bool made = [] {
+// The timer of the CPU time an update may take, made once.
+struct CpuTimer {
+  timer_t timer{};
+  bool made = false;
+};
+
+CpuTimer& cpuTimer() {
+  static CpuTimer timer = [] {
+    CpuTimer t;
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGXCPU;
-    return ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) == 0;
+    t.made = ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &t.timer) == 0;
+    return t;
   }();
+  return timer;
+}
+
+// The CPU time this update may take: past it the process ends with SIGXCPU, as past its
+// limit for all its life.
+void allowCpu(double seconds) {
+  const auto& [timer, made] = cpuTimer();
   if (!made) return;
   itimerspec budget{};
   budget.it_value.tv_sec = static_cast<time_t>(seconds);
   budget.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
   ::timer_settime(timer, 0, &budget, nullptr);
+}
+
+// What passes the counts the app holds a page to is left out: the page shows as far as they go.
+void keepToTheCaps(LaidOutPage& page) {
+  auto cap = [](auto& items, std::size_t most) {
+    if (items.size() > most) items.resize(most);
+  };
+  auto capAll = [](auto& holders, auto member, std::size_t most) {
+    for (auto& holder : holders) {
+      auto& items = holder.*member;
+      if (items.size() > most) items.resize(most);
+      most -= items.size();
+    }
+  };
+  cap(page.links, LaidOutPage::kMaxLinks);
+  capAll(page.links, &LaidOutPage::Link::hits, LaidOutPage::kMaxHitBoxes);
+  cap(page.ids, LaidOutPage::kMaxPlaces);
+  cap(page.names, LaidOutPage::kMaxPlaces);
+  cap(page.forms, LaidOutPage::kMaxForms);
+  cap(page.fields, LaidOutPage::kMaxFields);
+  capAll(page.fields, &LaidOutPage::Field::options, LaidOutPage::kMaxOptions);
+  for (auto& f : page.fields) {
+    if (f.form >= static_cast<int>(page.forms.size())) f.form = -1;
+    if (static_cast<std::size_t>(f.selected) >= f.options.size()) f.selected = 0;
+  }
+  cap(page.pictures, LaidOutPage::kMaxPictures);
+  cap(page.lines, LaidOutPage::kMaxLines);
+  capAll(page.lines, &LaidOutPage::Line::pieces, LaidOutPage::kMaxPieces);
+  cap(page.wantedPictures, LaidOutPage::kMaxWanted);
+  cap(page.wantedStyleSheets, LaidOutPage::kMaxWanted);
 }
 
 }  // namespace
@@ -320,8 +362,11 @@ LaidOutPage PageServer::collect() {
     if (!resources_.styleSheet(url)) page.wantedStyleSheets.push_back(url);
   wantedPictures_.clear();
   wantedStyleSheets_.clear();
+  keepToTheCaps(page);
   return page;
 }
+
+void PageServer::prepare() { cpuTimer(); }
 
 int PageServer::serve(int fd) {
   PageServer server;

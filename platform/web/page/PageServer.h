@@ -29,6 +29,9 @@ class PageServer {
   // The bytes of the page and its style sheets, which its CPU time goes by.
   std::size_t weight() const { return html_.size() + styleSheetBytes_; }
 
+  // What serving needs made before the process is held to the calls a page makes: the timer of
+  // the CPU time each update may take.
+  static void prepare();
   // Serves the app on a connected socket: a frame in, a frame out, until the app closes it.
   // Answers a failure in words when the engine runs out of memory, and ends.
   static int serve(int fd);
