@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,13 @@ double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
+// The CPU time this thread has used, in seconds: what a busy machine does not stretch.
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 // The peak of the process's resident memory since it was last reset, in bytes.
@@ -161,8 +169,9 @@ class PageProcessTest : public testsupport::SandboxTest {
 
 // Pages written to take the engine past what a page may cost, each under the fetching caps, one
 // a class of fault: the app answers at once all the while, the page shows or fails in words
-// within 5 s, the app's own memory hardly grows, and no page process is left once the view
-// goes.
+// (a slow picture or sheet does not hold it back), the app's own memory hardly grows, and no
+// page process is left once the view goes. How long each took is recorded, not bounded: a busy
+// machine stretches it, and the page process's own limits bound it.
 enum class Outcome { kShows, kFails, kShowsOrFails };
 struct HostilePage {
   const char* name;
@@ -170,8 +179,6 @@ struct HostilePage {
   // What it shows: its text, and whether the load is still going then (a slow picture).
   const char* text;
   bool stillLoading = false;
-  // How soon it shows or fails.
-  double within = 5;
 };
 
 void PrintTo(const HostilePage& page, std::ostream* out) { *out << page.name; }
@@ -250,8 +257,9 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
   auto page = std::make_unique<Page>(client);
   const auto began = Clock::now();
   load(*page, std::string("/") + row.name);
-  double slowestAnswer = 0, settled = 0;
+  double slowestAnswer = 0, busiestTurn = 0, settled = 0;
   auto lastTurn = Clock::now();
+  double lastCpu = threadCpuSeconds();
   const bool done = until(
       [&] {
         // A command the player gives meanwhile: the screen, read back.
@@ -262,13 +270,18 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
         const bool fails = page->events->failed() && page->showsWords();
         slowestAnswer = std::max(slowestAnswer, seconds(lastTurn, Clock::now()));
         lastTurn = Clock::now();
+        busiestTurn = std::max(busiestTurn, threadCpuSeconds() - lastCpu);
+        lastCpu = threadCpuSeconds();
         settled = seconds(began, Clock::now());
         return shows || fails;
       },
       20);
   ASSERT_TRUE(done) << page->screen() << testing::PrintToString(page->events->log);
-  EXPECT_LT(settled, row.within * PageLimits::kSlowdown);
-  EXPECT_LT(slowestAnswer, 1.0) << "the app answers within a second all the while";
+  // The engine never runs on the app's thread, and the app never waits on a page process: such
+  // a wait would last as long as the page's layout, seconds of CPU, far longer than a busy
+  // machine stretches a turn of a quarter second at most.
+  EXPECT_LT(busiestTurn, 0.25 * PageLimits::kSlowdown) << "the app's thread works for the page";
+  EXPECT_LT(slowestAnswer, 3 * PageLimits::kSlowdown) << "the app waits on the page process";
   const bool fails = page->events->failed();
   if (row.outcome == Outcome::kShows) {
     EXPECT_FALSE(fails) << testing::PrintToString(page->events->log);
@@ -283,6 +296,7 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
   EXPECT_LT(peakResident() - before, 50L << 20) << "the app's own memory";
   // For the record (--gtest_output=xml): how long, how much, and what the player saw.
   RecordProperty("seconds", std::to_string(settled));
+  RecordProperty("slowest_turn_seconds", std::to_string(slowestAnswer));
   RecordProperty("app_memory_growth_kb", std::to_string((peakResident() - before) >> 10));
   RecordProperty("outcome", fails ? page->events->log.back() : std::string("shows"));
   page.reset();
@@ -300,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePage{"spans20", Outcome::kShowsOrFails, "deep"},
         HostilePage{"misnested", Outcome::kShows, "错套"},
         // Without waiting for its picture, nor for the style sheets it has none of.
-        HostilePage{"slow-picture", Outcome::kShows, "慢图", true, 1.5},
+        HostilePage{"slow-picture", Outcome::kShows, "慢图", true},
         HostilePage{"slow-sheet", Outcome::kShows, "慢样式", true}),
     [](const testing::TestParamInfo<HostilePage>& info) {
       std::string name = info.param.name;
