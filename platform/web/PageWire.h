@@ -115,4 +115,13 @@ struct LauncherMessage {
   std::int32_t cpuMilliseconds = 0;
 };
 
+// The page program's side of the sockets, where a frame or a message is all it waits on:
+// blocking reads and writes that go on past signals.
+// Reads exactly `n` bytes; false at the end of the stream or on an error.
+bool readWhole(int fd, char* into, std::size_t n);
+// Sends all of `bytes`; false once the peer is gone.
+bool sendWhole(int fd, std::string_view bytes);
+// A launcher's message to the app, with a started page's socket and pidfd passed along.
+bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1);
+
 }  // namespace platform

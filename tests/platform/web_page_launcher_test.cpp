@@ -35,6 +35,7 @@
 #include "platform/web/PageProcess.h"
 #include "platform/web/PageWire.h"
 #include "platform/web/page/PageLauncher.h"
+#include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -45,20 +46,13 @@ namespace {
 using namespace platform;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
+using pagetest::childrenOf;
+using pagetest::ended;
+using pagetest::statusField;
 
 // --- A page launcher that misbehaves: this test program, started through a script that stands
 // in for the page program, runs the disabled test at the end of this file, which behaves as
 // VARSK_FAKE_LAUNCHER says.
-
-// The field `name` of /proc/PID/status; -1 without it.
-long statusField(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return -1;
-}
 
 std::string commandOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -67,74 +61,14 @@ std::string commandOf(pid_t pid) {
   return name;
 }
 
-std::set<pid_t> childrenOf(pid_t parent) {
-  std::set<pid_t> found;
-  if (parent <= 0) return found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto pid = static_cast<pid_t>(std::stol(name));
-    if (statusField(pid, "PPid") == parent) found.insert(pid);
-  }
-  return found;
-}
-
-// Gone, or a zombie: it runs no more.
-bool ended(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return true;
-  const auto close = line.rfind(')');
-  return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
-}
-
-bool readAll(int fd, char* into, std::size_t n) {
-  while (n > 0) {
-    const ssize_t got = ::read(fd, into, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t put = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (put <= 0) return;
-    at += static_cast<std::size_t>(put);
-  }
-}
-
-void tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1) {
-  iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
-  msghdr header{};
-  header.msg_iov = &part;
-  header.msg_iovlen = 1;
-  alignas(cmsghdr) char room[CMSG_SPACE(2 * sizeof(int))];
-  if (socket >= 0) {
-    header.msg_control = room;
-    header.msg_controllen = sizeof room;
-    cmsghdr* c = CMSG_FIRSTHDR(&header);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
-    const int fds[2] = {socket, pidfd};
-    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
-  }
-  ::sendmsg(control, &header, MSG_NOSIGNAL);
-}
-
 // A page process that misbehaves: it reads the update, then does as `how` says, and waits for
 // the app to close its socket.
 [[noreturn]] void misbehavingPage(int socket, const std::string& how) {
   char header[4];
   std::string update;
-  if (readAll(socket, header, sizeof header)) {
+  if (readWhole(socket, header, sizeof header)) {
     update.resize(frameLength(header));
-    readAll(socket, update.data(), update.size());
+    readWhole(socket, update.data(), update.size());
   }
   if (how == "exits-out-of-memory") ::_exit(PageLimits::kOutOfMemoryExit);
   LaidOutPage page;
@@ -159,18 +93,18 @@ void tellApp(int control, const LauncherMessage& message, int socket = -1, int p
     answer = WireWriter();
     answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
     page.encode(answer);
-    writeAll(socket, answer.frame());
+    sendWhole(socket, answer.frame());
   }
   if (how == "answers-twice") {
-    writeAll(socket, answer.frame());
+    sendWhole(socket, answer.frame());
     // Later, as an answer to nothing: the first one is shown by then.
     ::usleep(200000);
-    writeAll(socket, answer.frame());
+    sendWhole(socket, answer.frame());
   }
   if (how == "announces-past-the-cap") {
     WireWriter length;
     length.u32(static_cast<std::uint32_t>(PageLimits::kMaxAnswerBytes + 1));
-    writeAll(socket, length.frame().substr(4) + "lots to come");
+    sendWhole(socket, length.frame().substr(4) + "lots to come");
   }
   while (::read(socket, header, sizeof header) > 0) {
   }
@@ -217,20 +151,15 @@ struct Page {
   }
 };
 
-class PageLauncherTest : public testsupport::SandboxTest {
+class PageLauncherTest : public pagetest::PageProcessesTest {
  protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    RunLoop::main().useSystemClock();
-  }
   void TearDown() override {
-    PageProcess::endAll();
+    PageProcessesTest::TearDown();
     ::unsetenv("VARSK_PAGE_PROGRAM");
     if (sleeper_ > 0) {
       ::kill(sleeper_, SIGKILL);
       ::waitpid(sleeper_, nullptr, 0);
     }
-    SandboxTest::TearDown();
   }
   bool until(const std::function<bool()>& done, double seconds = 30) {
     return RunLoop::main().runUntil(done, seconds);

@@ -32,6 +32,7 @@
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
+#include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -57,28 +58,7 @@ sim::HttpReply typed(std::string body, const char* type, double delay = 0) {
   return r;
 }
 
-// The processes whose parent is `parent`, zombies too.
-std::set<pid_t> childrenOf(pid_t parent) {
-  std::set<pid_t> found;
-  if (parent <= 0) return found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    // "pid (comm) state ppid ...": the name may hold spaces and brackets.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
-      found.insert(static_cast<pid_t>(std::stol(name)));
-  }
-  return found;
-}
-
-std::set<pid_t> pageProcesses() { return childrenOf(PageProcess::launcher()); }
+std::set<pid_t> pageProcesses() { return pagetest::childrenOf(PageProcess::launcher()); }
 
 double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();

@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
+#include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
 
 namespace pagesandbox {
@@ -55,44 +56,9 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// The fields of /proc/PID/status, by name.
-std::map<std::string, std::string> statusOf(pid_t pid) {
-  std::map<std::string, std::string> fields;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const auto value = line.find_first_not_of(" \t", colon + 1);
-    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-  }
-  return fields;
-}
-
-std::set<pid_t> childrenOf(pid_t parent) {
-  std::set<pid_t> found;
-  if (parent <= 0) return found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto status = statusOf(static_cast<pid_t>(std::stol(name)));
-    if (auto it = status.find("PPid"); it != status.end() && std::stol(it->second) == parent)
-      found.insert(static_cast<pid_t>(std::stol(name)));
-  }
-  return found;
-}
-
-class PageSandboxTest : public testsupport::SandboxTest {
- protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    RunLoop::main().useSystemClock();
-  }
-  void TearDown() override {
-    PageProcess::endAll();
-    SandboxTest::TearDown();
-  }
-};
+using PageSandboxTest = pagetest::PageProcessesTest;
+using pagetest::childrenOf;
+using pagetest::statusOf;
 
 // Set up as a page process is, the check tries every class of call an escape would use, each in
 // a process of its own: each is refused by the filter (a call of another ABI ends the process),

@@ -27,6 +27,7 @@
 #include "platform/web/PageProcess.h"
 #include "platform/web/PageUpdate.h"
 #include "platform/web/PageWire.h"
+#include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -441,16 +442,8 @@ PageUpdate updateOf(std::size_t bytes) {
   return update;
 }
 
-class PageWireCapsTest : public testsupport::SandboxTest {
+class PageWireCapsTest : public pagetest::PageProcessesTest {
  protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    RunLoop::main().useSystemClock();
-  }
-  void TearDown() override {
-    PageProcess::endAll();
-    SandboxTest::TearDown();
-  }
   // What a page process made of the update: its answer, or its failure.
   struct Outcome {
     std::shared_ptr<const LaidOutPage> page;

@@ -65,30 +65,6 @@ long statusField(const char* name) {
   return 0;
 }
 
-// A message to the app, with the page's socket and pidfd passed along when it started one.
-bool tell(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1) {
-  iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
-  msghdr header{};
-  header.msg_iov = &part;
-  header.msg_iovlen = 1;
-  alignas(cmsghdr) char room[CMSG_SPACE(2 * sizeof(int))];
-  if (socket >= 0 && pidfd >= 0) {
-    header.msg_control = room;
-    header.msg_controllen = sizeof room;
-    cmsghdr* c = CMSG_FIRSTHDR(&header);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
-    const int fds[2] = {socket, pidfd};
-    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
-  }
-  ssize_t sent;
-  do {
-    sent = ::sendmsg(control, &header, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(sizeof message);
-}
-
 }  // namespace
 
 namespace {
@@ -673,7 +649,7 @@ int runPageLauncher(int control) {
       while ((pid = ::wait4(-1, &status, WNOHANG, &usage)) > 0) {
         pages.erase(pid);
         const long cpu = std::min<long>(cpuMilliseconds(usage), INT32_MAX);
-        tell(control, {LauncherMessage::Ended, pid, status, static_cast<std::int32_t>(cpu)});
+        tellApp(control, {LauncherMessage::Ended, pid, status, static_cast<std::int32_t>(cpu)});
       }
     }
     if (!watched[0].revents) continue;
@@ -684,7 +660,7 @@ int runPageLauncher(int control) {
     if (message.op != LauncherMessage::Start) continue;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-      tell(control, {LauncherMessage::NotStarted, 0, errno});
+      tellApp(control, {LauncherMessage::NotStarted, 0, errno});
       continue;
     }
     // Forking is safe only while it runs one thread; else the child starts the program anew.
@@ -712,10 +688,10 @@ int runPageLauncher(int control) {
         ::kill(pid, SIGKILL);
         pages.insert(pid);
       }
-      tell(control, {LauncherMessage::NotStarted, 0, error});
+      tellApp(control, {LauncherMessage::NotStarted, 0, error});
     } else {
       pages.insert(pid);
-      tell(control, {LauncherMessage::Started, pid, 0}, pair[0], pidfd);
+      tellApp(control, {LauncherMessage::Started, pid, 0}, pair[0], pidfd);
       ::close(pidfd);
     }
     ::close(pair[0]);

@@ -86,35 +86,12 @@ Color textColorOf(litehtml::element& e) {
   return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0);
 }
 
-// Reads exactly `n` bytes; false at the end of the stream or on an error.
-bool readAll(int fd, char* into, std::size_t n) {
-  while (n > 0) {
-    const ssize_t got = ::read(fd, into, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t put = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    at += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 bool sendFailure(int fd, PageFailure why, const std::string& detail) {
   WireWriter out;
   out.u8(static_cast<std::uint8_t>(PageMessage::Failed));
   out.u8(static_cast<std::uint8_t>(why));
   out.text(detail);
-  return writeAll(fd, out.frame());
+  return sendWhole(fd, out.frame());
 }
 
 // The timer of the CPU time an update may take, made once.
@@ -372,14 +349,14 @@ int PageServer::serve(int fd) {
   PageServer server;
   for (;;) {
     char header[4];
-    if (!readAll(fd, header, sizeof header)) return 0;
+    if (!readWhole(fd, header, sizeof header)) return 0;
     const std::uint32_t length = frameLength(header);
     if (length > PageLimits::kMaxUpdateBytes) {
       sendFailure(fd, PageFailure::TooLarge, "update too large");
       return 1;
     }
     std::string body(length, '\0');
-    if (!readAll(fd, body.data(), length)) return 0;
+    if (!readWhole(fd, body.data(), length)) return 0;
     WireReader in(body);
     PageUpdate update;
     if (static_cast<PageMessage>(in.u8()) != PageMessage::Update || !update.decode(in)) {
@@ -398,7 +375,7 @@ int PageServer::serve(int fd) {
         sendFailure(fd, PageFailure::TooLarge, "page too large to hand over");
         return 1;
       }
-      if (!writeAll(fd, out.frame())) return 0;
+      if (!sendWhole(fd, out.frame())) return 0;
     } catch (const std::bad_alloc&) {
       // What it holds may be half made: it says why and ends.
       sendFailure(fd, PageFailure::Memory, "out of memory");

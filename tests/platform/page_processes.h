@@ -1,0 +1,85 @@
+#pragma once
+
+// The page processes of the tests, as /proc shows them, and the fixture of tests that start them.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/web/PageProcess.h"
+#include "tests/support/SandboxTest.h"
+
+namespace pagetest {
+
+// The fields of /proc/PID/status, by name.
+inline std::map<std::string, std::string> statusOf(pid_t pid) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const auto value = line.find_first_not_of(" \t", colon + 1);
+    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return fields;
+}
+
+// The number in the field `name` of /proc/PID/status; -1 without it.
+inline long statusField(pid_t pid, const char* name) {
+  const auto fields = statusOf(pid);
+  const auto it = fields.find(name);
+  return it == fields.end() ? -1 : std::atol(it->second.c_str());
+}
+
+// The processes whose parent is `parent`, zombies too.
+inline std::set<pid_t> childrenOf(pid_t parent) {
+  std::set<pid_t> found;
+  if (parent <= 0) return found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+      found.insert(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// Gone, or a zombie: it runs no more.
+inline bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
+}
+
+// Page processes run in real time; none outlives its test.
+class PageProcessesTest : public testsupport::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    platform::RunLoop::main().useSystemClock();
+  }
+  void TearDown() override {
+    platform::PageProcess::endAll();
+    SandboxTest::TearDown();
+  }
+};
+
+}  // namespace pagetest
