@@ -11,8 +11,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/WebView.h"
 #include "platform/web/PageProcess.h"
 #include "tests/support/SandboxTest.h"
 
@@ -68,6 +70,21 @@ inline bool ended(pid_t pid) {
   const auto close = line.rfind(')');
   return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
 }
+
+// How a web view's loads ended, in order: "finish", or "fail " and why.
+class LoadEvents : public platform::WebViewDelegate {
+ public:
+  std::vector<std::string> log;
+  void webViewDidFinishLoad(platform::WebView&) override { log.push_back("finish"); }
+  void webViewDidFailLoad(platform::WebView&, const std::string& error) override {
+    log.push_back("fail " + error);
+  }
+  bool failed() const {
+    for (const auto& e : log)
+      if (e.rfind("fail ", 0) == 0) return true;
+    return false;
+  }
+};
 
 // Page processes run in real time; none outlives its test.
 class PageProcessesTest : public testsupport::SandboxTest {

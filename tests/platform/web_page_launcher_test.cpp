@@ -120,14 +120,7 @@ pid_t sleepingSibling() {
 
 // --- The tests.
 
-class Events : public WebViewDelegate {
- public:
-  std::vector<std::string> log;
-  void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
-  void webViewDidFailLoad(WebView&, const std::string& error) override {
-    log.push_back("fail " + error);
-  }
-};
+using Events = pagetest::LoadEvents;
 
 // A web view alone in a window of its own.
 struct Page {

@@ -84,19 +84,7 @@ long peakResident() {
 
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-class Events : public WebViewDelegate {
- public:
-  std::vector<std::string> log;
-  void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
-  void webViewDidFailLoad(WebView&, const std::string& error) override {
-    log.push_back("fail " + error);
-  }
-  bool failed() const {
-    for (const auto& e : log)
-      if (startsWith(e, "fail ")) return true;
-    return false;
-  }
-};
+using Events = pagetest::LoadEvents;
 
 // A web view alone in a window of its own, with the events it tells.
 struct Page {
