@@ -371,7 +371,6 @@ void WebView::showPage(const URLRequest& request, WebViewNavigationType type, lo
 
 void WebView::clearPage() {
   process_.reset();
-  layingOut_.reset();
   page_.reset();
   held_.reset();
   pending_ = PageUpdate();
@@ -407,13 +406,10 @@ void WebView::flush() {
   pending_ = PageUpdate();
   if (update.layout) sentLayout_ = update.layout;
   process_->send(update);
-  // Its answer or its failure comes, by the process's own deadline at the latest.
-  if (process_ && process_->awaiting()) layingOut_ = RunLoop::main().awaitWork();
 }
 
 void WebView::laidOut(std::shared_ptr<const LaidOutPage> page) {
   auto keep = weak_from_this().lock();
-  layingOut_.reset();
   for (const auto& url : page->wantedStyleSheets) fetchResource(url, true);
   for (const auto& url : page->wantedPictures) fetchResource(url, false);
   if (waitsForStyleSheets()) {
@@ -452,7 +448,6 @@ void WebView::show(std::shared_ptr<const LaidOutPage> page) {
 void WebView::processFailed(const PageProcess::Failure& failure) {
   auto keep = weak_from_this().lock();
   process_.reset();
-  layingOut_.reset();
   pending_ = PageUpdate();
   for (const auto& [url, handle] : fetching_) loader()->cancel(handle);
   fetching_.clear();

@@ -215,8 +215,6 @@ class WebView : public View {
   bool scalesPageToFit_ = false;
 
   std::unique_ptr<PageProcess> process_;
-  // Held while the process lays the page out (RunLoop::awaitWork).
-  std::shared_ptr<void> layingOut_;
   // The page shown, and one laid out that waits for its style sheets.
   std::shared_ptr<const LaidOutPage> page_, held_;
   PageUpdate pending_;

@@ -587,7 +587,8 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
     if (update.page) weight = update.page->html.size();
     for (const auto& sheet : update.styleSheets) weight += sheet.text ? sheet.text->size() : 0;
     waiting = true;
-    realWait = RunLoop::main().awaitReal();
+    // Its answer or its failure comes, by the deadline at the latest: a test's clock waits for it.
+    realWait = RunLoop::main().awaitWork();
     keepBusy();
     auto frame = std::make_shared<std::string>(out.frame());
     // Until its process started, the launcher's deadline holds it.
