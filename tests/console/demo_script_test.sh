@@ -9,6 +9,8 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 build_dir=$(mktemp -d)
 trap 'rm -rf "$build_dir"' EXIT
 fail() { echo "demo_script_test: $*" >&2; exit 1; }
+# What is said outside CI is the case under test; CI's own is set where it is meant.
+unset CI
 
 # What ninja prints, as cmake --build passes it on.
 log=$build_dir/build.log
