@@ -247,10 +247,16 @@ TEST_F(NewsTabTest, ALaterPagesReplyForTheOldCategoryIsDropped) {
 TEST_F(NewsTabTest, ASwitchWhilePageOneIsOnItsWayLoadsTheNewCategory) {
   // Page 1 of the first category is held until the new category's page has come.
   auto pageOne = service().hold("GetNewsListByPage");
+  // The videos answer once page 1 has been asked for: a reply that came before would leave
+  // page 1's own spinner up on the window.
+  auto videoPage = service().hold("VideoListByPage");
   launchAndSettle();
   loop().advance(0.1);
   loop().advance(3 + 1.5 + platform::kScreenTransitionDuration);
   ASSERT_TRUE(platform::switchTab("资讯"));
+  ASSERT_TRUE(testsupport::waitForOutside(
+      [&] { return pageOne.held() == 1 && videoPage.held() == 1; }));
+  videoPage.release();
   ASSERT_TRUE(testsupport::waitForOutside([&] {
     return tab()->newsV() && tab()->videoV() && videos().dataAry().size() == 10 &&
            !varsk::AFNetWorkTool::windowHasSpinner();
