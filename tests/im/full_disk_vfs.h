@@ -7,9 +7,30 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "im/IMFMDBTool.h"
 
 namespace imtest {
+
+// A full disk for a store already open: its file is capped at the pages it has, and `send` adds
+// a message until the store holds one in memory. makeRoom lifts the cap.
+inline void fillTheDisk(varsk::IMFMDBTool& store, const std::function<void()>& send) {
+  auto* connection = store.connection();
+  const long long pages = connection->selectInteger("pragma page_count").value_or(0);
+  connection->selectInteger("pragma max_page_count = " + std::to_string(pages));
+  for (int i = 0; store.unsavedCount() == 0; ++i) {
+    ASSERT_LT(i, 400) << "the capped file kept taking messages";
+    send();
+  }
+}
+inline void makeRoom(varsk::IMFMDBTool& store) {
+  store.connection()->selectInteger("pragma max_page_count = 1000000");
+}
 
 class FullDisk {
  public:

@@ -271,14 +271,8 @@ TEST_F(HeldMessages, AreStoredAsSoonAsThereIsRoomAndWhatTheEndLosesIsTold) {
          makeRoom();
          advance(first);
          ASSERT_EQ(stored().size(), 3u);
-         auto* connection = store().connection();
-         const long long pages = connection->selectInteger("pragma page_count").value_or(0);
-         connection->selectInteger("pragma max_page_count = " + std::to_string(pages));
-         for (int i = 0; store().unsavedCount() == 0; ++i) {
-           ASSERT_LT(i, 400) << "the capped file kept taking messages";
-           arrive();
-         }
-         connection->selectInteger("pragma max_page_count = 1000000");
+         imtest::fillTheDisk(store(), [&] { arrive(); });
+         imtest::makeRoom(store());
        },
        std::nullopt, Stored::All, 2},
   };

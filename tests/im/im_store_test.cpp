@@ -14,6 +14,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
 #include "tests/app/database/read_counting_vfs.h"
+#include "tests/im/full_disk_vfs.h"
 #include "tests/support/SandboxTest.h"
 
 using varsk::AlertMsgBean;
@@ -79,18 +80,8 @@ class IMStoreTest : public testsupport::SandboxTest {
     return st.getColumn(0).getInt();
   }
 
-  // The file capped at its size stands for a full disk; `send` adds a message until one is
-  // held in memory.
-  void fillTheDisk(const std::function<void()>& send) {
-    auto* connection = store().connection();
-    const long long pages = connection->selectInteger("pragma page_count").value_or(0);
-    connection->selectInteger("pragma max_page_count = " + std::to_string(pages));
-    for (int i = 0; store().unsavedCount() == 0; ++i) {
-      ASSERT_LT(i, 400) << "the capped file kept taking messages";
-      send();
-    }
-  }
-  void makeRoom() { store().connection()->selectInteger("pragma max_page_count = 1000000"); }
+  void fillTheDisk(const std::function<void()>& send) { imtest::fillTheDisk(store(), send); }
+  void makeRoom() { imtest::makeRoom(store()); }
 };
 
 }  // namespace
