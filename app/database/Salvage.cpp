@@ -55,17 +55,6 @@ class Descriptor {
   int fd_;
 };
 
-bool writeWhole(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool syncFile(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   return fd.get() >= 0 && ::fsync(fd.get()) == 0;
@@ -92,7 +81,8 @@ std::optional<std::uintmax_t> copyBounded(const fs::path& from, const fs::path& 
     if (n < 0 && errno == EINTR) continue;
     // A read error ends the copy where it stands: what came before it still counts.
     if (n <= 0) break;
-    if (!writeWhole(out.get(), buffer.data(), static_cast<std::size_t>(n))) return std::nullopt;
+    if (!platform::writeAll(out.get(), {buffer.data(), static_cast<std::size_t>(n)}))
+      return std::nullopt;
     copied += static_cast<std::uintmax_t>(n);
     budget -= static_cast<std::uintmax_t>(n);
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,7 +26,7 @@ bool createPrivateFolders(const std::filesystem::path& folder);
 bool createPrivateFile(const std::filesystem::path& path);
 // Writes the whole of `bytes` to the descriptor (a file, a pipe); false once it fails or is
 // closed.
-bool writeAll(int fd, const std::string& bytes);
+bool writeAll(int fd, std::string_view bytes);
 // The most readFile takes by default: more than any picture, store or data file of the app.
 inline constexpr std::size_t kMaxReadBytes = 64 * 1024 * 1024;
 // The bytes of a regular file (a link to one is followed) of at most `maxBytes`; nothing for
