@@ -152,15 +152,6 @@ bool repairHeader(const fs::path& copy, bool withLog) {
   return ::pwrite(fd.get(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
 }
 
-void removeWithJournals(const fs::path& path) {
-  std::error_code ec;
-  for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
-    auto file = path;
-    file += extra;
-    fs::remove(file, ec);
-  }
-}
-
 class Connection {
  public:
   Connection() = default;
@@ -499,16 +490,16 @@ SalvageReport Salvage::run(const fs::path& damaged, const fs::path& made, const 
   SalvageReport report;
   auto copy = made;
   copy += kCopySuffix;
-  removeWithJournals(copy);
-  removeWithJournals(made);
+  Salvage::discard(copy);
+  Salvage::discard(made);
   // The copy goes however this ends; the new file too unless it was made.
   struct Cleanup {
     const fs::path& copy;
     const fs::path& made;
     const SalvageReport& report;
     ~Cleanup() {
-      removeWithJournals(copy);
-      if (!report.made) removeWithJournals(made);
+      Salvage::discard(copy);
+      if (!report.made) Salvage::discard(made);
     }
   } cleanup{copy, made, report};
 
@@ -608,6 +599,15 @@ std::string Salvage::loggable(std::string_view text) {
     ++i;
   }
   return out;
+}
+
+void Salvage::discard(const fs::path& file) {
+  std::error_code ec;
+  for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
+    auto with = file;
+    with += extra;
+    fs::remove(with, ec);
+  }
 }
 
 }  // namespace varsk

@@ -54,6 +54,9 @@ class Salvage {
   static SalvageReport run(const std::filesystem::path& damaged, const std::filesystem::path& made,
                            const Limits& limits, platform::BackgroundWork* line = nullptr);
 
+  // Removes the file and its journals, where they are.
+  static void discard(const std::filesystem::path& file);
+
   // Text read from a damaged file (an object's name in an error) as the log may quote it:
   // valid UTF-8 with every other byte, control character and backslash escaped, on one line,
   // cut to kMaxLoggedCharacters characters.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <map>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "app/database/IntegrityCheck.h"
@@ -114,12 +115,6 @@ std::filesystem::path madePath(const std::filesystem::path& path) {
   return made;
 }
 
-void removeMade(const std::filesystem::path& path) {
-  std::error_code ec;
-  for (const char* extra : {"", "-journal", "-wal", "-shm"})
-    std::filesystem::remove(madePath(path).string() + extra, ec);
-}
-
 // Back on the main loop: the damaged file goes aside and the new one takes its place, unless
 // the file was replaced or removed meanwhile (the store deleted), which the new one then must
 // not bring back.
@@ -131,7 +126,7 @@ void finishSalvage(const std::filesystem::path& path, const SalvageReport& repor
   const Salvaging salvaging = it->second;
   state.salvages.erase(it);
   if (fileAt(path) != salvaging.damaged) {
-    removeMade(path);
+    Salvage::discard(madePath(path));
     platform::log(salvaging.owner + ": the damaged database was replaced while it was salvaged");
     return;
   }
@@ -139,7 +134,7 @@ void finishSalvage(const std::filesystem::path& path, const SalvageReport& repor
   std::error_code ec;
   if (report.made) std::filesystem::rename(madePath(path), path, ec);
   if (!report.made || ec) {
-    removeMade(path);
+    Salvage::discard(madePath(path));
     platform::log(salvaging.owner + ": nothing could be salvaged from the damaged database");
   }
   platform::Json rows = platform::Json::object();
@@ -327,8 +322,7 @@ void SqliteConnection::checkFoundDamage(const std::filesystem::path& path, std::
   if (Registry::gone) return;
   for (SqliteConnection* connection : files().connections) {
     if (connection->db_ && connection->path_ == path && connection->device_ == device &&
-        connection->inode_ == inode && connection->inUse_.empty() &&
-        connection->transactions_ == 0 && !connection->buildingSchema_) {
+        connection->inode_ == inode && !connection->amidCall()) {
       connection->ready();
       return;
     }
@@ -352,16 +346,13 @@ void SqliteConnection::logFailure(const std::string& what, const std::exception&
 }
 
 void SqliteConnection::rememberFile() {
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-  }
+  if (const auto file = fileAt(path_)) std::tie(device_, inode_) = *file;
 }
 
-bool SqliteConnection::fileReplaced() const {
-  struct stat st {};
-  return ::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
+bool SqliteConnection::fileReplaced() const { return fileAt(path_) != FileId(device_, inode_); }
+
+bool SqliteConnection::amidCall() const {
+  return !inUse_.empty() || transactions_ > 0 || buildingSchema_;
 }
 
 bool SqliteConnection::salvaging() const {
@@ -375,10 +366,8 @@ void SqliteConnection::close() {
 }
 
 bool SqliteConnection::setAside(const std::string& reason) {
-  const auto file = fileAt(path_);
-  std::error_code ec;
-  if (file && !Registry::gone && files().salvaged[path_.string()] < kMaxSalvages &&
-      std::filesystem::file_size(path_, ec) > 0 && !ec) {
+  if (fileAt(path_) && !Registry::gone && files().salvaged[path_.string()] < kMaxSalvages &&
+      nonEmptyFile(path_)) {
     startSalvage(reason);
     return true;
   }
@@ -396,9 +385,7 @@ void SqliteConnection::startSalvage(const std::string& reason) {
   ++state.salvaged[path_.string()];
   for (SqliteConnection* connection : state.connections) {
     // One amid a call closes at its next call.
-    if (connection->path_ == path_ && connection->inUse_.empty() &&
-        connection->transactions_ == 0 && !connection->buildingSchema_)
-      connection->close();
+    if (connection->path_ == path_ && !connection->amidCall()) connection->close();
   }
   platform::log(owner_ + ": damaged database (" + Salvage::loggable(reason) + ") being salvaged");
   const std::filesystem::path path = path_;
@@ -410,7 +397,7 @@ void SqliteConnection::startSalvage(const std::string& reason) {
 }
 
 bool SqliteConnection::ready() {
-  if (!inUse_.empty() || transactions_ > 0 || buildingSchema_) return db_ != nullptr;
+  if (amidCall()) return db_ != nullptr;
   if (salvaging()) {
     close();
     return false;

@@ -166,6 +166,8 @@ class SqliteConnection {
                                std::uintmax_t inode);
   bool fileReplaced() const;
   void rememberFile();
+  // Inside a statement being stepped through, a transaction or the schema's making.
+  bool amidCall() const;
   // Inside a transaction SQLite has already undone: nothing more may be written in it.
   bool transactionLost();
 
