@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/database/FMDBTool.h"
@@ -19,6 +18,7 @@
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -84,13 +84,7 @@ struct Store {
     varsk::FMDBTool::instance();
     varsk::IMFMDBTool::instance();
     // That page's head flipped.
-    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-    std::string head(8, '\0');
-    io.seekg(static_cast<std::streamoff>(page * 4096));
-    io.read(head.data(), 8);
-    for (char& c : head) c = static_cast<char>(~c);
-    io.seekp(static_cast<std::streamoff>(page * 4096));
-    io.write(head.data(), 8);
+    testsupport::flipBytes(file, static_cast<std::uintmax_t>(page) * 4096, 8);
   }
 };
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,11 +16,13 @@
 #include "app/database/Salvage.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/BackgroundQueue.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/Stderr.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ using varsk::FMDBTool;
 
 fs::path dbFile() { return platform::Sandbox::documents() / "MyDatabase.db"; }
 
-void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
-  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(static_cast<std::streamoff>(offset));
-  out << bytes;
-}
+using testsupport::overwrite;
 
 // What the documents folder holds besides the database.
 std::vector<std::string> setAside() {
@@ -145,27 +142,21 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
 // A damaged schema's names reach the log only as escaped UTF-8, on the line of the message
 // that quotes them.
 TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
-  const fs::path log = platform::Sandbox::documents() / ".." / "damage.log";
   auto& store = FMDBTool::instance();
   store.openDataBase();
   SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
       .exec("pragma wal_checkpoint(truncate)");
-  std::string bytes;
-  {
-    std::ifstream in(dbFile(), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string bytes = platform::readFile(dbFile()).value_or("");
   const auto at = bytes.find("tableadvertadvert");
   ASSERT_NE(at, std::string::npos);
   overwrite(dbFile(), at + 5, std::string("\xff\n\xfe\x65rt", 6));
 
-  ASSERT_TRUE(platform::logToFile(log));
-  store.openDataBase();
-  platform::finishBackground();
-  platform::logToFile({});
-  std::ifstream in(log, std::ios::binary);
+  const std::string logged = testsupport::logOf([&] {
+    store.openDataBase();
+    platform::finishBackground();
+  });
   int quoting = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (const auto& line : platform::split(logged, "\n")) {
     EXPECT_TRUE(platform::isValidUtf8(line)) << line;
     if (line.find("malformed database schema (\\xff\\n\\xfeert)") != std::string::npos) ++quoting;
   }

@@ -3,7 +3,6 @@
 // damaged file's own statements would make it do.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "app/database/Salvage.h"
+#include "platform/foundation/Files.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -22,19 +23,11 @@ constexpr const char* kTable =
     "create table userdetailmsg(ids integer primary key autoincrement not null unique,myid text "
     "not null,msgcontentdata blob)";
 
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string bytesOf(const fs::path& file) { return platform::readFile(file).value_or(""); }
 
+// The head of the page, where its kind and its cells' count lie.
 void flipPage(const fs::path& file, long long page, long long pageSize) {
-  std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-  std::string head(8, '\0');
-  io.seekg((page - 1) * pageSize);
-  io.read(head.data(), 8);
-  for (char& c : head) c = static_cast<char>(~c);
-  io.seekp((page - 1) * pageSize);
-  io.write(head.data(), 8);
+  testsupport::flipBytes(file, static_cast<std::uintmax_t>((page - 1) * pageSize), 8);
 }
 
 class SalvageTest : public ::testing::Test {

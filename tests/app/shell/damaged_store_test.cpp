@@ -1,7 +1,6 @@
 // A start on a store damaged between two runs: every chat message in a page that still reads
 // comes back, and the player is told once how many did; an undamaged store says nothing.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "shared/im/IMWire.h"
 #include "tests/app/shell/delegate_fixture.h"
+#include "tests/support/FileDamage.h"
 
 namespace shelltest::delegate {
 namespace {
@@ -68,21 +68,8 @@ PageMap mapPages() {
   return map;
 }
 
-void flipBytes(const fs::path& file, std::uintmax_t offset, std::size_t count) {
-  std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-  std::string bytes(count, '\0');
-  io.seekg(static_cast<std::streamoff>(offset));
-  io.read(bytes.data(), static_cast<std::streamsize>(count));
-  for (char& c : bytes) c = static_cast<char>(~c);
-  io.seekp(static_cast<std::streamoff>(offset));
-  io.write(bytes.data(), static_cast<std::streamsize>(count));
-}
-
-void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
-  std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-  io.seekp(static_cast<std::streamoff>(offset));
-  io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::flipBytes;
+using testsupport::overwrite;
 
 struct Damage {
   const char* name;

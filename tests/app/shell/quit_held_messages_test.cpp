@@ -13,6 +13,7 @@
 #include "platform/ui/Toast.h"
 #include "shared/im/IMWire.h"
 #include "tests/app/shell/delegate_fixture.h"
+#include "tests/im/full_disk_vfs.h"
 
 namespace shelltest::delegate {
 namespace {
@@ -22,11 +23,6 @@ using varsk::IMFMDBTool;
 class QuitTest : public ShellTest {
  protected:
   static IMFMDBTool& store() { return IMFMDBTool::instance(); }
-  static void capTheFile(bool full) {
-    auto* connection = store().connection();
-    const long long pages = connection->selectInteger("pragma page_count").value_or(0);
-    connection->selectInteger("pragma max_page_count = " + std::to_string(full ? pages : 1000000));
-  }
   void receive() {
     varsk::ChatBean message;
     message.myID = "10001";
@@ -41,11 +37,8 @@ class QuitTest : public ShellTest {
   // Three messages the full file did not take.
   void holdThree() {
     receive();
-    capTheFile(true);
-    for (int i = 0; store().unsavedCount() < 3; ++i) {
-      ASSERT_LT(i, 400);
-      receive();
-    }
+    imtest::fillTheDisk(store(), [this] { receive(); });
+    while (store().unsavedCount() < 3) receive();
   }
   int received_ = 0;
 };
@@ -61,7 +54,7 @@ TEST_F(QuitTest, TellsHowManyChatMessagesTheEndCouldNotStore) {
       {"held, room again at the end",
        [this] {
          holdThree();
-         capTheFile(false);
+         imtest::makeRoom(store());
        },
        std::nullopt},
       {"held, the disk still full at the end", [this] { holdThree(); },
