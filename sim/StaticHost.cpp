@@ -134,9 +134,12 @@ void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
     const char* page;
     const ItemFields& fields;
     Article general;
+    const char* bodies;  // the file of the items' own texts, where they have them
   } kinds[] = {
-      {kNewsArticlePath, kNewsFields, {kNewsGeneralTitle, "", "", kNewsGeneralPicture, ""}},
-      {kVideoPagePath, kVideoFields, {kVideoGeneralTitle, "", kVideoGeneralCategory, "", ""}},
+      {kNewsArticlePath, kNewsFields, {kNewsGeneralTitle, "", "", kNewsGeneralPicture, ""},
+       kArticlesFile},
+      {kVideoPagePath, kVideoFields, {kVideoGeneralTitle, "", kVideoGeneralCategory, "", ""},
+       nullptr},
   };
   for (const auto& kind : kinds) {
     const ItemFields& fields = kind.fields;
@@ -146,8 +149,8 @@ void StaticHost::readItemPages(const std::filesystem::path& dataDir) {
     auto data = text ? platform::parseJson(*text) : std::nullopt;
     if (!data || !data->is_object()) continue;
     platform::Json bodies = platform::Json::object();
-    if (&fields == &kNewsFields) {
-      auto articles = platform::readFile(dataDir / "service" / kArticlesFile);
+    if (kind.bodies) {
+      auto articles = platform::readFile(dataDir / "service" / kind.bodies);
       bodies =
           articles ? platform::parseJson(*articles).value_or(platform::Json()) : platform::Json();
       if (!bodies.is_object()) bodies = platform::Json::object();

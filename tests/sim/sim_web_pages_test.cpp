@@ -15,6 +15,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
+#include "sim/HttpForm.h"
 #include "sim/StaticHost.h"
 #include "sim/service/ServiceData.h"
 #include "tests/support/SandboxTest.h"
@@ -42,11 +43,8 @@ sim::HttpRequestView get(const std::string& pathAndQuery) {
   const auto question = pathAndQuery.find('?');
   request.path = pathAndQuery.substr(0, question);
   if (question != std::string::npos)
-    for (const auto& pair : platform::split(pathAndQuery.substr(question + 1), "&")) {
-      const auto eq = pair.find('=');
-      request.query.emplace_back(std::string(pair.substr(0, eq)),
-                                 eq == std::string::npos ? "" : std::string(pair.substr(eq + 1)));
-    }
+    request.query =
+        sim::HttpForm::decodeUrlEncoded(pathAndQuery.substr(question + 1)).value_or(sim::HttpPairs{});
   return request;
 }
 
