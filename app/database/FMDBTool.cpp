@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "app/database/Salvage.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -135,7 +134,7 @@ Json readRow(const Row& row, const Field (&fields)[N]) {
 std::string text(const Row& row, const char* name) { return row.text(name); }
 
 // A text of the file as the log may quote it: the file may be damaged.
-std::string logged(const Row& row, const char* name) { return Salvage::loggable(row.text(name)); }
+std::string logged(const Row& row, const char* name) { return platform::loggable(row.text(name)); }
 
 long long integer(const Row& row, const char* name) { return row.integer(name); }
 
@@ -673,8 +672,8 @@ Json FMDBTool::queryHunQiOrCaiLiaoDetailWithItemId(long long itemId) {
             "%lld, %lld, %lld, %lld, %s, %s, %lld", line["attrid"].get<long long>(),
             line["itemid"].get<long long>(), line["type"].get<long long>(),
             line["attrtype"].get<long long>(),
-            Salvage::loggable(platform::jsonText(line["explain"])).c_str(),
-            Salvage::loggable(line["attrtypename"].get_ref<const std::string&>()).c_str(),
+            platform::loggable(platform::jsonText(line["explain"])).c_str(),
+            platform::loggable(line["attrtypename"].get_ref<const std::string&>()).c_str(),
             line["attrtypevalue"].get<long long>()));
         out.push_back(std::move(line));
       });

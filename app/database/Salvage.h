@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <string_view>
 
 namespace platform {
 class BackgroundWork;
@@ -56,12 +55,6 @@ class Salvage {
 
   // Removes the file and its journals, where they are.
   static void discard(const std::filesystem::path& file);
-
-  // Text read from a damaged file (an object's name in an error) as the log may quote it:
-  // valid UTF-8 with every other byte, control character and backslash escaped, on one line,
-  // cut to kMaxLoggedCharacters characters.
-  static std::string loggable(std::string_view text);
-  static constexpr std::size_t kMaxLoggedCharacters = 200;
 };
 
 }  // namespace varsk

@@ -76,7 +76,7 @@ void moveAside(const std::filesystem::path& path, const std::string& owner,
     if (std::filesystem::exists(std::filesystem::symlink_status(from, ec)))
       std::filesystem::rename(from, to, ec);
   }
-  platform::log(owner + ": unusable database (" + Salvage::loggable(reason) +
+  platform::log(owner + ": unusable database (" + platform::loggable(reason) +
                 ") moved aside with the suffix " + suffix);
 }
 
@@ -143,7 +143,7 @@ void finishSalvage(const std::filesystem::path& path, const SalvageReport& repor
     for (const auto& [table, count] : report.rows) {
       rows[table] = count;
       counts +=
-          (counts.empty() ? " " : ", ") + Salvage::loggable(table) + " " + std::to_string(count);
+          (counts.empty() ? " " : ", ") + platform::loggable(table) + " " + std::to_string(count);
     }
   }
   platform::log(salvaging.owner + ": rows salvaged from the damaged database:" +
@@ -170,7 +170,7 @@ void useWriteAheadLog(SQLite::Database& db, const std::string& owner) {
     // Without room for the log's index nothing can be read either.
     if (isCorruption(error) || lacksSpace(error, db.getHandle())) throw;
     platform::log(owner +
-                  ": the database stays in its journal mode: " + Salvage::loggable(error.what()));
+                  ": the database stays in its journal mode: " + platform::loggable(error.what()));
   }
 }
 
@@ -342,7 +342,7 @@ void SqliteConnection::logFailure(const std::string& what, const std::exception&
       outOfSpace_ = true;
     }
   }
-  platform::log(owner_ + ": " + what + " failed: " + Salvage::loggable(error.what()));
+  platform::log(owner_ + ": " + what + " failed: " + platform::loggable(error.what()));
 }
 
 void SqliteConnection::rememberFile() {
@@ -387,7 +387,7 @@ void SqliteConnection::startSalvage(const std::string& reason) {
     // One amid a call closes at its next call.
     if (connection->path_ == path_ && !connection->amidCall()) connection->close();
   }
-  platform::log(owner_ + ": damaged database (" + Salvage::loggable(reason) + ") being salvaged");
+  platform::log(owner_ + ": damaged database (" + platform::loggable(reason) + ") being salvaged");
   const std::filesystem::path path = path_;
   platform::dispatchBackground(
       [path](platform::BackgroundWork& line) {
@@ -466,7 +466,7 @@ bool SqliteConnection::reopen() {
     try {
       db_ = openFile(unusable, fresh, leftBehind);
     } catch (const SQLite::Exception& error) {
-      platform::log(owner_ + ": opening the database failed: " + Salvage::loggable(error.what()));
+      platform::log(owner_ + ": opening the database failed: " + platform::loggable(error.what()));
       return false;
     }
     if (db_) {
@@ -491,7 +491,7 @@ bool SqliteConnection::reopen() {
     }
     if (attempt == 0 && setAside(unusable)) return false;
   }
-  platform::log(owner_ + ": opening the database failed: " + Salvage::loggable(unusable));
+  platform::log(owner_ + ": opening the database failed: " + platform::loggable(unusable));
   return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,5 +15,11 @@ void log(std::string_view line);
 // path sends them to standard error again. False (and standard error kept) when the file
 // cannot be opened.
 bool logToFile(const std::filesystem::path& file);
+
+// Text from outside (read from a damaged file, an error quoting it) as a log line may quote it:
+// valid UTF-8 with every other byte, control character and backslash escaped, on one line, cut
+// to kMaxLoggedCharacters characters.
+std::string loggable(std::string_view text);
+inline constexpr std::size_t kMaxLoggedCharacters = 200;
 
 }  // namespace platform
