@@ -1133,31 +1133,36 @@ ActionResult waitSeconds(double seconds) {
   return ActionResult::done();
 }
 
-namespace {
-
-ActionResult waitForScreen(const std::string& text, bool shown, double seconds) {
+bool waitFor(const std::function<bool()>& done, double seconds) {
   constexpr double kStep = 0.1;
   constexpr double kQuietReal = 0.02;
   auto& loop = RunLoop::main();
-  auto showsText = [&] { return (describeScreen().find(text) != std::string::npos) == shown; };
   const double start = loop.now();
   const auto realDeadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
     // come from outside: the clock moves on at once.
-    if (loop.runUntil(showsText, loop.awaitsReal() ? kQuietReal : 0.0)) return ActionResult::done();
+    if (loop.runUntil(done, loop.awaitsReal() ? kQuietReal : 0.0)) return true;
     // A page being laid out ends by itself: the manual clock waits for it, however long a busy
     // machine takes, and a peer that never answers leaves the clock to move on.
     if (loop.isManual() && loop.awaitsWork()) continue;
     const bool late = loop.isManual() ? loop.now() - start >= seconds
                                       : std::chrono::steady_clock::now() >= realDeadline;
-    if (late)
-      return ActionResult::fail("\"" + text + "\" " + (shown ? "did not show" : "did not go") +
-                                " within " + formatString("%g", seconds) + " s; the screen:\n" +
-                                describeScreen());
+    if (late) return false;
     if (loop.isManual()) loop.advance(kStep);
   }
+}
+
+namespace {
+
+ActionResult waitForScreen(const std::string& text, bool shown, double seconds) {
+  if (waitFor([&] { return (describeScreen().find(text) != std::string::npos) == shown; },
+              seconds))
+    return ActionResult::done();
+  return ActionResult::fail("\"" + text + "\" " + (shown ? "did not show" : "did not go") +
+                            " within " + formatString("%g", seconds) + " s; the screen:\n" +
+                            describeScreen());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,9 +112,11 @@ ActionResult followLink(std::size_t index);
 ActionResult touchPath(View& view, const std::vector<Point>& points);
 // Lets time pass: the manual clock moves on; a real clock runs the loop that long.
 ActionResult waitSeconds(double seconds);
-// Lets the app run until `text` shows in describeScreen(): replies in flight arrive, and the
-// clock moves on in small steps, up to `seconds` of the platform clock; a manual clock waits for
-// pages being laid out (RunLoop::awaitWork) before it moves. Fails with the screen as it was
+// Lets the app run until `done` holds: replies in flight arrive, and the clock moves on in small
+// steps, up to `seconds` of the platform clock (real ones on a real clock); a manual clock waits
+// for pages being laid out (RunLoop::awaitWork) before it moves. False when the wait gave up.
+bool waitFor(const std::function<bool()>& done, double seconds);
+// Waits as waitFor does until `text` shows in describeScreen(). Fails with the screen as it was
 // when the wait gave up.
 ActionResult expectOnScreen(const std::string& text, double seconds = 10);
 // The same, until `text` no longer shows.

@@ -32,28 +32,10 @@ bool inTransition(const platform::ViewController& screen) {
 }  // namespace
 
 ::testing::AssertionResult waitUntil(const std::function<bool()>& done, double seconds) {
-  constexpr double kStep = 0.1;
-  constexpr double kQuietReal = 0.02;
-  auto& loop = platform::RunLoop::main();
-  const double start = loop.now();
-  const auto realDeadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    // Replies on loopback arrive in real time; let them in before the clock moves. Nothing to
-    // come from outside: the clock moves on at once.
-    if (loop.runUntil(done, loop.awaitsReal() ? kQuietReal : 0.0))
-      return ::testing::AssertionSuccess();
-    // A page being laid out ends by itself: the manual clock waits for it, however long a busy
-    // machine takes, and a peer that never answers leaves the clock to move on.
-    if (loop.isManual() && loop.awaitsWork()) continue;
-    const bool late = loop.isManual() ? loop.now() - start >= seconds
-                                      : std::chrono::steady_clock::now() >= realDeadline;
-    if (late)
-      return ::testing::AssertionFailure()
-             << "the wait gave up after " << seconds << " s; the screen:\n"
-             << platform::describeScreen();
-    if (loop.isManual()) loop.advance(kStep);
-  }
+  if (platform::waitFor(done, seconds)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the wait gave up after " << seconds
+                                       << " s; the screen:\n"
+                                       << platform::describeScreen();
 }
 
 ::testing::AssertionResult waitForOutside(const std::function<bool()>& done) {
