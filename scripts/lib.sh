@@ -76,6 +76,13 @@ build_logged() {
   }
 }
 
+# Ends the script after a failed build: the end of the build's LOG, and where the rest is.
+build_failed() {
+  tail -n 40 "$1" >&2
+  echo "the build failed; all of it is in $1" >&2
+  exit 1
+}
+
 # Builds TARGETS as build_logged says.
 build_saying() {
   local log=$1 message=$2
