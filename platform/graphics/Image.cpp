@@ -54,16 +54,8 @@ Color PixelBuffer::colorAt(int x, int y) const {
   return {channel(16), channel(8), channel(0), a};
 }
 
-namespace {
-
-struct NameParts {
-  std::string stem;       // "icons/back"
-  std::string extension;  // ".png", or empty when the name has none
-  int scale = 0;          // from an "@2x" the name itself carries
-};
-
-NameParts splitName(const std::string& name) {
-  NameParts parts;
+PictureName splitPictureName(const std::string& name) {
+  PictureName parts;
   parts.stem = name;
   for (const char* ext : {".png", ".jpg", ".jpeg"}) {
     std::string e = ext;
@@ -79,6 +71,8 @@ NameParts splitName(const std::string& name) {
   }
   return parts;
 }
+
+namespace {
 
 // A name must name something inside the resources folder.
 bool staysInside(const std::string& name) {
@@ -123,7 +117,7 @@ bool drawable(const PixelBuffer& pixels) { return !pixels.isEmpty() && pixels.is
 ImagePtr findNamed(const std::string& name) {
   if (!staysInside(name)) return nullptr;
   fs::path dir = Sandbox::resources();
-  NameParts parts = splitName(name);
+  PictureName parts = splitPictureName(name);
   std::vector<std::string> extensions;
   if (parts.extension.empty())
     extensions = {".png", ".jpg"};

@@ -30,6 +30,14 @@ struct PixelBuffer {
   Color colorAt(int x, int y) const;
 };
 
+// A picture's name taken apart as Image::named reads it.
+struct PictureName {
+  std::string stem;       // "icons/back", or "icons/back@2x" when the name carries its scale
+  std::string extension;  // ".png", ".jpg" or ".jpeg", or empty when the name has none
+  int scale = 0;          // from an "@2x" the name itself carries
+};
+PictureName splitPictureName(const std::string& name);
+
 // A picture: size in points, scale (pixels per point) and its pixels. A picture asked for by a
 // name that no resource has is empty but keeps the name, so tests can still see which picture
 // a screen shows. Pictures never change once made, so they are shared freely.

@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/graphics/Image.h"
 
 namespace platform {
 
@@ -58,13 +59,8 @@ const PictureText* pictureText(const std::string& name) {
   // The list has each picture by its file name without the scale; the app may ask for it
   // without the extension or with a scale ("skin_have", "appGift@2x.png"), as Image::named
   // finds it.
-  std::string stem = name, extension;
-  if (auto dot = stem.rfind('.'); dot != std::string::npos && stem.find('/', dot) == std::string::npos) {
-    extension = stem.substr(dot);
-    stem.resize(dot);
-  }
-  for (const char* scale : {"@2x", "@3x"})
-    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, scale) == 0) stem.resize(stem.size() - 3);
+  auto [stem, extension, scale] = splitPictureName(name);
+  if (scale) stem.resize(stem.size() - 3);
   for (const std::string& ext :
        extension.empty() ? std::vector<std::string>{".png", ".jpg"} : std::vector{extension})
     if (auto it = texts.find(stem + ext); it != texts.end()) return &it->second;
