@@ -62,6 +62,7 @@
 #include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
+#include "tests/support/WaitUntil.h"
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
@@ -803,7 +804,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
       "</body></html>",
       "http://127.0.0.1/page.html");
   // Laid out by its page process.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   web->setFrame(platform::Rect(0, 0, 320, web->contentHeight()));
   outer->setContentSize({320, web->contentHeight()});
   EXPECT_THAT(run("screen"), HasSubstr("  \"top\"\n  … 2,060 px more below\n"));
@@ -862,7 +863,7 @@ TEST_F(ConsoleTest, AWebPagePictureIsTappedByItsName) {
         "<a href=\"http://127.0.0.1:1/hero\"><img src=\"player.png\" alt=\"头像\" "
         "width=\"40\" height=\"40\"></a></body></html>",
         "http://127.0.0.1:1/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     EXPECT_THAT(console.completions("tap ", "play"), ElementsAre("player.png"));
     const std::string tapped = run(std::string("tap ") + name);
     EXPECT_EQ(web->request().url, "http://127.0.0.1:1/hero") << tapped;
@@ -936,7 +937,7 @@ TEST_F(ConsoleTest, ATapBySomeWordsTakesTheOneThingThatHoldsThem) {
             ""},
        }) {
     web->loadHTMLString(page, base + "/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     EXPECT_THAT(run(c.line), HasSubstr(c.said)) << c.line;
     EXPECT_EQ(web->request().url, base + (c.followed.empty() ? "/page.html" : c.followed))
         << c.line;
@@ -1051,7 +1052,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatItShows) {
   platform::Window::keyWindow()->addSubview(web);
   auto load = [&](const std::string& html) {
     web->loadHTMLString(html, sim.baseUrl() + "/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   };
   load("<p><img src=\"small.png\"></p><p><img src=\"big.png\"></p><p><img src=\"nope0.png\"></p>");
   EXPECT_THAT(run("screen"), HasSubstr("  picture small.png\n  picture big.png (too large to show)\n"
@@ -1078,7 +1079,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatItShows) {
   platform::URLRequest gone;
   gone.url = "http://127.0.0.1:1/gone.html";
   web->loadRequest(gone);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   EXPECT_THAT(run("screen"), HasSubstr("\"网页无法打开\""));
   web->setFrame(platform::Rect(0, 64, 320, 1));
   EXPECT_THAT(run("screen"), Not(HasSubstr("网页无法打开"))) << "1 point shows none of it";

@@ -14,13 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace pagesandbox {
 namespace {
@@ -122,7 +122,7 @@ TEST_F(PageSandboxTest, ALivePageProcessHoldsNoPrivileges) {
   window->addSubview(web);
   window->makeKeyAndVisible();
   web->loadHTMLString("<p>权限</p>", "http://127.0.0.1/");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   ASSERT_NE(web->pageText().find("权限"), std::string::npos);
   const auto pages = childrenOf(PageProcess::launcher());
   ASSERT_EQ(pages.size(), 1u);
