@@ -80,6 +80,13 @@ constexpr const char* kHomeScreen =
     "[登录]\n"
     "tabs: [首页] 资讯 更多\n";
 
+// How many times `text` shows in `in`, overlapping ones too.
+int occurrences(const std::string& in, const std::string& text) {
+  int found = 0;
+  for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++found;
+  return found;
+}
+
 class ConsoleTest : public testsupport::SandboxTest {
  protected:
   void SetUp() override {
@@ -1375,10 +1382,7 @@ class TerminalTest : public ConsoleTest {
   bool shows(const std::string& text, int times = 1, double seconds = 10) {
     std::unique_lock<std::mutex> lock(mutex_);
     return shown_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-      int found = 0;
-      for (auto at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
-        ++found;
-      return found >= times;
+      return occurrences(screen_, text) >= times;
     });
   }
   void keys(const std::string& text) {
@@ -1557,12 +1561,7 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   player.join();
   ticks->invalidate();
   const std::string shown = terminal();
-  auto count = [&](const std::string& text) {
-    int found = 0;
-    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
-      ++found;
-    return found;
-  };
+  auto count = [&](const std::string& text) { return occurrences(shown, text); };
   EXPECT_LE(left, 20) << "forty ticks and more";
   EXPECT_GE(count("count-down running"), 1);
   EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
@@ -1603,11 +1602,7 @@ TEST_F(TerminalTest, APictureMovingByItselfIsNoChange) {
   player.join();
   sweep->invalidate();
   const std::string shown = terminal();
-  int said = 0;
-  for (auto at = shown.find("scan_net.png"); at != std::string::npos;
-       at = shown.find("scan_net.png", at + 1))
-    ++said;
-  EXPECT_LE(said, 1) << shown;
+  EXPECT_LE(occurrences(shown, "scan_net.png"), 1) << shown;
   EXPECT_THAT(shown, Not(HasSubstr("- picture scan_net.png"))) << shown;
 }
 
