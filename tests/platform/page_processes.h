@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,13 +31,6 @@ inline std::map<std::string, std::string> statusOf(pid_t pid) {
     fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
   }
   return fields;
-}
-
-// The number in the field `name` of /proc/PID/status; -1 without it.
-inline long statusField(pid_t pid, const char* name) {
-  const auto fields = statusOf(pid);
-  const auto it = fields.find(name);
-  return it == fields.end() ? -1 : std::atol(it->second.c_str());
 }
 
 // The processes whose parent is `parent`, zombies too.

@@ -48,7 +48,6 @@ using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 using pagetest::childrenOf;
 using pagetest::ended;
-using pagetest::statusField;
 
 // --- A page launcher that misbehaves: this test program, started through a script that stands
 // in for the page program, runs the disabled test at the end of this file, which behaves as
