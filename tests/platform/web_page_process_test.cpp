@@ -104,17 +104,12 @@ struct Page {
   }
 };
 
-class PageProcessTest : public testsupport::SandboxTest {
+// Replies, deadlines and waits in real time, as on the phone.
+class PageProcessTest : public pagetest::PageProcessesTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    // Replies, deadlines and waits in real time, as on the phone.
-    RunLoop::main().useSystemClock();
+    PageProcessesTest::SetUp();
     ASSERT_TRUE(server.start(0));
-  }
-  void TearDown() override {
-    PageProcess::endAll();
-    SandboxTest::TearDown();
   }
   void route(const std::string& path, std::string body,
              const char* type = "text/html; charset=utf-8", double delay = 0) {
