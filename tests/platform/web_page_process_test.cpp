@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -33,6 +33,7 @@
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
 #include "tests/platform/page_processes.h"
+#include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -72,17 +73,6 @@ double threadCpuSeconds() {
 }
 
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
-// The peak of the process's resident memory since it was last reset, in bytes.
-long peakResident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-  return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 using Events = pagetest::LoadEvents;
 
@@ -215,8 +205,7 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     load(warm, "/plain");
     ASSERT_TRUE(until([&] { return !warm.web->isLoading(); }));
   }
-  resetPeakResident();
-  const long before = peakResident();
+  const testsupport::AddedPeak added;
   auto page = std::make_unique<Page>(client);
   const auto began = Clock::now();
   load(*page, std::string("/") + row.name);
@@ -256,11 +245,11 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     ASSERT_FALSE(page->events->log.empty());
     EXPECT_THAT(page->events->log.back(), HasSubstr("page process: ")) << "it says why";
   }
-  EXPECT_LT(peakResident() - before, 50L << 20) << "the app's own memory";
+  EXPECT_LT(added.mib(), 50) << "the app's own memory";
   // For the record (--gtest_output=xml): how long, how much, and what the player saw.
   RecordProperty("seconds", std::to_string(settled));
   RecordProperty("slowest_turn_seconds", std::to_string(slowestAnswer));
-  RecordProperty("app_memory_growth_kb", std::to_string((peakResident() - before) >> 10));
+  RecordProperty("app_memory_growth_kb", std::to_string(std::lround(added.mib() * 1024)));
   RecordProperty("outcome", fails ? page->events->log.back() : std::string("shows"));
   page.reset();
   EXPECT_TRUE(until([] { return pageProcesses().empty(); }, 5)) << "no page process is left";
