@@ -25,10 +25,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
-#include "platform/testing/DescribeScreen.h"
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
@@ -44,13 +42,6 @@ using ::testing::HasSubstr;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string copies(const std::string& text, int times) {
-  std::string out;
-  out.reserve(text.size() * static_cast<std::size_t>(times));
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 sim::HttpReply typed(std::string body, const char* type, double delay = 0) {
   sim::HttpReply r = sim::HttpReply::text(std::move(body));
@@ -74,21 +65,13 @@ double threadCpuSeconds() {
 
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-using Events = pagetest::LoadEvents;
+using pagetest::copies;
 
-// A web view alone in a window of its own, with the events it tells.
-struct Page {
-  std::shared_ptr<Window> window = make<Window>();
-  std::shared_ptr<WebView> web = make<WebView>(Rect(0, 20, 320, 548));
-  std::shared_ptr<Events> events = std::make_shared<Events>();
-
-  Page(HttpClient& client) {
+// A page fetched over HTTP.
+struct Page : pagetest::Page {
+  explicit Page(HttpClient& client) {
     web->setPageLoader(std::make_shared<HttpPageLoader>(client));
-    web->setDelegate(events);
-    window->addSubview(web);
-    window->makeKeyAndVisible();
   }
-  std::string screen() const { return describeScreen(*window); }
   bool showsWords() const {
     return screen().find(WebView::kPageTooComplexText) != std::string::npos;
   }
