@@ -23,7 +23,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
@@ -31,6 +30,7 @@
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
 #include "tests/platform/page_processes.h"
+#include "tests/platform/web_pictures.h"
 #include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
@@ -150,9 +150,7 @@ class HostilePageTest : public PageProcessTest, public testing::WithParamInterfa
     route("/divs20", "<html><body>" + copies("<div>", 20000) + "deep</body></html>");
     route("/spans20", "<html><body>" + copies("<span>", 20000) + "deep</body></html>");
     route("/misnested", copies("<b><p>", 1000) + "错套");
-    BitmapContext red({10, 10}, 1, true);
-    red.fillRect(Rect(0, 0, 10, 10), Color::red());
-    route("/slow.png", red.makeImage()->pngData(), "image/png", 30);
+    route("/slow.png", webtest::solidPng(10, 10, Color::red()), "image/png", 30);
     route("/slow-picture", "<p>慢图</p><img src=slow.png>");
     route("/slow.css", "p{color:red}", "text/css", 30);
     route("/slow-sheet", "<link rel=stylesheet href=slow.css><p>慢样式</p>");
