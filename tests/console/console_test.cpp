@@ -62,6 +62,7 @@
 #include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ServiceSim.h"
+#include "tests/support/WaitUntil.h"
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
@@ -78,6 +79,13 @@ constexpr const char* kHomeScreen =
     "navigation: \"首页\"\n"
     "[登录]\n"
     "tabs: [首页] 资讯 更多\n";
+
+// How many times `text` shows in `in`, overlapping ones too.
+int occurrences(const std::string& in, const std::string& text) {
+  int found = 0;
+  for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++found;
+  return found;
+}
 
 class ConsoleTest : public testsupport::SandboxTest {
  protected:
@@ -803,7 +811,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
       "</body></html>",
       "http://127.0.0.1/page.html");
   // Laid out by its page process.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   web->setFrame(platform::Rect(0, 0, 320, web->contentHeight()));
   outer->setContentSize({320, web->contentHeight()});
   EXPECT_THAT(run("screen"), HasSubstr("  \"top\"\n  … 2,060 px more below\n"));
@@ -862,7 +870,7 @@ TEST_F(ConsoleTest, AWebPagePictureIsTappedByItsName) {
         "<a href=\"http://127.0.0.1:1/hero\"><img src=\"player.png\" alt=\"头像\" "
         "width=\"40\" height=\"40\"></a></body></html>",
         "http://127.0.0.1:1/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     EXPECT_THAT(console.completions("tap ", "play"), ElementsAre("player.png"));
     const std::string tapped = run(std::string("tap ") + name);
     EXPECT_EQ(web->request().url, "http://127.0.0.1:1/hero") << tapped;
@@ -936,7 +944,7 @@ TEST_F(ConsoleTest, ATapBySomeWordsTakesTheOneThingThatHoldsThem) {
             ""},
        }) {
     web->loadHTMLString(page, base + "/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     EXPECT_THAT(run(c.line), HasSubstr(c.said)) << c.line;
     EXPECT_EQ(web->request().url, base + (c.followed.empty() ? "/page.html" : c.followed))
         << c.line;
@@ -1051,7 +1059,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatItShows) {
   platform::Window::keyWindow()->addSubview(web);
   auto load = [&](const std::string& html) {
     web->loadHTMLString(html, sim.baseUrl() + "/page.html");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   };
   load("<p><img src=\"small.png\"></p><p><img src=\"big.png\"></p><p><img src=\"nope0.png\"></p>");
   EXPECT_THAT(run("screen"), HasSubstr("  picture small.png\n  picture big.png (too large to show)\n"
@@ -1078,7 +1086,7 @@ TEST_F(ConsoleTest, AWebPageSaysWhatItShows) {
   platform::URLRequest gone;
   gone.url = "http://127.0.0.1:1/gone.html";
   web->loadRequest(gone);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   EXPECT_THAT(run("screen"), HasSubstr("\"网页无法打开\""));
   web->setFrame(platform::Rect(0, 64, 320, 1));
   EXPECT_THAT(run("screen"), Not(HasSubstr("网页无法打开"))) << "1 point shows none of it";
@@ -1374,10 +1382,7 @@ class TerminalTest : public ConsoleTest {
   bool shows(const std::string& text, int times = 1, double seconds = 10) {
     std::unique_lock<std::mutex> lock(mutex_);
     return shown_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-      int found = 0;
-      for (auto at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
-        ++found;
-      return found >= times;
+      return occurrences(screen_, text) >= times;
     });
   }
   void keys(const std::string& text) {
@@ -1556,12 +1561,7 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   player.join();
   ticks->invalidate();
   const std::string shown = terminal();
-  auto count = [&](const std::string& text) {
-    int found = 0;
-    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
-      ++found;
-    return found;
-  };
+  auto count = [&](const std::string& text) { return occurrences(shown, text); };
   EXPECT_LE(left, 20) << "forty ticks and more";
   EXPECT_GE(count("count-down running"), 1);
   EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
@@ -1602,11 +1602,7 @@ TEST_F(TerminalTest, APictureMovingByItselfIsNoChange) {
   player.join();
   sweep->invalidate();
   const std::string shown = terminal();
-  int said = 0;
-  for (auto at = shown.find("scan_net.png"); at != std::string::npos;
-       at = shown.find("scan_net.png", at + 1))
-    ++said;
-  EXPECT_LE(said, 1) << shown;
+  EXPECT_LE(occurrences(shown, "scan_net.png"), 1) << shown;
   EXPECT_THAT(shown, Not(HasSubstr("- picture scan_net.png"))) << shown;
 }
 

@@ -1,20 +1,23 @@
 #pragma once
 
-// The page processes of the tests, as /proc shows them, and the fixture of tests that start them.
+// The page processes of the tests, as /proc shows them, the fixture of tests that start them, and
+// the web view alone in a window that they show their pages in.
 
 #include <sys/types.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/testing/DescribeScreen.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "platform/web/PageProcess.h"
 #include "tests/support/SandboxTest.h"
 
@@ -32,13 +35,6 @@ inline std::map<std::string, std::string> statusOf(pid_t pid) {
     fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
   }
   return fields;
-}
-
-// The number in the field `name` of /proc/PID/status; -1 without it.
-inline long statusField(pid_t pid, const char* name) {
-  const auto fields = statusOf(pid);
-  const auto it = fields.find(name);
-  return it == fields.end() ? -1 : std::atol(it->second.c_str());
 }
 
 // The processes whose parent is `parent`, zombies too.
@@ -85,6 +81,29 @@ class LoadEvents : public platform::WebViewDelegate {
     return false;
   }
 };
+
+// A web view alone in a window of its own, with the events it tells.
+struct Page {
+  std::shared_ptr<platform::Window> window = platform::make<platform::Window>();
+  std::shared_ptr<platform::WebView> web =
+      platform::make<platform::WebView>(platform::Rect(0, 20, 320, 548));
+  std::shared_ptr<LoadEvents> events = std::make_shared<LoadEvents>();
+
+  Page() {
+    web->setDelegate(events);
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+  }
+  std::string screen() const { return platform::describeScreen(*window); }
+};
+
+// `text` `times` over, as the pages that cost their process much are written.
+inline std::string copies(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 // Page processes run in real time; none outlives its test.
 class PageProcessesTest : public testsupport::SandboxTest {

@@ -7,10 +7,10 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
+#include "tests/platform/web_pictures.h"
 #include "tests/support/LargeReplyServer.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/WaitUntil.h"
@@ -19,6 +19,7 @@ using namespace platform;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testsupport::LargeReplyServer;
+using webtest::solidPng;
 
 namespace {
 
@@ -40,12 +41,6 @@ std::string pageOfSize(std::size_t size, const std::string& inBody = "") {
   const std::string head = "<html><head><title>整页</title></head><body>" + inBody + "<!-- ";
   const std::string tail = " --><p>末尾</p></body></html>";
   return head + std::string(size - head.size() - tail.size(), '-') + tail;
-}
-
-std::string solidPng(double width, double height, const Color& color) {
-  BitmapContext context({width, height}, 1, true);
-  context.fillRect(Rect(0, 0, width, height), color);
-  return context.makeImage()->pngData();
 }
 
 class WebViewBoundsTest : public testsupport::SandboxTest {

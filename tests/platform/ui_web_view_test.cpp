@@ -12,7 +12,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/sound/PhoneDialer.h"
 #include "platform/testing/DescribeScreen.h"
@@ -26,6 +25,7 @@
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageResources.h"
 #include "sim/HttpServer.h"
+#include "tests/platform/web_pictures.h"
 #include "tests/support/AddedPeak.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
@@ -35,6 +35,8 @@ using namespace platform;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using webtest::pngReply;
+using webtest::solidPng;
 
 namespace {
 
@@ -74,13 +76,6 @@ sim::HttpReply html(std::string body) {
   sim::HttpReply r = sim::HttpReply::text(std::move(body));
   r.contentType = "text/html; charset=utf-8";
   return r;
-}
-
-// A picture of one colour, as PNG bytes.
-std::string png(double width, double height, const Color& color) {
-  BitmapContext context({width, height}, 1, true);
-  context.fillRect(Rect(0, 0, width, height), color);
-  return context.makeImage()->pngData();
 }
 
 class WebViewTest : public testsupport::SandboxTest {
@@ -179,12 +174,8 @@ TEST_F(WebViewTest, TheScrollHeightIsTheLayoutsAtTheViewsWidth) {
 }
 
 TEST_F(WebViewTest, PicturesAndStyleSheetsArriveBeforeTheLoadFinishesAndAreCached) {
-  const std::string red = png(40, 30, Color::red());
-  server.route("GET", "/p.png", [red](const sim::HttpRequestView&) {
-    sim::HttpReply r = sim::HttpReply::text(red);
-    r.contentType = "image/png";
-    return r;
-  });
+  const std::string red = solidPng(40, 30, Color::red());
+  server.route("GET", "/p.png", [red](const sim::HttpRequestView&) { return pngReply(red); });
   server.route("GET", "/s.css", [](const sim::HttpRequestView&) {
     sim::HttpReply r = sim::HttpReply::text("body{margin:0} .box{height:300px;background:#00f}");
     r.contentType = "text/css";
@@ -504,12 +495,9 @@ TEST_F(WebViewTest, ReturnInAFieldSendsItsForm) {
 }
 
 TEST_F(WebViewTest, TheScreenShowsThePagesStructure) {
-  const std::string red = png(8, 8, Color::red());
-  server.route("GET", "/img/hero.png", [red](const sim::HttpRequestView&) {
-    sim::HttpReply r = sim::HttpReply::text(red);
-    r.contentType = "image/png";
-    return r;
-  });
+  const std::string red = solidPng(8, 8, Color::red());
+  server.route("GET", "/img/hero.png",
+               [red](const sim::HttpRequestView&) { return pngReply(red); });
   route("/structure",
         "<html><head><title>榜</title><style>.gone{display:none} .ghost{visibility:hidden}"
         "</style><script>var hidden = 1;</script></head><body>"
@@ -727,13 +715,9 @@ TEST_F(WebViewTest, EveryPictureOnThePageIsDrawnHoweverManyThereAre) {
   std::string body = "<html><body style=\"margin:0\">";
   for (int i = 0; i < kPhotos; ++i) {
     colors.push_back(Color::rgb(20 * i, 250 - 20 * i, (60 * i) % 256));
-    const std::string photo = png(1600, 1200, colors.back());
+    const std::string photo = solidPng(1600, 1200, colors.back());
     const std::string path = "/photo" + std::to_string(i) + ".png";
-    server.route("GET", path, [photo](const sim::HttpRequestView&) {
-      sim::HttpReply r = sim::HttpReply::text(photo);
-      r.contentType = "image/png";
-      return r;
-    });
+    server.route("GET", path, [photo](const sim::HttpRequestView&) { return pngReply(photo); });
     body += "<img src=\"" + path + "\" style=\"display:block;width:320px;height:240px\">";
   }
   route("/photos", body + "</body></html>");
@@ -846,7 +830,7 @@ class RecordingLoader : public WebPageLoader {
 
 TEST_F(WebViewTest, APagesResourcesOfOtherSchemesAreNeverFetchedOrRead) {
   const auto picture = home() / "secret.png";
-  std::ofstream(picture, std::ios::binary) << png(100, 100, Color::red());
+  std::ofstream(picture, std::ios::binary) << solidPng(100, 100, Color::red());
   std::ofstream(home() / "secret.css") << "body { background: #f00 }";
   const std::string file = "file://" + picture.string();
   const std::string sheet = "file://" + (home() / "secret.css").string();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/HttpPageLoader.h"
@@ -45,7 +44,7 @@ class WebPageCanvasTest : public testsupport::SandboxTest {
     URLRequest request;
     request.url = server.baseUrl() + "/page";
     web->loadRequest(request);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished->done; }, 10));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return finished->done; }));
     web->layoutIfNeeded();
   }
 

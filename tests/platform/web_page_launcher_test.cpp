@@ -27,9 +27,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/testing/DescribeScreen.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
 #include "platform/web/LaidOutPage.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
@@ -47,8 +45,8 @@ using namespace platform;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 using pagetest::childrenOf;
+using pagetest::copies;
 using pagetest::ended;
-using pagetest::statusField;
 
 // --- A page launcher that misbehaves: this test program, started through a script that stands
 // in for the page program, runs the disabled test at the end of this file, which behaves as
@@ -120,21 +118,9 @@ pid_t sleepingSibling() {
 
 // --- The tests.
 
-using Events = pagetest::LoadEvents;
-
-// A web view alone in a window of its own.
-struct Page {
-  std::shared_ptr<Window> window = make<Window>();
-  std::shared_ptr<WebView> web = make<WebView>(Rect(0, 20, 320, 548));
-  std::shared_ptr<Events> events = std::make_shared<Events>();
-
-  Page() {
-    web->setDelegate(events);
-    window->addSubview(web);
-    window->makeKeyAndVisible();
-  }
+// A page given as HTML.
+struct Page : pagetest::Page {
   void load(const std::string& html) { web->loadHTMLString(html, "http://127.0.0.1/"); }
-  std::string screen() const { return describeScreen(*window); }
   bool shows(const std::string& text) const {
     return !web->isLoading() && web->pageText().find(text) != std::string::npos;
   }
@@ -304,12 +290,6 @@ struct Ending {
 };
 
 void PrintTo(const Ending& row, std::ostream* out) { *out << row.name; }
-
-std::string copies(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 const std::string kSmallPage = "<p>小页</p>";
 

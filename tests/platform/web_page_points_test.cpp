@@ -11,7 +11,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
 #include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
@@ -19,10 +18,13 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "sim/HttpServer.h"
+#include "tests/platform/web_pictures.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace platform;
+using webtest::pngReply;
+using webtest::solidPng;
 
 namespace {
 
@@ -44,12 +46,6 @@ class Links : public WebViewDelegate {
     log.push_back("fail " + error);
   }
 };
-
-std::string png(double width, double height) {
-  BitmapContext context({width, height}, 1, true);
-  context.fillRect(Rect(0, 0, width, height), Color::red());
-  return context.makeImage()->pngData();
-}
 
 // A rectangle of page points where the web view shows it, in window points.
 Rect inWindow(const Rect& page) {
@@ -78,12 +74,9 @@ class WebPagePointsTest : public testsupport::SandboxTest {
     ASSERT_TRUE(server.start(0));
     for (const auto& [name, size] :
          {std::pair{"a.png", Size(60, 30)}, {"b.png", Size(90, 30)}, {"c.png", Size(150, 90)}}) {
-      const std::string bytes = png(size.width, size.height);
-      server.route("GET", std::string("/") + name, [bytes](const sim::HttpRequestView&) {
-        sim::HttpReply r = sim::HttpReply::text(bytes);
-        r.contentType = "image/png";
-        return r;
-      });
+      const std::string bytes = solidPng(size.width, size.height, Color::red());
+      server.route("GET", std::string("/") + name,
+                   [bytes](const sim::HttpRequestView&) { return pngReply(bytes); });
     }
     web = make<WebView>(kWebFrame);
     web->setPageLoader(std::make_shared<HttpPageLoader>(client));

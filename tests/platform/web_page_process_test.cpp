@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -23,16 +23,15 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/net/HttpClient.h"
-#include "platform/testing/DescribeScreen.h"
 #include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
 #include "tests/platform/page_processes.h"
+#include "tests/platform/web_pictures.h"
+#include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -43,13 +42,6 @@ using ::testing::HasSubstr;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string copies(const std::string& text, int times) {
-  std::string out;
-  out.reserve(text.size() * static_cast<std::size_t>(times));
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 sim::HttpReply typed(std::string body, const char* type, double delay = 0) {
   sim::HttpReply r = sim::HttpReply::text(std::move(body));
@@ -73,48 +65,24 @@ double threadCpuSeconds() {
 
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-// The peak of the process's resident memory since it was last reset, in bytes.
-long peakResident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-  return 0;
-}
+using pagetest::copies;
 
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-using Events = pagetest::LoadEvents;
-
-// A web view alone in a window of its own, with the events it tells.
-struct Page {
-  std::shared_ptr<Window> window = make<Window>();
-  std::shared_ptr<WebView> web = make<WebView>(Rect(0, 20, 320, 548));
-  std::shared_ptr<Events> events = std::make_shared<Events>();
-
-  Page(HttpClient& client) {
+// A page fetched over HTTP.
+struct Page : pagetest::Page {
+  explicit Page(HttpClient& client) {
     web->setPageLoader(std::make_shared<HttpPageLoader>(client));
-    web->setDelegate(events);
-    window->addSubview(web);
-    window->makeKeyAndVisible();
   }
-  std::string screen() const { return describeScreen(*window); }
   bool showsWords() const {
     return screen().find(WebView::kPageTooComplexText) != std::string::npos;
   }
 };
 
-class PageProcessTest : public testsupport::SandboxTest {
+// Replies, deadlines and waits in real time, as on the phone.
+class PageProcessTest : public pagetest::PageProcessesTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    // Replies, deadlines and waits in real time, as on the phone.
-    RunLoop::main().useSystemClock();
+    PageProcessesTest::SetUp();
     ASSERT_TRUE(server.start(0));
-  }
-  void TearDown() override {
-    PageProcess::endAll();
-    SandboxTest::TearDown();
   }
   void route(const std::string& path, std::string body,
              const char* type = "text/html; charset=utf-8", double delay = 0) {
@@ -182,9 +150,7 @@ class HostilePageTest : public PageProcessTest, public testing::WithParamInterfa
     route("/divs20", "<html><body>" + copies("<div>", 20000) + "deep</body></html>");
     route("/spans20", "<html><body>" + copies("<span>", 20000) + "deep</body></html>");
     route("/misnested", copies("<b><p>", 1000) + "错套");
-    BitmapContext red({10, 10}, 1, true);
-    red.fillRect(Rect(0, 0, 10, 10), Color::red());
-    route("/slow.png", red.makeImage()->pngData(), "image/png", 30);
+    route("/slow.png", webtest::solidPng(10, 10, Color::red()), "image/png", 30);
     route("/slow-picture", "<p>慢图</p><img src=slow.png>");
     route("/slow.css", "p{color:red}", "text/css", 30);
     route("/slow-sheet", "<link rel=stylesheet href=slow.css><p>慢样式</p>");
@@ -220,8 +186,7 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     load(warm, "/plain");
     ASSERT_TRUE(until([&] { return !warm.web->isLoading(); }));
   }
-  resetPeakResident();
-  const long before = peakResident();
+  const testsupport::AddedPeak added;
   auto page = std::make_unique<Page>(client);
   const auto began = Clock::now();
   load(*page, std::string("/") + row.name);
@@ -261,11 +226,11 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     ASSERT_FALSE(page->events->log.empty());
     EXPECT_THAT(page->events->log.back(), HasSubstr("page process: ")) << "it says why";
   }
-  EXPECT_LT(peakResident() - before, 50L << 20) << "the app's own memory";
+  EXPECT_LT(added.mib(), 50) << "the app's own memory";
   // For the record (--gtest_output=xml): how long, how much, and what the player saw.
   RecordProperty("seconds", std::to_string(settled));
   RecordProperty("slowest_turn_seconds", std::to_string(slowestAnswer));
-  RecordProperty("app_memory_growth_kb", std::to_string((peakResident() - before) >> 10));
+  RecordProperty("app_memory_growth_kb", std::to_string(std::lround(added.mib() * 1024)));
   RecordProperty("outcome", fails ? page->events->log.back() : std::string("shows"));
   page.reset();
   EXPECT_TRUE(until([] { return pageProcesses().empty(); }, 5)) << "no page process is left";

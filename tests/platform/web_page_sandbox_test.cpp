@@ -14,13 +14,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "tests/platform/page_processes.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace pagesandbox {
 namespace {
@@ -117,13 +115,10 @@ TEST_F(PageSandboxTest, EveryClassOfEscapeIsRefused) {
 // Started as root (as the demo is on a fresh machine), neither the launcher nor a page process
 // keeps root or a capability; both hold no_new_privs, and the page process its filter.
 TEST_F(PageSandboxTest, ALivePageProcessHoldsNoPrivileges) {
-  auto window = make<Window>();
-  auto web = make<WebView>(Rect(0, 20, 320, 548));
-  window->addSubview(web);
-  window->makeKeyAndVisible();
-  web->loadHTMLString("<p>权限</p>", "http://127.0.0.1/");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10));
-  ASSERT_NE(web->pageText().find("权限"), std::string::npos);
+  const pagetest::Page view;
+  view.web->loadHTMLString("<p>权限</p>", "http://127.0.0.1/");
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !view.web->isLoading(); }));
+  ASSERT_NE(view.web->pageText().find("权限"), std::string::npos);
   const auto pages = childrenOf(PageProcess::launcher());
   ASSERT_EQ(pages.size(), 1u);
   const auto page = statusOf(*pages.begin());
