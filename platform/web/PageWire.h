@@ -88,7 +88,6 @@ class FrameReader {
   // The whole frame's message, and what came after it.
   std::string_view message() const;
   std::size_t beyond() const;
-  bool empty() const { return bytes_.empty(); }
   // Forgets the whole frame; what came after it starts the next.
   void next();
 
