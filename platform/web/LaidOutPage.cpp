@@ -175,7 +175,7 @@ bool LaidOutPage::decode(WireReader& in) {
       optionText = in.text();
       value = in.text();
     }
-    if (f.form < -1 || f.form >= static_cast<int>(forms.size()) || f.selected < 0 ||
+    if (f.form < -1 || f.selected < 0 ||
         (f.selected > 0 && static_cast<std::size_t>(f.selected) >= f.options.size()))
       in.fail();
   }
