@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 
+#include "platform/web/PageAddress.h"
 #include "platform/web/PageDescription.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageLimits.h"
