@@ -16,7 +16,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -79,16 +78,6 @@ std::vector<std::string> childEnvironment() {
 std::string signalName(int signal) {
   const char* name = sigabbrev_np(signal);
   return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
-}
-
-// Reads the field `name` ("Pid", "PPid") of a /proc file of lines "Name:\tvalue"; -1 without it.
-long procField(const std::string& path, const char* name) {
-  std::ifstream in(path);
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return -1;
 }
 
 bool signalByHandle(int pidfd, int signal) {

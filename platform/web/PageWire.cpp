@@ -8,7 +8,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace platform {
 
@@ -235,6 +237,15 @@ bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd)
     sent = ::sendmsg(control, &header, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return sent == static_cast<ssize_t>(sizeof message);
+}
+
+long procField(const std::string& path, const char* name) {
+  std::ifstream in(path);
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return -1;
 }
 
 }  // namespace platform

@@ -123,4 +123,7 @@ bool sendWhole(int fd, std::string_view bytes);
 // A launcher's message to the app, with a started page's socket and pidfd passed along.
 bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1);
 
+// A /proc file's field `name` ("PPid", "VmSize" in kB), of lines "Name:\tvalue"; -1 without it.
+long procField(const std::string& path, const char* name);
+
 }  // namespace platform
