@@ -300,11 +300,7 @@ class PageLauncher : public asio::execution_context::service {
   }
 
   bool tell(const LauncherMessage& message) {
-    ssize_t sent;
-    do {
-      sent = ::send(control_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(sizeof message);
+    return tellApp(control_, message, -1, -1, MSG_DONTWAIT);
   }
 
   void read() {

@@ -216,7 +216,7 @@ bool sendWhole(int fd, std::string_view bytes) {
   return true;
 }
 
-bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd) {
+bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd, int flags) {
   iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
   msghdr header{};
   header.msg_iov = &part;
@@ -234,7 +234,7 @@ bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd)
   }
   ssize_t sent;
   do {
-    sent = ::sendmsg(control, &header, MSG_NOSIGNAL);
+    sent = ::sendmsg(control, &header, MSG_NOSIGNAL | flags);
   } while (sent < 0 && errno == EINTR);
   return sent == static_cast<ssize_t>(sizeof message);
 }

@@ -120,8 +120,10 @@ struct LauncherMessage {
 bool readWhole(int fd, char* into, std::size_t n);
 // Sends all of `bytes`; false once the peer is gone.
 bool sendWhole(int fd, std::string_view bytes);
-// A launcher's message to the app, with a started page's socket and pidfd passed along.
-bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1);
+// A launcher's message to the app, with a started page's socket and pidfd passed along (the
+// app's to the launcher goes the same way, with MSG_DONTWAIT in `flags`).
+bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1,
+             int flags = 0);
 
 // A /proc file's field `name` ("PPid", "VmSize" in kB), of lines "Name:\tvalue"; -1 without it.
 long procField(const std::string& path, const char* name);
