@@ -498,7 +498,6 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
   bool waiting = false, closed = false, done = false;
   // The bytes of the page and its style sheets sent so far, which its time goes by.
   std::size_t weight = 0;
-  double waited = 0;
   RunLoop::RealWait realWait;
   ScopedTimer busy;
 
@@ -585,13 +584,12 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
 
   void write(std::shared_ptr<std::string> frame) {
     // The answer is due within the deadline from when the update goes.
-    waited = PageLimits::wallSecondsFor(weight);
+    const double waited = PageLimits::wallSecondsFor(weight);
     deadline->expires_after(seconds(waited));
-    deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
+    deadline->async_wait([weak = weak_from_this(), waited](const std::error_code& ec) {
       auto self = weak.lock();
       if (ec || !self || !self->waiting || self->done) return;
-      self->fail(
-          {Ending::Deadline, "no answer within " + formatShortestDouble(self->waited) + " s"});
+      self->fail({Ending::Deadline, "no answer within " + formatShortestDouble(waited) + " s"});
     });
     asio::async_write(*socket, asio::buffer(*frame),
                       [weak = weak_from_this(), frame](const std::error_code& ec, std::size_t) {
