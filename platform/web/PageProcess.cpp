@@ -465,15 +465,11 @@ void PageProcess::endAll() {
   auto& io = RunLoop::main().io();
   if (asio::has_service<PageLauncher>(io)) PageLauncher::of(io).end();
   // Launchers of loops that went without ending them, and any not reaped in time before.
-  const auto left = std::move(PageLauncher::children());
-  PageLauncher::children().clear();
-  for (const auto& [pid, handle] : left) {
-    if (!endChild(handle, 0, PageLauncher::kKilledMilliseconds)) {
-      PageLauncher::children()[pid] = handle;
-      continue;
-    }
-    ::close(handle);
-  }
+  std::erase_if(PageLauncher::children(), [](const auto& child) {
+    if (!endChild(child.second, 0, PageLauncher::kKilledMilliseconds)) return false;
+    ::close(child.second);
+    return true;
+  });
 }
 
 pid_t PageProcess::launcher() {
