@@ -658,9 +658,8 @@ void WebView::resourceArrived(std::uint64_t generation, const std::string& url, 
       size = PageResources::shared().pictureSize(url).value_or(Size());
     } else if (result.error ==
                HttpClient::bodyTooLargeError(HttpClient::shared().bodyLimit(HttpPurpose::Picture))) {
-      // Named where it would show, by the name the page gives it: its address's last part.
-      const std::string path = url.substr(0, url.find_first_of("?#"));
-      tooLarge_.insert(path.substr(path.rfind('/') + 1));
+      // Named where it would show, by the name the page gives it.
+      tooLarge_.insert(pictureName(url));
     }
     if (size.width <= 0 || size.height <= 0) failed_.insert(url);
     pending_.pictures.push_back({url, size});

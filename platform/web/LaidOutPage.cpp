@@ -175,7 +175,7 @@ bool LaidOutPage::decode(WireReader& in) {
       optionText = in.text();
       value = in.text();
     }
-    if (f.form < -1 || f.form >= static_cast<int>(forms.size()) || f.selected < 0 ||
+    if (f.form < -1 || f.selected < 0 ||
         (f.selected > 0 && static_cast<std::size_t>(f.selected) >= f.options.size()))
       in.fail();
   }
@@ -210,6 +210,35 @@ bool LaidOutPage::decode(WireReader& in) {
     return false;
   }
   return true;
+}
+
+void LaidOutPage::keepToCaps() {
+  auto cap = [](auto& items, std::size_t most) {
+    if (items.size() > most) items.resize(most);
+  };
+  auto capAll = [](auto& holders, auto member, std::size_t most) {
+    for (auto& holder : holders) {
+      auto& items = holder.*member;
+      if (items.size() > most) items.resize(most);
+      most -= items.size();
+    }
+  };
+  cap(links, kMaxLinks);
+  capAll(links, &Link::hits, kMaxHitBoxes);
+  cap(ids, kMaxPlaces);
+  cap(names, kMaxPlaces);
+  cap(forms, kMaxForms);
+  cap(fields, kMaxFields);
+  capAll(fields, &Field::options, kMaxOptions);
+  for (auto& f : fields) {
+    if (f.form >= static_cast<int>(forms.size())) f.form = -1;
+    if (static_cast<std::size_t>(f.selected) >= f.options.size()) f.selected = 0;
+  }
+  cap(pictures, kMaxPictures);
+  cap(lines, kMaxLines);
+  capAll(lines, &Line::pieces, kMaxPieces);
+  cap(wantedPictures, kMaxWanted);
+  cap(wantedStyleSheets, kMaxWanted);
 }
 
 namespace {

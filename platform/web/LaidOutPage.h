@@ -97,6 +97,8 @@ struct LaidOutPage {
   static constexpr std::size_t kMaxLines = 200000;
   static constexpr std::size_t kMaxPieces = 600000;  // of all its lines
   static constexpr std::size_t kMaxWanted = 200000;  // pictures, and style sheets
+  // What passes the counts above is left out: the page shows as far as they go.
+  void keepToCaps();
 
   void encode(WireWriter& out) const;
   // False when the bytes make no page, or one past the caps above or the reader's allowance.

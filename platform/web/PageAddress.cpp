@@ -39,4 +39,10 @@ std::string resolveURL(const std::string& base, const std::string& relative) {
   return origin + path + relative;
 }
 
+std::string pictureName(const std::string& src) {
+  std::string path = src.substr(0, src.find_first_of("?#"));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace platform

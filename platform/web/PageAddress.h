@@ -11,5 +11,7 @@ std::string urlScheme(const std::string& url);
 // ("javascript:...", "tel:..."); "//h/p" takes the base's scheme, "/a" its host, "b" its
 // folder, "?q" its path and "#f" its path and query.
 std::string resolveURL(const std::string& base, const std::string& relative);
+// The last part of a picture's address, without its query: what the page's structure calls it.
+std::string pictureName(const std::string& src);
 
 }  // namespace platform

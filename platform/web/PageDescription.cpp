@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/web/PageAddress.h"
 #include "platform/web/PageDocument.h"
 
 namespace platform {
@@ -167,12 +168,6 @@ class Describer {
 };
 
 }  // namespace
-
-std::string pictureName(const std::string& src) {
-  std::string path = src.substr(0, src.find_first_of("?#"));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::vector<LaidOutPage::Line> describePage(
     const PageDocument& page, const std::function<std::uint32_t(const litehtml::element&)>& field) {

@@ -14,9 +14,6 @@ namespace platform {
 
 class PageDocument;
 
-// The last part of a picture's address, without its query: what the page's structure calls it.
-std::string pictureName(const std::string& src);
-
 // A page's structure, one line a block the player can see, wherever it lies (the app picks
 // those on screen, LaidOutPage::describe): headings ("h1 ..."), paragraphs, list items ("• ..."
 // or "3. ..."), table rows (cells apart by " | "); inside a line, texts, links as

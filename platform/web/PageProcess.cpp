@@ -16,10 +16,10 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <asio/io_context.hpp>
@@ -81,15 +81,31 @@ std::string signalName(int signal) {
   return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
-// Reads the field `name` ("Pid", "PPid") of a /proc file of lines "Name:\tvalue"; -1 without it.
-long procField(const std::string& path, const char* name) {
-  std::ifstream in(path);
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return -1;
-}
+// A descriptor the app holds alone: closed when it goes, unless handed on.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~OwnedFd() { reset(); }
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 bool signalByHandle(int pidfd, int signal) {
   return pidfd >= 0 && ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
@@ -139,7 +155,8 @@ class PageLauncher : public asio::execution_context::service {
  public:
   static asio::execution_context::id id;
   // The page process's socket and pidfd, its pid, or why there is none.
-  using Started = std::function<void(int fd, int pidfd, pid_t pid, const std::string& error)>;
+  using Started =
+      std::function<void(OwnedFd socket, OwnedFd pidfd, pid_t pid, const std::string& error)>;
   // How the process ended (its wait status, -1 when its launcher went) and the CPU time it used.
   using Ended = std::function<void(int status, double cpuSeconds)>;
 
@@ -216,7 +233,7 @@ class PageLauncher : public asio::execution_context::service {
   void request(Request r) {
     if (!running() && !launch()) {
       const std::string error = error_;
-      asio::post(io_, [done = std::move(r.done), error] { done(-1, -1, 0, error); });
+      asio::post(io_, [done = std::move(r.done), error] { done({}, {}, 0, error); });
       return;
     }
     requests_.push_back(std::move(r));
@@ -311,11 +328,7 @@ class PageLauncher : public asio::execution_context::service {
   }
 
   bool tell(const LauncherMessage& message) {
-    ssize_t sent;
-    do {
-      sent = ::send(control_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(sizeof message);
+    return tellApp(control_, message, -1, -1, MSG_DONTWAIT);
   }
 
   void read() {
@@ -350,24 +363,19 @@ class PageLauncher : public asio::execution_context::service {
       const ssize_t got = ::recvmsg(control_, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-      std::vector<int> fds;
+      std::vector<OwnedFd> fds;
       for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
           for (std::size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
             int fd;
             std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-            fds.push_back(fd);
+            fds.emplace_back(fd);
           }
-      auto closeAll = [&] {
-        for (int fd : fds) ::close(fd);
-      };
       if (got != static_cast<ssize_t>(sizeof message) || (header.msg_flags & MSG_CTRUNC)) {
-        closeAll();
         lost("the page launcher ended");
         return false;
       }
       if (message.op == LauncherMessage::Ended) {
-        closeAll();
         auto it = ended_.find(message.pid);
         if (it == ended_.end()) continue;
         auto callback = std::move(it->second);
@@ -377,9 +385,8 @@ class PageLauncher : public asio::execution_context::service {
       }
       const bool started = message.op == LauncherMessage::Started;
       if ((!started && message.op != LauncherMessage::NotStarted) || requests_.empty() ||
-          (started && (fds.size() != 2 || childOfLauncher(fds[1]) != message.pid))) {
+          (started && (fds.size() != 2 || childOfLauncher(fds[1].get()) != message.pid))) {
         // Nothing it was asked, or a process not its own: it is not trusted again.
-        closeAll();
         lost(requests_.empty() ? "the page launcher said what it was not asked"
                                : "the page launcher named a process not its own");
         return false;
@@ -390,12 +397,10 @@ class PageLauncher : public asio::execution_context::service {
         startDeadline_.cancel();
       else
         armStartDeadline();
-      if (started) {
-        done(fds[0], fds[1], message.pid, {});
-      } else {
-        closeAll();
-        done(-1, -1, 0, std::string("no page process: ") + std::strerror(message.value));
-      }
+      if (started)
+        done(std::move(fds[0]), std::move(fds[1]), message.pid, {});
+      else
+        done({}, {}, 0, std::string("no page process: ") + std::strerror(message.value));
       if (!running()) return false;
     }
   }
@@ -411,7 +416,7 @@ class PageLauncher : public asio::execution_context::service {
     for (auto& [pid, callback] : ended) callback(-1, 0);
     for (auto& r : requests) {
       if (r.retried) {
-        r.done(-1, -1, 0, why);
+        r.done({}, {}, 0, why);
         continue;
       }
       r.retried = true;
@@ -480,15 +485,11 @@ void PageProcess::endAll() {
   auto& io = RunLoop::main().io();
   if (asio::has_service<PageLauncher>(io)) PageLauncher::of(io).end();
   // Launchers of loops that went without ending them, and any not reaped in time before.
-  const auto left = std::move(PageLauncher::children());
-  PageLauncher::children().clear();
-  for (const auto& [pid, handle] : left) {
-    if (!endChild(handle, 0, PageLauncher::kKilledMilliseconds)) {
-      PageLauncher::children()[pid] = handle;
-      continue;
-    }
-    ::close(handle);
-  }
+  std::erase_if(PageLauncher::children(), [](const auto& child) {
+    if (!endChild(child.second, 0, PageLauncher::kKilledMilliseconds)) return false;
+    ::close(child.second);
+    return true;
+  });
 }
 
 pid_t PageProcess::launcher() {
@@ -502,7 +503,7 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
   AnswerHandler answered;
   FailureHandler failed;
   pid_t pid = 0;
-  int handle = -1;  // a pidfd of the process, once it started: all it is signalled by
+  OwnedFd handle;  // a pidfd of the process, once it started: all it is signalled by
   std::optional<Socket> socket;
   std::optional<asio::steady_timer> deadline{std::in_place, RunLoop::main().io()};
   std::optional<asio::steady_timer> endingWait{std::in_place, RunLoop::main().io()};
@@ -513,15 +514,10 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
   bool waiting = false, closed = false, done = false;
   // The bytes of the page and its style sheets sent so far, which its time goes by.
   std::size_t weight = 0;
-  double waited = 0;
   RunLoop::RealWait realWait;
   ScopedTimer busy;
 
   PageLauncher& launcher() { return PageLauncher::of(RunLoop::main().io()); }
-
-  ~Core() override {
-    if (handle >= 0) ::close(handle);
-  }
 
   // The loop goes (a test throws it away): its sockets and timers go first, and the process
   // with its launcher.
@@ -535,42 +531,40 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
     endingWait.reset();
   }
 
-  void endProcess() override { signalByHandle(handle, SIGKILL); }
+  void endProcess() override { signalByHandle(handle.get(), SIGKILL); }
 
   void start() {
     launcher().hold(weak_from_this());
-    launcher().start(
-        [weak = weak_from_this()](int fd, int pidfd, pid_t child, const std::string& error) {
-          auto self = weak.lock();
-          if (!self || self->done) {
-            // Its view went before it started: it goes at once.
-            signalByHandle(pidfd, SIGKILL);
-            if (fd >= 0) ::close(fd);
-            if (pidfd >= 0) ::close(pidfd);
-            return;
-          }
-          if (fd < 0) {
-            self->fail({Ending::NotStarted, error});
-            return;
-          }
-          self->attach(fd, pidfd, child);
-        });
+    launcher().start([weak = weak_from_this()](OwnedFd fd, OwnedFd pidfd, pid_t child,
+                                               const std::string& error) {
+      auto self = weak.lock();
+      if (!self || self->done) {
+        // Its view went before it started: it goes at once.
+        signalByHandle(pidfd.get(), SIGKILL);
+        return;
+      }
+      if (fd.get() < 0) {
+        self->fail({Ending::NotStarted, error});
+        return;
+      }
+      self->attach(std::move(fd), std::move(pidfd), child);
+    });
   }
 
-  void attach(int fd, int pidfd, pid_t child) {
+  void attach(OwnedFd fd, OwnedFd pidfd, pid_t child) {
     pid = child;
-    handle = pidfd;
+    handle = std::move(pidfd);
     launcher().watch(pid, [weak = weak_from_this()](int status, double cpuSeconds) {
       if (auto self = weak.lock()) self->ended(status, cpuSeconds);
     });
     socket.emplace(RunLoop::main().io());
     std::error_code ec;
-    socket->assign(asio::local::stream_protocol(), fd, ec);
+    socket->assign(asio::local::stream_protocol(), fd.get(), ec);
     if (ec) {
-      ::close(fd);
       fail({Ending::NotStarted, ec.message()});
       return;
     }
+    fd.release();  // the socket's now
     read();
     if (queued) write(std::move(queued));
   }
@@ -600,13 +594,12 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
 
   void write(std::shared_ptr<std::string> frame) {
     // The answer is due within the deadline from when the update goes.
-    waited = PageLimits::wallSecondsFor(weight);
+    const double waited = PageLimits::wallSecondsFor(weight);
     deadline->expires_after(seconds(waited));
-    deadline->async_wait([weak = weak_from_this()](const std::error_code& ec) {
+    deadline->async_wait([weak = weak_from_this(), waited](const std::error_code& ec) {
       auto self = weak.lock();
       if (ec || !self || !self->waiting || self->done) return;
-      self->fail(
-          {Ending::Deadline, "no answer within " + formatShortestDouble(self->waited) + " s"});
+      self->fail({Ending::Deadline, "no answer within " + formatShortestDouble(waited) + " s"});
     });
     asio::async_write(*socket, asio::buffer(*frame),
                       [weak = weak_from_this(), frame](const std::error_code& ec, std::size_t) {
@@ -755,11 +748,8 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
     realWait.reset();
     busy.reset();
     closeSocket();
-    if (handle >= 0) {
-      signalByHandle(handle, SIGKILL);
-      ::close(handle);
-      handle = -1;
-    }
+    signalByHandle(handle.get(), SIGKILL);
+    handle.reset();
     if (pid > 0) launcher().forget(pid);
   }
 };

@@ -8,7 +8,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace platform {
 
@@ -214,7 +216,7 @@ bool sendWhole(int fd, std::string_view bytes) {
   return true;
 }
 
-bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd) {
+bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd, int flags) {
   iovec part{const_cast<LauncherMessage*>(&message), sizeof message};
   msghdr header{};
   header.msg_iov = &part;
@@ -232,9 +234,18 @@ bool tellApp(int control, const LauncherMessage& message, int socket, int pidfd)
   }
   ssize_t sent;
   do {
-    sent = ::sendmsg(control, &header, MSG_NOSIGNAL);
+    sent = ::sendmsg(control, &header, MSG_NOSIGNAL | flags);
   } while (sent < 0 && errno == EINTR);
   return sent == static_cast<ssize_t>(sizeof message);
+}
+
+long procField(const std::string& path, const char* name) {
+  std::ifstream in(path);
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return -1;
 }
 
 }  // namespace platform

@@ -88,7 +88,6 @@ class FrameReader {
   // The whole frame's message, and what came after it.
   std::string_view message() const;
   std::size_t beyond() const;
-  bool empty() const { return bytes_.empty(); }
   // Forgets the whole frame; what came after it starts the next.
   void next();
 
@@ -121,7 +120,12 @@ struct LauncherMessage {
 bool readWhole(int fd, char* into, std::size_t n);
 // Sends all of `bytes`; false once the peer is gone.
 bool sendWhole(int fd, std::string_view bytes);
-// A launcher's message to the app, with a started page's socket and pidfd passed along.
-bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1);
+// A launcher's message to the app, with a started page's socket and pidfd passed along (the
+// app's to the launcher goes the same way, with MSG_DONTWAIT in `flags`).
+bool tellApp(int control, const LauncherMessage& message, int socket = -1, int pidfd = -1,
+             int flags = 0);
+
+// A /proc file's field `name` ("PPid", "VmSize" in kB), of lines "Name:\tvalue"; -1 without it.
+long procField(const std::string& path, const char* name);
 
 }  // namespace platform

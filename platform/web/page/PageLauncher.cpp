@@ -55,15 +55,8 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &wanted);
 }
 
-// A field of /proc/self/status ("Threads", "VmSize" in kB).
-long statusField(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return 0;
-}
+// A field of /proc/self/status ("Threads", "VmSize" in kB); 0 without it.
+long statusField(const char* name) { return std::max(0L, procField("/proc/self/status", name)); }
 
 }  // namespace
 

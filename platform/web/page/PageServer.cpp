@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 
+#include "platform/web/PageAddress.h"
 #include "platform/web/PageDescription.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageLimits.h"
@@ -121,36 +122,6 @@ void allowCpu(double seconds) {
   budget.it_value.tv_sec = static_cast<time_t>(seconds);
   budget.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
   ::timer_settime(timer, 0, &budget, nullptr);
-}
-
-// What passes the counts the app holds a page to is left out: the page shows as far as they go.
-void keepToTheCaps(LaidOutPage& page) {
-  auto cap = [](auto& items, std::size_t most) {
-    if (items.size() > most) items.resize(most);
-  };
-  auto capAll = [](auto& holders, auto member, std::size_t most) {
-    for (auto& holder : holders) {
-      auto& items = holder.*member;
-      if (items.size() > most) items.resize(most);
-      most -= items.size();
-    }
-  };
-  cap(page.links, LaidOutPage::kMaxLinks);
-  capAll(page.links, &LaidOutPage::Link::hits, LaidOutPage::kMaxHitBoxes);
-  cap(page.ids, LaidOutPage::kMaxPlaces);
-  cap(page.names, LaidOutPage::kMaxPlaces);
-  cap(page.forms, LaidOutPage::kMaxForms);
-  cap(page.fields, LaidOutPage::kMaxFields);
-  capAll(page.fields, &LaidOutPage::Field::options, LaidOutPage::kMaxOptions);
-  for (auto& f : page.fields) {
-    if (f.form >= static_cast<int>(page.forms.size())) f.form = -1;
-    if (static_cast<std::size_t>(f.selected) >= f.options.size()) f.selected = 0;
-  }
-  cap(page.pictures, LaidOutPage::kMaxPictures);
-  cap(page.lines, LaidOutPage::kMaxLines);
-  capAll(page.lines, &LaidOutPage::Line::pieces, LaidOutPage::kMaxPieces);
-  cap(page.wantedPictures, LaidOutPage::kMaxWanted);
-  cap(page.wantedStyleSheets, LaidOutPage::kMaxWanted);
 }
 
 }  // namespace
@@ -339,7 +310,7 @@ LaidOutPage PageServer::collect() {
     if (!resources_.styleSheet(url)) page.wantedStyleSheets.push_back(url);
   wantedPictures_.clear();
   wantedStyleSheets_.clear();
-  keepToTheCaps(page);
+  page.keepToCaps();
   return page;
 }
 
