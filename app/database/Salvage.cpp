@@ -15,6 +15,7 @@
 #include "app/database/IntegrityCheck.h"
 #include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/OwnedFd.h"
 
 namespace varsk {
 
@@ -41,22 +42,8 @@ void putBigEndian(std::uint8_t* bytes, int count, std::uint32_t value) {
   for (int i = count - 1; i >= 0; --i, value >>= 8) bytes[i] = static_cast<std::uint8_t>(value);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool syncFile(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
@@ -65,11 +52,11 @@ bool syncFile(const fs::path& path) {
 // missing or no regular file.
 std::optional<std::uintmax_t> copyBounded(const fs::path& from, const fs::path& to,
                                           std::uintmax_t& budget, platform::BackgroundWork* line) {
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  platform::OwnedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (!platform::createPrivateFile(to)) return std::nullopt;
-  Descriptor out(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  platform::OwnedFd out(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
   if (out.get() < 0) return std::nullopt;
   std::vector<char> buffer(kCopyChunk);
   std::uintmax_t copied = 0;
@@ -120,7 +107,7 @@ std::uint32_t guessPageSize(int fd) {
 // holds; otherwise only a page size that cannot be is found again. The page count is cleared
 // either way. False when the copy holds no page.
 bool repairHeader(const fs::path& copy, bool withLog) {
-  Descriptor fd(::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  platform::OwnedFd fd(::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
   if (static_cast<std::uintmax_t>(st.st_size) < kSmallestPage) return false;
