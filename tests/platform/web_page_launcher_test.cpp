@@ -20,11 +20,13 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/WebView.h"
@@ -375,7 +377,16 @@ TEST(FakePageLauncher, DISABLED_Runs) {
   constexpr int control = 3;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (how == "lingering") {
-    // A real launcher, whose pages are real, that outlives its socket.
+    // A real launcher, whose pages are real, that outlives its socket. A launcher that runs
+    // more than one thread when it forks starts its own program anew as the page ("--serve
+    // PARENT"): that program is this one, which then is the page.
+    const auto args = platform::split(platform::readFile("/proc/self/cmdline").value_or(""),
+                                      std::string_view("\0", 1));
+    if (args.size() >= 3 && args[1] == "--serve") {
+      if (platform::startPageProgram(static_cast<pid_t>(std::atol(args[2].c_str()))))
+        platform::becomePageProcess(control, false);
+      ::_exit(0);
+    }
     if (platform::startPageProgram(0)) runPageLauncher(control);
     for (;;) ::pause();
   }
