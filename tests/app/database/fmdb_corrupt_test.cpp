@@ -1,11 +1,10 @@
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -104,16 +103,16 @@ TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
   overwrite(dbFile(), 4096, std::string(8192, '\xff'));
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
-  const auto verdictIn = [&] { return !loop.awaitsReal(); };
   EXPECT_FALSE(loop.nextOneShotDue()) << "waiting for the app to settle waits not for the check";
 
   loop.advance(static_cast<double>(varsk::IntegrityCheck::kDelay.count()) - 0.1);
-  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  platform::finishBackground();
   EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "unchecked, the file serves";
   EXPECT_TRUE(setAside().empty());
 
   loop.advance(0.1);
-  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  EXPECT_TRUE(loop.awaitsReal()) << "the check is under way";
+  platform::finishBackground();
   EXPECT_EQ(setAside().size(), 1u);
   EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "salvaged from a page that reads";
 }
@@ -174,13 +173,17 @@ TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
       .exec("pragma wal_checkpoint(truncate)");
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
   store.openDataBase();  // finds it damaged: the salvage starts
-  // Its work done (the new file made, the copy it read gone), its end not yet on the main loop.
-  const std::string made = dbFile().string() + varsk::Salvage::kMadeSuffix;
-  const std::string copy = made + varsk::Salvage::kCopySuffix;
-  for (int i = 0; !fs::exists(made) || fs::exists(copy); ++i) {
-    ASSERT_LT(i, 60000) << "the salvage never ended";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Its work done (the new file made), its end not yet on the main loop: the queue is serial,
+  // so work given after it runs once it has returned.
+  std::promise<void> salvaged;
+  platform::dispatchBackground(
+      [&salvaged](platform::BackgroundWork&) {
+        salvaged.set_value();
+        return 0;
+      },
+      [](int) {});
+  salvaged.get_future().wait();
+  ASSERT_TRUE(fs::exists(dbFile().string() + varsk::Salvage::kMadeSuffix));
   store.deleteDataBase();
   platform::finishBackground();
   EXPECT_FALSE(fs::exists(dbFile()));
