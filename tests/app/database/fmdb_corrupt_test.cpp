@@ -50,12 +50,14 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndANewDatabaseServes) {
   struct Case {
     const char* name;
     std::function<void()> breakIt;
-    bool rowsKept;  // the notifications' page still reads
+    bool rowsKept;  // the notifications' page still reads, in the file or in its log
   };
+  // The rows written since the last checkpoint are in the write-ahead log, which the breaks
+  // of the file itself leave as it is.
   const std::vector<Case> cases{
-      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, false},
+      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, true},
       {"random bytes",
-       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, false},
+       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, true},
       {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }, true},
       {"a folder in its place",
        [] {
