@@ -140,13 +140,17 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
 }
 
-// A damaged schema's names reach the log only as escaped UTF-8, on the line of the message
-// that quotes them.
+// A damaged schema's names, and the names of the tables salvaged, reach the log only as escaped
+// UTF-8, on the line of the message that quotes them.
 TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
   auto& store = FMDBTool::instance();
   store.openDataBase();
-  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
-      .exec("pragma wal_checkpoint(truncate)");
+  {
+    SQLite::Database db(dbFile().string(), SQLite::OPEN_READWRITE);
+    db.exec(
+        std::string("create table \"t\n\xff\"(a text); insert into \"t\n\xff\" values ('kept')"));
+    db.exec("pragma wal_checkpoint(truncate)");
+  }
   const std::string bytes = platform::readFile(dbFile()).value_or("");
   const auto at = bytes.find("tableadvertadvert");
   ASSERT_NE(at, std::string::npos);
@@ -156,12 +160,16 @@ TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
     store.openDataBase();
     platform::finishBackground();
   });
-  int quoting = 0;
+  int quoting = 0, naming = 0;
   for (const auto& line : platform::split(logged, "\n")) {
     EXPECT_TRUE(platform::isValidUtf8(line)) << line;
     if (line.find("malformed database schema (\\xff\\n\\xfeert)") != std::string::npos) ++quoting;
+    if (line.find("rows salvaged") != std::string::npos &&
+        line.find(", t\\n\\xff 1,") != std::string::npos)
+      ++naming;
   }
   EXPECT_GE(quoting, 1);
+  EXPECT_EQ(naming, 1) << logged;
 }
 
 // A store deleted while it is salvaged stays deleted: what the salvage made is thrown away
