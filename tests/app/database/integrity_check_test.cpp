@@ -157,7 +157,9 @@ TEST_F(IntegrityCheckTest, AVerdictPendingForADeletedFileIsNotTakenByANewFileWit
   const auto makeStore = [](const fs::path& file) {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("create table t(a text)");
-    for (int i = 0; i < 300; ++i) db.exec("insert into t values ('" + std::string(100, 'x') + "')");
+    db.exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) insert "
+        "into t select printf('%.100c', 'x') from n");
   };
   makeStore(damaged);
   testsupport::flipBytes(damaged, 4 * 4096, 8);  // a leaf's head

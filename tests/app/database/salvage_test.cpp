@@ -40,9 +40,11 @@ class SalvageTest : public ::testing::Test {
   fs::path made() const { return dir_.path() / "store.db.salvage"; }
   testsupport::TempDir dir_;
 
-  // `rows` messages of about 100 bytes, each its own transaction, as the app stores them.
+  // `rows` messages of about 100 bytes, each its own transaction, as the app stores them (but
+  // not synced: the file's layout is the same).
   void makeStore(int rows, const std::vector<std::string>& extra = {}) {
     SQLite::Database db(damaged().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("pragma synchronous = off");
     db.exec(kTable);
     for (const auto& sql : extra) db.exec(sql);
     SQLite::Statement insert(db, "insert into userdetailmsg (myid, msgcontentdata) values (?, ?)");
