@@ -1,10 +1,10 @@
 // The salvage of a damaged 50 MB store on the background queue's worker: the app's file (the
 // thirteen app tables and the IM tables with their indexes) holding about 340,000 chat
-// messages, the page in the middle of their table damaged. Timed: the whole salvage (the copy,
-// the rows read past the damage, the new file written and synced), wall time. Counters: the
-// file's size in MB, the messages stored and carried, the reads that failed. Goal: a few
-// seconds at most, as the first screen never waits for it and the store fails its calls
-// meanwhile.
+// messages, damaged in one of two ways: the leaf in the middle of their table, or their table's
+// root page (then every message is found by the shape of its row). Timed: the whole salvage (the
+// pages read, the rows written into the new file and synced), wall time. Counters: the file's
+// size in MB, the messages stored and carried, the reads that failed. Goal: a few seconds at
+// most, as the first screen never waits for it and the store fails its calls meanwhile.
 //
 //   build/bench/salvage_bench
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/database/FMDBTool.h"
 #include "app/database/Salvage.h"
@@ -32,6 +33,7 @@ struct Store {
   testsupport::TempDir dir;
   fs::path file;
   long long stored = 0;
+  std::uintmax_t middleLeaf = 0, root = 0;
   Store() {
     platform::Sandbox::setHome(dir.path() / "home");
     varsk::FMDBTool::instance();
@@ -63,43 +65,61 @@ struct Store {
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    // The leaf of the messages in the middle of their table.
-    sqlite3_stmt* leaf = nullptr;
-    sqlite3_prepare_v2(db,
-                       "select pageno from dbstat where name = 'userdetailmsg' and pagetype = "
-                       "'leaf' order by path limit 1 offset (select count(*) / 2 from dbstat "
-                       "where name = 'userdetailmsg' and pagetype = 'leaf')",
-                       -1, &leaf, nullptr);
-    sqlite3_step(leaf);
-    const std::uintmax_t page = static_cast<std::uintmax_t>(sqlite3_column_int64(leaf, 0)) - 1;
-    sqlite3_finalize(leaf);
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from userdetailmsg", -1, &count, nullptr);
-    sqlite3_step(count);
-    stored = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
+    auto integer = [db](const char* sql) {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+      sqlite3_step(statement);
+      const auto value = sqlite3_column_int64(statement, 0);
+      sqlite3_finalize(statement);
+      return value;
+    };
+    // The leaf of the messages in the middle of their table, and the table's root.
+    middleLeaf = static_cast<std::uintmax_t>(
+        integer("select pageno from dbstat where name = 'userdetailmsg' and pagetype = 'leaf' "
+                "order by path limit 1 offset (select count(*) / 2 from dbstat where name = "
+                "'userdetailmsg' and pagetype = 'leaf')"));
+    root = static_cast<std::uintmax_t>(
+        integer("select rootpage from sqlite_master where name = 'userdetailmsg'"));
+    stored = integer("select count(*) from userdetailmsg");
     sqlite3_close(db);
     // Another sandbox: the app's stores let go of the file.
     platform::Sandbox::setHome(dir.path() / "elsewhere");
     varsk::FMDBTool::instance();
     varsk::IMFMDBTool::instance();
-    // That page's head flipped.
-    testsupport::flipBytes(file, static_cast<std::uintmax_t>(page) * 4096, 8);
+  }
+
+  // A copy of the store with the head of `page` flipped.
+  fs::path damaged(std::uintmax_t page) const {
+    const fs::path copy = dir.path() / ("damaged-" + std::to_string(page) + ".db");
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    testsupport::flipBytes(copy, (page - 1) * 4096, 8);
+    return copy;
   }
 };
 
 void BM_Salvage50MB(benchmark::State& state) {
   static Store store;
-  const fs::path made = store.file.string() + varsk::Salvage::kMadeSuffix;
+  const fs::path damaged = store.damaged(state.range(0) == 0 ? store.middleLeaf : store.root);
+  const fs::path made = damaged.string() + varsk::Salvage::kMadeSuffix;
   varsk::SalvageReport report;
-  for (auto _ : state) report = varsk::Salvage::run(store.file, made, varsk::Salvage::Limits());
-  state.counters["file_mb"] = static_cast<double>(fs::file_size(store.file)) / (1 << 20);
+  std::vector<varsk::Salvage::Table> tables = varsk::FMDBTool::tables();
+  tables.insert(tables.end(), varsk::FMDBTool::imTables().begin(),
+                varsk::FMDBTool::imTables().end());
+  for (auto _ : state)
+    report = varsk::Salvage::run(damaged, made, varsk::Salvage::Limits(), tables);
+  state.counters["file_mb"] = static_cast<double>(fs::file_size(damaged)) / (1 << 20);
   state.counters["messages"] = static_cast<double>(report.rows["userdetailmsg"]);
   state.counters["stored"] = static_cast<double>(store.stored);
   state.counters["failures"] = static_cast<double>(report.failures);
   state.counters["made"] = report.made ? 1 : 0;
 }
-BENCHMARK(BM_Salvage50MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Salvage50MB)
+    ->ArgName("root_lost")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

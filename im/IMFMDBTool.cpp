@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/database/FMDBTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,25 +14,6 @@
 namespace varsk {
 
 namespace {
-
-constexpr const char* kTables[][2] = {
-    {"myfriend",
-     "create table myfriend(ids integer primary key autoincrement not null unique,myid text not "
-     "null,groupname text not null,checksum text,userid text not null,username text not "
-     "null,userstatus text,userip text,attribute text,status integer)"},
-    {"alertmsg",
-     "create table alertmsg(msgid integer primary key autoincrement not null unique,myid text not "
-     "null,username text not null,userdata blob,msgtime text not null,msgreason text not "
-     "null,msgtype text not null,readtag text not null)"},
-    {"userdetailmsg",
-     "create table userdetailmsg(ids integer primary key autoincrement not null unique,myid text "
-     "not null,userid text not null,sendertag integer not null,msgtime text not "
-     "null,msgcontentdata "
-     "blob,readtag integer not null,sendstatustag integer not null)"},
-    {"userheadimg",
-     "create table userheadimg(ids integer primary key autoincrement not null unique,userid text "
-     "not null,userimg text)"},
-};
 
 // What the store looks rows up by. Made on every open, so that files made before them get
 // them too; they change nothing else in the file. A list read in row order says so in its
@@ -180,18 +162,21 @@ IMFMDBTool& IMFMDBTool::instance() {
 
 namespace {
 
-bool makeImTables(SqliteConnection& connection) {
-  for (const auto& table : kTables)
-    if (!connection.tableExists(table[0]) && !connection.execute(table[1])) return false;
-  // Without an index the store still works, only slower.
-  for (const char* index : kIndexes) connection.execute(index);
-  return true;
+// The four tables and their indexes; the app's other tables of the file for its salvage.
+SqliteConnection::Schema imSchema() {
+  return {FMDBTool::imTables(),
+          [](SqliteConnection& connection) {
+            // Without an index the store still works, only slower.
+            for (const char* index : kIndexes) connection.execute(index);
+            return true;
+          },
+          FMDBTool::tables()};
 }
 
 }  // namespace
 
 IMFMDBTool::IMFMDBTool(const std::filesystem::path& path) : path_(path) {
-  db_ = SqliteConnection::open(path, makeImTables, "IMFMDBTool", &openLackedSpace_);
+  db_ = SqliteConnection::open(path, imSchema(), "IMFMDBTool", &openLackedSpace_);
   nextOpen_ = platform::RunLoop::main().now() + kReopenSeconds;
 }
 
@@ -202,7 +187,7 @@ void IMFMDBTool::reopenIfDue(bool atOnce) {
   const double now = platform::RunLoop::main().now();
   if (now < nextOpen_ && !atOnce) return;
   nextOpen_ = now + kReopenSeconds;
-  db_ = SqliteConnection::open(path_, makeImTables, "IMFMDBTool", &openLackedSpace_);
+  db_ = SqliteConnection::open(path_, imSchema(), "IMFMDBTool", &openLackedSpace_);
 }
 
 void IMFMDBTool::run(const char* sql, const std::vector<Value>& values) {

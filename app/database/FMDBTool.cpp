@@ -73,6 +73,35 @@ constexpr std::array<std::pair<const char*, const char*>, 13> kTables = {{
      "null,simg text not null,disabletime integer not null)"},
 }};
 
+// The IM store's tables of the same file (IMFMDBTool makes them). Known here too, so that a
+// salvage of the file, whichever store starts it, makes them and gives them their rows.
+constexpr std::array<std::pair<const char*, const char*>, 4> kImTables = {{
+    {"myfriend",
+     "create table myfriend(ids integer primary key autoincrement not null unique,myid text not "
+     "null,groupname text not null,checksum text,userid text not null,username text not "
+     "null,userstatus text,userip text,attribute text,status integer)"},
+    {"alertmsg",
+     "create table alertmsg(msgid integer primary key autoincrement not null unique,myid text not "
+     "null,username text not null,userdata blob,msgtime text not null,msgreason text not "
+     "null,msgtype text not null,readtag text not null)"},
+    {"userdetailmsg",
+     "create table userdetailmsg(ids integer primary key autoincrement not null unique,myid text "
+     "not null,userid text not null,sendertag integer not null,msgtime text not "
+     "null,msgcontentdata "
+     "blob,readtag integer not null,sendstatustag integer not null)"},
+    {"userheadimg",
+     "create table userheadimg(ids integer primary key autoincrement not null unique,userid text "
+     "not null,userimg text)"},
+}};
+
+template <std::size_t N>
+std::vector<SqliteConnection::Table> tablesOf(
+    const std::array<std::pair<const char*, const char*>, N>& statements) {
+  std::vector<SqliteConnection::Table> tables;
+  for (const auto& [name, statement] : statements) tables.push_back({name, statement});
+  return tables;
+}
+
 const char* createStatement(std::string_view table) {
   for (const auto& [name, statement] : kTables)
     if (table == name) return statement;
@@ -254,14 +283,17 @@ std::filesystem::path FMDBTool::databasePath() const { return openedIn_ / kFileN
 void FMDBTool::openDataBase() {
   closeConnection();
   openedIn_ = platform::Sandbox::documents();
-  db_ = SqliteConnection::open(
-      databasePath(),
-      [](SqliteConnection& connection) {
-        for (const auto& [name, statement] : kTables)
-          if (!connection.tableExists(name) && !connection.execute(statement)) return false;
-        return true;
-      },
-      "FMDBTool");
+  db_ = SqliteConnection::open(databasePath(), {tables(), {}, imTables()}, "FMDBTool");
+}
+
+const std::vector<SqliteConnection::Table>& FMDBTool::tables() {
+  static const auto statements = tablesOf(kTables);
+  return statements;
+}
+
+const std::vector<SqliteConnection::Table>& FMDBTool::imTables() {
+  static const auto statements = tablesOf(kImTables);
+  return statements;
 }
 
 const std::vector<std::string>& FMDBTool::tableNames() {

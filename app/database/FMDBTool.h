@@ -18,7 +18,9 @@ namespace varsk {
 // data and its versions, the player's heroes and skins, advert slots, the city list, and the
 // device's marks (handled operations, checked-in activities, daily welfare records). Used
 // synchronously on the main thread. The IM store keeps its own tables in the same file over
-// a connection of its own; nothing here touches them.
+// a connection of its own; nothing here touches them, but their create statements are kept here
+// with the others of the file, so that a salvage of the file, whichever store starts it, makes
+// them and carries their rows.
 //
 // Every value is bound as an argument, never written into statement text. A replacement of
 // a table's rows runs as one transaction: when any part fails the old rows stay. Without an
@@ -148,6 +150,10 @@ class FMDBTool {
   static std::string today();
   // The thirteen tables, in creation order.
   static const std::vector<std::string>& tableNames();
+  // The same with their create statements.
+  static const std::vector<SqliteConnection::Table>& tables();
+  // The IM store's four tables of the same file, as IMFMDBTool makes them.
+  static const std::vector<SqliteConnection::Table>& imTables();
   static bool isKnownTable(std::string_view name);
 
   // Rows per insert statement of a replacement.

@@ -26,11 +26,6 @@ bool sameFile(const std::filesystem::path& path, const FileId& id) {
   return ::stat(path.c_str(), &st) == 0 && FileId(st.st_dev, st.st_ino) == id;
 }
 
-std::string recordTableStatement() {
-  return std::string("create table if not exists ") + IntegrityCheck::kRecordTable +
-         "(id integer primary key, checkedat real not null, appversion text not null)";
-}
-
 // When and by which version the file was last found whole, as the connection reads it.
 struct Record {
   double checkedAt = 0;
@@ -62,7 +57,8 @@ bool checkDue(sqlite3* db, double now) {
 
 // After a clean verdict; a failure leaves the file to be checked again at the next start.
 void keepRecord(sqlite3* db, double checkedAt) {
-  if (sqlite3_exec(db, recordTableStatement().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(db, IntegrityCheck::recordTableStatement().c_str(), nullptr, nullptr, nullptr) !=
+      SQLITE_OK)
     return;
   const std::string sql = std::string("insert or replace into ") + IntegrityCheck::kRecordTable +
                           " (id, checkedat, appversion) values (1, ?, ?)";
@@ -199,6 +195,11 @@ Checks& checks() {
 }
 
 }  // namespace
+
+std::string IntegrityCheck::recordTableStatement() {
+  return std::string("create table if not exists ") + kRecordTable +
+         "(id integer primary key, checkedat real not null, appversion text not null)";
+}
 
 void IntegrityCheck::opened(sqlite3* db, const std::filesystem::path& path, std::uintmax_t device,
                             std::uintmax_t inode, bool fresh, bool leftBehind) {

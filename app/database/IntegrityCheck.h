@@ -32,6 +32,7 @@ class IntegrityCheck {
   // One row: when (platform clock) and by which version of the app the file was last found
   // whole.
   static constexpr const char* kRecordTable = "integritycheck";
+  static std::string recordTableStatement();
 
   // A connection `db` opened the file at `path`. Unless the open made it (`fresh`), queues its
   // check when one is due and it was not queued before in this run. `leftBehind`: the file's

@@ -5,14 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <map>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <span>
+#include <unordered_map>
+#include <utility>
 
 #include "app/database/IntegrityCheck.h"
+#include "app/database/PageReader.h"
 #include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/OwnedFd.h"
@@ -23,23 +29,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kHeaderSize = 100;
+constexpr auto bigEndian = &PageReader::bigEndian;
+using Value = PageReader::Value;
+using Record = PageReader::Record;
+
+constexpr std::size_t kHeaderSize = PageReader::kFileHeader;
 constexpr char kMagic[16] = "SQLite format 3";
-// Smaller than this, a file holds no page.
-constexpr std::uintmax_t kSmallestPage = 512;
-constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr std::uint32_t kDefaultPageSize = 4096;
+constexpr std::size_t kLogHeader = 32;
+constexpr std::size_t kFrameHeader = 24;
+constexpr std::uint32_t kLogMagic = 0x377f0682;  // checksums of little-endian words; +1 big
 // A create statement longer than this is no table the app made.
 constexpr std::size_t kMaxCreateLength = 64 * 1024;
-constexpr int kMaxTables = 1000;
+constexpr std::size_t kMaxTables = 1000;
 
-std::uint32_t bigEndian(const std::uint8_t* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
+bool validPageSize(std::uint32_t size) {
+  return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
 }
 
-void putBigEndian(std::uint8_t* bytes, int count, std::uint32_t value) {
-  for (int i = count - 1; i >= 0; --i, value >>= 8) bytes[i] = static_cast<std::uint8_t>(value);
+bool readAt(int fd, std::span<std::uint8_t> into, std::uintmax_t offset) {
+  while (!into.empty()) {
+    const ssize_t n = ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into = into.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::uintmax_t>(n);
+  }
+  return true;
 }
 
 bool syncFile(const fs::path& path) {
@@ -47,97 +63,159 @@ bool syncFile(const fs::path& path) {
   return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
-// Copies at most `budget` bytes of the regular file at `from` (a FIFO or a device is never
-// waited on); what the budget leaves out is as lost as a cut tail. Nothing when `from` is
-// missing or no regular file.
-std::optional<std::uintmax_t> copyBounded(const fs::path& from, const fs::path& to,
-                                          std::uintmax_t& budget, platform::BackgroundWork* line) {
-  platform::OwnedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+// The regular file at `path`, opened to be read (a FIFO or a device is never waited on).
+platform::OwnedFd openRegular(const fs::path& path) {
+  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
-  if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (!platform::createPrivateFile(to)) return std::nullopt;
-  platform::OwnedFd out(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-  if (out.get() < 0) return std::nullopt;
-  std::vector<char> buffer(kCopyChunk);
-  std::uintmax_t copied = 0;
-  while (budget > 0) {
-    if (line && line->interrupted()) return std::nullopt;
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), budget));
-    const ssize_t n = ::read(in.get(), buffer.data(), want);
-    if (n < 0 && errno == EINTR) continue;
-    // A read error ends the copy where it stands: what came before it still counts.
-    if (n <= 0) break;
-    if (!platform::writeAll(out.get(), {buffer.data(), static_cast<std::size_t>(n)}))
-      return std::nullopt;
-    copied += static_cast<std::uintmax_t>(n);
-    budget -= static_cast<std::uintmax_t>(n);
-  }
-  return copied;
+  if (fd.get() >= 0 && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
+  return fd;
 }
 
-bool validPageSize(std::uint32_t size) {
-  return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+// How much of the file `fd` may be read: no more than it holds, nor than is left of `budget`,
+// which it takes. What lies past it is as lost as a cut tail.
+std::uintmax_t takeBytes(int fd, std::uintmax_t& budget) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+  const std::uintmax_t bytes = std::min(static_cast<std::uintmax_t>(st.st_size), budget);
+  budget -= bytes;
+  return bytes;
 }
 
 // The smallest page size under which the first page's b-tree header, just after the file
 // header, and its cell pointers fit: cells are packed from the page's end, so a smaller size
-// leaves some pointer outside the page. The default when the page tells nothing.
-std::uint32_t guessPageSize(int fd) {
-  constexpr std::uint32_t kDefault = 4096;
-  std::array<std::uint8_t, 65536> page{};
-  const ssize_t n = ::pread(fd, page.data(), page.size(), 0);
-  if (n < static_cast<ssize_t>(kHeaderSize + 8)) return kDefault;
-  const std::uint8_t* btree = page.data() + kHeaderSize;
-  if (btree[0] != 0x05 && btree[0] != 0x0d) return kDefault;
-  const std::uint32_t cells = bigEndian(btree + 3, 2);
-  const std::uint32_t contentStart = bigEndian(btree + 5, 2);
-  const std::size_t pointers = kHeaderSize + (btree[0] == 0x05 ? 12 : 8);
-  if (cells == 0 || pointers + 2 * cells > static_cast<std::size_t>(n)) return kDefault;
+// leaves some pointer outside the page. Nothing when the page tells nothing.
+std::optional<std::uint32_t> guessPageSize(int fd, std::uintmax_t readable) {
+  std::vector<std::uint8_t> page(
+      static_cast<std::size_t>(std::min<std::uintmax_t>(readable, 65536)));
+  if (page.size() < kHeaderSize + 8 || !readAt(fd, page, 0)) return std::nullopt;
+  const std::uint8_t kind = page[kHeaderSize];
+  if (kind != 0x05 && kind != 0x0d) return std::nullopt;
+  const std::size_t cells = bigEndian(page, kHeaderSize + 3, 2);
+  const std::uint32_t contentStart = bigEndian(page, kHeaderSize + 5, 2);
+  const std::size_t pointers = kHeaderSize + (kind == 0x05 ? 12 : 8);
+  if (cells == 0 || pointers + 2 * cells > page.size()) return std::nullopt;
   std::uint32_t highest = contentStart == 0 ? 65535 : contentStart;
-  for (std::uint32_t i = 0; i < cells; ++i)
-    highest = std::max(highest, bigEndian(page.data() + pointers + 2 * i, 2));
+  for (std::size_t i = 0; i < cells; ++i)
+    highest = std::max(highest, bigEndian(page, pointers + 2 * i, 2));
   for (std::uint32_t size = 512; size <= 65536; size *= 2)
     if (highest < size) return size;
-  return kDefault;
+  return std::nullopt;
 }
 
-// Sets right, in the copy, what SQLite checks in the header before it reads a page. Where the
-// magic text is gone the header is taken for lost and rebuilt from what a file of this app
-// holds; otherwise only a page size that cannot be is found again. The page count is cleared
-// either way. False when the copy holds no page.
-bool repairHeader(const fs::path& copy, bool withLog) {
-  platform::OwnedFd fd(::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-  if (static_cast<std::uintmax_t>(st.st_size) < kSmallestPage) return false;
-  std::array<std::uint8_t, kHeaderSize> header{};
-  if (::pread(fd.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
-    return false;
-  const bool lost = std::memcmp(header.data(), kMagic, sizeof kMagic) != 0;
-  std::uint32_t pageSize = bigEndian(&header[16], 2);
-  if (pageSize == 1) pageSize = 65536;
-  if (lost || !validPageSize(pageSize)) pageSize = guessPageSize(fd.get());
-  if (lost) {
-    std::memcpy(header.data(), kMagic, sizeof kMagic);
-    header[18] = header[19] = withLog ? 2 : 1;  // versions: write-ahead log or rollback journal
-    header[20] = 0;                             // reserved bytes at each page's end
-    header[32] = header[33] = header[34] = header[35] = 0;  // no free-list
-    header[36] = header[37] = header[38] = header[39] = 0;
-    putBigEndian(&header[44], 4, 4);  // schema format
-    putBigEndian(&header[52], 4, 0);  // no auto-vacuum
-    putBigEndian(&header[56], 4, SQLITE_UTF8);
-    putBigEndian(&header[64], 4, 0);
+// The write-ahead log's running checksum over `bytes`, in words of the log's byte order.
+void logSum(std::span<const std::uint8_t> bytes, bool bigEndianWords, std::uint32_t& s0,
+            std::uint32_t& s1) {
+  auto word = [&](std::size_t at) {
+    return bigEndianWords
+               ? bigEndian(bytes, at, 4)
+               : static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                            static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  };
+  for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    s0 += word(at) + s1;
+    s1 += word(at + 4) + s0;
   }
-  if (header[18] > 2 || header[19] > 2 || header[18] == 0 || header[19] == 0)
-    header[18] = header[19] = withLog ? 2 : 1;
-  putBigEndian(&header[16], 2, pageSize == 65536 ? 1 : pageSize);
-  header[21] = 64;
-  header[22] = 32;
-  header[23] = 32;
-  putBigEndian(&header[28], 4, 0);
-  return ::pwrite(fd.get(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
 }
+
+// The pages of a damaged file as its last committed transaction left them: from its write-ahead
+// log where a committed frame holds the page, else from the file. Of the file, and then of its
+// log, at most the budget is read, from their starts; a page or frame it cuts is not read.
+class PagedFile {
+ public:
+  // False when there is no regular file at `path`.
+  bool open(const fs::path& path, std::uintmax_t budget) {
+    file_ = openRegular(path);
+    if (file_.get() < 0) return false;
+    fileBytes_ = takeBytes(file_.get(), budget);
+    auto logPath = path;
+    logPath += "-wal";
+    log_ = openRegular(logPath);
+    const std::uintmax_t logBytes = takeBytes(log_.get(), budget);
+
+    std::array<std::uint8_t, kHeaderSize> header{};
+    const bool intact = fileBytes_ >= kHeaderSize && readAt(file_.get(), header, 0) &&
+                        std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
+    std::uint32_t size = intact ? bigEndian(header, 16, 2) : 0;
+    if (size == 1) size = 65536;
+    std::array<std::uint8_t, kLogHeader> logHeader{};
+    const bool logIntact = logBytes >= kLogHeader && readAt(log_.get(), logHeader, 0) &&
+                           (bigEndian(logHeader, 0, 4) | 1) == (kLogMagic | 1);
+    const std::uint32_t logSize = logIntact ? bigEndian(logHeader, 8, 4) : 0;
+    if (!validPageSize(size)) size = validPageSize(logSize) ? logSize : 0;
+    if (size == 0) size = guessPageSize(file_.get(), fileBytes_).value_or(kDefaultPageSize);
+    pageSize_ = usable_ = size;
+    // A file kept in the rollback journal has no log, whatever lies beside it.
+    if (logIntact && logSize == size && (!intact || header[18] == 2 || header[19] == 2))
+      indexLog(logHeader, logBytes);
+    const std::uintmax_t filePages = fileBytes_ / size;
+    std::uint32_t last = static_cast<std::uint32_t>(std::min<std::uintmax_t>(filePages, kMaxPage));
+    for (const auto& [number, at] : frames_) last = std::max(last, number);
+    pageCount_ = committedPages_ ? std::min(committedPages_, last) : last;
+
+    // The rest of the header as the last transaction left it, from page 1 wherever it lies.
+    std::vector<std::uint8_t> first(size);
+    if (read(1, first) && std::memcmp(first.data(), kMagic, sizeof kMagic) == 0) {
+      if (size - first[20] >= 480) usable_ = size - first[20];
+      const std::uint32_t encoding = bigEndian(first, 56, 4);
+      if (encoding >= SQLITE_UTF8 && encoding <= SQLITE_UTF16BE)
+        encoding_ = static_cast<int>(encoding);
+      freeList_ = bigEndian(first, 32, 4);
+    }
+    return true;
+  }
+
+  std::uint32_t pageSize() const { return pageSize_; }
+  std::uint32_t usableSize() const { return usable_; }
+  std::uint32_t pageCount() const { return pageCount_; }
+  int encoding() const { return encoding_; }
+  std::uint32_t freeListTrunk() const { return freeList_; }
+
+  bool read(std::uint32_t number, std::span<std::uint8_t> into) const {
+    if (number == 0 || into.size() != pageSize_) return false;
+    if (const auto it = frames_.find(number); it != frames_.end())
+      return readAt(log_.get(), into, it->second);
+    const std::uintmax_t at = std::uintmax_t{number - 1} * pageSize_;
+    return at + pageSize_ <= fileBytes_ && readAt(file_.get(), into, at);
+  }
+
+ private:
+  // Pages past this are none of a file's.
+  static constexpr std::uint32_t kMaxPage = 0x7ffffffe;
+
+  // Where each page's last committed frame lies: the frames that carry the log's salt and whose
+  // running checksum holds, up to the last that ends a transaction.
+  void indexLog(std::span<const std::uint8_t> header, std::uintmax_t logBytes) {
+    const bool bigEndianWords = bigEndian(header, 0, 4) & 1;
+    std::uint32_t s0 = 0, s1 = 0;
+    logSum(header.first(24), bigEndianWords, s0, s1);
+    if (s0 != bigEndian(header, 24, 4) || s1 != bigEndian(header, 28, 4)) return;
+    std::vector<std::uint8_t> frame(kFrameHeader + pageSize_);
+    std::vector<std::pair<std::uint32_t, std::uintmax_t>> uncommitted;
+    for (std::uintmax_t at = kLogHeader; at + frame.size() <= logBytes; at += frame.size()) {
+      if (!readAt(log_.get(), frame, at)) break;
+      const std::span<const std::uint8_t> bytes(frame);
+      if (std::memcmp(&frame[8], &header[16], 8) != 0) break;
+      logSum(bytes.first(8), bigEndianWords, s0, s1);
+      logSum(bytes.subspan(kFrameHeader), bigEndianWords, s0, s1);
+      if (s0 != bigEndian(bytes, 16, 4) || s1 != bigEndian(bytes, 20, 4)) break;
+      const std::uint32_t number = bigEndian(bytes, 0, 4);
+      if (number == 0 || number > kMaxPage) break;
+      uncommitted.emplace_back(number, at + kFrameHeader);
+      if (const std::uint32_t pages = bigEndian(bytes, 4, 4)) {
+        for (const auto& [page, where] : uncommitted) frames_[page] = where;
+        uncommitted.clear();
+        committedPages_ = pages;
+      }
+    }
+  }
+
+  platform::OwnedFd file_, log_;
+  std::uintmax_t fileBytes_ = 0;
+  std::uint32_t pageSize_ = 0, usable_ = 0, pageCount_ = 0, freeList_ = 0;
+  std::uint32_t committedPages_ = 0;
+  int encoding_ = SQLITE_UTF8;
+  std::unordered_map<std::uint32_t, std::uintmax_t> frames_;
+};
 
 class Connection {
  public:
@@ -148,7 +226,7 @@ class Connection {
 
   bool open(const fs::path& path, int flags) {
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
-    // Whatever the file's schema says, it calls no function that is not harmless.
+    // Whatever the damaged file's schema says, it calls no function that is not harmless.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     return true;
@@ -159,8 +237,8 @@ class Connection {
     if (closed) db_ = nullptr;
     return closed;
   }
-  bool exec(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
  private:
@@ -187,6 +265,12 @@ class Statement {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
   }
+  std::string text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return text ? std::string(text,
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::string();
+  }
 
  private:
   sqlite3_stmt* statement_ = nullptr;
@@ -201,21 +285,28 @@ std::string identifier(std::string_view name) {
   return out + "\"";
 }
 
-bool damaged(int rc) {
-  const int code = rc & 0xff;
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_ERROR ||
-         code == SQLITE_MISMATCH || code == SQLITE_RANGE || code == SQLITE_TOOBIG;
-}
-
-struct Budget {
-  long long left;
-  long long used = 0;
-  // One more failed read; false once there is none left to spend.
-  bool spend() {
-    ++used;
-    return --left >= 0;
+void bindValue(sqlite3_stmt* statement, int index, const Value& value, int encoding) {
+  static const std::uint8_t kEmpty = 0;
+  const auto* bytes = value.bytes.empty() ? &kEmpty : value.bytes.data();
+  switch (value.type) {
+    case Value::Type::Null:
+      sqlite3_bind_null(statement, index);
+      break;
+    case Value::Type::Integer:
+      sqlite3_bind_int64(statement, index, value.integer);
+      break;
+    case Value::Type::Real:
+      sqlite3_bind_double(statement, index, value.real);
+      break;
+    case Value::Type::Text:
+      sqlite3_bind_text64(statement, index, reinterpret_cast<const char*>(bytes),
+                          value.bytes.size(), SQLITE_STATIC, static_cast<unsigned char>(encoding));
+      break;
+    case Value::Type::Blob:
+      sqlite3_bind_blob64(statement, index, bytes, value.bytes.size(), SQLITE_STATIC);
+      break;
   }
-};
+}
 
 // A create statement from the damaged file may create its own table and what SQLite makes
 // with it (the index of a unique column, the autoincrement counters), and nothing else.
@@ -250,255 +341,325 @@ bool createTable(sqlite3* made, const std::string& name, const std::string& sql)
   return created;
 }
 
-// The columns a row is written with, as the new table has them (computed ones are left out).
-std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
-  std::vector<std::string> columns;
-  Statement info(db, "select name, hidden from pragma_table_xinfo(?1)");
-  if (!info) return columns;
+// A table's columns as its records hold them, in order; `rowid` the one that stands for the
+// row's id, which a record holds as NULL. `types`: per column, the kinds of value (bits of
+// Value::Type) that the app writes there.
+struct Columns {
+  std::vector<std::string> names;
+  std::vector<std::uint8_t> types;
+  std::optional<std::size_t> rowid;
+};
+
+constexpr std::uint8_t bit(Value::Type type) { return std::uint8_t{1} << static_cast<int>(type); }
+
+// By the column's declared type, as SQLite gives it its affinity: a value the app binds comes
+// back of the kind the affinity makes of it.
+std::uint8_t typesOf(std::string declared, bool notNull) {
+  std::transform(declared.begin(), declared.end(), declared.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  auto has = [&](const char* word) { return declared.find(word) != std::string::npos; };
+  std::uint8_t types = notNull ? 0 : bit(Value::Type::Null);
+  if (has("INT"))
+    types |= bit(Value::Type::Integer);
+  else if (has("CHAR") || has("CLOB") || has("TEXT"))
+    types |= bit(Value::Type::Text);
+  else if (has("BLOB") || declared.empty())
+    types |= bit(Value::Type::Blob);
+  else
+    types |= bit(Value::Type::Real) | bit(Value::Type::Integer);
+  return types;
+}
+
+// Nothing for a table with computed columns, whose records leave some of them out.
+std::optional<Columns> columnsOf(sqlite3* db, const std::string& table) {
+  Statement info(db, "select name, type, \"notnull\", pk, hidden from pragma_table_xinfo(?1)");
+  if (!info) return std::nullopt;
   sqlite3_bind_text(info.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_STATIC);
+  Columns columns;
+  std::vector<std::pair<std::size_t, std::string>> keys;
   while (info.step() == SQLITE_ROW) {
-    if (sqlite3_column_int(info.get(), 1) != 0) continue;
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
-    if (name) columns.emplace_back(name);
+    if (sqlite3_column_int(info.get(), 4) != 0) return std::nullopt;
+    if (sqlite3_column_int(info.get(), 3) != 0)
+      keys.emplace_back(columns.names.size(), info.text(1));
+    columns.names.push_back(info.text(0));
+    columns.types.push_back(typesOf(info.text(1), sqlite3_column_int(info.get(), 2) != 0));
+  }
+  if (columns.names.empty()) return std::nullopt;
+  // The one key column declared INTEGER stands for the row's id.
+  if (keys.size() == 1 && sqlite3_stricmp(keys[0].second.c_str(), "INTEGER") == 0) {
+    columns.rowid = keys[0].first;
+    columns.types[keys[0].first] = bit(Value::Type::Null);
   }
   return columns;
 }
 
-// Reads one table of the damaged copy in rowid order into the same table of the new file.
-class TableCopy {
+// A table of the new file that rows are written to, a record's fields filling its columns in
+// order. A row the table already has (by id) stays as it is.
+class Target {
  public:
-  TableCopy(sqlite3* from, sqlite3* to, const std::string& table, Budget& budget)
-      : from_(from), to_(to), budget_(budget) {
-    columns_ = columnsOf(to, table);
-    if (columns_.empty()) return;
+  Target(sqlite3* db, const std::string& table, const Columns& columns) {
     std::string list, marks;
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      list += ", " + identifier(columns_[i]);
-      marks += ", ?" + std::to_string(i + 2);
+    int parameter = 1;
+    for (std::size_t i = 0; i < columns.names.size(); ++i) {
+      // The row's id is bound once, as the rowid.
+      parameters_.push_back(i == columns.rowid ? 0 : ++parameter);
+      if (i == columns.rowid) continue;
+      list += ", " + identifier(columns.names[i]);
+      marks += ", ?" + std::to_string(parameter);
     }
-    // Read from the table itself: an index would give keys whose rows no longer read.
-    const std::string name = identifier(table) + " not indexed";
-    rows_.emplace(from,
-                  "select rowid" + list + " from " + name + " where rowid > ?1 order by rowid");
-    one_.emplace(from, "select rowid" + list + " from " + name + " where rowid = ?1");
-    key_.emplace(from, "select rowid from " + name + " where rowid > ?1 order by rowid limit 1");
-    insert_.emplace(to, "insert or ignore into " + identifier(table) + " (rowid" + list +
+    insert_.emplace(db, "insert or ignore into " + identifier(table) + " (rowid" + list +
                             ") values (?1" + marks + ")");
   }
 
-  // Rows carried.
-  long long run() {
-    if (!rows_ || !*rows_ || !*one_ || !*key_ || !*insert_) return 0;
-    sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min();
-    for (;;) {
-      const int rc = copyFrom(after);
-      if (rc == SQLITE_DONE || writeFailed_ || !damaged(rc) || !budget_.spend()) break;
-      // The row after `after` does not read: its key alone may, when only its content is
-      // damaged; else the page holding it does not, and the copy goes on past that page.
-      const auto next = firstKeyAfter(after);
-      if (stopped_) break;
-      if (next && !*next) break;
-      if (next && **next > after) {
-        after = **next;
-        continue;
-      }
-      auto past = pastUnreadable(after);
-      if (!past) break;
-      // The first key a seek past the damage reads from may itself lie beyond it.
-      copyOne(*past);
-      if (writeFailed_) break;
-      after = *past;
-    }
-    return carried_;
-  }
+  bool usable() const { return static_cast<bool>(*insert_); }
 
-  // The new file refused a row for another reason than the row itself (a full disk).
-  bool writeFailed() const { return writeFailed_; }
+  // False when the new file failed; a row the table refuses (a damaged value where one is
+  // required, more fields than columns) is only left out.
+  bool write(std::int64_t rowid, const Record& record, int encoding) {
+    if (record.size() > parameters_.size()) return true;
+    insert_->reset();
+    sqlite3_bind_int64(insert_->get(), 1, rowid);
+    for (std::size_t i = 0; i < record.size(); ++i)
+      if (parameters_[i] != 0) bindValue(insert_->get(), parameters_[i], record[i], encoding);
+    const int code = insert_->step() & 0xff;
+    insert_->reset();
+    return code == SQLITE_DONE || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH ||
+           code == SQLITE_TOOBIG || code == SQLITE_RANGE;
+  }
 
  private:
-  // Copies the rows after `after`, moving it on; SQLITE_DONE at the table's end.
-  int copyFrom(sqlite3_int64& after) {
-    rows_->reset();
-    sqlite3_bind_int64(rows_->get(), 1, after);
-    int rc;
-    while ((rc = rows_->step()) == SQLITE_ROW) {
-      const sqlite3_int64 rowid = sqlite3_column_int64(rows_->get(), 0);
-      // Keys out of order in a damaged page: never back.
-      if (rowid <= after) continue;
-      after = rowid;
-      if (!write(*rows_)) break;
+  // Per column, the parameter its field is bound to.
+  std::vector<int> parameters_;
+  std::optional<Statement> insert_;
+};
+
+// One of the app's tables, known by the shape of its records: as many fields as it has
+// columns, each of a kind the app writes there.
+struct Shape {
+  Target* target = nullptr;  // none: a table that is not carried
+  Columns columns;
+  std::optional<std::int64_t> onlyRowid;
+
+  bool fits(std::int64_t rowid, const Record& record) const {
+    if (record.size() != columns.types.size() || (onlyRowid && rowid != *onlyRowid)) return false;
+    for (std::size_t i = 0; i < record.size(); ++i)
+      if (!(columns.types[i] & bit(record[i].type))) return false;
+    return true;
+  }
+};
+
+// The counters of autoincrement tables, as sqlite_sequence holds them: a name and a number.
+bool isCounter(const Record& record) {
+  return record.size() == 2 && record[0].type == Value::Type::Text &&
+         record[1].type == Value::Type::Integer;
+}
+
+// What the salvage carries from the damaged file's pages into the new file.
+class Carry {
+ public:
+  Carry(sqlite3* made, const PagedFile& file, const Salvage::Limits& limits,
+        platform::BackgroundWork* line)
+      : made_(made),
+        file_(file),
+        line_(line),
+        reader_(
+            [this](std::uint32_t number, std::span<std::uint8_t> into) {
+              return !interrupted() && file_.read(number, into);
+            },
+            file.pageSize(), file.usableSize(), file.pageCount(), limits.maxRecordBytes,
+            limits.maxFailures) {}
+
+  // False when the new file failed.
+  bool run(const std::vector<Salvage::Table>& appTables) {
+    for (const auto& table : schemaTables()) {
+      if (stopped()) break;
+      if (!createTable(made_, table.name, table.sql)) continue;
+      auto columns = columnsOf(made_, table.name);
+      if (!columns) {
+        exec("drop table " + identifier(table.name));
+        continue;
+      }
+      targets_.push_back(std::make_unique<Target>(made_, table.name, *columns));
+      if (!targets_.back()->usable()) continue;
+      Target& target = *targets_.back();
+      reader_.walk(table.root, [&](std::uint32_t number, std::span<const std::uint8_t> page) {
+        writeRows(number, page, [&](std::int64_t, const Record&) { return &target; });
+      });
     }
-    rows_->reset();
-    return rc;
-  }
-
-  void copyOne(sqlite3_int64 key) {
-    one_->reset();
-    sqlite3_bind_int64(one_->get(), 1, key);
-    if (one_->step() == SQLITE_ROW) write(*one_);
-    one_->reset();
-  }
-
-  // Writes the row `read` stands on; false when the new file failed.
-  bool write(Statement& read) {
-    insert_->reset();
-    for (int i = 0; i <= static_cast<int>(columns_.size()); ++i)
-      sqlite3_bind_value(insert_->get(), i + 1, sqlite3_column_value(read.get(), i));
-    const int written = insert_->step();
-    insert_->reset();
-    // A row the table refuses (a damaged value where one is required) is left out.
-    if (written == SQLITE_DONE && sqlite3_changes(to_) > 0) ++carried_;
-    if (written != SQLITE_DONE && (written & 0xff) != SQLITE_CONSTRAINT) writeFailed_ = true;
+    if (counterRoot_)
+      reader_.walk(*counterRoot_, [this](std::uint32_t number, std::span<const std::uint8_t> page) {
+        writeRows(number, page, [](std::int64_t, const Record&) -> Target* { return nullptr; });
+      });
+    for (const auto root : passedOver_) reader_.walk(root, [](auto, auto) {});
+    makeAppTables(appTables);
+    reader_.freePages(file_.freeListTrunk());
+    // The leaves no walk reached: each row goes where its shape says.
+    std::vector<std::uint8_t> page;
+    for (std::uint32_t number = 1; number <= reader_.pageCount() && !stopped(); ++number) {
+      if (reader_.taken(number) || !reader_.read(number, page) ||
+          !PageReader::isTableLeaf(number, page))
+        continue;
+      writeRows(number, page, [this](std::int64_t rowid, const Record& record) {
+        return shapeOf(rowid, record);
+      });
+    }
+    carryCounters();
     return !writeFailed_;
   }
 
-  // The first key after `after`: nothing when it does not read, an empty optional at the end.
-  // A failure that is no damage (the program ending) stops the copy.
-  std::optional<std::optional<sqlite3_int64>> firstKeyAfter(sqlite3_int64 after) {
-    key_->reset();
-    sqlite3_bind_int64(key_->get(), 1, after);
-    const int rc = key_->step();
-    std::optional<std::optional<sqlite3_int64>> found;
-    if (rc == SQLITE_ROW)
-      found = std::optional<sqlite3_int64>(sqlite3_column_int64(key_->get(), 0));
-    else if (rc == SQLITE_DONE)
-      found = std::optional<sqlite3_int64>();
-    key_->reset();
-    if (!found && !damaged(rc)) stopped_ = true;
-    return found;
+  long long failures() const { return reader_.failures(); }
+
+ private:
+  struct SchemaTable {
+    std::string name, sql;
+    std::uint32_t root;
+  };
+
+  bool interrupted() const { return line_ && line_->interrupted(); }
+  bool stopped() const { return reader_.stopped() || writeFailed_ || interrupted(); }
+  void exec(const std::string& sql) { sqlite3_exec(made_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+  // A text of the damaged file, in UTF-8.
+  std::string text(const Value& value) {
+    if (file_.encoding() == SQLITE_UTF8)
+      return std::string(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size());
+    Statement convert(made_, "select ?1");
+    if (!convert) return {};
+    bindValue(convert.get(), 1, value, file_.encoding());
+    return convert.step() == SQLITE_ROW ? convert.text(0) : std::string();
   }
 
-  bool reads(sqlite3_int64 after) { return firstKeyAfter(after).has_value(); }
-
-  // Past keys that do not read: seeks further on in doubling steps until one reads, then back
-  // in halves to the first key it reads from; keys below zero, which the app never makes, are
-  // passed over at once. Every failed seek is spent from the budget.
-  std::optional<sqlite3_int64> pastUnreadable(sqlite3_int64 after) {
-    using Unsigned = std::uint64_t;
-    constexpr sqlite3_int64 kLast = std::numeric_limits<sqlite3_int64>::max();
-    auto plus = [](sqlite3_int64 from, Unsigned step) {
-      return static_cast<sqlite3_int64>(static_cast<Unsigned>(from) + step);
-    };
-    auto distance = [](sqlite3_int64 from, sqlite3_int64 to) {
-      return static_cast<Unsigned>(to) - static_cast<Unsigned>(from);
-    };
-    sqlite3_int64 bad = after, good = 0;
-    bool found = false;
-    if (bad < -1) {
-      if (reads(-1)) {
-        good = -1;
-        found = true;
-      } else if (stopped_ || !budget_.spend()) {
-        return std::nullopt;
-      } else {
-        bad = -1;
-      }
-    }
-    for (Unsigned step = 1; !found; step *= 2) {
-      if (distance(bad, kLast) <= step) return std::nullopt;
-      const sqlite3_int64 probe = plus(bad, step);
-      if (reads(probe)) {
-        good = probe;
-        found = true;
-      } else if (stopped_ || !budget_.spend()) {
-        return std::nullopt;
-      } else {
-        bad = probe;
-      }
-    }
-    while (distance(bad, good) > 1) {
-      const sqlite3_int64 middle = plus(bad, distance(bad, good) / 2);
-      if (reads(middle)) {
-        good = middle;
-      } else if (stopped_ || !budget_.spend()) {
-        return std::nullopt;
-      } else {
-        bad = middle;
-      }
-    }
-    return good;
+  // The tables the damaged file's schema names, as far as it reads. The roots of SQLite's own
+  // tables and of the check's verdicts are kept too: the counters are carried apart, the others
+  // walked past, so that no leaf of theirs is taken for one of the app's.
+  std::vector<SchemaTable> schemaTables() {
+    std::vector<SchemaTable> tables;
+    reader_.walk(1, [&](std::uint32_t number, std::span<const std::uint8_t> page) {
+      reader_.rows(number, page, [&](std::int64_t, const Record& entry) {
+        if (entry.size() < 5 || entry[0].type != Value::Type::Text ||
+            entry[1].type != Value::Type::Text || entry[3].type != Value::Type::Integer ||
+            entry[3].integer < 1 || entry[3].integer > reader_.pageCount() ||
+            text(entry[0]) != "table")
+          return;
+        const auto root = static_cast<std::uint32_t>(entry[3].integer);
+        const std::string name = text(entry[1]);
+        if (name == "sqlite_sequence") {
+          counterRoot_ = root;
+        } else if (name.rfind("sqlite_", 0) == 0 || name == IntegrityCheck::kRecordTable) {
+          passedOver_.push_back(root);
+        } else if (entry[4].type == Value::Type::Text &&
+                   entry[4].bytes.size() <= kMaxCreateLength && tables.size() < kMaxTables) {
+          tables.push_back({name, text(entry[4]), root});
+        }
+      });
+    });
+    return tables;
   }
 
-  sqlite3* from_;
-  sqlite3* to_;
-  Budget& budget_;
-  std::vector<std::string> columns_;
-  std::optional<Statement> rows_, one_, key_, insert_;
-  long long carried_ = 0;
-  bool stopped_ = false;
+  // Where a table of the app's is missing from the new file, it is made from the app's own
+  // statement; each is known by its shape, as is the check's table, which is not carried.
+  void makeAppTables(const std::vector<Salvage::Table>& appTables) {
+    Connection shapes;
+    if (!shapes.open(":memory:", SQLITE_OPEN_READWRITE)) return;
+    for (const auto& table : appTables) {
+      if (!shapes.exec(table.create) || !makeIfMissing(table)) continue;
+      auto columns = columnsOf(shapes.get(), table.name);
+      if (!columns) continue;
+      auto target = std::make_unique<Target>(made_, table.name, *columns);
+      if (target->usable()) shapes_.push_back({target.get(), std::move(*columns), {}});
+      targets_.push_back(std::move(target));
+    }
+    const std::string record = IntegrityCheck::kRecordTable;
+    if (shapes.exec(IntegrityCheck::recordTableStatement()))
+      if (auto columns = columnsOf(shapes.get(), record))
+        shapes_.push_back({nullptr, std::move(*columns), 1});
+  }
+
+  bool makeIfMissing(const Salvage::Table& table) {
+    Statement exists(made_, "select 1 from sqlite_master where type = 'table' and name = ?1");
+    if (!exists) return false;
+    sqlite3_bind_text(exists.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                      SQLITE_STATIC);
+    if (exists.step() == SQLITE_ROW) return true;
+    return sqlite3_exec(made_, table.create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+  // The one table of the app's whose shape the row has; none when it has none or several.
+  Target* shapeOf(std::int64_t rowid, const Record& record) {
+    const Shape* found = nullptr;
+    for (const auto& shape : shapes_) {
+      if (!shape.fits(rowid, record)) continue;
+      if (found) return nullptr;
+      found = &shape;
+    }
+    return found ? found->target : nullptr;
+  }
+
+  // Writes the rows of a leaf where `where` says; counters are kept for the end.
+  template <typename Where>
+  void writeRows(std::uint32_t number, std::span<const std::uint8_t> page, Where where) {
+    reader_.rows(number, page, [&](std::int64_t rowid, const Record& record) {
+      if (stopped()) return;
+      if (Target* target = where(rowid, record)) {
+        if (!target->write(rowid, record, file_.encoding())) {
+          writeFailed_ = true;
+          reader_.stop();
+        }
+      } else if (isCounter(record)) {
+        auto& seq = counters_[text(record[0])];
+        seq = std::max(seq, record[1].integer);
+      }
+    });
+  }
+
+  // New rows never take the id of a row that was in the damaged file, read or not.
+  void carryCounters() {
+    Statement raise(made_, "update sqlite_sequence set seq = ?2 where name = ?1 and seq < ?2");
+    Statement add(made_,
+                  "insert into sqlite_sequence (name, seq) select ?1, ?2 where exists (select 1 "
+                  "from sqlite_master where type = 'table' and name = ?1) and not exists "
+                  "(select 1 from sqlite_sequence where name = ?1)");
+    if (!raise || !add) return;
+    for (const auto& [name, seq] : counters_) {
+      for (Statement* write : {&raise, &add}) {
+        write->reset();
+        sqlite3_bind_text(write->get(), 1, name.c_str(), static_cast<int>(name.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(write->get(), 2, seq);
+        write->step();
+      }
+    }
+  }
+
+  sqlite3* made_;
+  const PagedFile& file_;
+  platform::BackgroundWork* line_;
+  PageReader reader_;
+  std::vector<std::unique_ptr<Target>> targets_;
+  std::vector<Shape> shapes_;
+  std::optional<std::uint32_t> counterRoot_;
+  std::vector<std::uint32_t> passedOver_;
+  std::map<std::string, std::int64_t> counters_;
   bool writeFailed_ = false;
 };
-
-struct TableSource {
-  std::string name, sql;
-};
-
-// The tables the damaged file's schema names, as far as it reads.
-std::vector<TableSource> tablesOf(sqlite3* from) {
-  std::vector<TableSource> tables;
-  Statement schema(from,
-                   "select name, sql from sqlite_master where type = 'table' and name not like "
-                   "'sqlite\\_%' escape '\\'");
-  if (!schema) return tables;
-  while (schema.step() == SQLITE_ROW && static_cast<int>(tables.size()) < kMaxTables) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0));
-    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 1));
-    const int sqlLength = sqlite3_column_bytes(schema.get(), 1);
-    if (!name || !sql || static_cast<std::size_t>(sqlLength) > kMaxCreateLength) continue;
-    if (std::string_view(name) == IntegrityCheck::kRecordTable) continue;
-    tables.push_back({name, std::string(sql, static_cast<std::size_t>(sqlLength))});
-  }
-  return tables;
-}
-
-// New rows never take the id of a row that was in the damaged file, read or not.
-void carryCounters(sqlite3* from, sqlite3* to) {
-  Statement counters(from, "select name, seq from sqlite_sequence");
-  Statement raise(to, "update sqlite_sequence set seq = ?2 where name = ?1 and seq < ?2");
-  Statement add(to,
-                "insert into sqlite_sequence (name, seq) select ?1, ?2 where exists (select 1 "
-                "from sqlite_master where type = 'table' and name = ?1) and not exists (select "
-                "1 from sqlite_sequence where name = ?1)");
-  if (!counters || !raise || !add) return;
-  while (counters.step() == SQLITE_ROW) {
-    for (Statement* write : {&raise, &add}) {
-      write->reset();
-      sqlite3_bind_value(write->get(), 1, sqlite3_column_value(counters.get(), 0));
-      sqlite3_bind_int64(write->get(), 2, sqlite3_column_int64(counters.get(), 1));
-      write->step();
-    }
-  }
-}
 
 }  // namespace
 
 SalvageReport Salvage::run(const fs::path& damaged, const fs::path& made, const Limits& limits,
-                           platform::BackgroundWork* line) {
+                           const std::vector<Table>& appTables, platform::BackgroundWork* line) {
   SalvageReport report;
-  auto copy = made;
-  copy += kCopySuffix;
-  Salvage::discard(copy);
   Salvage::discard(made);
-  // The copy goes however this ends; the new file too unless it was made.
+  // The new file goes however this ends, unless it was made.
   struct Cleanup {
-    const fs::path& copy;
     const fs::path& made;
     const SalvageReport& report;
     ~Cleanup() {
-      Salvage::discard(copy);
       if (!report.made) Salvage::discard(made);
     }
-  } cleanup{copy, made, report};
+  } cleanup{made, report};
 
-  std::uintmax_t budget = limits.maxBytes;
-  if (!copyBounded(damaged, copy, budget, line)) return report;
-  auto log = damaged;
-  log += "-wal";
-  auto copyLog = copy;
-  copyLog += "-wal";
-  const bool withLog = copyBounded(log, copyLog, budget, line).value_or(0) > 0;
-  if (line && line->interrupted()) return report;
-
+  PagedFile file;
+  if (!file.open(damaged, limits.maxBytes)) return report;
   Connection to;
   if (!platform::createPrivateFile(made) ||
       !to.open(made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
@@ -507,27 +668,23 @@ SalvageReport Salvage::run(const fs::path& damaged, const fs::path& made, const 
   to.exec("PRAGMA journal_mode = OFF");
   to.exec("PRAGMA synchronous = OFF");
   bool written = to.exec("BEGIN");
-  Connection from;
-  if (written && repairHeader(copy, withLog) && from.open(copy, SQLITE_OPEN_READWRITE)) {
-    // Schema entries that no longer parse are passed over rather than failing every read.
-    from.exec("PRAGMA writable_schema = ON");
-    if (line)
-      line->setInterrupt([&from, &to] {
-        sqlite3_interrupt(from.get());
-        sqlite3_interrupt(to.get());
-      });
-    Budget failures{limits.maxFailures};
-    for (const auto& table : tablesOf(from.get())) {
-      if (line && line->interrupted()) break;
-      if (!createTable(to.get(), table.name, table.sql)) continue;
-      TableCopy rows(from.get(), to.get(), table.name, failures);
-      report.rows[table.name] = rows.run();
-      if (rows.writeFailed()) written = false;
-      if (!written || failures.left < 0) break;
-    }
-    carryCounters(from.get(), to.get());
-    report.failures = failures.used;
+  if (written) {
+    if (line) line->setInterrupt([&to] { sqlite3_interrupt(to.get()); });
+    Carry carry(to.get(), file, limits, line);
+    written = carry.run(appTables);
+    report.failures = carry.failures();
     if (line) line->setInterrupt({});
+  }
+  if (written) {
+    Statement tables(to.get(),
+                     "select name from sqlite_master where type = 'table' and name != "
+                     "'sqlite_sequence'");
+    while (tables && tables.step() == SQLITE_ROW) {
+      const std::string name = tables.text(0);
+      Statement count(to.get(), "select count(*) from " + identifier(name));
+      if (count && count.step() == SQLITE_ROW)
+        report.rows[name] = sqlite3_column_int64(count.get(), 0);
+    }
   }
   written = written && to.exec("COMMIT") && to.close() && syncFile(made);
   report.made = written && !(line && line->interrupted());

@@ -390,10 +390,29 @@ void SqliteConnection::startSalvage(const std::string& reason) {
   platform::log(owner_ + ": damaged database (" + platform::loggable(reason) + ") being salvaged");
   const std::filesystem::path path = path_;
   platform::dispatchBackground(
-      [path](platform::BackgroundWork& line) {
-        return Salvage::run(path, madePath(path), Salvage::Limits(), &line);
+      [path, tables = tablesOfFile()](platform::BackgroundWork& line) {
+        return Salvage::run(path, madePath(path), Salvage::Limits(), tables, &line);
       },
       [path](SalvageReport report) { finishSalvage(path, report); });
+}
+
+std::vector<SqliteConnection::Table> SqliteConnection::tablesOfFile() const {
+  std::vector<Table> tables;
+  for (const SqliteConnection* connection : files().connections) {
+    if (connection->path_ != path_) continue;
+    for (const auto* list : {&connection->schema_.tables, &connection->schema_.others})
+      for (const Table& table : *list)
+        if (std::none_of(tables.begin(), tables.end(),
+                         [&](const Table& known) { return known.name == table.name; }))
+          tables.push_back(table);
+  }
+  return tables;
+}
+
+bool SqliteConnection::makeSchema() {
+  for (const Table& table : schema_.tables)
+    if (!tableExists(table.name) && !execute(table.create)) return false;
+  return !schema_.more || schema_.more(*this);
 }
 
 bool SqliteConnection::ready() {
@@ -473,7 +492,7 @@ bool SqliteConnection::reopen() {
       statements_ = std::make_unique<StatementCache>(db_->getHandle());
       rememberFile();
       buildingSchema_ = true;
-      const bool made = !schema_ || schema_(*this);
+      const bool made = makeSchema();
       buildingSchema_ = false;
       if (made && !damage_) {
         IntegrityCheck::opened(db_->getHandle(), path_, device_, inode_, fresh, leftBehind);

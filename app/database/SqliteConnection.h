@@ -8,8 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "app/database/Salvage.h"
 
 namespace SQLite {
 class Database;
@@ -89,8 +93,26 @@ class SqliteConnection {
     const Statement& statement_;
   };
 
-  // Creates what the file lacks; false when it cannot.
-  using Schema = std::function<bool(SqliteConnection&)>;
+  using Table = Salvage::Table;
+
+  // What a connection makes in its file where the file lacks it: `tables`, then what `more`
+  // makes (indexes; false when it cannot). `others` are the tables other connections keep in
+  // the same file. A salvage started from this connection makes them all in the new file, and
+  // gives them the rows of pages its damaged schema no longer leads to, by their shape.
+  struct Schema {
+    Schema() = default;
+    Schema(std::nullptr_t) {}
+    template <typename More>
+    requires std::is_invocable_r_v<bool, More&, SqliteConnection&> Schema(More more)
+        : more(std::move(more)) {}
+    Schema(std::vector<Table> tables, std::function<bool(SqliteConnection&)> more = {},
+           std::vector<Table> others = {})
+        : tables(std::move(tables)), more(std::move(more)), others(std::move(others)) {}
+
+    std::vector<Table> tables;
+    std::function<bool(SqliteConnection&)> more;
+    std::vector<Table> others;
+  };
 
   // How long a statement waits for a lock another connection to the file holds.
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
@@ -166,6 +188,10 @@ class SqliteConnection {
                                std::uintmax_t inode);
   bool fileReplaced() const;
   void rememberFile();
+  // Makes the schema's tables the file lacks, then the rest of it.
+  bool makeSchema();
+  // The app's tables of the file, as the connections to it know them.
+  std::vector<Table> tablesOfFile() const;
   // Inside a statement being stepped through, a transaction or the schema's making.
   bool amidCall() const;
   // Inside a transaction SQLite has already undone: nothing more may be written in it.

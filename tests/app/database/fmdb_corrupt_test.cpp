@@ -1,11 +1,10 @@
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -51,12 +50,14 @@ TEST_F(FmdbCorruptTest, ABrokenFileIsSetAsideAndANewDatabaseServes) {
   struct Case {
     const char* name;
     std::function<void()> breakIt;
-    bool rowsKept;  // the notifications' page still reads
+    bool rowsKept;  // the notifications' page still reads, in the file or in its log
   };
+  // The rows written since the last checkpoint are in the write-ahead log, which the breaks
+  // of the file itself leave as it is.
   const std::vector<Case> cases{
-      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, false},
+      {"truncated", [] { fs::resize_file(dbFile(), 2048); }, true},
       {"random bytes",
-       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, false},
+       [] { std::ofstream(dbFile(), std::ios::binary) << std::string(8192, '\x5a'); }, true},
       {"damaged pages", [] { overwrite(dbFile(), 4096, std::string(8192, '\xff')); }, true},
       {"a folder in its place",
        [] {
@@ -104,16 +105,16 @@ TEST_F(FmdbCorruptTest, TheWholeFileCheckStartsItsDelayAfterTheOpen) {
   overwrite(dbFile(), 4096, std::string(8192, '\xff'));
   store.openDataBase();
   ASSERT_TRUE(store.isOpen());
-  const auto verdictIn = [&] { return !loop.awaitsReal(); };
   EXPECT_FALSE(loop.nextOneShotDue()) << "waiting for the app to settle waits not for the check";
 
   loop.advance(static_cast<double>(varsk::IntegrityCheck::kDelay.count()) - 0.1);
-  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  platform::finishBackground();
   EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "unchecked, the file serves";
   EXPECT_TRUE(setAside().empty());
 
   loop.advance(0.1);
-  ASSERT_TRUE(loop.runUntil(verdictIn, 10));
+  EXPECT_TRUE(loop.awaitsReal()) << "the check is under way";
+  platform::finishBackground();
   EXPECT_EQ(setAside().size(), 1u);
   EXPECT_EQ(store.queryNotificationWithUId(10001, 7), 1) << "salvaged from a page that reads";
 }
@@ -139,13 +140,17 @@ TEST_F(FmdbCorruptTest, DamageFoundWhileOpenIsSalvagedBeforeTheNextCalls) {
   EXPECT_EQ(store.queryNotificationWithUId(10001, 8), 1);
 }
 
-// A damaged schema's names reach the log only as escaped UTF-8, on the line of the message
-// that quotes them.
+// A damaged schema's names, and the names of the tables salvaged, reach the log only as escaped
+// UTF-8, on the line of the message that quotes them.
 TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
   auto& store = FMDBTool::instance();
   store.openDataBase();
-  SQLite::Database(dbFile().string(), SQLite::OPEN_READWRITE)
-      .exec("pragma wal_checkpoint(truncate)");
+  {
+    SQLite::Database db(dbFile().string(), SQLite::OPEN_READWRITE);
+    db.exec(
+        std::string("create table \"t\n\xff\"(a text); insert into \"t\n\xff\" values ('kept')"));
+    db.exec("pragma wal_checkpoint(truncate)");
+  }
   const std::string bytes = platform::readFile(dbFile()).value_or("");
   const auto at = bytes.find("tableadvertadvert");
   ASSERT_NE(at, std::string::npos);
@@ -155,12 +160,16 @@ TEST_F(FmdbCorruptTest, TheLogQuotesADamagedSchemaAsEscapedUtf8) {
     store.openDataBase();
     platform::finishBackground();
   });
-  int quoting = 0;
+  int quoting = 0, naming = 0;
   for (const auto& line : platform::split(logged, "\n")) {
     EXPECT_TRUE(platform::isValidUtf8(line)) << line;
     if (line.find("malformed database schema (\\xff\\n\\xfeert)") != std::string::npos) ++quoting;
+    if (line.find("rows salvaged") != std::string::npos &&
+        line.find(", t\\n\\xff 1,") != std::string::npos)
+      ++naming;
   }
   EXPECT_GE(quoting, 1);
+  EXPECT_EQ(naming, 1) << logged;
 }
 
 // A store deleted while it is salvaged stays deleted: what the salvage made is thrown away
@@ -174,13 +183,17 @@ TEST_F(FmdbCorruptTest, AStoreDeletedWhileItIsSalvagedStaysDeleted) {
       .exec("pragma wal_checkpoint(truncate)");
   overwrite(dbFile(), 0, std::string(100, '\x5a'));
   store.openDataBase();  // finds it damaged: the salvage starts
-  // Its work done (the new file made, the copy it read gone), its end not yet on the main loop.
-  const std::string made = dbFile().string() + varsk::Salvage::kMadeSuffix;
-  const std::string copy = made + varsk::Salvage::kCopySuffix;
-  for (int i = 0; !fs::exists(made) || fs::exists(copy); ++i) {
-    ASSERT_LT(i, 60000) << "the salvage never ended";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Its work done (the new file made), its end not yet on the main loop: the queue is serial,
+  // so work given after it runs once it has returned.
+  std::promise<void> salvaged;
+  platform::dispatchBackground(
+      [&salvaged](platform::BackgroundWork&) {
+        salvaged.set_value();
+        return 0;
+      },
+      [](int) {});
+  salvaged.get_future().wait();
+  ASSERT_TRUE(fs::exists(dbFile().string() + varsk::Salvage::kMadeSuffix));
   store.deleteDataBase();
   platform::finishBackground();
   EXPECT_FALSE(fs::exists(dbFile()));

@@ -1,7 +1,12 @@
 // The whole-file check costs a read of every page, as many as the player's history is long: a
 // start pays it only once in a while, and otherwise reads no more than the file's first pages.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,11 +17,14 @@
 
 #include "app/database/FMDBTool.h"
 #include "app/database/IntegrityCheck.h"
+#include "app/database/SqliteConnection.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/app/database/read_counting_vfs.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -139,6 +147,45 @@ TEST_F(IntegrityCheckTest, AStartReadsTheWholeFileOnlyWhenACheckIsDue) {
       EXPECT_LE(count.reads(), kFirstPages) << "of " << pages << " pages";
     closeStores();
   }
+}
+
+// A verdict belongs to the file it was found in: a new store at another path that has the
+// inode of a damaged file deleted while its verdict was pending serves as it is. (The new file
+// is given that inode by a link made before the deletion, then filled afresh in place.)
+TEST_F(IntegrityCheckTest, AVerdictPendingForADeletedFileIsNotTakenByANewFileWithItsInode) {
+  const fs::path damaged = home() / "damaged.db", fresh = home() / "fresh.db";
+  const auto makeStore = [](const fs::path& file) {
+    SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("create table t(a text)");
+    db.exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) insert "
+        "into t select printf('%.100c', 'x') from n");
+  };
+  makeStore(damaged);
+  testsupport::flipBytes(damaged, 4 * 4096, 8);  // a leaf's head
+  struct stat st {};
+  ASSERT_EQ(::stat(damaged.c_str(), &st), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+  IntegrityCheck::opened(db, damaged, st.st_dev, st.st_ino, false, true);
+  IntegrityCheck::finishAll();
+  sqlite3_close(db);
+  ASSERT_EQ(::link(damaged.c_str(), fresh.c_str()), 0);
+  ASSERT_EQ(::unlink(damaged.c_str()), 0);
+  const fs::path good = elsewhere_.path() / "good.db";
+  makeStore(good);
+  const std::string bytes = platform::readFile(good).value_or("");
+  std::ofstream(fresh, std::ios::binary | std::ios::trunc) << bytes;
+  struct stat now {};
+  ASSERT_EQ(::stat(fresh.c_str(), &now), 0);
+  ASSERT_EQ(now.st_ino, st.st_ino);
+
+  auto store = varsk::SqliteConnection::open(fresh, nullptr, "test");
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->selectInteger("select count(*) from t"), 300);
+  EXPECT_TRUE(fs::exists(fresh)) << "not set aside";
+  EXPECT_EQ(IntegrityCheck::takeDamage(damaged, st.st_dev, st.st_ino).has_value(), true)
+      << "the verdict stays with the file it was found in";
 }
 
 }  // namespace

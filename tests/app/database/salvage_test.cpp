@@ -3,13 +3,17 @@
 // damaged file's own statements would make it do.
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "app/database/Salvage.h"
+#include "platform/foundation/BackgroundQueue.h"
 #include "platform/foundation/Files.h"
 #include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
@@ -36,9 +40,11 @@ class SalvageTest : public ::testing::Test {
   fs::path made() const { return dir_.path() / "store.db.salvage"; }
   testsupport::TempDir dir_;
 
-  // `rows` messages of about 100 bytes, each its own transaction, as the app stores them.
+  // `rows` messages of about 100 bytes, each its own transaction, as the app stores them (but
+  // not synced: the file's layout is the same).
   void makeStore(int rows, const std::vector<std::string>& extra = {}) {
     SQLite::Database db(damaged().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("pragma synchronous = off");
     db.exec(kTable);
     for (const auto& sql : extra) db.exec(sql);
     SQLite::Statement insert(db, "insert into userdetailmsg (myid, msgcontentdata) values (?, ?)");
@@ -121,7 +127,6 @@ TEST_F(SalvageTest, EveryRowOfALeafThatReadsComesBackWithItsKey) {
     EXPECT_EQ(madeKeys(), expected);
     EXPECT_EQ(report.rows.at("userdetailmsg"), static_cast<long long>(expected.size()));
     EXPECT_EQ(bytesOf(damaged()), broken) << "the damaged file is kept as it is";
-    EXPECT_FALSE(fs::exists(made().string() + Salvage::kCopySuffix)) << "the copy is gone";
     SQLite::Database db(made().string(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("pragma integrity_check").getString(), "ok");
     EXPECT_EQ(
@@ -158,59 +163,121 @@ TEST_F(SalvageTest, ACreateStatementThatDoesMoreThanMakeItsTableIsLeftOut) {
   EXPECT_EQ(report.rows.at("userdetailmsg"), 10);
 }
 
-// At most maxBytes of the file are read, however large it says it is: a file that fits is read
-// whole; one a page longer loses that page and no more; a sparse file that claims a terabyte
-// costs no more than the bound.
-TEST_F(SalvageTest, ReadsAtMostItsByteBound) {
+// At most maxBytes are read of the file and then of its write-ahead log, from their starts,
+// however large they say they are: a page or a frame that the bound cuts is not read, and the
+// log has only what the file left of the bound.
+TEST_F(SalvageTest, ReadsAtMostItsByteBoundOfTheFileAndItsLog) {
   constexpr int kRows = 300;
   makeStore(kRows);
   const auto all = leaves();
   const std::uintmax_t size = fs::file_size(damaged());
   // The last page of the file is the last leaf: its loss takes its rows and nothing else.
   ASSERT_EQ(static_cast<std::uintmax_t>(all.back().page) * 4096, size);
-
-  Salvage::Limits limits;
-  limits.maxBytes = size;
-  ASSERT_TRUE(Salvage::run(damaged(), made(), limits).made);
-  EXPECT_EQ(madeKeys().size(), static_cast<std::size_t>(kRows)) << "at the bound";
-
-  limits.maxBytes = size - 4096;
-  ASSERT_TRUE(Salvage::run(damaged(), made(), limits).made);
-  EXPECT_EQ(madeKeys(), keysBut(kRows, {all.back()})) << "a page past the bound";
+  const auto keysWithin = [&](std::uintmax_t maxBytes) {
+    Salvage::Limits limits;
+    limits.maxBytes = maxBytes;
+    EXPECT_TRUE(Salvage::run(damaged(), made(), limits).made);
+    return madeKeys();
+  };
+  EXPECT_EQ(keysWithin(size).size(), static_cast<std::size_t>(kRows)) << "at the bound";
+  EXPECT_EQ(keysWithin(size - 1), keysBut(kRows, {all.back()})) << "a byte short";
 
   fs::resize_file(damaged(), std::uintmax_t{1} << 40);
-  limits.maxBytes = size + 4096;
-  ASSERT_TRUE(Salvage::run(damaged(), made(), limits).made);
-  EXPECT_EQ(madeKeys().size(), static_cast<std::size_t>(kRows)) << "a file that lies";
-  EXPECT_FALSE(fs::exists(made().string() + Salvage::kCopySuffix));
+  EXPECT_EQ(keysWithin(size + 4096).size(), static_cast<std::size_t>(kRows)) << "a file that lies";
+  fs::resize_file(damaged(), size);
+
+  // Rows in the log alone, one transaction each: three frames (the last leaf, the index of the
+  // unique key, the counters' page), the last of which ends the transaction.
+  SQLite::Database writer(damaged().string(), SQLite::OPEN_READWRITE);
+  writer.exec("pragma journal_mode = wal; pragma wal_autocheckpoint = 0");
+  constexpr int kLogged = 3;
+  for (int i = 1; i <= kLogged; ++i)
+    writer.exec("insert into userdetailmsg (myid, msgcontentdata) values ('10001', 'logged')");
+  const std::uintmax_t frame = 24 + 4096, transaction = 3 * frame, logHeader = 32;
+  ASSERT_EQ(fs::file_size(damaged().string() + "-wal"), logHeader + kLogged * transaction);
+  const std::uintmax_t twoLogged = size + logHeader + 2 * transaction;
+  EXPECT_EQ(keysWithin(twoLogged).size(), static_cast<std::size_t>(kRows + 2)) << "at the bound";
+  EXPECT_EQ(keysWithin(twoLogged - 1).size(), static_cast<std::size_t>(kRows + 1))
+      << "a byte short";
+  EXPECT_EQ(keysWithin(size + logHeader + kLogged * transaction).size(),
+            static_cast<std::size_t>(kRows + kLogged));
 }
 
 // Each failed read is spent from a budget: with as many as the damage costs, every row that
-// reads comes back; with one fewer the salvage gives up the rest of the file.
+// reads comes back; with one fewer the salvage gives up the rest of the file where the last
+// failure meets it, and keeps what it carried before.
 TEST_F(SalvageTest, GivesUpTheRestWhenItsFailuresRunOut) {
   constexpr int kRows = 600;
   makeStore(kRows);
   const auto all = leaves();
+  // The first cells of three leaves point past their page; the cells keep the keys' order.
+  constexpr long long kCells = 4;
   std::vector<Leaf> lost;
   for (std::size_t index : {1u, 3u, 5u}) {
-    lost.push_back(all[index]);
-    flipPage(damaged(), all[index].page, 4096);
+    lost.push_back({all[index].page, all[index].first, all[index].first + kCells - 1});
+    testsupport::overwrite(damaged(), static_cast<std::uintmax_t>(all[index].page - 1) * 4096 + 8,
+                           std::string(2 * kCells, '\xff'));
   }
   const auto whole = Salvage::run(damaged(), made(), Salvage::Limits());
-  ASSERT_GT(whole.failures, 3);
+  EXPECT_EQ(whole.failures, 3 * kCells);
+  EXPECT_EQ(madeKeys(), keysBut(kRows, lost));
 
   Salvage::Limits limits;
-  limits.maxFailures = whole.failures;
+  limits.maxFailures = 3 * kCells;
   auto report = Salvage::run(damaged(), made(), limits);
   EXPECT_EQ(madeKeys(), keysBut(kRows, lost)) << "at the bound";
-  EXPECT_EQ(report.failures, whole.failures);
+  EXPECT_EQ(report.failures, 3 * kCells);
 
-  limits.maxFailures = whole.failures - 1;
+  limits.maxFailures = 3 * kCells - 1;
   report = Salvage::run(damaged(), made(), limits);
   ASSERT_TRUE(report.made) << "what was carried stays";
-  const auto keys = madeKeys();
-  EXPECT_LT(keys.size(), keysBut(kRows, lost).size()) << "one past the bound";
-  EXPECT_EQ(keys.front(), 1);
+  // The last failure is the last damaged leaf's last damaged cell: nothing after it is read.
+  auto carried = keysBut(kRows, lost);
+  std::erase_if(carried, [&](long long key) { return key > all[5].first; });
+  EXPECT_EQ(madeKeys(), carried) << "one past the bound";
+}
+
+// Every kind of value SQLite writes comes back as it was: integers of each width, negative or
+// not, reals, texts, blobs, an empty one, NULL, and a row long enough to overflow its page.
+TEST_F(SalvageTest, EveryKindOfValueComesBackAsItWas) {
+  makeStore(1, {"create table v(a)",
+                "insert into v values (null), (0), (1), (-1), (127), (-128), (32767), (-32768), "
+                "(8388607), (-8388608), (2147483647), (-2147483648), (140737488355327), "
+                "(-140737488355328), (9223372036854775807), (-9223372036854775807 - 1), (1.5), "
+                "(-0.25), ('text'), ('第一条'), (''), (x'00ff'), (x''), (randomblob(10000))"});
+  const auto values = [](const fs::path& file) {
+    SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "select rowid, quote(a), typeof(a) from v order by rowid");
+    std::vector<std::string> found;
+    while (rows.executeStep())
+      found.push_back(rows.getColumn(0).getString() + " " + rows.getColumn(1).getString() + " " +
+                      rows.getColumn(2).getString());
+    return found;
+  };
+  ASSERT_TRUE(Salvage::run(damaged(), made(), Salvage::Limits()).made);
+  EXPECT_EQ(values(made()), values(damaged()));
+}
+
+// The program's end interrupts a salvage: nothing is made, and no new file is left.
+TEST_F(SalvageTest, AnInterruptedSalvageMakesNothing) {
+  makeStore(300);
+  platform::BackgroundQueue queue;
+  std::promise<void> started;
+  std::optional<varsk::SalvageReport> report;
+  queue.async(
+      [&](platform::BackgroundWork& line) {
+        started.set_value();
+        while (!line.interrupted()) std::this_thread::yield();
+        report = Salvage::run(damaged(), made(), Salvage::Limits(), {}, &line);
+        return 0;
+      },
+      [](int) {});
+  started.get_future().wait();
+  queue.end();
+  ASSERT_TRUE(report);
+  EXPECT_FALSE(report->made);
+  EXPECT_TRUE(report->rows.empty());
+  EXPECT_FALSE(fs::exists(made()));
 }
 
 // Nothing to read: a missing file, one too short for a page, something that is no file.
