@@ -150,6 +150,10 @@ class PagedFile {
     const std::uintmax_t filePages = fileBytes_ / size;
     std::uint32_t last = static_cast<std::uint32_t>(std::min<std::uintmax_t>(filePages, kMaxPage));
     for (const auto& [number, at] : frames_) last = std::max(last, number);
+    // A log adds pages at the file's end without a gap, so no page lies past as many as the
+    // file and its frames hold; a frame that names one far past them is none of the file's,
+    // and what the walks keep per page stays within the bytes read.
+    last = static_cast<std::uint32_t>(std::min<std::uintmax_t>(last, filePages + frames_.size()));
     pageCount_ = committedPages_ ? std::min(committedPages_, last) : last;
 
     // The rest of the header as the last transaction left it, from page 1 wherever it lies.

@@ -203,6 +203,72 @@ TEST_F(SalvageTest, ReadsAtMostItsByteBoundOfTheFileAndItsLog) {
             static_cast<std::size_t>(kRows + kLogged));
 }
 
+// A committed frame of the log that names a page far past the file (its checksums right, as a
+// log written on purpose has them) costs no more than the pages the file and its log hold: that
+// page is not among them, and the rows on the pages that are come back.
+TEST_F(SalvageTest, ALogNamingAPageFarPastTheFileCostsOnlyWhatTheFileAndLogHold) {
+  constexpr int kRows = 300;
+  makeStore(kRows);
+  const long long lastLeaf = leaves().back().page;
+  // Open to the end, so that the log is not checkpointed away.
+  SQLite::Database writer(damaged().string(), SQLite::OPEN_READWRITE);
+  writer.exec("pragma journal_mode = wal; pragma wal_autocheckpoint = 0");
+  for (int i = 1; i <= 2; ++i)
+    writer.exec("insert into userdetailmsg (myid, msgcontentdata) values ('10001', 'logged')");
+  {
+    const fs::path log = damaged().string() + "-wal";
+    std::string bytes = bytesOf(log);
+    constexpr std::size_t kLogHeader = 32, kFrame = 24 + 4096;
+    ASSERT_EQ(bytes.size(), kLogHeader + 6 * kFrame) << "two transactions of three frames";
+    auto u32 = [&](std::size_t at) {
+      return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
+             std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+             std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+    };
+    auto put = [&](std::size_t at, std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+    };
+    // The second transaction's frame of the last leaf names the far page instead, and its
+    // commit a file that long. Each frame's checksums are made again from the one before.
+    constexpr std::uint32_t kFar = 0x7ffffff0;
+    const bool bigWords = u32(0) & 1;
+    std::uint32_t s0 = u32(kLogHeader + 2 * kFrame + 16), s1 = u32(kLogHeader + 2 * kFrame + 20);
+    for (std::size_t frame = 3; frame < 6; ++frame) {
+      const std::size_t at = kLogHeader + frame * kFrame;
+      if (u32(at) == static_cast<std::uint32_t>(lastLeaf)) put(at, kFar);
+      if (u32(at + 4) != 0) put(at + 4, kFar);
+      auto sum = [&](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; i += 8) {
+          auto word = [&](std::size_t w) {
+            return bigWords ? u32(w)
+                            : std::uint32_t(std::uint8_t(bytes[w])) |
+                                  std::uint32_t(std::uint8_t(bytes[w + 1])) << 8 |
+                                  std::uint32_t(std::uint8_t(bytes[w + 2])) << 16 |
+                                  std::uint32_t(std::uint8_t(bytes[w + 3])) << 24;
+          };
+          s0 += word(i) + s1;
+          s1 += word(i + 4) + s0;
+        }
+      };
+      sum(at, 8);
+      sum(at + 24, 4096);
+      put(at + 16, s0);
+      put(at + 20, s1);
+    }
+    testsupport::overwrite(log, 0, bytes);
+  }
+  // As the app's own table (its messages here are texts), a leaf no walk reaches would come
+  // back by its shape.
+  std::string asTexts = kTable;
+  asTexts.replace(asTexts.rfind("blob"), 4, "text");
+  const auto report =
+      Salvage::run(damaged(), made(), Salvage::Limits(), {{"userdetailmsg", asTexts}});
+  ASSERT_TRUE(report.made);
+  // The first logged row comes back from the leaf its own transaction wrote; the second's leaf
+  // is the far page, which no file of these pages holds.
+  EXPECT_EQ(madeKeys().size(), static_cast<std::size_t>(kRows + 1));
+}
+
 // Each failed read is spent from a budget: with as many as the damage costs, every row that
 // reads comes back; with one fewer the salvage gives up the rest of the file where the last
 // failure meets it, and keeps what it carried before.
