@@ -457,7 +457,7 @@ Outcome tryAsPage(const std::function<long()>& attempt, bool held = true) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    ::close(spare[0]);
+    // Both ends, so that what it sends has somewhere to go.
     spareSocket = spare[1];
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::string why;
