@@ -514,6 +514,9 @@ long startSharingProcess() {
 }  // namespace
 
 int checkPageSandbox(const std::string& folder) {
+  // As a page process, it holds no descriptor it was started with beside the standard ones:
+  // they would count against its open-files limit.
+  ::closefrom(STDERR_FILENO + 1);
   // What it tries to change is its own once it has given up root, so that only the filter
   // refuses it.
   const std::string own = folder + "/page-sandbox";
