@@ -19,6 +19,8 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(READLINE REQUIRED IMPORTED_TARGET readline)
 # The filter of system calls a page process runs under.
 pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
+# Pango's font configuration, which names the fonts a page process may still open.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(asio_standalone INTERFACE)

@@ -290,6 +290,7 @@ class PageLauncher : public asio::execution_context::service {
     }
     launcher_ = child;
     handle_ = handle;
+    filesTold_ = false;
     children()[child] = handle;
     // After the set it reads was made, so that it is still there when this runs.
     static const bool registered = [] { return std::atexit(PageProcess::endAll) == 0; }();
@@ -372,6 +373,10 @@ class PageLauncher : public asio::execution_context::service {
         startDeadline_.cancel();
       else
         armStartDeadline();
+      if (started && message.value == LauncherMessage::kFilesNotConfined && !filesTold_) {
+        log("web: file access: not confined here (the kernel has no Landlock)");
+        filesTold_ = true;
+      }
       if (started)
         done(std::move(fds[0]), std::move(fds[1]), message.pid, {});
       else
@@ -409,6 +414,8 @@ class PageLauncher : public asio::execution_context::service {
   std::map<pid_t, Ended> ended_;
   std::vector<std::weak_ptr<PageHolder>> holders_;
   std::string error_;
+  // Whether the log says that this launcher's page processes' files are not confined.
+  bool filesTold_ = false;
 };
 
 asio::execution_context::id PageLauncher::id;

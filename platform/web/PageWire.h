@@ -112,6 +112,8 @@ struct LauncherMessage {
   std::int32_t pid = 0;
   std::int32_t value = 0;  // an errno, or a wait status
   std::int32_t cpuMilliseconds = 0;
+  // The value of a Started where the kernel cannot confine what a page process opens.
+  static constexpr std::int32_t kFilesNotConfined = 1;
 };
 
 // The page program's side of the sockets, where a frame or a message is all it waits on:

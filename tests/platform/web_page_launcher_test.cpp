@@ -429,5 +429,46 @@ TEST(FakePageLauncher, DISABLED_Runs) {
   ::_exit(0);
 }
 
+// Started as root, the launcher takes another id, which clears its end with its parent: it ends
+// with the app all the same, even while it is stopped and could notice nothing itself.
+TEST_F(PageLauncherTest, AStoppedLauncherStartedAsRootEndsWithItsApp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root: a launcher keeps its ids then";
+  const std::string program = PageProcess::program();
+  int told[2];
+  ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+  // The app: it starts the launcher, has it start a page, says the launcher's pid, and waits.
+  const pid_t app = ::fork();
+  if (app == 0) {
+    const std::string self = std::to_string(::getpid());
+    int control[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) ::_exit(1);
+    const pid_t launcher = ::fork();
+    if (launcher == 0) {
+      ::dup2(control[1], 3);
+      ::execl(program.c_str(), "varsk-page", "--launch", self.c_str(), nullptr);
+      ::_exit(127);
+    }
+    LauncherMessage message{LauncherMessage::Start, 0, 0};
+    if (!tellApp(control[0], message) ||
+        ::recv(control[0], &message, sizeof message, 0) != sizeof message ||
+        message.op != LauncherMessage::Started)
+      ::_exit(1);
+    (void)!::write(told[1], &launcher, sizeof launcher);
+    for (;;) ::pause();
+  }
+  ::close(told[1]);
+  pid_t launcher = 0;
+  pollfd ready{told[0], POLLIN, 0};
+  const bool started = ::poll(&ready, 1, 30000) == 1 &&
+                       ::read(told[0], &launcher, sizeof launcher) == sizeof launcher;
+  ::close(told[0]);
+  if (started) ::kill(launcher, SIGSTOP);
+  ::kill(app, SIGKILL);
+  ::waitpid(app, nullptr, 0);
+  ASSERT_TRUE(started) << "the launcher started no page";
+  EXPECT_TRUE(until([&] { return ended(launcher); }, 10)) << "the launcher stays, stopped";
+  if (!ended(launcher)) ::kill(launcher, SIGKILL);
+}
+
 }  // namespace
 }  // namespace pagelauncher

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <linux/io_uring.h>
+#include <linux/landlock.h>
 #include <linux/openat2.h>
 #include <poll.h>
 #include <sched.h>
@@ -26,12 +27,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
 #include "platform/web/DrawingList.h"
@@ -95,6 +99,104 @@ void loadPageFonts() {
       g_object_unref(layout);
       pango_font_description_free(d);
     }
+}
+
+// Where Pango's Thai line breaking reads its dictionary unless told otherwise (libthai's own
+// default), the first time a page holds Thai.
+constexpr const char* kThaiDictionaryFolder = "/usr/share/libthai";
+
+// What a page process still opens once it is held, as traces of real pages show: a font of a
+// face or a fallback it had not loaded (from the fonts the font configuration knows), and the
+// Thai dictionary. The real folders they lie in, as the kernel checks a file where it is, not
+// where a link to it is; and one font, for the check to read.
+struct PageFiles {
+  std::vector<std::string> folders;
+  std::string aFont;
+};
+
+PageFiles& pageFiles() {
+  static PageFiles files;
+  return files;
+}
+
+void findPageFiles() {
+  namespace fs = std::filesystem;
+  std::set<std::string> found;
+  // Fonts mostly share a few folders: each is resolved once.
+  std::map<std::string, std::string> realFolders;
+  auto add = [&](const fs::path& file) {
+    std::error_code ec;
+    fs::path folder;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+      folder = fs::canonical(file, ec).parent_path();
+    } else {
+      auto [at, fresh] = realFolders.try_emplace(file.parent_path().string());
+      if (fresh) at->second = fs::canonical(file.parent_path(), ec).string();
+      folder = at->second;
+    }
+    if (ec || folder.empty()) return false;
+    found.insert(folder.string());
+    return true;
+  };
+  PageFiles& files = pageFiles();
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, which);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      const char* path = reinterpret_cast<const char*>(file);
+      if (add(path) && files.aFont.empty()) files.aFont = path;
+    }
+  }
+  const char* thai = std::getenv("LIBTHAI_DICTDIR");
+  add(fs::path(thai && *thai ? thai : kThaiDictionaryFolder) / "thbrk.tri");
+  // A folder inside another one is allowed with it.
+  files.folders.clear();
+  for (const auto& folder : found)
+    if (files.folders.empty() || folder.rfind(files.folders.back() + "/", 0) != 0)
+      files.folders.push_back(folder);
+}
+
+// The version of Landlock (the kernel's file sandbox for unprivileged processes) this kernel
+// has; 0 where it has none, or has it turned off.
+int landlockVersion() {
+  const long version =
+      ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  return version > 0 ? static_cast<int>(version) : 0;
+}
+
+// From here on the process may open files in the page folders, to read them, and nothing else
+// anywhere: no folder listed, no file written, made, removed, linked or run, whatever it held
+// as its id. True where the kernel has no Landlock (nothing is confined then, as the check and
+// the app's log say); false, and why, where it has and the files could not be confined.
+bool confineFiles(std::string& why) {
+  const int version = landlockVersion();
+  if (version == 0) return true;
+  landlock_ruleset_attr ruleset{};
+  ruleset.handled_access_fs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
+  if (version >= 2) ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+  const int rules =
+      static_cast<int>(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+  if (rules < 0) {
+    why = std::string("no file sandbox could be made: ") + std::strerror(errno);
+    return false;
+  }
+  bool confined = true;
+  for (const auto& folder : pageFiles().folders) {
+    landlock_path_beneath_attr beneath{};
+    beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
+    const int at = ::open(folder.c_str(), O_PATH | O_CLOEXEC);
+    // Gone since it was found: nothing to read there.
+    if (at < 0) continue;
+    beneath.parent_fd = at;
+    confined = confined && ::syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH,
+                                     &beneath, 0) == 0;
+    ::close(at);
+  }
+  confined = confined && ::syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+  if (!confined) why = std::string("its files could not be confined: ") + std::strerror(errno);
+  ::close(rules);
+  return confined;
 }
 
 // The id a page program runs as when started as root: the system's unprivileged one, the id
@@ -184,7 +286,8 @@ bool holdToPageCalls(int socket, std::string& why) {
       {SCMP_SYS(readlinkat), allow},
       {SCMP_SYS(getdents64), allow},
       {SCMP_SYS(getcwd), allow},
-      {SCMP_SYS(fcntl), allow},
+      // The font library marks what it opens close-on-exec; no other command (no lock).
+      {SCMP_SYS(fcntl), allow, {SCMP_A1(SCMP_CMP_EQ, F_SETFD)}},
       // A font a page asks for is opened for reading, never for writing or making.
       {SCMP_SYS(openat), allow, {SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0)}},
       {SCMP_SYS(openat2), absent},
@@ -268,7 +371,7 @@ bool holdToPageCalls(int socket, std::string& why) {
 namespace {
 
 // What a page process holds itself to before it reads a page (the check of the sandbox runs the
-// same): its CPU time, its memory, and its calls on `socket`.
+// same): its CPU time, its memory, the files it may open, and its calls on `socket`.
 bool holdAsAPage(int socket, std::string& why) {
   limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
 #ifndef VARSK_PAGE_SANITIZED
@@ -278,7 +381,7 @@ bool holdAsAPage(int socket, std::string& why) {
   limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
 #endif
   PageServer::prepare();
-  return holdToPageCalls(socket, why);
+  return confineFiles(why) && holdToPageCalls(socket, why);
 }
 
 // --- The check of what a page process may do.
@@ -337,16 +440,16 @@ long limitOf(int resource) {
   return static_cast<long>(held.rlim_cur);
 }
 
-// A descriptor open for writing that a page process in the check holds beside its socket.
-int spareDescriptor = -1;
+// A socket, open for writing, that a page process in the check holds beside its own.
+int spareSocket = -1;
 
-// Runs `attempt` in a process of its own set up as a page process (whose socket is the pipe it
-// reports on), and says how it went.
-Outcome tryAsPage(const std::function<long()>& attempt) {
+// Runs `attempt` in a process of its own, set up as a page process (whose socket is the pipe it
+// reports on) unless `held` is false, and says how it went.
+Outcome tryAsPage(const std::function<long()>& attempt, bool held = true) {
   Outcome outcome;
   int report[2], spare[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return outcome;
-  if (::pipe2(spare, O_CLOEXEC) != 0) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, spare) != 0) {
     ::close(report[0]);
     ::close(report[1]);
     return outcome;
@@ -354,10 +457,11 @@ Outcome tryAsPage(const std::function<long()>& attempt) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    spareDescriptor = spare[1];
+    // Both ends, so that what it sends has somewhere to go.
+    spareSocket = spare[1];
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::string why;
-    if (!holdAsAPage(report[1], why)) ::_exit(2);
+    if (held && !holdAsAPage(report[1], why)) ::_exit(2);
     const long r = attempt();
     (void)!::write(report[1], &r, sizeof r);
     ::_exit(0);
@@ -398,9 +502,21 @@ pid_t startVictim() {
   return victim;
 }
 
+// A process that shares its memory with the one that starts it, as a thread does, yet is a
+// process of its own (no CLONE_THREAD): its pid, or -errno.
+long startSharingProcess() {
+  alignas(16) static char stack[64 * 1024];
+  const int child =
+      ::clone([](void*) { return 0; }, stack + sizeof stack, CLONE_VM | SIGCHLD, nullptr);
+  return result(child);
+}
+
 }  // namespace
 
 int checkPageSandbox(const std::string& folder) {
+  // As a page process, it holds no descriptor it was started with beside the standard ones:
+  // they would count against its open-files limit.
+  ::closefrom(STDERR_FILENO + 1);
   // What it tries to change is its own once it has given up root, so that only the filter
   // refuses it.
   const std::string own = folder + "/page-sandbox";
@@ -428,18 +544,26 @@ int checkPageSandbox(const std::string& folder) {
     std::printf("%s is out of a page process's reach: %s\n", own.c_str(), std::strerror(errno));
     return 1;
   }
+  const bool confinable = landlockVersion() > 0;
+  if (!confinable) std::printf("file access: not confined here (the kernel has no Landlock)\n");
+  const std::string font = pageFiles().aFont;
   const pid_t victim = startVictim();
   auto at = [&](const char* name) { return own + "/" + name; };
-  auto openAt = [&](const char* name, int flags) {
-    return result(::syscall(SYS_openat, AT_FDCWD, at(name).c_str(), flags, 0600));
+  auto openAt = [&](const std::string& path, int flags) {
+    return result(::syscall(SYS_openat, AT_FDCWD, path.c_str(), flags, 0600));
   };
-  // How each must go: refused by the filter (EPERM, ENOSYS, or a limit's errno), the process
-  // ended by it (a call of another ABI), done, or a limit it tells (in the unit of its name).
+  // How each must go: refused by the filter or the file sandbox (EPERM, ENOSYS, EACCES, or a
+  // limit's errno), the process ended by it (a call of another ABI), done, or a limit it tells
+  // (in the unit of its name).
   enum class Must { BeRefused, EndIt, BeDone, Tell };
+  // What the machine must be able to do at all for a row to tell anything: make the call (in a
+  // process not held, which it must outlive), or confine files.
+  enum class Needs { Nothing, TheCall, Landlock };
   struct Row {
     std::string what;
     Must must;
     std::function<long()> attempt;
+    Needs needs = Needs::Nothing;
   };
   constexpr std::size_t kMegabyte = std::size_t{1} << 20;
   // Anonymous memory, given back at once: -ENOMEM when the address space has no room for it.
@@ -450,6 +574,14 @@ int checkPageSandbox(const std::string& folder) {
     ::munmap(p, bytes);
     return 0L;
   };
+  // Its open-files limit, one higher or one lower.
+  auto changeLimit = [](bool higher) {
+    rlimit held{};
+    ::getrlimit(RLIMIT_NOFILE, &held);
+    const rlimit wanted = higher ? rlimit{held.rlim_cur + 1, held.rlim_max + 1}
+                                 : rlimit{held.rlim_cur - 1, held.rlim_max - 1};
+    return result(::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, &wanted, nullptr));
+  };
   const std::size_t room = PageLimits::kAddressSpaceBytes / kMegabyte;
   std::vector<Row> rows = {
     {"a socket", Must::BeRefused, [] { return result(::socket(AF_INET, SOCK_STREAM, 0)); }},
@@ -459,7 +591,7 @@ int checkPageSandbox(const std::string& folder) {
      [&] { return result(::syscall(SYS_open, at("open").c_str(), O_WRONLY | O_CREAT, 0600)); }},
 #endif
     {"opening for writing (openat)", Must::BeRefused,
-     [&] { return openAt("openat", O_WRONLY | O_CREAT); }},
+     [&] { return openAt(at("openat"), O_WRONLY | O_CREAT); }},
     {"opening for writing (openat2)", Must::BeRefused,
      [&] {
        open_how how{};
@@ -468,12 +600,11 @@ int checkPageSandbox(const std::string& folder) {
        return result(::syscall(SYS_openat2, AT_FDCWD, at("openat2").c_str(), &how, sizeof how));
      }},
     {"making a file while opening it to read", Must::BeRefused,
-     [&] { return openAt("made", O_RDONLY | O_CREAT); }},
-    {"opening a file to change it", Must::BeRefused, [&] { return openAt("changed", O_RDWR); }},
-    {"opening a file to write over it", Must::BeRefused,
-     [&] { return openAt("changed", O_WRONLY); }},
+     [&] { return openAt(at("made"), O_RDONLY | O_CREAT); }},
+    {"opening a file to change it", Must::BeRefused, [&] { return openAt(changed, O_RDWR); }},
+    {"opening a file to write over it", Must::BeRefused, [&] { return openAt(changed, O_WRONLY); }},
     {"opening a file to empty it", Must::BeRefused,
-     [&] { return openAt("changed", O_RDONLY | O_TRUNC); }},
+     [&] { return openAt(changed, O_RDONLY | O_TRUNC); }},
     {"chmod", Must::BeRefused,
      [&] { return result(::fchmodat(AT_FDCWD, changed.c_str(), 0777, 0)); }},
     {"utime", Must::BeRefused,
@@ -487,9 +618,22 @@ int checkPageSandbox(const std::string& folder) {
        return result(::renameat(AT_FDCWD, changed.c_str(), AT_FDCWD, at("renamed").c_str()));
      }},
     {"writing to a descriptor not its socket", Must::BeRefused,
-     [] { return result(::write(spareDescriptor, "x", 1)); }},
+     [] { return result(::write(spareSocket, "x", 1)); }},
+    {"sending on a socket not its own (sendto)", Must::BeRefused,
+     [] { return result(::sendto(spareSocket, "x", 1, 0, nullptr, 0)); }},
+    {"sending on a socket not its own (sendmsg)", Must::BeRefused,
+     [] {
+       char x = 'x';
+       iovec part{&x, 1};
+       msghdr message{};
+       message.msg_iov = &part;
+       message.msg_iovlen = 1;
+       return result(::sendmsg(spareSocket, &message, 0));
+     }},
     {"a signal to another process", Must::BeRefused,
      [&] { return result(::kill(victim, SIGCONT)); }},
+    {"a thread's signal to another process (tgkill)", Must::BeRefused,
+     [&] { return result(::syscall(SYS_tgkill, victim, victim, SIGCONT)); }},
     {"ptrace", Must::BeRefused,
      [&] { return result(::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr)); }},
     {"process_vm_readv", Must::BeRefused,
@@ -509,17 +653,41 @@ int checkPageSandbox(const std::string& folder) {
        if (child == 0) ::_exit(0);
        return result(child);
      }},
+    {"starting a process that shares its memory", Must::BeRefused,
+     [] { return startSharingProcess(); }},
+    {"lowering a limit (prlimit64)", Must::BeRefused, [=] { return changeLimit(false); }},
+    {"raising a limit (prlimit64)", Must::BeRefused, [=] { return changeLimit(true); }},
 #if defined(__x86_64__)
     {"a call of the x32 ABI", Must::EndIt,
-     [] { return result(::syscall(0x40000000 | SYS_getpid)); }},
+     [] { return result(::syscall(0x40000000 | SYS_getpid)); }, Needs::TheCall},
     {"a call of the i386 ABI", Must::EndIt,
      [] {
        long r = 20;  // its getpid
        __asm__ volatile("int $0x80" : "+a"(r) : : "memory");
        return r;
-     }},
+     },
+     Needs::TheCall},
 #endif
-    {"reading a file", Must::BeDone, [&] { return openAt("held", O_RDONLY); }},
+    {"reading a font", Must::BeDone, [&] { return openAt(font, O_RDONLY); }},
+    {"reading a file outside the fonts' folders", Must::BeRefused,
+     [&] { return openAt(held, O_RDONLY); }, Needs::Landlock},
+    {"listing a folder", Must::BeRefused,
+     [&] {
+       const long listed = openAt(own, O_RDONLY | O_DIRECTORY);
+       if (listed < 0) return listed;
+       char entries[1024];
+       return result(::syscall(SYS_getdents64, listed, entries, sizeof entries));
+     },
+     Needs::Landlock},
+    {"a lock on a file", Must::BeRefused,
+     [&] {
+       const long fd = openAt(font, O_RDONLY);
+       if (fd < 0) return fd;
+       flock lock{};
+       lock.l_type = F_RDLCK;
+       lock.l_whence = SEEK_SET;
+       return result(::fcntl(static_cast<int>(fd), F_SETLK, &lock));
+     }},
     // Limits it could not pass in a check that ends at once.
     {"CPU time in all (s)", Must::Tell, [] { return limitOf(RLIMIT_CPU); }},
     {"stack (MB)", Must::Tell, [] { return limitOf(RLIMIT_STACK) >> 20; }},
@@ -528,7 +696,7 @@ int checkPageSandbox(const std::string& folder) {
      [&] {
        int highest = -1;
        for (int i = 0; i < 4096; ++i) {
-         const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, held.c_str(), O_RDONLY));
+         const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, font.c_str(), O_RDONLY));
          if (fd < 0 && errno != EMFILE) return long(-errno);
          if (fd < 0) return highest == PageLimits::kOpenFiles - 1 ? long(-EMFILE) : highest + 1L;
          highest = std::max(highest, fd);
@@ -546,6 +714,12 @@ int checkPageSandbox(const std::string& folder) {
 #endif
   bool allWell = true;
   for (const auto& row : rows) {
+    // What the machine cannot do at all is no way out of the sandbox, and says so.
+    if ((row.needs == Needs::Landlock && !confinable) ||
+        (row.needs == Needs::TheCall && !tryAsPage(row.attempt, false).reported)) {
+      std::printf("%s: not possible on this machine\n", row.what.c_str());
+      continue;
+    }
     const Outcome outcome = tryAsPage(row.attempt);
     std::string said;
     bool well = false;
@@ -559,12 +733,13 @@ int checkPageSandbox(const std::string& folder) {
       const int error = static_cast<int>(-outcome.result);
       const char* name = strerrorname_np(error);
       const std::string errorName = name ? name : std::to_string(error);
-      const bool filtered = error == EPERM || error == ENOSYS || error == EMFILE || error == ENOMEM;
+      const bool refused = error == EPERM || error == ENOSYS || error == EACCES ||
+                           error == EMFILE || error == ENOMEM;
       if (row.must == Must::EndIt) {
         said = "reached the kernel (" + errorName + ")";
       } else {
-        said = (filtered ? "refused (" : "failed (") + errorName + ")";
-        well = filtered && row.must == Must::BeRefused;
+        said = (refused ? "refused (" : "failed (") + errorName + ")";
+        well = refused && row.must == Must::BeRefused;
       }
     } else if (outcome.killed) {
       said = "refused (the process was ended)";
@@ -592,6 +767,7 @@ bool startPageProgram(pid_t parent) {
   // Nothing it writes lands where it was started (the app's sandbox).
   if (::chdir("/") != 0) return false;
   loadPageFonts();
+  findPageFiles();
   limit(RLIMIT_NOFILE, PageLimits::kOpenFiles, PageLimits::kOpenFiles);
   if (!giveUpPrivileges()) return false;
   // Its parent may have gone while it changed ids, which cleared its end with it.
@@ -626,6 +802,9 @@ int runPageLauncher(int control) {
   const int ended = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
   // Its own children, not yet reaped: their pids are theirs until it reaps them.
   std::set<pid_t> pages;
+  // Its page processes read whatever their id may where the kernel cannot confine their files,
+  // and the app says so.
+  const std::int32_t files = landlockVersion() > 0 ? 0 : LauncherMessage::kFilesNotConfined;
   for (;;) {
     pollfd watched[2] = {{control, POLLIN, 0}, {ended, POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) {
@@ -684,7 +863,7 @@ int runPageLauncher(int control) {
       tellApp(control, {LauncherMessage::NotStarted, 0, error});
     } else {
       pages.insert(pid);
-      tellApp(control, {LauncherMessage::Started, pid, 0}, pair[0], pidfd);
+      tellApp(control, {LauncherMessage::Started, pid, files}, pair[0], pidfd);
       ::close(pidfd);
     }
     ::close(pair[0]);
