@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 namespace console {
 
@@ -311,6 +312,24 @@ Parsed<std::pair<double, double>> coordinateArgument(std::string_view text) {
   if (!(*lat >= -90 && *lat <= 90) || !(*lon >= -180 && *lon <= 180))
     return Result::fail("latitude must be within ±90 and longitude within ±180");
   return Result::ok({*lat, *lon});
+}
+
+std::string quotedText(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string offeredName(const std::string& name) {
+  return name.find_first_of(" \t\"") == std::string::npos ? name : quotedText(name);
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool isDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace console

@@ -77,8 +77,8 @@ OutOfView placesOutOfView(List& list, const platform::Rect& clip, Count count, V
   for (const auto& path : visible()) {
     auto cell = cellAt(path);
     if (!cell || cell->isHidden() ||
-        platform::ScreenScan::uncoveredRect(*cell,
-                                            platform::ScreenScan::visibleRect(*cell).intersection(clip))
+        platform::ScreenScan::uncoveredRect(
+            *cell, platform::ScreenScan::visibleRect(*cell).intersection(clip))
             .isEmpty())
       continue;
     const int at = starts[static_cast<std::size_t>(path.section)] + path.row;
