@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The console on a terminal: it writes every byte however slowly the terminal is read (a
 terminal stopped with Ctrl-S, a reader that pauses), says what it cannot use and what ends a
-wait in a line of its own, and leaves the terminal's flags and modes as it found them on every way out: quit, Ctrl-D,
-SIGTERM at the prompt, SIGHUP in a wait, the end of a script.
+wait in a line of its own, and leaves the terminal's flags and modes as it found them on every
+way out: quit, Ctrl-D, SIGTERM at the prompt, SIGHUP in a wait, the end of a script, and
+SIGTERM, SIGHUP or Ctrl-C while its output is held, on a blocking terminal and a non-blocking
+one.
 
     terminal_test.py VARSK_BOX
 """
@@ -25,8 +27,12 @@ HELP_END = b"quit                ends the console"
 class Console:
     """varsk-box on a pseudo-terminal of its own, which the test keeps open on both sides."""
 
-    def __init__(self, *options):
+    def __init__(self, *options, nonblocking=False):
         self.master, self.slave = pty.openpty()
+        if nonblocking:
+            # As a program run before it may leave the terminal: the console keeps it so.
+            flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+            fcntl.fcntl(self.slave, fcntl.F_SETFL, flags | os.O_NONBLOCK)
         self.flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
         self.modes = termios.tcgetattr(self.slave)
         self.shown = b""
@@ -75,12 +81,31 @@ class Console:
     def keys(self, data):
         os.write(self.master, data)
 
-    def end(self, expected_status, seconds=20):
+    def held(self):
+        """Holds the output (Ctrl-S) and asks for helps until the console waits to write."""
+        self.keys(b"\x13" + b"help\r" * 40)
+        end = time.monotonic() + 20
+        while not self.waiting_to_write():
+            if time.monotonic() >= end:
+                self.fail("the console never came to wait for the held terminal")
+            time.sleep(0.05)
+
+    def waiting_to_write(self):
+        # In write() on a blocking terminal, or poll() for one that is not (the console's own
+        # waits are epoll's).
+        try:
+            with open(f"/proc/{self.process.pid}/syscall") as f:
+                call = f.read().split()
+        except OSError:
+            return False
+        return bool(call) and call[0] in ("1", "7")
+
+    def end(self, expected_status, seconds=20, why="the console did not end"):
         try:
             status = self.process.wait(seconds)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            self.fail("the console did not end")
+            self.fail(why)
         self.read_for(0.1)
         if status != expected_status:
             self.fail(f"the console ended with {status}, not {expected_status}")
@@ -178,3 +203,29 @@ script.close()
 console = Console("--script", script.name)
 console.wait_for(HELP_END)
 console.end(0)
+
+# Output held (Ctrl-S) until the console waits to write, on a blocking terminal and on one some
+# program left non-blocking: SIGTERM and SIGHUP end it at once, and Ctrl-C (which lets the
+# output go) leaves it answering. The one bound on time here: a console that still runs a
+# while after the signal has not ended on it.
+ENDS_WITHIN = 3
+for nonblocking in (False, True):
+    kind = "non-blocking" if nonblocking else "blocking"
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        console = Console(nonblocking=nonblocking)
+        console.at_prompt()
+        console.held()
+        console.process.send_signal(sig)
+        console.end(-sig, ENDS_WITHIN,
+                    f"{signal.Signals(sig).name} did not end the console within {ENDS_WITHIN} s "
+                    f"while its output was held on a {kind} terminal")
+    console = Console(nonblocking=nonblocking)
+    console.at_prompt()
+    console.held()
+    console.keys(b"\x03")
+    console.wait_for(b"> ", 2)
+    console.keys(b"\x11")
+    if b"failed" in console.enter(b"page 1"):
+        console.fail(f"the console no longer answers after Ctrl-C on a held {kind} terminal")
+    console.keys(b"quit\r")
+    console.end(0)
