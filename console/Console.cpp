@@ -95,7 +95,10 @@ ActionResult Console::execute(const std::string& line) {
   ActionResult result =
       command ? (this->*command->handler)(rest) : unknownCommand(name, commandNames());
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
-  if (command && !usageError) {
+  // What lies under an alert is reached by answering it.
+  if (!result && platform::endsWith(result.error, " is covered by the alert"))
+    result.error += " (alert BUTTON answers it)";
+  if (command && !usageError && showsScreen_) {
     switch (command->shows) {
       case Shows::Screen:
         if (result) {

@@ -38,6 +38,10 @@ class Console {
 
   explicit Console(std::ostream& out, double settleSeconds = kDefaultSettleSeconds);
 
+  // The service stand-ins' answers the console sets for the player: the payment app waits for
+  // "pay". "settings" tells them apart from what the player set.
+  static void applyOwnSettings();
+
   // Launches the app with the delegate, lets it settle and shows the screen.
   void launch(std::shared_ptr<platform::ApplicationDelegate> delegate);
   // The app ends; what it says on its way out (messages it could not keep) is printed.
@@ -164,6 +168,8 @@ class Console {
   std::ostream& out_;
   ScreenReport report_;
   bool quitting_ = false;
+  // Cleared by a command that, this once, leaves the screen unshown (link listing the links).
+  bool showsScreen_ = true;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.

@@ -53,6 +53,16 @@ constexpr double kPcPollSeconds = 0.05;
 constexpr const char* kApprovedState = "approved";
 constexpr double kSmsFetchSeconds = 5;
 
+// What the console sets for the player at start, and why: not the player's doing.
+struct OwnSetting {
+  const char* key;
+  bool value;
+  const char* why;
+};
+const OwnSetting kOwnSettings[] = {
+    {platform::PaymentApp::kAutoAnswerSetting, false, " (the console's: pay answers the order)"},
+};
+
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -281,7 +291,8 @@ ActionResult Console::share(const std::string& rest) {
   else
     out_ << "no answer yet";
   if (const auto* content = request->contentIfSet(*choice); content && !content->title.empty())
-    out_ << " (\"" << content->title << "\" " << maskTickets(content->url) << ")";
+    out_ << " (\"" << content->title << "\"" << (content->url.empty() ? "" : " ")
+         << maskTickets(content->url) << ")";
   out_ << "\n";
   return ActionResult::done();
 }
@@ -357,12 +368,14 @@ ActionResult Console::peer(const std::string& rest) {
     auto [account, password] = splitCommand(argument);
     if (account.empty() || password.empty()) return usageOf("peer");
     result = peer.login(account, password, said);
-  } else if (action == "ask" && !argument.empty()) {
-    result = peer.ask(argument, said);
+  } else if ((action == "ask" || action == "say") && !argument.empty()) {
+    // A quoted text keeps its blanks and its line breaks, and loses its quotes.
+    auto text = textArgument(argument);
+    if (!text) return usageOf("peer", text.error);
+    if (text->empty()) return usageOf("peer");
+    result = action == "ask" ? peer.ask(*text, said) : peer.say(*text, said);
   } else if (action == "agree" || action == "refuse") {
     result = peer.answer(action == "agree", said);
-  } else if (action == "say" && !argument.empty()) {
-    result = peer.say(argument, said);
   } else if (action == "logout") {
     result = peer.logout(said);
   }
@@ -407,15 +420,21 @@ ActionResult Console::records(const std::string& rest) {
   return ActionResult::done();
 }
 
+void Console::applyOwnSettings() {
+  for (const auto& own : kOwnSettings) platform::ServiceSettings::shared().set(own.key, own.value);
+}
+
 ActionResult Console::settings(const std::string&) {
   out_ << describeAppSettings();
   out_ << "network = " << platform::Network::type() << "\n";
   out_ << "the service stand-ins' answers (set KEY VALUE changes one):\n";
   const auto& settings = platform::ServiceSettings::shared();
   for (const auto& key : platform::ServiceSettings::knownKeys()) {
-    const bool set = !settings.value(key).is_null();
-    out_ << "  " << key << " = " << dump(settings.valueInForce(key)) << (set ? " (set)" : "")
-         << "\n";
+    const auto& value = settings.value(key);
+    const char* why = value.is_null() ? "" : " (set)";
+    for (const auto& own : kOwnSettings)
+      if (key == own.key && value == nlohmann::json(own.value)) why = own.why;
+    out_ << "  " << key << " = " << dump(settings.valueInForce(key)) << why << "\n";
   }
   return ActionResult::done();
 }

@@ -30,10 +30,21 @@ namespace {
 
 constexpr const char* kNoNavigationBar = "no navigation bar on screen";
 
-// How to leave a page shown without a navigation bar (a web page presented on its own, as
-// the points mall is): by a link of the page that says it leads back, another link or a
-// button.
+constexpr const char* kNoBackButton = "the navigation bar has no back button";
+
+// How to leave a page that has no back button in a navigation bar: the first page of a tab is
+// left for another tab; a page of its own (a web page presented alone, as the points mall is)
+// by a link or a button of its own that says it leads back, else some other link.
 std::string leavingHint(const std::string& screen) {
+  for (const auto& line : platform::split(screen, "\n")) {
+    if (!platform::startsWith(line, "tabs: ")) continue;
+    const auto open = line.find('['), close = line.find(']', open);
+    const std::string tab = open == std::string::npos || close == std::string::npos
+                                ? std::string()
+                                : " " + quotedText(line.substr(open + 1, close - open - 1));
+    return "this is the first page of the tab" + tab +
+           ": nothing lies behind it (tab TITLE goes to another tab)";
+  }
   static const std::regex link(R"re(link ([0-9]+) "([^"]*)")re");
   bool links = false;
   for (std::sregex_iterator it(screen.begin(), screen.end(), link), end; it != end; ++it) {
@@ -43,8 +54,14 @@ std::string leavingHint(const std::string& screen) {
       if (text.find(word) != std::string::npos)
         return "the page's own link \"" + text + "\" leads back (link " + (*it)[1].str() + ")";
   }
+  // A button whose words or picture say it leads back or closes: [back2.png], [返回].
+  static const std::regex button(R"re(\[([^\]]*(back|close|return|返回|关闭)[^\]]*)\])re",
+                                 std::regex::icase);
+  if (std::smatch found; std::regex_search(screen, found, button))
+    return "the page's own button [" + found[1].str() + "] leads back (tap " +
+           offeredName(found[1].str()) + ")";
   if (links) return "the page is left by a link or button of its own (link lists the page's links)";
-  return "the page is left by a button of its own, if it has one";
+  return "the page shows no way back of its own";
 }
 
 }  // namespace
@@ -82,6 +99,7 @@ ActionResult Console::type(const std::string& rest) {
 }
 
 ActionResult Console::clear(const std::string& rest) {
+  if (rest.empty()) return usageOf("clear");
   auto name = textArgument(rest);
   if (!name) return usageOf("clear", name.error);
   auto field = platform::fieldNamed(*name);
@@ -118,7 +136,7 @@ ActionResult Console::item(const std::string& rest) {
 ActionResult Console::back(const std::string&) {
   if (imHomeOnTop()) return closeImHome();
   auto result = platform::goBack();
-  if (result || result.error != kNoNavigationBar) return result;
+  if (result || (result.error != kNoNavigationBar && result.error != kNoBackButton)) return result;
   result.error += ": " + leavingHint(report_.screen());
   return result;
 }
@@ -234,9 +252,16 @@ ActionResult Console::link(const std::string& rest) {
   if (pages.empty()) return ActionResult::fail("no web page on screen");
   const auto links = pages.front()->pageLinks();
   if (rest.empty()) {
+    // A list of what the page links to, by its words as the screen shows them: the screen is
+    // as it was.
+    showsScreen_ = false;
+    const auto words = pages.front()->pageLinkTexts();
     if (links.empty()) out_ << "(the page has no links)\n";
-    for (std::size_t i = 0; i < links.size(); ++i)
-      out_ << i << " " << maskTickets(links[i]) << "\n";
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      out_ << i << " ";
+      if (i < words.size() && !words[i].empty()) out_ << quotedText(words[i]) << " ";
+      out_ << maskTickets(links[i]) << "\n";
+    }
     return ActionResult::done();
   }
   if (!isDigits(rest)) return platform::followLink(rest);

@@ -309,8 +309,11 @@ TEST_F(ConsoleTest, ATapThatChangesNothingSaysSo) {
   EXPECT_THAT(run("tap 登录"), Not(HasSubstr("nothing changed")));
 }
 
-// A page shown without a navigation bar has no back button: back says how else to leave it.
+// A page with no back button: back says how else to leave it, by the way that works.
 TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
+  EXPECT_THAT(run("back"), EndsWith("failed: the navigation bar has no back button: this is the "
+                                    "first page of the tab \"首页\": nothing lies behind it (tab "
+                                    "TITLE goes to another tab)\n"));
   auto page = platform::make<platform::ViewController>();
   auto web = platform::make<platform::WebView>(platform::Rect(0, 0, 320, 480));
   page->view()->addSubview(web);
@@ -331,8 +334,13 @@ TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
     EXPECT_THAT(run("back"), EndsWith(c.said)) << c.html;
   }
   web->removeFromSuperview();
-  EXPECT_THAT(run("back"), EndsWith("failed: no navigation bar on screen: the page is left by "
-                                    "a button of its own, if it has one\n"));
+  EXPECT_THAT(run("back"), EndsWith("failed: no navigation bar on screen: the page shows no way "
+                                    "back of its own\n"));
+  auto close = platform::make<platform::Button>(platform::Rect(10, 30, 40, 40));
+  close->setImage(platform::Image::named("back2.png"), platform::kControlStateNormal);
+  page->view()->addSubview(close);
+  EXPECT_THAT(run("back"), EndsWith("failed: no navigation bar on screen: the page's own button "
+                                    "[back2.png] leads back (tap back2.png)\n"));
 }
 
 // A button with no text, picture or id is named by its place, on the screen or in its row.
