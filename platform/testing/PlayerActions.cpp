@@ -70,10 +70,14 @@ std::vector<NamedBeforeTap>& namedBeforeTap() {
 }
 
 std::string name(const View& v) {
-  if (!v.window())
+  std::string now = ScreenScan::describeView(v);
+  // Only the place can be lost; a name of its own is as the view shows it now.
+  constexpr std::string_view kPlace = "(button ";
+  if (now.find(kPlace) == std::string::npos)
     for (const auto& before : namedBeforeTap())
-      if (before.view.lock().get() == &v) return before.name;
-  return ScreenScan::describeView(v);
+      if (before.view.lock().get() == &v && before.name.find(kPlace) != std::string::npos)
+        return before.name;
+  return now;
 }
 
 // What covers a view the player named: an alert whole, its buttons too, else the view on top.
