@@ -38,6 +38,8 @@ constexpr double kLiveViewQuietSeconds = 0.6;
 // A screen the app rests on this long, waiting for a timer, is one the player sees: "expect"
 // finds it later; a transition's middle is not.
 constexpr double kRestSeconds = 0.5;
+// How many screens with something ticking on them are remembered as said.
+constexpr std::size_t kSaidTickingScreens = 64;
 // A picture that moved by itself this long ago still counts as moving.
 constexpr double kMovingSeconds = 2;
 // Above what changed on the screen while the player was at the prompt.
@@ -271,6 +273,17 @@ std::optional<std::string> ScreenReport::changedScreen() {
   std::string now = shownScreen();
   if (now == shownScreen_) return std::nullopt;
   std::string before = std::exchange(shownScreen_, now);
+  for (const auto& line : moving) saidPictures_.insert(line);
+  // A count-down or a strip paging on its own (its pictures move with it) is said once for the
+  // screen it ticks on, not at every tick, nor again after the player's commands.
+  auto sayOnce = [this](const Ticking& ticking) -> std::optional<std::string> {
+    if (std::find(saidTicking_.begin(), saidTicking_.end(), ticking.steady) != saidTicking_.end())
+      return std::nullopt;
+    saidTicking_.push_back(ticking.steady);
+    if (saidTicking_.size() > kSaidTickingScreens) saidTicking_.erase(saidTicking_.begin());
+    return "~ meanwhile: " + ticking.what + "\n";
+  };
+  if (auto ticking = tickingChange(before, now)) return sayOnce(*ticking);
   // A picture that moves by itself (a scan line sweeping its box) comes and goes as it moves:
   // it is said when it first shows, not at each pass.
   auto steady = [&](const std::string& screen, bool keepUnsaid) {
@@ -284,15 +297,8 @@ std::optional<std::string> ScreenReport::changedScreen() {
   };
   before = steady(before, false);
   now = steady(now, true);
-  for (const auto& line : moving) saidPictures_.insert(line);
   if (now == before) return std::nullopt;
-  // A count-down or a strip of pictures moving on its own is said once, not at every tick.
-  if (auto ticking = tickingChange(before, now)) {
-    if (ticking->steady == tickingScreen_) return std::nullopt;
-    tickingScreen_ = ticking->steady;
-    return "~ meanwhile: " + ticking->what + "\n";
-  }
-  tickingScreen_.clear();
+  if (auto ticking = tickingChange(before, now)) return sayOnce(*ticking);
   return kChangedMarker + describeChange(before, now);
 }
 
@@ -323,7 +329,9 @@ std::string ScreenReport::shownScreen() const {
 }
 
 void ScreenReport::takeAsShown() {
-  if (shownScreen_.empty()) shownScreen_ = shownScreen();
+  if (!shownScreen_.empty()) return;
+  shownScreen_ = shownScreen();
+  noteShownPictures();
 }
 
 }  // namespace console

@@ -103,8 +103,9 @@ class ScreenReport {
   bool inWaitCommand_ = false;
   // The screen as shown last (the printed form).
   std::string shownScreen_;
-  // The screen, what moves on it masked, whose ticks were last said to be running.
-  std::string tickingScreen_;
+  // The screens, what moves on them masked, whose ticks were said to be running: each is said
+  // once.
+  std::vector<std::string> saidTicking_;
   // Where each picture view was at the last look, and the picture lines the player was shown
   // since the screen was last printed.
   struct PictureFrame {

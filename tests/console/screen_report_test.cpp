@@ -339,6 +339,44 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   EXPECT_LE(count("~ meanwhile"), 3) << shown;
 }
 
+// A strip of pictures paging by itself, as an activity's pictures do, is said once, however
+// many commands the player gives meanwhile.
+TEST_F(TerminalTest, AStripPagingByItselfIsSaidOnceAcrossCommands) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto strip = platform::make<platform::ScrollView>(platform::Rect(0, 240, 320, 100));
+  strip->setContentSize({640, 100});
+  strip->setPagingEnabled(true);
+  for (int page = 0; page < 2; ++page) {
+    auto picture = platform::make<platform::ImageView>(platform::Rect(320.0 * page, 0, 320, 100));
+    picture->setImage(platform::Image::named("fun_1.png"));
+    strip->addSubview(picture);
+  }
+  screen->addSubview(strip);
+  auto pages = platform::Timer::scheduled(0.3, true, [&](platform::Timer&) {
+    strip->setContentOffset({strip->contentOffset().x > 0 ? 0.0 : 320.0, 0});
+  });
+
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this] {
+    for (int command = 1; command <= 4; ++command) {
+      ASSERT_TRUE(shows("> ", command));
+      // Long enough for the strip to page between two commands.
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      keys("screen\r");
+    }
+    ASSERT_TRUE(shows("> ", 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  pages->invalidate();
+  const std::string shown = terminal();
+  EXPECT_LE(occurrences(shown, "pictures paging"), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "~ meanwhile"), occurrences(shown, "pictures paging")) << shown;
+}
+
 // A picture that moves by itself in and out of its box (the scan line of the QR screen) is said
 // when it first shows, not each time it comes and goes.
 TEST_F(TerminalTest, APictureMovingByItselfIsNoChange) {
