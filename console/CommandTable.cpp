@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "console/CommandLine.h"
+#include "console/Completion.h"
 #include "console/Console.h"
 #include "console/ScreenText.h"
 
@@ -13,7 +14,9 @@ using platform::ActionResult;
 
 const std::vector<Console::Command>& Console::commands() {
   static const std::vector<Command> table = {
-      {"help", "help", "this list", Shows::Nothing, &Console::help},
+      {"help", "help [COMMAND|all]",
+       "the commands' names; with COMMAND what it does and takes; all: this list", Shows::Nothing,
+       &Console::help},
       {"tap", "tap TEXT|#ID|PLACE",
        "taps what shows TEXT (a button, label or one line of it, picture name, segment, bar "
        "button or tab; a web page's field or button also by its label or name, its link by its "
@@ -165,7 +168,11 @@ const Console::Command* Console::find(const std::string& name) {
 }
 
 std::string Console::help() const {
-  return helpTable(helpRows()) +
+  std::string names;
+  for (const auto& command : commands())
+    names += (names.empty() ? "" : " ") + std::string(command.name);
+  return "The commands (help COMMAND says what one does and takes; help all, all of them):\n" +
+         wrapText(names, 2) + "\n" +
          wrapText(
              "TEXT may be \"quoted\" to keep blanks at its ends. A script line may be a "
              "command, a blank line or a # comment. After each action the app runs until "
@@ -176,8 +183,16 @@ std::string Console::help() const {
              0);
 }
 
-ActionResult Console::help(const std::string&) {
-  out_ << help();
+ActionResult Console::help(const std::string& rest) {
+  if (rest.empty()) {
+    out_ << help();
+  } else if (rest == "all") {
+    out_ << helpTable(helpRows());
+  } else if (const Command* command = find(rest)) {
+    out_ << helpTable({{command->usage, command->summary}});
+  } else {
+    return unknownCommand(rest, commandNames());
+  }
   return ActionResult::done();
 }
 

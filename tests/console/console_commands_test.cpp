@@ -193,9 +193,20 @@ TEST_F(ConsoleTest, RecordsAndSettingsNeverShowSecrets) {
   EXPECT_THAT(settings, Not(HasSubstr("k3!Qw7"))) << "the salt's own characters";
 }
 
+// help names every command within a terminal's height; help all says what each does, help
+// COMMAND what one does.
 TEST_F(ConsoleTest, HelpListsEveryCommand) {
-  std::string help = run("help");
-  for (const char* command : {"help",
+  const std::string names = run("help");
+  EXPECT_LE(occurrences(names, "\n"), 15) << names;
+  for (const auto& [usage, summary] : console::Console::helpRows())
+    EXPECT_THAT(names, HasSubstr(" " + usage.substr(0, usage.find(' ')))) << usage;
+  EXPECT_EQ(run("help row"),
+            "  row N|S.R           picks row N (section 0), or row R of section S, of the\n"
+            "                      first list, scrolling to it; says when the tap landed on a\n"
+            "                      button inside it\n");
+  EXPECT_EQ(run("help rwo"), "failed: unknown command \"rwo\"; did you mean row?\n");
+  std::string help = run("help all");
+  for (const char* command : {"help [COMMAND|all]",
                               "tap TEXT|#ID|PLACE",
                               "type FIELD TEXT",
                               "row N|S.R",
@@ -395,7 +406,7 @@ TEST_F(ConsoleTest, APasswordFieldIsReachedByItsBullets) {
   ASSERT_TRUE(act("type 密码 abc"));
   ASSERT_TRUE(act("tap 账号"));
   EXPECT_THAT(run("tap •••"), HasSubstr("field \"•••\" (editing) #pwd\n"));
-  const std::string help = run("help");
+  const std::string help = run("help all");
   EXPECT_THAT(help, HasSubstr("adds TEXT to what the field holds"));
   EXPECT_THAT(help, HasSubstr("clear FIELD         empties the field"));
 }
@@ -440,7 +451,7 @@ TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
   // The hint shows through the empty text view: it names the view, line by line.
   EXPECT_THAT(run("type 亲爱的用户，请写下意见 很好用"), HasSubstr("text \"很好用\" (editing)\n"));
   EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
-  const std::string help = run("help");
+  const std::string help = run("help all");
   EXPECT_THAT(help, HasSubstr("  switch [CAPTION|N]"));
   EXPECT_THAT(help, HasSubstr("that hint on it"));
 }
@@ -695,7 +706,7 @@ TEST_F(ConsoleTest, SettingsShowTheValuesInForce) {
 }
 
 TEST_F(ConsoleTest, HelpFitsEightyColumns) {
-  std::istringstream help(run("help"));
+  std::istringstream help(run("help") + run("help all"));
   for (std::string line; std::getline(help, line);)
     EXPECT_LE(console::displayWidth(line), 80u) << line;
 }

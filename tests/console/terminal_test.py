@@ -20,7 +20,7 @@ import termios
 import time
 
 VARSK_BOX = sys.argv[1]
-# The help's last row: one whole help printed.
+# The last row of "help all": one whole list printed.
 HELP_END = b"quit                ends the console"
 
 
@@ -83,7 +83,7 @@ class Console:
 
     def held(self):
         """Holds the output (Ctrl-S) and asks for helps until the console waits to write."""
-        self.keys(b"\x13" + b"help\r" * 40)
+        self.keys(b"\x13" + b"help all\r" * 40)
         end = time.monotonic() + 20
         while not self.waiting_to_write():
             if time.monotonic() >= end:
@@ -134,7 +134,7 @@ def failure_line(console, printed):
 # the terminal goes on, every help arrives whole, and the console still answers after them.
 console = Console()
 console.at_prompt()
-console.keys(b"\x13" + b"help\r" * 6)
+console.keys(b"\x13" + b"help all\r" * 6)
 time.sleep(2)
 console.keys(b"\x11")
 console.wait_for(HELP_END, 6)
@@ -198,7 +198,7 @@ console.end(-signal.SIGHUP)
 
 # The end of a script, its lines printed on the terminal.
 script = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
-script.write("page 1\nhelp\n")
+script.write("page 1\nhelp all\n")
 script.close()
 console = Console("--script", script.name)
 console.wait_for(HELP_END)
