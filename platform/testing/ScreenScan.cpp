@@ -467,8 +467,24 @@ std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
     }
     case Kind::Field: {
       const auto& f = static_cast<const TextField&>(v);
-      line = f.text().empty() ? "field (placeholder " + quoted(f.placeholder()) + ")"
-                              : "field " + quoted(f.displayedText());
+      if (f.text().empty()) {
+        line = "field (placeholder " + quoted(f.placeholder()) + ")";
+      } else {
+        // On one line between its side views, cut at its end as the field draws it.
+        const Rect b = f.bounds();
+        double left = f.leftView() && !f.leftView()->isHidden() ? f.leftView()->frame().maxX() : 0;
+        const double right =
+            f.rightView() && !f.rightView()->isHidden() ? f.rightView()->frame().x() : b.width();
+        if (f.borderStyle() == TextBorderStyle::RoundedRect && left == 0) left = 7;
+        TextStyle style;
+        style.font = f.font();
+        style.alignment = f.textAlignment();
+        style.lines = 1;
+        const auto shown = platform::shownText(f.displayedText(), style,
+                                               {std::max(0.0, right - left), b.height()});
+        line = "field " + quoted(shown.cut ? shown.drawn : f.displayedText()) +
+               (shown.cut ? kCut : "");
+      }
       if (f.isEditing()) line += " (editing)";
       if (!f.isEnabled()) line += " (disabled)";
       break;
