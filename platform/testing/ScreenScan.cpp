@@ -95,8 +95,9 @@ bool isBarOrOverlay(const View& v) {
          dynamic_cast<const ProgressHUD*>(&v);
 }
 
-// Whether a view above the label cuts its text: one that clips, below any scroll view (whose
-// content scrolls into view), or the screen's edge when no scroll view holds it.
+// Whether a view above the label cuts its text as the screen draws it now: one that clips, or
+// the screen's edge. A list's rows out of view are said as rows above or below, and scrolled
+// to, so a list's edge cuts nothing; any other scroll view's edge cuts as any holder does.
 bool cutByHolder(const Label& label) {
   constexpr double kSlack = 0.5;
   const Rect text = label.shownTextRect();
@@ -104,7 +105,7 @@ bool cutByHolder(const Label& label) {
   const Rect drawn = label.convertRectToWindow(text);
   Rect kept = drawn;
   for (const View* v = label.superview(); v; v = v->superview()) {
-    if (dynamic_cast<const ScrollView*>(v)) break;
+    if (dynamic_cast<const TableView*>(v) || dynamic_cast<const CollectionView*>(v)) break;
     if (v->clipsToBounds() || !v->superview())
       kept = kept.intersection(v->convertRectToWindow(v->bounds()));
   }

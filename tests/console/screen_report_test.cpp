@@ -6,7 +6,8 @@
 namespace {
 
 // What the picture shows cut is said to be cut: by its own frame, by a view above that clips
-// it, in the navigation bar. A list's rows out of view are scrolled to, not cut.
+// it, by the screen's edge, in the navigation bar. A list's rows out of view are said as rows
+// above or below, not cut.
 TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
   auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
       app->tabs->selectedViewController());
@@ -37,7 +38,8 @@ TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
   EXPECT_THAT(shown, HasSubstr("\"时间金币*88\"\n"));
   EXPECT_THAT(shown, HasSubstr("\"达人虎符*10\" (cut)\n")) << "cut at the card's right edge";
   EXPECT_THAT(shown, HasSubstr("\"数量*5\" (cut)\n")) << "cut at the card's bottom";
-  EXPECT_THAT(shown, HasSubstr("\"滑过来看\"\n")) << "the strip scrolls it into view";
+  EXPECT_THAT(shown, HasSubstr("\"滑过来看\" (cut)\n"))
+      << "the screen's edge cuts it, though the strip would scroll it whole";
 
   ASSERT_TRUE(act("tap 登录"));
   stack->topViewController()->setTitle("版本前瞻：1项新内容抢先看，更多精彩尽在其中");
