@@ -92,6 +92,7 @@ ActionResult Console::execute(const std::string& line) {
   // A tap that opens nothing looks like a tap that missed: say so.
   const bool isTap = name == "tap" || name == "row" || name == "item" || name == "switch";
   const std::string before = isTap ? report_.state() : std::string();
+  showsScreen_ = true;
   ActionResult result =
       command ? (this->*command->handler)(rest) : unknownCommand(name, commandNames());
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);

@@ -723,6 +723,55 @@ TEST_F(ConsoleTest, ErrorsSpeakOfWhatThePlayerSees) {
   hud->hide(false);
 }
 
+// What the player reads where a command cannot be done or says what came of it: true to the
+// screen, and naming the way that works.
+TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
+  auto web = platform::make<platform::WebView>(platform::Rect(0, 100, 320, 300));
+  auto page = platform::make<platform::ViewController>();
+  page->view()->addSubview(web);
+  web->loadHTMLString("<p><a href='/next'>下一篇：第2轮战报</a></p>", "http://127.0.0.1:9/");
+  struct Row {
+    std::string what, before, line, reads;
+  };
+  for (const auto& row : std::vector<Row>{
+           {"two keys swapped", "", "rwo 1", "failed: unknown command \"rwo\"; did you mean row?\n"},
+           {"two keys swapped", "", "swtich", "did you mean switch?\n"},
+           {"clear alone", "", "clear", "usage: clear FIELD\n"},
+           {"under an alert", "tap 登录\ntap 登录", "tap 登录",
+            "failed: [登录] is covered by the alert (alert BUTTON answers it)\n"},
+           {"the links by their words", "present", "link",
+            "0 \"下一篇：第2轮战报\" http://127.0.0.1:9/next\n"},
+           {"the console's own answers", "", "settings",
+            "  payment.autoAnswer = false (the console's: pay answers the order)\n"},
+           {"what the player set", "set payment.autoAnswer true", "settings",
+            "  payment.autoAnswer = true (set)\n"},
+       }) {
+    console::Console::applyOwnSettings();
+    if (row.before == "present") {
+      app->tabs->presentViewController(page, false);
+      ASSERT_TRUE(act("wait 0.5"));
+    } else {
+      for (const auto& line : platform::split(row.before, "\n")) run(line);
+    }
+    const std::string said = run(row.line);
+    EXPECT_THAT(said, HasSubstr(row.reads)) << row.what;
+    if (row.line == "link") {
+      EXPECT_EQ(said, row.reads) << "the screen is as it was";
+    }
+    if (row.before == "present") app->tabs->dismissViewController(false);
+    act("wait 0.5");
+    if (row.what == "under an alert") {
+      act("alert 知道了");
+      act("back");
+    }
+  }
+  platform::ShareSheet::shared().present("key", "战绩", nullptr, {platform::kShareQQ},
+                                         [](const platform::ShareResponse&) {});
+  platform::ShareSheet::shared().current()->content(platform::kShareQQ).title = "我的皮肤";
+  EXPECT_THAT(run("share qq"), HasSubstr("(\"我的皮肤\")\n")) << "no address, no blank";
+  EXPECT_THAT(run("tab 0"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
+}
+
 TEST_F(ConsoleTest, ShareSaysHowTheShareEnded) {
   platform::ShareSheet::shared().present("key", "战绩", nullptr, {platform::kShareWeChatSession},
                                          [](const platform::ShareResponse&) {});
