@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -161,8 +162,9 @@ class TerminalTest : public ConsoleTest {
     std::lock_guard<std::mutex> lock(mutex_);
     return screen_;
   }
-  // Waits until the terminal has shown `text` `times` times in all.
-  bool shows(const std::string& text, int times = 1, double seconds = 10) {
+  // Waits until the terminal has shown `text` `times` times in all. The bound only keeps a
+  // console that never answers from hanging the run: a loaded machine answers well within it.
+  bool shows(const std::string& text, int times = 1, double seconds = 120) {
     std::unique_lock<std::mutex> lock(mutex_);
     return shown_.wait_for(lock, std::chrono::duration<double>(seconds),
                            [&] { return occurrences(screen_, text) >= times; });

@@ -312,7 +312,7 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   auto note = platform::make<platform::Label>();
   note->setFrame(platform::Rect(10, 360, 200, 30));
   screen->addSubview(note);
-  int left = 60;
+  std::atomic<int> left = 60;
   auto ticks = platform::Timer::scheduled(0.05, true, [&](platform::Timer&) {
     countDown->setText(std::to_string(--left) + "秒");
     if (left % 3 == 0) strip->setContentOffset({strip->contentOffset().x > 0 ? 0.0 : 320.0, 0});
@@ -323,10 +323,11 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
 
   std::ostringstream answers;
   console::Console atTerminal(answers, 0.5);
-  std::thread player([this] {
+  std::thread player([this, &left] {
     ASSERT_TRUE(shows("> "));
     ASSERT_TRUE(shows("+ \"已保存\""));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Forty ticks and more, however slowly a loaded machine turns them.
+    while (left > 20) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     keys("quit\r");
   });
   EXPECT_EQ(atTerminal.interact(slave_), 0);
@@ -334,7 +335,6 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   ticks->invalidate();
   const std::string shown = terminal();
   auto count = [&](const std::string& text) { return occurrences(shown, text); };
-  EXPECT_LE(left, 20) << "forty ticks and more";
   EXPECT_GE(count("count-down running"), 1);
   EXPECT_LE(count("count-down running"), 2) << "once, and once more after the other change";
   EXPECT_LE(count("pictures paging"), 2);

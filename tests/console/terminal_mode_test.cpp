@@ -49,9 +49,16 @@ TEST_F(TerminalTest, TheHistoryKeepsTheLast500Lines) {
 
 TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLineBeingTyped) {
   std::ostringstream answers;
-  // Transitions end within the bound; the greeting a second later comes while the player types.
   console::Console atTerminal(answers, 0.5);
-  std::thread player([this] {
+  // A note that comes once the player has begun the next line, however long the commands
+  // before took: a poll that is no one-shot timer holds no command.
+  std::atomic<bool> typing = false;
+  auto note = platform::make<platform::Label>(platform::Rect(10, 420, 200, 30));
+  platform::Window::keyWindow()->addSubview(note);
+  auto poll = platform::Timer::scheduled(0.05, true, [&](platform::Timer&) {
+    if (typing && note->text().empty()) note->setText("新消息");
+  });
+  std::thread player([this, &typing] {
     ASSERT_TRUE(shows("> ", 1));
     keys("tab 1\r");
     ASSERT_TRUE(shows("> ", 2));
@@ -65,9 +72,11 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
     ASSERT_TRUE(shows("> ", 6));
     keys("tap 登录\r");
     ASSERT_TRUE(shows("> ", 7));
-    // The answer comes a second later, while the player types the next line.
+    // The note comes while the player types the next line.
     keys("wai");
-    ASSERT_TRUE(shows("~ meanwhile:"));
+    ASSERT_TRUE(shows("wai"));
+    typing = true;
+    ASSERT_TRUE(shows("+ \"新消息\""));
     // The half-typed line is still there: finish it.
     keys("t 0\r");
     ASSERT_TRUE(shows("> ", 9));
@@ -80,12 +89,15 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
   });
   EXPECT_EQ(atTerminal.interact(slave_), 0);
   player.join();
+  poll->invalidate();
   const std::string shown = terminal();
-  auto meanwhile = shown.find("~ meanwhile:");
+  const auto came = shown.find("+ \"新消息\"");
+  ASSERT_NE(came, std::string::npos);
+  const auto meanwhile = shown.rfind("~ meanwhile:", came);
   ASSERT_NE(meanwhile, std::string::npos);
   const std::string change = shown.substr(meanwhile, shown.find("> ", meanwhile) - meanwhile);
-  EXPECT_THAT(change, HasSubstr("+ \"欢迎 fan\"")) << "what changed";
   EXPECT_THAT(change, Not(HasSubstr("[登录]"))) << "not the whole screen again";
+  EXPECT_THAT(shown.substr(came), HasSubstr("> wai")) << "the half-typed line is drawn again";
   EXPECT_THAT(answers.str(), Not(HasSubstr("failed"))) << answers.str();
   EXPECT_EQ(app->tabs->selectedIndex(), 1) << "the recalled line switched the tab";
   auto history = platform::readFile(platform::Sandbox::library() / "varsk-box_history");

@@ -56,14 +56,14 @@ class Console:
                 return
             self.shown += data
 
-    def wait_for(self, text, times=1, seconds=20):
+    def wait_for(self, text, times=1, seconds=120):
         end = time.monotonic() + seconds
         while self.shown.count(text) < times:
             if time.monotonic() >= end:
                 self.fail(f"the terminal never showed {text!r} {times} times")
             self.read_for(0.05)
 
-    def at_prompt(self, mark=0, seconds=20):
+    def at_prompt(self, mark=0, seconds=120):
         end = time.monotonic() + seconds
         while not (self.shown.endswith(b"> ") and b"\n" in self.shown[mark:]):
             if time.monotonic() >= end:
@@ -84,7 +84,7 @@ class Console:
     def held(self):
         """Holds the output (Ctrl-S) and asks for helps until the console waits to write."""
         self.keys(b"\x13" + b"help all\r" * 40)
-        end = time.monotonic() + 20
+        end = time.monotonic() + 120
         while not self.waiting_to_write():
             if time.monotonic() >= end:
                 self.fail("the console never came to wait for the held terminal")
@@ -100,7 +100,7 @@ class Console:
             return False
         return bool(call) and call[0] in ("1", "7")
 
-    def end(self, expected_status, seconds=20, why="the console did not end"):
+    def end(self, expected_status, seconds=120, why="the console did not end"):
         try:
             status = self.process.wait(seconds)
         except subprocess.TimeoutExpired:
@@ -146,8 +146,13 @@ if b"failed" in console.enter(b"page 1"):
 console.at_prompt()
 console.keys(b"wait 30\r")
 console.wait_for(b"wait 30\r\n")
-console.read_for(0.3)
-console.keys(b"\x03")
+# A Ctrl-C before the wait has begun ends nothing: press it until the wait has heard one, as
+# a player would on a loaded machine.
+for _ in range(100):
+    console.keys(b"\x03")
+    console.read_for(0.5)
+    if b"(wait ended early)" in console.shown:
+        break
 console.wait_for(b"(wait ended early)")
 if b"^C\r\n(wait ended early)" not in console.shown:
     console.fail("the wait's end is said on the line of the ^C")
@@ -181,7 +186,7 @@ console.end(0)
 console = Console()
 console.at_prompt()
 console.keys(b"ta")
-console.read_for(0.3)
+console.wait_for(b"> ta")
 console.process.send_signal(signal.SIGTERM)
 console.end(-signal.SIGTERM)
 if not console.shown.endswith(b"> ta\r\n"):
@@ -192,7 +197,6 @@ console = Console()
 console.at_prompt()
 console.keys(b"wait 30\r")
 console.wait_for(b"wait 30\r\n")
-console.read_for(0.3)
 console.process.send_signal(signal.SIGHUP)
 console.end(-signal.SIGHUP)
 
@@ -207,8 +211,9 @@ console.end(0)
 # Output held (Ctrl-S) until the console waits to write, on a blocking terminal and on one some
 # program left non-blocking: SIGTERM and SIGHUP end it at once, and Ctrl-C (which lets the
 # output go) leaves it answering. The one bound on time here: a console that still runs a
-# while after the signal has not ended on it.
-ENDS_WITHIN = 3
+# while after the signal has not ended on it. It ends within a second; five allow for a loaded
+# machine.
+ENDS_WITHIN = 5
 for nonblocking in (False, True):
     kind = "non-blocking" if nonblocking else "blocking"
     for sig in (signal.SIGTERM, signal.SIGHUP):
