@@ -108,7 +108,7 @@ const std::vector<Console::Command>& Console::commands() {
       {"open", "open URL", "another app opens URL in this one", Shows::Screen, &Console::open},
       {"link", "link [N|URL]",
        "follows link N (from 0) or the address URL of the web page on screen; without an "
-       "argument lists the page's links",
+       "argument lists the page's links, each by its words and address",
        Shows::Screen, &Console::link},
       {"show", "show PAGE [URL]",
        "pushes a page that no screen opens: HistoryShowVC, HappyShareListVC, "
@@ -134,7 +134,7 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Nothing, &Console::records},
       {"settings", "settings",
        "the app's settings (secrets masked) and the answers of the service stand-ins in force "
-       "((set) when changed)",
+       "((set) when changed, (the console's) where the console set it for the player)",
        Shows::Nothing, &Console::settings},
       {"set", "set KEY VALUE",
        "changes an answer of a service stand-in (set push.allowed false; set picker.picture "
