@@ -93,8 +93,8 @@ void describeTable(TableView& table, const Rect& clip, bool namePlaces,
     // A row under a pinned section header shows only below it.
     Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
-    std::string line = "row " + path.describe() + ": " + orCut(inside(*cell, clip, namePlaces), *cell, r) +
-                       accessoryMark(*cell);
+    std::string line = "row " + path.describe() + ": " +
+                       orCut(inside(*cell, clip, namePlaces), *cell, r) + accessoryMark(*cell);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r.y(), line});
   }
@@ -131,7 +131,8 @@ void describeCollection(CollectionView& cv, const Rect& clip, bool namePlaces,
     if (!cell || cell->isHidden()) continue;
     Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
-    std::string line = "item " + path.describe() + ": " + orCut(inside(*cell, clip, namePlaces), *cell, r);
+    std::string line =
+        "item " + path.describe() + ": " + orCut(inside(*cell, clip, namePlaces), *cell, r);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r, line});
   }

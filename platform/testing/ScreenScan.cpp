@@ -124,8 +124,8 @@ constexpr double kHidingShare = 0.95;
 bool pictureHides(const ImageView& view, const Rect& part) {
   const auto image = view.currentImage();
   if (!image || image->isKnownEmpty() || view.imageTint()) return false;
-  const Rect place = view.convertRectToWindow(
-      contentModeRect(view.contentMode(), image->size(), view.bounds()));
+  const Rect place =
+      view.convertRectToWindow(contentModeRect(view.contentMode(), image->size(), view.bounds()));
   if (place.intersection(part).size.width < part.width() - 0.5 ||
       place.intersection(part).size.height < part.height() - 0.5)
     return false;
@@ -134,8 +134,8 @@ bool pictureHides(const ImageView& view, const Rect& part) {
   if (!pixels || pixels->isEmpty() || place.width() <= 0 || place.height() <= 0) return false;
   const double sx = pixels->width / place.width(), sy = pixels->height / place.height();
   const int x0 = std::clamp(static_cast<int>((part.minX() - place.minX()) * sx), 0, pixels->width);
-  const int x1 = std::clamp(static_cast<int>(std::ceil((part.maxX() - place.minX()) * sx)), x0,
-                            pixels->width);
+  const int x1 =
+      std::clamp(static_cast<int>(std::ceil((part.maxX() - place.minX()) * sx)), x0, pixels->width);
   const int y0 = std::clamp(static_cast<int>((part.minY() - place.minY()) * sy), 0, pixels->height);
   const int y1 = std::clamp(static_cast<int>(std::ceil((part.maxY() - place.minY()) * sy)), y0,
                             pixels->height);
@@ -151,7 +151,8 @@ bool pictureHides(const ImageView& view, const Rect& part) {
 // when the cover leaves it in more than one piece.
 Rect uncoveredBy(const Rect& shown, const Rect& cover) {
   constexpr double kSlack = 0.5;
-  const bool across = cover.minX() <= shown.minX() + kSlack && cover.maxX() >= shown.maxX() - kSlack;
+  const bool across =
+      cover.minX() <= shown.minX() + kSlack && cover.maxX() >= shown.maxX() - kSlack;
   const bool down = cover.minY() <= shown.minY() + kSlack && cover.maxY() >= shown.maxY() - kSlack;
   if (!shown.intersects(cover)) return shown;
   if (across && down) return Rect();

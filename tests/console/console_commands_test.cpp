@@ -734,7 +734,8 @@ TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
     std::string what, before, line, reads;
   };
   for (const auto& row : std::vector<Row>{
-           {"two keys swapped", "", "rwo 1", "failed: unknown command \"rwo\"; did you mean row?\n"},
+           {"two keys swapped", "", "rwo 1",
+            "failed: unknown command \"rwo\"; did you mean row?\n"},
            {"two keys swapped", "", "swtich", "did you mean switch?\n"},
            {"clear alone", "", "clear", "usage: clear FIELD\n"},
            {"under an alert", "tap 登录\ntap 登录", "tap 登录",
