@@ -46,6 +46,14 @@ TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
   EXPECT_THAT(run("screen"),
               StartsWith("navigation: [back.png] \"版本前瞻：1项新内容抢先看，更多精彩尽在其中\" "
                          "(cut) [call.png]\n"));
+
+  // A pasted text far longer than its one-line field shows as the field draws it: its start,
+  // cut.
+  std::string pasted;
+  for (int i = 0; i < 2000; ++i) pasted += "长";
+  const std::string typed = run("type 账号 " + pasted);
+  EXPECT_THAT(typed, AllOf(HasSubstr("\nfield \"长长长长长"), HasSubstr("长…\" (cut)")));
+  EXPECT_LT(typed.size(), 1000u) << "not two thousand characters again";
 }
 
 TEST_F(ConsoleTest, PasswordsAndSessionTicketsAreNeverShown) {
