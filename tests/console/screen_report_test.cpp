@@ -49,9 +49,12 @@ TEST_F(ConsoleTest, ATextCutOnScreenSaysSo) {
 
   // A pasted text far longer than its one-line field shows as the field draws it: its start,
   // cut.
+  auto field = platform::make<platform::TextField>(platform::Rect(20, 400, 200, 30));
+  field->setAccessibilityIdentifier("note");
+  stack->topViewController()->view()->addSubview(field);
   std::string pasted;
   for (int i = 0; i < 2000; ++i) pasted += "长";
-  const std::string typed = run("type 账号 " + pasted);
+  const std::string typed = run("type #note " + pasted);
   EXPECT_THAT(typed, AllOf(HasSubstr("\nfield \"长长长长长"), HasSubstr("长…\" (cut)")));
   EXPECT_LT(typed.size(), 1000u) << "not two thousand characters again";
 }
