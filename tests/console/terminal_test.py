@@ -210,7 +210,8 @@ console.end(0)
 
 # Output held (Ctrl-S) until the console waits to write, on a blocking terminal and on one some
 # program left non-blocking: SIGTERM and SIGHUP end it at once, and Ctrl-C (which lets the
-# output go) leaves it answering. The one bound on time here: a console that still runs a
+# output go) leaves it answering, quit then ending it. (Keys typed while the output is held wait
+# for it: the terminal takes not even their echo.) The one bound on time here: a console that still runs a
 # while after the signal has not ended on it. It ends within a second; five allow for a loaded
 # machine.
 ENDS_WITHIN = 5
@@ -233,4 +234,4 @@ for nonblocking in (False, True):
     if b"failed" in console.enter(b"page 1"):
         console.fail(f"the console no longer answers after Ctrl-C on a held {kind} terminal")
     console.keys(b"quit\r")
-    console.end(0)
+    console.end(0, ENDS_WITHIN, f"quit after Ctrl-C did not end the console within {ENDS_WITHIN} s")
