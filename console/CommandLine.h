@@ -56,6 +56,14 @@ Parsed<std::string> textArgument(std::string_view text);
 // The first word (quoted or up to the first blank) and the text argument after it.
 Parsed<std::pair<std::string, std::string>> wordAndText(std::string_view text);
 
+// A text in double quotes with JSON's escapes, as a message names what was typed.
+std::string quotedText(const std::string& text);
+// A name as a completion or a suggestion offers it: as it is, or quoted when it holds a blank
+// or a quote.
+std::string offeredName(const std::string& name);
+std::string lowerCase(std::string text);
+bool isDigits(std::string_view text);
+
 // A whole number from 0 on.
 Parsed<int> indexArgument(std::string_view text);
 // "R" (section 0) or "S.R": the section and the row (or item).

@@ -4,12 +4,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "console/ServiceWatch.h"
+#include "console/ScreenReport.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/testing/ActionResult.h"
 
@@ -23,7 +22,10 @@ namespace console {
 // The device console: one command a line, each a thin layer over a player action or an event
 // of the phone (platform/testing, the application object, the service stand-ins). After a
 // command that acts, the app runs on until it is idle and its screen is shown as text; a
-// command that cannot be done says why.
+// command that cannot be done says why. The commands' table is CommandTable.cpp, those that
+// act on the screen ScreenCommands.cpp, those of the phone and the world around it
+// DeviceCommands.cpp; what the screen says and when is ScreenReport, the script and the
+// terminal ScriptMode and TerminalMode, suggestions and completion Completion.
 class Console {
  public:
   // The longest the app runs on after a command to become idle before its screen is shown
@@ -35,6 +37,10 @@ class Console {
   static constexpr double kLongestWaitSeconds = 600;
 
   explicit Console(std::ostream& out, double settleSeconds = kDefaultSettleSeconds);
+
+  // The service stand-ins' answers the console sets for the player: the payment app waits for
+  // "pay". "settings" tells them apart from what the player set.
+  static void applyOwnSettings();
 
   // Launches the app with the delegate, lets it settle and shows the screen.
   void launch(std::shared_ptr<platform::ApplicationDelegate> delegate);
@@ -72,21 +78,27 @@ class Console {
   // The screen as text, and what waits for the player outside it (the payment app, the share
   // sheet), and the application's state when it is not in front. Line breaks in texts show as
   // \n: this is what "expect" matches.
-  std::string screen() const;
+  std::string screen() const { return report_.screen(); }
   // The screen as it is printed: line breaks in texts as line breaks, indented under their
   // element, and each list or strip says how many of its rows or items are out of view.
-  std::string shownScreen() const;
+  std::string shownScreen() const { return report_.shownScreen(); }
+  // The line as it is echoed: typing into a secure field and a password show no characters.
+  std::string echoed(const std::string& line) const;
   // Whether a typed line carries a secret, text for a secure field, a field whose name reads as
   // a password's, or a peer's password (and so never goes to the history).
   bool carriesSecret(const std::string& line) const;
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
-  std::string waitedReport() const;
+  std::string waitedReport() const { return report_.waitedReport(); }
+
+  std::ostream& out() { return out_; }
+  ScreenReport& report() { return report_; }
 
  private:
   // What follows a command: the screen once the app has settled, the screen at once, the
   // screen only when the command could not be done, or nothing.
   enum class Shows { Screen, ScreenNow, OnFailure, Nothing };
+  static constexpr const char* kUsagePrefix = "usage: ";
   using Handler = platform::ActionResult (Console::*)(const std::string& rest);
   struct Command {
     const char* name;
@@ -96,22 +108,13 @@ class Console {
     Handler handler;
   };
   static const std::vector<Command>& commands();
+  static std::vector<std::string> commandNames();
   static const Command* find(const std::string& name);
   static platform::ActionResult usageOf(const std::string& name, const std::string& why = {});
-  // An unknown command, with the one it most likely meant.
-  static platform::ActionResult unknownCommand(const std::string& name);
   // The text argument of a command that needs one, or (in `failure`) why there is none.
   static std::optional<std::string> requiredText(const std::string& rest,
                                                  platform::ActionResult& failure,
                                                  const std::string& command);
-  // What the argument after `before` of the command may name.
-  static std::vector<std::string> argumentNames(const std::string& command,
-                                                const std::string& before);
-  // The line as it is echoed: typing into a secure field and a password show no characters.
-  std::string echo(const std::string& line) const;
-
-  int interactOnTerminal(int fd);
-  int interactOnPipe(int fd);
 
   platform::ActionResult help(const std::string& rest);
   platform::ActionResult tap(const std::string& rest);
@@ -154,43 +157,6 @@ class Console {
   platform::ActionResult sms(const std::string& rest);
   platform::ActionResult quit(const std::string& rest);
 
-  // Runs the app until it is idle: no reply is awaited, nothing is on its way over the IM link,
-  // and nothing that ends by itself (a transition, an animation, a toast, a delayed step) falls
-  // due within the bound (settleSeconds_ from now). Timers further off, and repeating ones (a
-  // poll, a count-down), do not hold it. Toasts and HUDs that show meanwhile are printed as
-  // they come.
-  void settle();
-  // Whether the app still has something under way that ends by `until` (loop clock).
-  static bool busy(double until);
-  // Whether a link of the app has something on its way: a write not yet gone out, or a frame
-  // the peer sent to the app not yet read.
-  static bool linkBusy();
-  // Runs the app until `done` holds, for `seconds` at most (ending early on an interrupt);
-  // false when it did not come to hold. Toasts and HUDs that show meanwhile are printed.
-  bool runUntil(const std::function<bool()>& done, double seconds);
-  // The toasts and HUDs with a text that came on screen since they were last looked at, as
-  // "~ toast: ..." lines; the screen they showed on is kept for "expect". Also the line that
-  // says the watched services stopped, when they just did.
-  std::string newOverlays();
-  // Keeps the screen for "expect" when the app rests on it, waiting for a timer some time away
-  // (a page that closes itself later, a toast's time).
-  void noteRestingScreen();
-  // Whether `text` is on screen now, or was on it (a page the app rested on, a toast or HUD)
-  // since the last command that acted.
-  bool seen(const std::string& text) const;
-  // What tells whether a command changed anything: the screen and the stack of pages.
-  std::string state() const;
-  // What changed on the screen since it was shown last, under "~ meanwhile:", for the
-  // terminal's live view; a count-down or a strip paging by itself is said only once.
-  std::optional<std::string> changedScreen();
-  void printScreen();
-  // The screen, unless it is as it was shown last.
-  void printScreenIfChanged();
-  // The lines of the picture views that moved since they were last looked at (their frames are
-  // noted at every look), as the screen gives them: a picture moving by itself.
-  std::set<std::string> movingPictureLines();
-  // Notes the pictures of the screen just shown as said, and where each picture view is.
-  void noteShownPictures();
   // The PC client's code held up to the camera; the sim's word on the code, operations.
   platform::ActionResult scanPcCode();
   platform::ActionResult showPcState(bool waitForApproval);
@@ -199,38 +165,15 @@ class Console {
   // Asks the PC client every step until `answered` takes its reply, for kExpectTimeoutSeconds.
   bool pollPcClient(const std::function<bool()>& answered);
 
-  // What the app was waiting on, for waitedReport().
-  enum Waiting { kTimers, kReplies, kOther, kWaitCommand, kWaitingKinds };
-  static Waiting waitingOn();
-
   std::ostream& out_;
-  double settleSeconds_;
-  double waited_[kWaitingKinds] = {};
-  bool inWaitCommand_ = false;
+  ScreenReport report_;
   bool quitting_ = false;
-  // The screen as shown last (the printed form).
-  std::string shownScreen_;
-  // The screen, what moves on it masked, whose ticks were last said to be running.
-  std::string tickingScreen_;
-  // Where each picture view was at the last look, and the picture lines the player was shown
-  // since the screen was last printed.
-  struct PictureFrame {
-    std::weak_ptr<platform::View> view;
-    platform::Rect frame;
-    std::optional<double> moved;  // when it was last seen to move (loop clock)
-  };
-  std::vector<PictureFrame> pictureFrames_;
-  std::set<std::string> saidPictures_;
-  // The toasts and HUDs seen so far, by view and text, and the screens they showed on since the
-  // last command that acted.
-  std::vector<std::pair<std::weak_ptr<platform::View>, std::string>> overlaysSeen_;
-  std::string transientScreens_;
-  std::optional<double> restedUntil_;
+  // Cleared by a command that, this once, leaves the screen unshown (link listing the links).
+  bool showsScreen_ = true;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.
   std::optional<std::pair<std::string, long long>> pcOperation_;
-  std::optional<ServiceWatch> services_;
 };
 
 }  // namespace console

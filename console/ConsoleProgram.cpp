@@ -82,7 +82,7 @@ int runProgram(int argc, char** argv, const DelegateFactory& makeDelegate, std::
   }
   catchEndSignals();
   // The player answers the payment app here, with "pay".
-  platform::ServiceSettings::shared().set(platform::PaymentApp::kAutoAnswerSetting, false);
+  Console::applyOwnSettings();
   if (!peerProgram().empty()) {
     auto peerOptions = options->serviceArguments;
     if (options->verbose) peerOptions.push_back("--verbose");

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <langinfo.h>
@@ -54,6 +55,40 @@ std::optional<unsigned char> readByte(int fd, int millis) {
   return byte;
 }
 
+// Readline sets the terminal's modes once its output has drained (TCSADRAIN), and tries again
+// whenever a signal cuts the wait short: with the output held (Ctrl-S) it would wait for good,
+// and no signal could end the console. The modes readline needs are set here at once instead,
+// and the ones found are given back at once.
+struct TerminalModes {
+  termios found{};
+  bool set = false;
+} terminalModes;
+
+void prepareTerminal(int) {
+  const int fd = rl_instream ? ::fileno(rl_instream) : -1;
+  termios modes{};
+  if (fd < 0 || ::tcgetattr(fd, &modes) != 0) {
+    rl_tty_set_echoing(1);
+    return;
+  }
+  if (!terminalModes.set) terminalModes.found = modes;
+  rl_tty_set_echoing((modes.c_lflag & ECHO) != 0);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+  if ((modes.c_cflag & CSIZE) == CS8) modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INPCK);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  // Ctrl-V reaches readline as a key.
+  modes.c_cc[VLNEXT] = _POSIX_VDISABLE;
+  if (::tcsetattr(fd, TCSANOW, &modes) == 0) terminalModes.set = true;
+}
+
+void restoreTerminal() {
+  if (!terminalModes.set || !rl_instream) return;
+  ::tcsetattr(::fileno(rl_instream), TCSANOW, &terminalModes.found);
+  terminalModes.set = false;
+}
+
 LineEditor* current = nullptr;
 LineEditor::Completer* currentCompleter = nullptr;
 std::vector<std::string> matches;
@@ -84,6 +119,8 @@ LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer comp
   rl_instream = ::fdopen(::dup(fd), "r");
   rl_outstream = openWholeOutput(fd);
   rl_getc_function = &LineEditor::readKey;
+  rl_prep_term_function = &prepareTerminal;
+  rl_deprep_term_function = &restoreTerminal;
   // The console handles Ctrl-C itself: it ends a wait, or drops the line.
   rl_catch_signals = 0;
   rl_catch_sigwinch = 1;
@@ -92,6 +129,9 @@ LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer comp
   rl_attempted_completion_function = &LineEditor::complete;
   rl_completer_quote_characters = "\"";
   rl_basic_word_break_characters = " \t";
+  // The terminal's own editing keys (erase, kill, word erase) edit the line, as readline's own
+  // preparation of the terminal would have bound them.
+  if (rl_instream) rl_tty_set_default_bindings(rl_get_keymap());
   using_history();
   stifle_history(kHistoryLength);
   read_history(historyFile_.c_str());
@@ -109,6 +149,8 @@ LineEditor::~LineEditor() {
   rl_instream = nullptr;
   rl_outstream = nullptr;
   rl_getc_function = rl_getc;
+  rl_prep_term_function = rl_prep_terminal;
+  rl_deprep_term_function = rl_deprep_terminal;
   current = nullptr;
   currentCompleter = nullptr;
 }

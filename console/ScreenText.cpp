@@ -16,6 +16,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBar.h"
@@ -77,8 +78,8 @@ OutOfView placesOutOfView(List& list, const platform::Rect& clip, Count count, V
   for (const auto& path : visible()) {
     auto cell = cellAt(path);
     if (!cell || cell->isHidden() ||
-        platform::ScreenScan::uncoveredRect(*cell,
-                                            platform::ScreenScan::visibleRect(*cell).intersection(clip))
+        platform::ScreenScan::uncoveredRect(
+            *cell, platform::ScreenScan::visibleRect(*cell).intersection(clip))
             .isEmpty())
       continue;
     const int at = starts[static_cast<std::size_t>(path.section)] + path.row;
@@ -113,6 +114,10 @@ OutOfView pageOutOfView(platform::WebView& web, const platform::Rect& clip) {
     if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
     grouped += digits[i];
   }
+  // A view that does not scroll shows the rest of its page to no one.
+  const auto& scroll = web.scrollView();
+  if (scroll && !scroll->isScrollEnabled())
+    return {{}, "  … " + grouped + " px more below, cut off: the page does not scroll"};
   return {{}, "  … " + grouped + " px more below"};
 }
 

@@ -8,6 +8,7 @@ namespace console {
 namespace {
 
 std::atomic<int> ending{0};
+std::atomic<bool> interrupted{false};
 
 void noteEnd(int signal) { ending.store(signal); }
 
@@ -32,5 +33,15 @@ void endBySignal() {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
+
+void noteInterrupt() { interrupted.store(true); }
+
+bool interruptNoted() { return interrupted.load(); }
+
+bool takeInterrupt() { return interrupted.exchange(false); }
+
+void forgetInterrupt() { interrupted.store(false); }
+
+bool stopWaiting() { return interruptNoted() || endRequested(); }
 
 }  // namespace console

@@ -13,4 +13,14 @@ int endSignal();
 // process that sent it expects.
 void endBySignal();
 
+// Ctrl-C: a wait or an expect in progress ends early, or the line being typed is dropped. Safe
+// in a signal handler.
+void noteInterrupt();
+// Whether Ctrl-C came since it was last taken; taking it forgets it.
+bool interruptNoted();
+bool takeInterrupt();
+void forgetInterrupt();
+// Whether a wait ends now: Ctrl-C, or a signal that ends the console.
+bool stopWaiting();
+
 }  // namespace console

@@ -35,6 +35,17 @@ std::string inside(View& view, const Rect& clip, bool namePlaces = false) {
   return out;
 }
 
+// A row or an item with nothing to read in view: cut, when only part of it is in view (the
+// edge of a message bubble whose text lies out of view), else empty.
+std::string orCut(std::string text, const View& cell, const Rect& inView) {
+  if (!text.empty()) return text;
+  const Rect whole = cell.convertRectToWindow(cell.bounds());
+  constexpr double kSlack = 0.5;
+  return inView.height() < whole.height() - kSlack || inView.width() < whole.width() - kSlack
+             ? "(cut: nothing of it to read in view)"
+             : "(empty)";
+}
+
 std::string accessoryMark(const TableViewCell& cell) {
   switch (cell.accessoryType()) {
     case TableViewCellAccessoryType::DisclosureIndicator:
@@ -82,8 +93,8 @@ void describeTable(TableView& table, const Rect& clip, bool namePlaces,
     // A row under a pinned section header shows only below it.
     Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
-    std::string line =
-        "row " + path.describe() + ": " + inside(*cell, clip, namePlaces) + accessoryMark(*cell);
+    std::string line = "row " + path.describe() + ": " +
+                       orCut(inside(*cell, clip, namePlaces), *cell, r) + accessoryMark(*cell);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r.y(), line});
   }
@@ -120,7 +131,8 @@ void describeCollection(CollectionView& cv, const Rect& clip, bool namePlaces,
     if (!cell || cell->isHidden()) continue;
     Rect r = ScreenScan::uncoveredRect(*cell, ScreenScan::visibleRect(*cell).intersection(clip));
     if (r.isEmpty()) continue;
-    std::string line = "item " + path.describe() + ": " + inside(*cell, clip, namePlaces);
+    std::string line =
+        "item " + path.describe() + ": " + orCut(inside(*cell, clip, namePlaces), *cell, r);
     if (cell->isSelected()) line += " (selected)";
     entries.push_back({r, line});
   }

@@ -58,7 +58,34 @@ bool showsSomething(const View& v) {
   return false;
 }
 
-std::string name(const View& v) { return ScreenScan::describeView(v); }
+// What a tap reached, named before the tap: a button known by its place ("button 1 of row 0.0")
+// has none once the tap has taken its page away.
+struct NamedBeforeTap {
+  std::weak_ptr<const View> view;
+  std::string name;
+};
+std::vector<NamedBeforeTap>& namedBeforeTap() {
+  static std::vector<NamedBeforeTap> named;
+  return named;
+}
+
+std::string name(const View& v) {
+  std::string now = ScreenScan::describeView(v);
+  // Only the place can be lost; a name of its own is as the view shows it now.
+  constexpr std::string_view kPlace = "(button ";
+  if (now.find(kPlace) == std::string::npos)
+    for (const auto& before : namedBeforeTap())
+      if (before.view.lock().get() == &v && before.name.find(kPlace) != std::string::npos)
+        return before.name;
+  return now;
+}
+
+// What covers a view the player named: an alert whole, its buttons too, else the view on top.
+std::string coverName(const View& hit) {
+  for (const View* v = &hit; v; v = v->superview())
+    if (dynamic_cast<const AlertPanel*>(v)) return name(*v);
+  return name(hit);
+}
 
 // "1 link", "3 links"
 std::string countOf(std::size_t count, const char* what) {
@@ -193,9 +220,16 @@ ActionResult tapAt(View& view, std::optional<Point> local, std::shared_ptr<View>
   const bool reaches = hit.get() == &view || hit->isDescendantOf(&view) ||
                        (!takesTouches(view) && view.isDescendantOf(hit.get()));
   if (!reaches && (takesTouches(view) || showsSomething(*hit)))
-    return ActionResult::fail(name(view) + " is covered by " + name(*hit));
+    return ActionResult::fail(name(view) + " is covered by " + coverName(*hit));
   if (landed) *landed = hit;
-  if (send) w->sendTap(p);
+  if (send) {
+    auto& named = namedBeforeTap();
+    named.clear();
+    for (const View* v = hit.get(); v; v = v->superview())
+      named.push_back({v->shared_from_this(), ScreenScan::describeView(*v)});
+    named.push_back({view.shared_from_this(), ScreenScan::describeView(view)});
+    w->sendTap(p);
+  }
   return ActionResult::done();
 }
 
@@ -347,8 +381,7 @@ std::optional<Named> onlyOne(const std::vector<std::pair<Named, std::string>>& f
   if (found.size() == 1) return found.front().first;
   if (found.empty()) return std::nullopt;
   ambiguous = std::to_string(found.size()) + " things on screen " + said + ":";
-  for (std::size_t i = 0; i < found.size(); ++i)
-    ambiguous += (i ? ", " : " ") + found[i].second;
+  for (std::size_t i = 0; i < found.size(); ++i) ambiguous += (i ? ", " : " ") + found[i].second;
   const bool links = std::any_of(found.begin(), found.end(),
                                  [](const auto& one) { return one.first.link.has_value(); });
   ambiguous += links ? " (nothing tapped: name one by more of its words, or a link by its number "
@@ -523,10 +556,47 @@ ActionResult notNamed(const std::string& target) {
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
+// "1,742"
+std::string groupedDigits(long long value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// A web view on screen that shows its page cut off: the page goes on below the view, which
+// does not scroll (a news page shown whole at its frame). How much lies out of reach, in page
+// points, and the view.
+struct CutOffPage {
+  std::shared_ptr<WebView> web;
+  long long below = 0;
+};
+std::optional<CutOffPage> cutOffPage() {
+  for (auto& web : findViewsOfClass<WebView>()) {
+    const auto& scroll = web->scrollView();
+    if (!scroll || scroll->isScrollEnabled()) continue;
+    const Rect visible = ScreenScan::visibleRect(*web);
+    if (visible.isEmpty()) continue;
+    const auto below = static_cast<long long>(std::floor(web->pageBelow(visible)));
+    if (below > 0) return CutOffPage{web, below};
+  }
+  return std::nullopt;
+}
+
+// What the player reads when a cut-off page is asked to move or to show what lies below.
+std::string cutOffSaid(const CutOffPage& page) {
+  return "the page does not scroll: its " + groupedDigits(page.below) +
+         " px below stay out of view (link N follows a link there; link lists them)";
+}
+
 // A tap on what `frameOf` places on the web page (window points), scrolled to first when it
 // lies further down.
 ActionResult tapOnPage(WebView& web, const std::function<std::optional<Rect>()>& frameOf,
-                       const std::string& missing) {
+                       const std::string& missing, const std::string& what,
+                       const std::string& way = {}) {
   auto frame = frameOf();
   if (!frame) return ActionResult::fail(missing);
   // From inside the page's own scroll view out, through any that hold the web view.
@@ -537,13 +607,25 @@ ActionResult tapOnPage(WebView& web, const std::function<std::optional<Rect>()>&
   scrollRectIntoView(inside, *frame);
   frame = frameOf();
   if (!frame) return ActionResult::fail(missing);
+  if (pageScroll && !pageScroll->isScrollEnabled() &&
+      !ScreenScan::visibleRect(web).contains(frame->center()))
+    return ActionResult::fail(what +
+                              " lies below the part of the page the view shows, and the "
+                              "page does not scroll" +
+                              way);
   return tapAt(web, web.convertPointFromWindow(frame->center()));
 }
 
 ActionResult tapLink(WebView& web, std::size_t index) {
+  const auto words = web.pageLinkTexts();
+  const std::string number = "link " + std::to_string(index);
   return tapOnPage(
       web, [&] { return web.linkFrameInWindow(index); },
-      "the page has no link " + std::to_string(index));
+      "the page has no link " + std::to_string(index),
+      index < words.size() && !words[index].empty()
+          ? number + " " + ScreenScan::quoted(words[index])
+          : number,
+      " (" + number + " follows it)");
 }
 
 ActionResult tapPagePicture(WebView& web, std::size_t index) {
@@ -554,7 +636,7 @@ ActionResult tapPagePicture(WebView& web, std::size_t index) {
         if (index >= pictures.size()) return std::nullopt;
         return pictures[index].frameInWindow;
       },
-      "the page no longer shows that picture");
+      "the page no longer shows that picture", "the picture");
 }
 
 // A tap where a picture shows the words named; `reached` says what took it when that is not
@@ -610,8 +692,7 @@ ActionResult tapNamed(const std::string& target) {
   auto named = findTarget(*w, target, ambiguous);
   if (!ambiguous.empty()) return ActionResult::fail(ambiguous);
   if (!named) return notNamed(target);
-  if (named->segment >= 0 || named->link || named->at || named->picture ||
-      !named->reached.empty())
+  if (named->segment >= 0 || named->link || named->at || named->picture || !named->reached.empty())
     return sayingWhatWasTaken(tapNamedView(*named), *named);
   if (takesTouches(*named->view)) return tapHolder(*named->view);
   auto control = labelledControl(*named->view);
@@ -949,10 +1030,12 @@ void dragTo(ScrollView& sv, double y) { sv.dragBy(0, sv.contentOffset().y - y); 
 
 ActionResult scrollScreen(ScrollMove move) {
   auto sv = scrollingView();
-  if (!sv)
+  if (!sv) {
+    if (auto cut = cutOffPage()) return ActionResult::fail(cutOffSaid(*cut));
     return ActionResult::fail(findViewsOfClass<ScrollView>().empty()
                                   ? "nothing on screen scrolls up or down"
                                   : "what is on screen shows whole: nothing lies above or below");
+  }
   switch (move) {
     case ScrollMove::Down:
       if (!dragScreenful(*sv, 1))
@@ -975,7 +1058,12 @@ ActionResult scrollToText(const std::string& text) {
   auto shows = [&] { return describeScreen().find(text) != std::string::npos; };
   if (shows()) return ActionResult::done();
   auto sv = scrollingView();
-  if (!sv) return ActionResult::fail("\"" + text + "\" is not on screen, and nothing scrolls");
+  if (!sv) {
+    if (auto cut = cutOffPage(); cut && cut->web->pageText().find(text) != std::string::npos)
+      return ActionResult::fail("\"" + text +
+                                "\" is on the page below the view: " + cutOffSaid(*cut));
+    return ActionResult::fail("\"" + text + "\" is not on screen, and nothing scrolls");
+  }
   const double start = sv->contentOffset().y;
   int screenfuls = 0;
   while (screenfuls++ < kMostScreenfuls && dragScreenful(*sv, 1))
@@ -1157,8 +1245,7 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 namespace {
 
 ActionResult waitForScreen(const std::string& text, bool shown, double seconds) {
-  if (waitFor([&] { return (describeScreen().find(text) != std::string::npos) == shown; },
-              seconds))
+  if (waitFor([&] { return (describeScreen().find(text) != std::string::npos) == shown; }, seconds))
     return ActionResult::done();
   return ActionResult::fail("\"" + text + "\" " + (shown ? "did not show" : "did not go") +
                             " within " + formatString("%g", seconds) + " s; the screen:\n" +

@@ -95,8 +95,9 @@ bool isBarOrOverlay(const View& v) {
          dynamic_cast<const ProgressHUD*>(&v);
 }
 
-// Whether a view above the label cuts its text: one that clips, below any scroll view (whose
-// content scrolls into view), or the screen's edge when no scroll view holds it.
+// Whether a view above the label cuts its text as the screen draws it now: one that clips, or
+// the screen's edge. A list's rows out of view are said as rows above or below, and scrolled
+// to, so a list's edge cuts nothing; any other scroll view's edge cuts as any holder does.
 bool cutByHolder(const Label& label) {
   constexpr double kSlack = 0.5;
   const Rect text = label.shownTextRect();
@@ -104,7 +105,7 @@ bool cutByHolder(const Label& label) {
   const Rect drawn = label.convertRectToWindow(text);
   Rect kept = drawn;
   for (const View* v = label.superview(); v; v = v->superview()) {
-    if (dynamic_cast<const ScrollView*>(v)) break;
+    if (dynamic_cast<const TableView*>(v) || dynamic_cast<const CollectionView*>(v)) break;
     if (v->clipsToBounds() || !v->superview())
       kept = kept.intersection(v->convertRectToWindow(v->bounds()));
   }
@@ -123,8 +124,8 @@ constexpr double kHidingShare = 0.95;
 bool pictureHides(const ImageView& view, const Rect& part) {
   const auto image = view.currentImage();
   if (!image || image->isKnownEmpty() || view.imageTint()) return false;
-  const Rect place = view.convertRectToWindow(
-      contentModeRect(view.contentMode(), image->size(), view.bounds()));
+  const Rect place =
+      view.convertRectToWindow(contentModeRect(view.contentMode(), image->size(), view.bounds()));
   if (place.intersection(part).size.width < part.width() - 0.5 ||
       place.intersection(part).size.height < part.height() - 0.5)
     return false;
@@ -133,8 +134,8 @@ bool pictureHides(const ImageView& view, const Rect& part) {
   if (!pixels || pixels->isEmpty() || place.width() <= 0 || place.height() <= 0) return false;
   const double sx = pixels->width / place.width(), sy = pixels->height / place.height();
   const int x0 = std::clamp(static_cast<int>((part.minX() - place.minX()) * sx), 0, pixels->width);
-  const int x1 = std::clamp(static_cast<int>(std::ceil((part.maxX() - place.minX()) * sx)), x0,
-                            pixels->width);
+  const int x1 =
+      std::clamp(static_cast<int>(std::ceil((part.maxX() - place.minX()) * sx)), x0, pixels->width);
   const int y0 = std::clamp(static_cast<int>((part.minY() - place.minY()) * sy), 0, pixels->height);
   const int y1 = std::clamp(static_cast<int>(std::ceil((part.maxY() - place.minY()) * sy)), y0,
                             pixels->height);
@@ -150,7 +151,8 @@ bool pictureHides(const ImageView& view, const Rect& part) {
 // when the cover leaves it in more than one piece.
 Rect uncoveredBy(const Rect& shown, const Rect& cover) {
   constexpr double kSlack = 0.5;
-  const bool across = cover.minX() <= shown.minX() + kSlack && cover.maxX() >= shown.maxX() - kSlack;
+  const bool across =
+      cover.minX() <= shown.minX() + kSlack && cover.maxX() >= shown.maxX() - kSlack;
   const bool down = cover.minY() <= shown.minY() + kSlack && cover.maxY() >= shown.maxY() - kSlack;
   if (!shown.intersects(cover)) return shown;
   if (across && down) return Rect();
@@ -467,8 +469,24 @@ std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
     }
     case Kind::Field: {
       const auto& f = static_cast<const TextField&>(v);
-      line = f.text().empty() ? "field (placeholder " + quoted(f.placeholder()) + ")"
-                              : "field " + quoted(f.displayedText());
+      if (f.text().empty()) {
+        line = "field (placeholder " + quoted(f.placeholder()) + ")";
+      } else {
+        // On one line between its side views, cut at its end as the field draws it.
+        const Rect b = f.bounds();
+        double left = f.leftView() && !f.leftView()->isHidden() ? f.leftView()->frame().maxX() : 0;
+        const double right =
+            f.rightView() && !f.rightView()->isHidden() ? f.rightView()->frame().x() : b.width();
+        if (f.borderStyle() == TextBorderStyle::RoundedRect && left == 0) left = 7;
+        TextStyle style;
+        style.font = f.font();
+        style.alignment = f.textAlignment();
+        style.lines = 1;
+        const auto shown = platform::shownText(f.displayedText(), style,
+                                               {std::max(0.0, right - left), b.height()});
+        line = "field " + quoted(shown.cut ? shown.drawn : f.displayedText()) +
+               (shown.cut ? kCut : "");
+      }
       if (f.isEditing()) line += " (editing)";
       if (!f.isEnabled()) line += " (disabled)";
       break;

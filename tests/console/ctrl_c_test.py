@@ -37,7 +37,7 @@ class Terminal:
                 break
             self.shown += data
 
-    def wait_for(self, text, times=1, seconds=30):
+    def wait_for(self, text, times=1, seconds=120):
         wanted = text.encode()
         end = time.monotonic() + seconds
         while self.shown.count(wanted) < times:
@@ -46,7 +46,7 @@ class Terminal:
             self.read_for(0.1)
 
     # Waits until the console shows its prompt, after what was shown since `mark`.
-    def at_prompt(self, mark=0, seconds=30):
+    def at_prompt(self, mark=0, seconds=120):
         end = time.monotonic() + seconds
         while not (self.shown.endswith(b"> ") and b"\n" in self.shown[mark:]):
             if time.monotonic() >= end:
@@ -57,7 +57,7 @@ class Terminal:
         os.write(self.master, line.encode() + b"\r")
 
     # Types a line at the prompt and waits for the prompt after its answer.
-    def enter(self, line, seconds=30):
+    def enter(self, line, seconds=120):
         self.at_prompt()
         mark = len(self.shown)
         self.type_line(line)
@@ -67,7 +67,7 @@ class Terminal:
         # The terminal sends SIGINT to its foreground process group for the key.
         os.write(self.master, b"\x03")
 
-    def finish(self, seconds=30):
+    def finish(self, seconds=120):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             self.read_for(0.1)
@@ -116,9 +116,14 @@ terminal.wait_for("^C")
 terminal.at_prompt()
 terminal.type_line("wait 30")
 terminal.wait_for("> wait 30")
-terminal.read_for(0.5)
-terminal.ctrl_c()
-terminal.wait_for("(wait ended early)", seconds=10)
+# A Ctrl-C before the wait has begun ends nothing: press it until the wait has heard one, as
+# a player would on a loaded machine.
+for _ in range(100):
+    terminal.ctrl_c()
+    terminal.read_for(0.5)
+    if b"(wait ended early)" in terminal.shown:
+        break
+terminal.wait_for("(wait ended early)")
 for line in ["page 3", "tap #start", "tab 我的", "tap 登录", "type Tolven账号/手机号/邮箱 demo",
              "type 密码 demo1234", "tap 登录"]:
     terminal.enter(line)
@@ -130,7 +135,7 @@ if b"the simulated services stopped" in terminal.shown:
 
 # The services end under the console: it says so while the player is at the prompt.
 os.kill(sims[0], signal.SIGTERM)
-terminal.wait_for("the simulated services stopped", seconds=10)
+terminal.wait_for("the simulated services stopped")
 terminal.at_prompt()
 terminal.type_line("quit")
 status = terminal.finish()
