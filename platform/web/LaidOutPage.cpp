@@ -55,6 +55,15 @@ std::vector<std::string> decodeTexts(WireReader& in) {
 }  // namespace
 
 void LaidOutPage::encode(WireWriter& out) const {
+  // An answer may be tens of megabytes: counted first, it is written once into one block rather
+  // than copied each time it outgrows its room.
+  WireWriter counted = WireWriter::counter();
+  encodeBody(counted);
+  out.reserve(counted.size());
+  encodeBody(out);
+}
+
+void LaidOutPage::encodeBody(WireWriter& out) const {
   out.f64(width);
   out.f64(contentWidth);
   out.f64(height);

@@ -110,6 +110,9 @@ struct LaidOutPage {
                                     const std::function<std::string(std::size_t)>& field) const;
   // The link a tap at `p` follows: the last whose hit boxes hold it.
   std::optional<std::size_t> linkAt(Point p) const;
+
+ private:
+  void encodeBody(WireWriter& out) const;
 };
 
 }  // namespace platform

@@ -115,8 +115,10 @@ void PageContainer::recordInto(DrawingList* list) {
 }
 
 std::string PageContainer::resolve(const char* src, const char* baseurl) const {
-  std::string base = baseurl && *baseurl ? resolveURL(baseURL_, baseurl) : baseURL_;
-  return resolveURL(base, src ? src : "");
+  const std::string relative = src ? src : "";
+  // The page's base as it is, uncopied: it may be long, and every link is resolved against it.
+  if (!baseurl || !*baseurl) return resolveURL(baseURL_, relative);
+  return resolveURL(resolveURL(baseURL_, baseurl), relative);
 }
 
 litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName, int size,

@@ -692,9 +692,11 @@ struct PageProcess::Core : PageHolder, std::enable_shared_from_this<Core> {
     if (WIFSIGNALED(status)) {
       const int signal = WTERMSIG(status);
       // The CPU limit only when the time it used says so: its update's budget (the timer that
-      // sends SIGXCPU) or its whole life's (past which the kernel sends SIGKILL).
-      const double budget =
-          waiting ? PageLimits::cpuSecondsFor(weight) : double(PageLimits::kCpuSecondsInAll);
+      // sends SIGXCPU while an update is awaited) or its whole life's (past which the kernel
+      // sends SIGKILL). The time is its whole life's: a process killed while it works on one
+      // update may have worked longer than an update may on those before.
+      const double budget = signal == SIGXCPU && waiting ? PageLimits::cpuSecondsFor(weight)
+                                                         : double(PageLimits::kCpuSecondsInAll);
       const bool spent = cpuSeconds >= budget * 0.99;
       if ((signal == SIGXCPU || signal == SIGKILL) && spent)
         return {Ending::CpuLimit, formatShortestDouble(std::round(cpuSeconds * 10) / 10) + " s"};

@@ -19,19 +19,19 @@ static_assert(std::endian::native == std::endian::little, "the wire is little en
 void WireWriter::u32(std::uint32_t v) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);
-  bytes_.append(b, sizeof b);
+  put(b, sizeof b);
 }
 
 void WireWriter::f64(double v) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);
-  bytes_.append(b, sizeof b);
+  put(b, sizeof b);
 }
 
 void WireWriter::f32(float v) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);
-  bytes_.append(b, sizeof b);
+  put(b, sizeof b);
 }
 
 void WireWriter::box(const Rect& r) {
@@ -43,7 +43,7 @@ void WireWriter::box(const Rect& r) {
 
 void WireWriter::text(std::string_view v) {
   u32(static_cast<std::uint32_t>(v.size()));
-  bytes_.append(v);
+  put(v.data(), v.size());
 }
 
 void WireWriter::rect(const Rect& r) {
@@ -64,7 +64,9 @@ void WireWriter::color(const Color& c) {
 std::string WireWriter::frame() const {
   WireWriter header;
   header.u32(static_cast<std::uint32_t>(bytes_.size()));
-  return header.bytes_ + bytes_;
+  std::string framed;
+  framed.reserve(header.bytes_.size() + bytes_.size());
+  return framed.append(header.bytes_).append(bytes_);
 }
 
 bool WireReader::take(std::size_t n) {

@@ -15,7 +15,20 @@ namespace platform {
 // text is its length and its bytes. Each side refuses a frame past its own cap before reading it.
 class WireWriter {
  public:
-  void u8(std::uint8_t v) { bytes_ += static_cast<char>(v); }
+  // One that only counts what it is given: how large a message is before it is made.
+  static WireWriter counter() {
+    WireWriter counting;
+    counting.counting_ = true;
+    return counting;
+  }
+  // Room for `bytes` more, so that a large message is written once into one block.
+  void reserve(std::size_t bytes) {
+    if (!counting_) bytes_.reserve(bytes_.size() + bytes);
+  }
+  void u8(std::uint8_t v) {
+    const char c = static_cast<char>(v);
+    put(&c, 1);
+  }
   void u32(std::uint32_t v);
   void f64(double v);
   void f32(float v);
@@ -27,10 +40,18 @@ class WireWriter {
   void color(const Color& c);
   // The message as a frame: its length first.
   std::string frame() const;
-  std::size_t size() const { return bytes_.size(); }
+  std::size_t size() const { return counting_ ? counted_ : bytes_.size(); }
 
  private:
+  void put(const char* bytes, std::size_t n) {
+    if (counting_)
+      counted_ += n;
+    else
+      bytes_.append(bytes, n);
+  }
   std::string bytes_;
+  std::size_t counted_ = 0;
+  bool counting_ = false;
 };
 
 // Reads a message; past its end or at a length it cannot hold, it fails, and every later read

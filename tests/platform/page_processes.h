@@ -4,6 +4,7 @@
 // the web view alone in a window that they show their pages in.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +57,21 @@ inline std::set<pid_t> childrenOf(pid_t parent) {
       found.insert(static_cast<pid_t>(std::stol(name)));
   }
   return found;
+}
+
+// The CPU time a process has used, user and system, in seconds; 0 once it is gone.
+inline double cpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  // After the name: state, then ten fields, then its user and system time in clock ticks.
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(line.c_str() + close + 1,
+                  " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return 0;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // Gone, or a zombie: it runs no more.

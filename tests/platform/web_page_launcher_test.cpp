@@ -289,11 +289,30 @@ struct Ending {
   // Done to the page process once the page shows; the page it failed from is loaded first.
   std::function<void(Page&, pid_t process)> after;
   std::string words, reason;
+  // Sent from outside while the process lays the page out, once it has worked kWorked of it.
+  int signalWhileItWorks = 0;
 };
 
 void PrintTo(const Ending& row, std::ostream* out) { *out << row.name; }
 
 const std::string kSmallPage = "<p>小页</p>";
+// A page that takes its process past its CPU time, and one that takes it a moment to lay out.
+const std::string kBusyPage =
+    copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18);
+const std::string kWorkPage =
+    copies("<table><tr><td>", 12) + "小页" + copies("</td></tr></table>", 12);
+// The CPU time a page process has worked when it is signalled from outside: two fifths of what
+// the busy page may take.
+const double kWorked = PageLimits::cpuSecondsFor(kBusyPage.size()) * 0.4;
+
+// The view made `width` wide: its page process is sent the layout, and has answered it when
+// `answered`.
+void layOutAt(Page& page, double width, bool answered) {
+  page.web->setFrame(Rect(0, 20, width, 548));
+  ASSERT_TRUE(RunLoop::main().runUntil([] { return RunLoop::main().awaitsWork(); }, 30));
+  if (!answered) return;
+  ASSERT_TRUE(RunLoop::main().runUntil([] { return !RunLoop::main().awaitsWork(); }, 30));
+}
 
 class EndingTest : public PageLauncherTest, public testing::WithParamInterface<Ending> {};
 
@@ -315,10 +334,22 @@ TEST_P(EndingTest, IsToldInTheWordsThePlayerReads) {
       return pages.size() == 1;
     }));
     row.after(page, *pages.begin());
+  } else if (row.signalWhileItWorks) {
+    page.load(row.page);
+    pid_t process = 0;
+    ASSERT_TRUE(until([&] {
+      const auto pages = childrenOf(PageProcess::launcher());
+      process = pages.size() == 1 ? *pages.begin() : 0;
+      return process > 0 && pagetest::cpuSecondsOf(process) >= kWorked;
+    })) << page.screen();
+    ::kill(process, row.signalWhileItWorks);
   } else {
     page.load(row.page);
   }
-  ASSERT_TRUE(until([&] { return page.failed(); })) << page.screen();
+  // Its failure comes by its deadline at the latest, which a busy machine may well reach.
+  ASSERT_TRUE(until([&] { return page.failed(); },
+                    PageLimits::wallSecondsFor(row.page.size()) + 4 * PageLimits::kStartSeconds))
+      << page.screen();
   const std::string other = row.words == WebView::kLoadFailedText ? WebView::kPageTooComplexText
                                                                   : WebView::kLoadFailedText;
   EXPECT_THAT(page.screen(), HasSubstr(row.words));
@@ -329,14 +360,15 @@ TEST_P(EndingTest, IsToldInTheWordsThePlayerReads) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingTest,
     testing::Values(
-        Ending{"cpu_time", copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18),
-               "", nullptr, WebView::kPageTooComplexText, "page process: CPU time limit"},
-        // A cell as wide as 100,000 columns, after a long comment that costs nothing to read
-        // but gives the page more CPU time: the engine runs out of memory long before it.
+        Ending{"cpu_time", kBusyPage, "", nullptr, WebView::kPageTooComplexText,
+               "page process: CPU time limit"},
+        // A cell a billion columns wide, after a comment as long as a page may be, which costs
+        // little to read but gives the page more CPU time and a later deadline: the engine runs
+        // out of memory before either, however slowly a busy machine, or one without huge
+        // pages, gives it the memory it fills.
         Ending{"memory",
-               "<!--" + std::string(1500000, '-') +
-                   "--><table><tr><td colspan=100000>宽</td></tr>" +
-                   copies("<tr><td>格</td></tr>", 1000) + "</table>",
+               "<!--" + std::string(WebView::kMaxPageBytes - 1024, '-') +
+                   "--><table><tr><td colspan=1000000000>宽</td></tr></table>",
                "", nullptr, WebView::kPageTooComplexText,
                "page process: memory limit (out of memory)"},
         Ending{"out_of_memory_without_a_word", kSmallPage, "page-exits-out-of-memory", nullptr,
@@ -353,6 +385,26 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"killed_from_outside", kSmallPage, "",
                [](Page&, pid_t process) { ::kill(process, SIGKILL); }, WebView::kLoadFailedText,
                "page process: killed from outside (SIGKILL)"},
+        // Killed while it lays its page out again, having laid it out so often that it worked
+        // longer in all than one update may: no update passed its CPU time.
+        Ending{"killed_from_outside_while_it_works", kWorkPage, "",
+               [](Page& page, pid_t process) {
+                 const double update = PageLimits::cpuSecondsFor(kWorkPage.size());
+                 for (double width = 300;
+                      !ended(process) && pagetest::cpuSecondsOf(process) < update + 0.2;
+                      width = 620 - width) {
+                   layOutAt(page, width, true);
+                   if (testing::Test::HasFatalFailure()) return;
+                 }
+                 // Ended otherwise, it is told as it ended, and its pid may be another's now.
+                 if (ended(process)) return;
+                 layOutAt(page, 280, false);
+                 ::kill(process, SIGKILL);
+               },
+               WebView::kLoadFailedText, "page process: killed from outside (SIGKILL)"},
+        // Its CPU time's own signal, sent from outside two fifths of the way into that time.
+        Ending{"sent_the_cpu_signal_from_outside_while_it_works", kBusyPage, "", nullptr,
+               WebView::kLoadFailedText, "page process: killed from outside (SIGXCPU)", SIGXCPU},
         Ending{"answering_what_was_not_asked", kSmallPage, "page-answers-twice", nullptr,
                WebView::kLoadFailedText, "page process: misbehaving (an answer to nothing asked)"},
         Ending{"an_answer_past_the_cap", kSmallPage, "page-announces-past-the-cap", nullptr,

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <variant>
@@ -84,8 +85,13 @@ class Floods {
       if (client.fd >= 0) ::close(client.fd);
   }
 
-  // Connections the sim closed (and the clients opened again) so far.
-  int reopened() const { return reopened_; }
+  // Whether each service has closed a connection of its floods to make room for another: every
+  // cap is reached.
+  bool everyCapReached() const {
+    for (const auto& flood : floods_)
+      if (flood.pace != Pace::kJunk && reopenedOf(flood.service) == 0) return false;
+    return true;
+  }
   // Whether every big body is in but its last byte, or was refused.
   bool bodiesSent() const { return bodiesLeft_ == 0; }
 
@@ -116,6 +122,13 @@ class Floods {
     }
   }
 
+  int reopenedOf(const std::string& service) const {
+    int closed = 0;
+    for (std::size_t i = 0; i < floods_.size(); ++i)
+      if (floods_[i].service == service) closed += reopenedByFlood_[i];
+    return closed;
+  }
+
   void round() {
     static const std::string chunk(256 * 1024, 'b');
     for (auto& client : clients_) {
@@ -128,7 +141,7 @@ class Floods {
       if (got >= 0 || errno != EAGAIN) {
         ::close(client.fd);
         client.fd = -1;
-        ++reopened_;
+        ++reopenedByFlood_[static_cast<std::size_t>(client.flood - floods_.data())];
         // Held big bodies come once: a refused one stays refused.
         if (pace != Pace::kBigBody)
           open(client);
@@ -151,7 +164,9 @@ class Floods {
   const bench::MakerSimChild& sim_;
   std::vector<FloodClient> clients_;
   std::atomic<bool> over_{false};
-  std::atomic<int> reopened_{0};
+  // Connections the sim closed (and the clients opened again), by flood.
+  std::unique_ptr<std::atomic<int>[]> reopenedByFlood_ =
+      std::make_unique<std::atomic<int>[]>(floods_.size());
   std::atomic<int> bodiesLeft_{0};
   std::thread driver_;
 };
@@ -229,8 +244,10 @@ TEST_F(SlowClientsTest, APlayerLogsInWhateverIdleSlowAndBigClientsDoOnEveryPort)
   };
   const double before = sim_->residentMiB().value_or(0);
   auto flooding = std::make_unique<Floods>(floods, *sim_);
-  // The floods have filled every cap.
-  std::this_thread::sleep_for(1s);
+  // The floods fill every cap before the player comes, however long a busy machine takes to
+  // open their connections.
+  for (int i = 0; i < 600 && !flooding->everyCapReached(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(flooding->everyCapReached());
 
   const auto start = Clock::now();
   const auto deadline = start + 10s;
@@ -281,7 +298,6 @@ TEST_F(SlowClientsTest, APlayerLogsInWhateverIdleSlowAndBigClientsDoOnEveryPort)
     EXPECT_EQ(page->status, 200);
   }
   EXPECT_LT(Clock::now() - start, 10s);
-  EXPECT_GT(flooding->reopened(), 0) << "the caps were reached";
   for (int i = 0; i < 200 && !flooding->bodiesSent(); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(flooding->bodiesSent());
   if (kMeasuresMemory) {
