@@ -125,6 +125,7 @@ void LaidOutPage::encodeBody(WireWriter& out) const {
       if (piece.kind == Piece::Kind::Text || piece.kind == Piece::Kind::Picture ||
           piece.kind == Piece::Kind::Field)
         out.box(piece.box);
+      if (piece.kind == Piece::Kind::Text) out.f32(static_cast<float>(piece.lineHeight));
       if (piece.kind == Piece::Kind::Field) out.u32(piece.field);
     }
   }
@@ -208,6 +209,7 @@ bool LaidOutPage::decode(WireReader& in) {
       if (piece.kind == Piece::Kind::Text || piece.kind == Piece::Kind::Picture ||
           piece.kind == Piece::Kind::Field)
         piece.box = in.box();
+      if (piece.kind == Piece::Kind::Text) piece.lineHeight = std::max(0.0f, in.f32());
       if (piece.kind == Piece::Kind::Field) piece.field = in.u32();
     }
   }
@@ -260,11 +262,20 @@ std::size_t characterStart(const std::string& text, std::size_t at) {
 }
 
 // The part of a text that lies in view, by its share of the text's box (its lines run evenly
-// through it), "…" where it is cut.
+// through it), "…" where it is cut; nothing when none of its lines is in view. A line shows
+// when its middle does, as its glyphs are drawn there.
 std::string shareInView(const LaidOutPage::Piece& piece, const Rect& visible) {
   const Rect& box = piece.box;
-  const double from = std::clamp((visible.minY() - box.minY()) / box.height(), 0.0, 1.0);
-  const double to = std::clamp((visible.maxY() - box.minY()) / box.height(), 0.0, 1.0);
+  double from = std::clamp((visible.minY() - box.minY()) / box.height(), 0.0, 1.0);
+  double to = std::clamp((visible.maxY() - box.minY()) / box.height(), 0.0, 1.0);
+  if (piece.lineHeight > 0) {
+    const double lines = std::max(1.0, std::round(box.height() / piece.lineHeight));
+    const double first = std::max(0.0, std::ceil(from * lines - 0.5));
+    const double last = std::min(lines - 1, std::floor(to * lines - 0.5));
+    if (last < first) return {};
+    from = first / lines;
+    to = (last + 1) / lines;
+  }
   const std::size_t size = piece.text.size();
   const std::size_t begin = characterStart(piece.text, static_cast<std::size_t>(from * size));
   const std::size_t end = characterStart(
@@ -302,9 +313,10 @@ std::vector<std::string> LaidOutPage::describe(
           // What the page draws out of sight (a giant font's words far down its line) is not
           // on screen, however much of its block is.
           if (!p.box.isEmpty() && !shows(p.box)) break;
-          // A text taller than the screen shows only the share of it in view.
-          const std::string text = p.box.height() > visible.height() ? shareInView(p, visible)
-                                                                     : p.text;
+          // A text the edge of the view cuts shows only the lines of it in view.
+          const bool whole = p.box.minY() >= visible.minY() && p.box.maxY() <= visible.maxY();
+          const std::string text = whole ? p.text : shareInView(p, visible);
+          if (text.empty()) break;
           cut = cut || text != p.text;
           for (char c : text) {
             const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';

@@ -62,6 +62,8 @@ struct LaidOutPage {
     std::string text;  // the text as written, the picture's name, the link as read
     Rect box;
     std::uint32_t field = 0;
+    // A text's: how tall one of its lines is, so that the lines of it in view can be told.
+    double lineHeight = 0;
   };
   struct Line {
     std::string prefix;

@@ -31,6 +31,7 @@ class Describer {
       if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::Text) {
         Piece& run = pieces_.back();
         run.text += t;
+        run.lineHeight = std::max(run.lineHeight, box.height());
         if (run.box.isEmpty()) {
           run.box = box;
         } else if (!box.isEmpty()) {
@@ -40,7 +41,7 @@ class Describer {
                          std::max(run.box.maxY(), box.maxY()) - y0);
         }
       } else {
-        add(Piece::Kind::Text, t, box);
+        add(Piece::Kind::Text, t, box).lineHeight = box.height();
       }
       return false;
     }

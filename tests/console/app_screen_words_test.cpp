@@ -62,8 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, AppScreenWordsTest,
     ::testing::Values(
         Row{"NewsPageCutOff",
-            {"tab 资讯", "item 3", "tap 春季联赛第1轮战报", "expect 决胜局"},
-            {{"screen", {"  … 1,742 px more below, cut off: the page does not scroll\n"}},
+            {"tab 资讯", "item 3", "tap 春季联赛第1轮战报", "expect 第二局"},
+            // The paragraph below the last line in view is not said, as the shot does not
+            // draw it: only the margin of its first line lies on screen.
+            {{"screen",
+              {"一波推平。\"\n", "  … 1,742 px more below, cut off: the page does not scroll\n"},
+              {"决胜局"}},
              {"scroll down",
               {"failed: the page does not scroll: its 1,742 px below stay out of view (link N "
                "follows a link there; link lists them)\n"}},
