@@ -5,7 +5,12 @@
 // a screen drawn from the page's drawing list while the player reads; and, beside them, what the
 // HTML engine itself costs in this process (parse, layout, the drawing list). Goals: a 200 KB
 // article's first screen within 0.25 s in a new page process, and a screen drawn in a time that
-// does not grow with the page.
+// does not grow with the page. Then the hostile pages the tests show failing or showing in words:
+// what each costs the app's own thread (its busiest turn of the loop) and memory while its page
+// process works. Goals: no turn past 0.25 s of the app's CPU, and under 50 MB added to its peak.
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,11 +19,16 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/HttpPageLoader.h"
 #include "platform/ui/WebView.h"
 #include "platform/web/DrawingList.h"
 #include "platform/web/PageDocument.h"
 #include "platform/web/PageProcess.h"
 #include "platform/web/PageResources.h"
+#include "sim/HttpServer.h"
+#include "tests/platform/hostile_pages.h"
+#include "tests/support/AddedPeak.h"
 
 namespace {
 
@@ -177,6 +187,58 @@ void BM_EngineDrawingList(benchmark::State& state) {
   setSize(state, html.size());
 }
 
+// The CPU time this thread has used, in seconds.
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// One hostile page, loaded over HTTP into a new page process until it shows or fails: the time
+// that takes, and beside it the app's busiest turn (its own CPU) and what it added to the app's
+// peak memory.
+void BM_HostilePage(benchmark::State& state, const std::string& name) {
+  static sim::HttpServer* server = [] {
+    auto* s = new sim::HttpServer;
+    if (!s->start(0)) return s;
+    for (const auto& served : pagetest::hostileResources())
+      s->route("GET", served.path, [served](const sim::HttpRequestView&) {
+        sim::HttpReply r = sim::HttpReply::text(served.body);
+        r.contentType = served.type;
+        r.delaySeconds = served.delaySeconds;
+        return r;
+      });
+    return s;
+  }();
+  platform::HttpClient client;
+  shown("<p>up</p>");
+  double busiest = 0, added = 0;
+  for (auto _ : state) {
+    const testsupport::AddedPeak peak;
+    auto web = platform::make<platform::WebView>(platform::Rect(0, 0, kWidth, kHeight));
+    web->setPageLoader(std::make_shared<platform::HttpPageLoader>(client));
+    platform::URLRequest request;
+    request.url = server->baseUrl() + "/" + name;
+    web->loadRequest(request);
+    double lastCpu = threadCpuSeconds();
+    const bool settled = platform::RunLoop::main().runUntil(
+        [&] {
+          const double now = threadCpuSeconds();
+          busiest = std::max(busiest, now - lastCpu);
+          lastCpu = now;
+          return !web->isLoading() || !web->pageText().empty();
+        },
+        60);
+    added = std::max(added, peak.mib());
+    if (!settled) {
+      state.SkipWithError("the page neither showed nor failed");
+      break;
+    }
+  }
+  state.counters["busiest_turn_ms"] = busiest * 1000;
+  state.counters["added_peak_mb"] = added;
+}
+
 #define PAGE_SIZES ArgName("KB")->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FirstScreenOfTheAppsFirstPage)->PAGE_SIZES->Iterations(5);
 BENCHMARK(BM_FirstScreenCold)->PAGE_SIZES;
@@ -187,5 +249,13 @@ BENCHMARK(BM_EngineLayout)->PAGE_SIZES;
 BENCHMARK(BM_EngineDrawingList)->PAGE_SIZES;
 
 }  // namespace
+
+const int kHostilePages = [] {
+  for (const auto& name : pagetest::hostilePageNames())
+    benchmark::RegisterBenchmark(("BM_HostilePage/" + name).c_str(), BM_HostilePage, name)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return 0;
+}();
 
 BENCHMARK_MAIN();

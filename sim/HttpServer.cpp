@@ -632,7 +632,9 @@ class BoundedHttpServer final : public httplib::Server {
       ::close(sock);
       return false;
     }
-    HttpConnection connection(sock, std::chrono::seconds(read_timeout_sec_),
+    HttpConnection connection(sock,
+                              std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  realSeconds(deadlines_.silenceSeconds)),
                               std::chrono::seconds(write_timeout_sec_), deadlines_,
                               roster_.enter(sock, connectionAccepted));
     servedConnection = &connection;

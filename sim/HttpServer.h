@@ -120,9 +120,10 @@ class HttpServer {
 
   // How long a client may take, in seconds of real time, before its connection is closed.
   struct Deadlines {
-    double idleSeconds = 1;   // for the first byte of a request, the first one included
-    double headSeconds = 5;   // for the whole request line and headers, from their first byte
-    double bodySeconds = 30;  // for the whole body, from the end of the head
+    double idleSeconds = 1;     // for the first byte of a request, the first one included
+    double headSeconds = 5;     // for the whole request line and headers, from their first byte
+    double bodySeconds = 30;    // for the whole body, from the end of the head
+    double silenceSeconds = 5;  // between two bytes of a request begun, within the above
   };
 
   HttpServer();

@@ -4,8 +4,7 @@
 
 namespace sim {
 
-void LogThrottle::note() {
-  const auto now = std::chrono::steady_clock::now();
+void LogThrottle::note(std::chrono::steady_clock::time_point now) {
   std::lock_guard lock(mutex_);
   ++unsaid_;
   if (now < nextLine_) return;

@@ -17,7 +17,9 @@ class LogThrottle {
   explicit LogThrottle(std::string line, std::chrono::steady_clock::duration interval = kInterval)
       : line_(std::move(line)), interval_(interval) {}
 
-  void note();
+  void note() { note(std::chrono::steady_clock::now()); }
+  // As at `now`, which a test gives to step past the interval without waiting for it.
+  void note(std::chrono::steady_clock::time_point now);
 
  private:
   const std::string line_;

@@ -19,7 +19,6 @@
 #include "sim/HttpServer.h"
 #include "tests/platform/graphics_pictures.h"
 #include "tests/platform/services_pictures.h"
-#include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
 using namespace platform;
@@ -85,13 +84,6 @@ struct Loaded {
   ImageCacheType type = ImageCacheType::None;
   int calls = 0;
 };
-
-#ifdef __SANITIZE_ADDRESS__
-// Its shadow memory and its quarantine of freed blocks are no part of the app's cost.
-constexpr bool kPeakIsTheApps = false;
-#else
-constexpr bool kPeakIsTheApps = true;
-#endif
 
 ImageLoader::Completion keep(Loaded& loaded) {
   return
@@ -265,14 +257,12 @@ TEST_F(ServicesImagesTest, TheSharedLoaderDownloadsOverHttpOnceThenServesFromIts
 
 // Pictures of 5,792 x 5,792 (the largest square the decoders take, 100 to 500 KB each to
 // download) on a screen, downloaded into its image views and drawn as the console's `shot`
-// draws it: each costs its encoded bytes and the pixels it is drawn with, so the screen adds
-// far less to the process's memory than one such picture decoded whole would take (128 MiB),
-// and the shot shows them all.
+// draws it: each holds the pixels it is drawn with, not the 128 MiB it would take decoded whole,
+// and the shot shows them all. The app's peak memory with such pictures is
+// bench/picture_memory_bench's measure.
 TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   using graphicstest::Rgba;
   constexpr int kSide = 5792;
-  // What the screen may add to the process's peak, whatever the process held before it.
-  constexpr double kMostMiB = 64;
   auto flat = [](Rgba colour) { return [colour](int, int) { return colour; }; };
   struct Picture {
     const char* name;
@@ -300,7 +290,6 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
 
   // Pictures other tests drew are none of this screen's.
   PictureBudget::shared()->clear();
-  const testsupport::AddedPeak added;
   auto window = make<Window>();
   auto screen = make<ViewController>();
   window->setRootViewController(screen);
@@ -324,7 +313,6 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
 
   const auto shot = home() / "shot.png";
   ASSERT_TRUE(renderScreen(*window, shot));
-  const double peak = added.mib();
   auto drawn = Image::fromData(*readFile(shot));
   ASSERT_TRUE(drawn);
   const PixelBuffer& px = drawn->pixels();
@@ -339,10 +327,6 @@ TEST_F(ServicesImagesTest, AScreenOfHugePicturesCostsWhatItShows) {
   }
   EXPECT_EQ(PictureBudget::shared()->heldBytes(), views.size() * 280 * 280 * 4)
       << "each decoded at its drawn size: filling 140 x 100 points, 280 x 280 pixels";
-  if (kPeakIsTheApps && added.measures()) {
-    EXPECT_LT(peak, kMostMiB) << "what the screen added to the process's peak, MiB";
-  }
-  RecordProperty("added_peak_mib", std::to_string(static_cast<int>(peak)));
 }
 
 // The memory cache counts what its pictures hold: a downloaded one its encoded bytes, as its

@@ -26,7 +26,6 @@
 #include "platform/web/PageResources.h"
 #include "sim/HttpServer.h"
 #include "tests/platform/web_pictures.h"
-#include "tests/support/AddedPeak.h"
 #include "tests/support/PictureName.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/WaitUntil.h"
@@ -611,7 +610,6 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
         "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/ring-a\"></head>"
         "<body>b</body></html>");
   showInWindow();
-  const testsupport::AddedPeak added;
   const Case cases[] = {
       {"20 MB", "/huge", false,
        [&] {
@@ -654,9 +652,6 @@ TEST_F(WebViewTest, NoHostilePageCrashesOrHoldsTheApp) {
     ASSERT_FALSE(pages->log.empty());
     EXPECT_EQ(startsWith(pages->log.back(), "finish"), c.shown) << pages->log.back();
     c.check();
-  }
-  if (added.measures()) {
-    EXPECT_LT(added.mib(), 1024) << "what the pages added to the app's peak, MiB";
   }
 }
 

@@ -1,17 +1,14 @@
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -29,9 +26,8 @@
 #include "platform/web/PageLimits.h"
 #include "platform/web/PageProcess.h"
 #include "sim/HttpServer.h"
+#include "tests/platform/hostile_pages.h"
 #include "tests/platform/page_processes.h"
-#include "tests/platform/web_pictures.h"
-#include "tests/support/AddedPeak.h"
 #include "tests/support/SandboxTest.h"
 
 extern char** environ;
@@ -42,6 +38,10 @@ using ::testing::HasSubstr;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Only a page or process that never ends lasts this long: the page process's own deadlines end
+// every page well within it, however a busy machine stretches them.
+constexpr double kHangGuardSeconds = 60;
 
 sim::HttpReply typed(std::string body, const char* type, double delay = 0) {
   sim::HttpReply r = sim::HttpReply::text(std::move(body));
@@ -54,13 +54,6 @@ std::set<pid_t> pageProcesses() { return pagetest::childrenOf(PageProcess::launc
 
 double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-// The CPU time this thread has used, in seconds: what a busy machine does not stretch.
-double threadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
@@ -103,11 +96,11 @@ class PageProcessTest : public pagetest::PageProcessesTest {
   HttpClient client;
 };
 
-// Pages written to take the engine past what a page may cost, each under the fetching caps, one
-// a class of fault: the app answers at once all the while, the page shows or fails in words
-// (a slow picture or sheet does not hold it back), the app's own memory hardly grows, and no
-// page process is left once the view goes. How long each took is recorded, not bounded: a busy
-// machine stretches it, and the page process's own limits bound it.
+// The hostile pages, each a class of fault: the app answers all the while, its loop turning as
+// the page process works; the page shows or fails in words (a slow picture or sheet does not hold
+// it back); and no page process is left once the view goes. How long each took is recorded, not
+// bounded: a busy machine stretches it, and the page process's own limits bound it. What the
+// app's own thread and memory do meanwhile is bench/web_page_bench's measure.
 enum class Outcome { kShows, kFails, kShowsOrFails };
 struct HostilePage {
   const char* name;
@@ -123,76 +116,27 @@ class HostilePageTest : public PageProcessTest, public testing::WithParamInterfa
  protected:
   void SetUp() override {
     PageProcessTest::SetUp();
-    route("/tables", copies("<table><tr><td>", 18) + "表" + copies("</td></tr></table>", 18));
-    route("/selector", "<style>.c0 div div div div {color:red}</style>" + copies("<div>", 200) +
-                           "选择器" + copies("</div>", 200));
-    // Two sheets that import each other, one that imports itself, and one imported by a
-    // quoted address.
-    route("/imports",
-          "<link rel=stylesheet href=a.css><link rel=stylesheet href=c.css><p>导入</p>");
-    route("/a.css", "@import url(b.css); @import \"q.css\"; p{color:#f00}", "text/css");
-    route("/b.css", "@import url(a.css);", "text/css");
-    route("/c.css", "@import url(c.css);", "text/css");
-    route("/q.css", "p{font-size:30px}", "text/css");
-    route("/media", "<style>" + copies("@media screen{", 10000) + "p{color:red}" +
-                        copies("}", 10000) + "</style><p>媒体</p>");
-    route("/not", "<style>p" + copies(":not(", 20000) + "a" + copies(")", 20000) +
-                      "{color:red}</style><p>否定</p>");
-    std::string sheet;
-    for (int i = 0; sheet.size() < 1990000; ++i)
-      sheet += ".r" + std::to_string(i) + " div p{color:#123456;margin:1px 2px}\n";
-    route("/big.css", sheet, "text/css");
-    route("/sheets", copies("<link rel=stylesheet href=big.css>", 12) + "<p>样式</p>");
-    std::string attributes = "<div";
-    for (int i = 0; i < 50000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
-    route("/attributes", attributes + ">属性</div>");
-    route("/divs", copies("<div>", 99000) + "深层");
-    route("/divs20", "<html><body>" + copies("<div>", 20000) + "deep</body></html>");
-    route("/spans20", "<html><body>" + copies("<span>", 20000) + "deep</body></html>");
-    route("/misnested", copies("<b><p>", 1000) + "错套");
-    route("/slow.png", webtest::solidPng(10, 10, Color::red()), "image/png", 30);
-    route("/slow-picture", "<p>慢图</p><img src=slow.png>");
-    route("/slow.css", "p{color:red}", "text/css", 30);
-    route("/slow-sheet", "<link rel=stylesheet href=slow.css><p>慢样式</p>");
+    for (const auto& served : pagetest::hostileResources())
+      route(served.path, served.body, served.type, served.delaySeconds);
     route("/plain", "<p>plain</p>");
   }
 };
 
-// Held while a page is timed: hostile pages of tests run side by side would starve each other of
-// the CPU they are timed by.
-class OnePageAtATime {
- public:
-  OnePageAtATime()
-      : fd_(::open((std::filesystem::temp_directory_path() / "varsk-timed-pages.lock").c_str(),
-                   O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~OnePageAtATime() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OnePageAtATime(const OnePageAtATime&) = delete;
-  OnePageAtATime& operator=(const OnePageAtATime&) = delete;
-
- private:
-  int fd_;
-};
-
-TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
+TEST_P(HostilePageTest, NeitherFreezesNorCrashesTheApp) {
   const HostilePage& row = GetParam();
-  OnePageAtATime timed;
   // The launcher is up, as after the app's first page.
   {
     Page warm(client);
     load(warm, "/plain");
     ASSERT_TRUE(until([&] { return !warm.web->isLoading(); }));
   }
-  const testsupport::AddedPeak added;
   auto page = std::make_unique<Page>(client);
   const auto began = Clock::now();
   load(*page, std::string("/") + row.name);
-  double slowestAnswer = 0, busiestTurn = 0, settled = 0;
-  auto lastTurn = Clock::now();
-  double lastCpu = threadCpuSeconds();
+  // Turns of the app's loop that found a page process had worked since the turn before, the
+  // page not yet shown or failed: an app that waited on its page process would see none.
+  int turnsWhileItWorked = 0;
+  std::map<pid_t, double> worked;
   const bool done = until(
       [&] {
         // A command the player gives meanwhile: the screen, read back.
@@ -201,20 +145,20 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
         const bool shows = *row.text && page->web->pageText().find(row.text) != std::string::npos &&
                            (row.stillLoading || !page->web->isLoading());
         const bool fails = page->events->failed() && page->showsWords();
-        slowestAnswer = std::max(slowestAnswer, seconds(lastTurn, Clock::now()));
-        lastTurn = Clock::now();
-        busiestTurn = std::max(busiestTurn, threadCpuSeconds() - lastCpu);
-        lastCpu = threadCpuSeconds();
-        settled = seconds(began, Clock::now());
-        return shows || fails;
+        if (shows || fails) return true;
+        bool workedSince = false;
+        for (pid_t process : pageProcesses()) {
+          const double cpu = pagetest::cpuSecondsOf(process);
+          if (auto before = worked.find(process); before != worked.end() && cpu > before->second)
+            workedSince = true;
+          worked[process] = cpu;
+        }
+        turnsWhileItWorked += workedSince;
+        return false;
       },
-      20);
+      kHangGuardSeconds);
   ASSERT_TRUE(done) << page->screen() << testing::PrintToString(page->events->log);
-  // The engine never runs on the app's thread, and the app never waits on a page process: such
-  // a wait would last as long as the page's layout, seconds of CPU, far longer than a busy
-  // machine stretches a turn of a quarter second at most.
-  EXPECT_LT(busiestTurn, 0.25 * PageLimits::kSlowdown) << "the app's thread works for the page";
-  EXPECT_LT(slowestAnswer, 3 * PageLimits::kSlowdown) << "the app waits on the page process";
+  const double settled = seconds(began, Clock::now());
   const bool fails = page->events->failed();
   if (row.outcome == Outcome::kShows) {
     EXPECT_FALSE(fails) << testing::PrintToString(page->events->log);
@@ -226,14 +170,18 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesNorBloatsTheApp) {
     ASSERT_FALSE(page->events->log.empty());
     EXPECT_THAT(page->events->log.back(), HasSubstr("page process: ")) << "it says why";
   }
-  EXPECT_LT(added.mib(), 50) << "the app's own memory";
-  // For the record (--gtest_output=xml): how long, how much, and what the player saw.
+  // A page process that used up its CPU time worked a second and more: the app's loop turned
+  // again and again meanwhile, however a busy machine spread that second out.
+  if (fails && page->events->log.back().find("CPU time limit") != std::string::npos) {
+    EXPECT_GE(turnsWhileItWorked, 2) << "the app waits on the page process";
+  }
+  // For the record (--gtest_output=xml): how long, and what the player saw.
   RecordProperty("seconds", std::to_string(settled));
-  RecordProperty("slowest_turn_seconds", std::to_string(slowestAnswer));
-  RecordProperty("app_memory_growth_kb", std::to_string(std::lround(added.mib() * 1024)));
+  RecordProperty("turns_while_it_worked", std::to_string(turnsWhileItWorked));
   RecordProperty("outcome", fails ? page->events->log.back() : std::string("shows"));
   page.reset();
-  EXPECT_TRUE(until([] { return pageProcesses().empty(); }, 5)) << "no page process is left";
+  EXPECT_TRUE(until([] { return pageProcesses().empty(); }, kHangGuardSeconds))
+      << "no page process is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,13 +56,27 @@ sockaddr_in loopbackAddress(std::uint16_t port) {
   return address;
 }
 
-bool waitUpTo(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+// Until `done` holds; false only past the hang guard, which a working service never reaches.
+bool waitUpTo(const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::milliseconds(rawpeer::kHangGuardMs)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(5ms);
   }
   return true;
+}
+
+// How many of an accept loop's growing pauses, 10, 20, 40 ... ms up to the longest, fit in
+// `elapsed`.
+std::size_t pausesWithin(std::chrono::steady_clock::duration elapsed) {
+  std::size_t pauses = 0;
+  auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      sim::AcceptPolicy::kFirstPause);
+  for (auto spent = pause; spent <= elapsed; spent += pause, ++pauses)
+    pause =
+        std::min<std::chrono::steady_clock::duration>(2 * pause, sim::AcceptPolicy::kLongestPause);
+  return pauses;
 }
 
 // One TCP service as these tests see it.
@@ -125,14 +140,16 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
     for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
     // The kernel completes the connection; the service cannot take it.
     const sockaddr_in address = loopbackAddress(service.port);
+    const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_TRUE(waitUpTo([&] { return service.failedAccepts() > 0; }));
-    std::this_thread::sleep_for(500ms);
-    // Waits of 10, 20, 40 ... ms: a handful of tries, where trying again at once makes thousands.
-    EXPECT_LE(service.failedAccepts(), 10u);
+    ASSERT_TRUE(waitUpTo([&] { return service.failedAccepts() > 2; }));
+    // Waits of 10, 20, 40 ... ms up to a second: a try for each wait, where trying again at
+    // once makes thousands, however long a busy machine let pass.
+    const std::size_t tries = service.failedAccepts();
+    EXPECT_LE(tries, pausesWithin(std::chrono::steady_clock::now() - before) + 1);
 
     for (int fd : fillers) ::close(fd);
-    EXPECT_TRUE(waitUpTo([&] { return service.served() == 2; }, 3s));
+    EXPECT_TRUE(waitUpTo([&] { return service.served() == 2; }));
     ::close(client);
   }
 }
@@ -175,13 +192,40 @@ int closedOf(const std::vector<int>& fds) {
   return closed;
 }
 
+// Whether bytes come on `fd` before the hang guard, an answer rather than the end of the
+// stream; they are read, so that a close after them shows.
+bool answered(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  char buffer[4096];
+  if (::poll(&readable, 1, rawpeer::kHangGuardMs) <= 0 ||
+      ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0)
+    return false;
+  while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  }
+  return true;
+}
+
+// A request the HTTP server works for until the test lets it answer.
+struct HeldRequest {
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  bool released = false;
+  void release() {
+    if (!std::exchange(released, true)) gate.set_value();
+  }
+};
+
 // A service and the connections it works for (a request answered, a player logged in), which
-// `served` tells were served to the end.
+// `served` tells were served to the end. Clients may idle a minute: only a shed closes them here.
 struct BusyService {
   std::uint16_t port;
   std::size_t cap;
   std::string firstBytes;  // of a request, begun
   std::size_t working;
+  // Done to each idle connection as it comes, so that the service holds it before the next.
+  std::function<void(int fd)> taken;
+  // Whether the service took every connection so far, `newest` the last of them.
+  std::function<bool(int newest)> tookAll;
   std::function<bool()> served;
   std::shared_ptr<void> keep;
 };
@@ -195,25 +239,44 @@ TEST_F(AcceptLimitsTest, AtTheBoundTheLongestWaitingMakesRoomAndNoneBeingServed)
       {"HTTP server",
        [] {
          auto server = std::make_shared<sim::HttpServer>();
-         server->setDeadlines({.idleSeconds = 30, .headSeconds = 30});
+         server->setDeadlines(
+             {.idleSeconds = 60, .headSeconds = 60, .bodySeconds = 60, .silenceSeconds = 60});
          EXPECT_TRUE(server->start(0));
-         server->route("GET", "/slow", [](const sim::HttpRequestView&) {
-           auto reply = sim::HttpReply::text("done");
-           reply.delaySeconds = 1;
-           return reply;
+         auto held = std::make_shared<HeldRequest>();
+         server->route("GET", "/slow", [opened = held->opened](const sim::HttpRequestView&) {
+           opened.wait();
+           return sim::HttpReply::text("done");
          });
          auto answer = std::make_shared<std::future<int>>(std::async(std::launch::async, [server] {
            httplib::Client client(server->baseUrl());
+           client.set_read_timeout(rawpeer::kHangGuardMs / 1000);
            auto reply = client.Get("/slow");
            return reply ? reply->status : 0;
          }));
-         while (server->requestCount() == 0) std::this_thread::sleep_for(5ms);
+         EXPECT_TRUE(waitUpTo([&] { return server->requestCount() > 0; }));
+         // A request answered in whole: the connection's thread holds it, waiting again.
+         const std::string probe = "GET /none HTTP/1.1\r\nHost: x\r\n\r\n";
+         auto taken = [probe](int fd) {
+           EXPECT_TRUE(rawpeer::sendAllRaw(fd, probe));
+           EXPECT_EQ(rawpeer::keptReply(fd), 404);
+         };
+         auto tookAll = [probe](int newest) {
+           return rawpeer::sendAllRaw(newest, probe) && rawpeer::keptReply(newest) == 404;
+         };
          return BusyService{server->port(),
                             sim::AcceptPolicy(sim::HttpServer::kMaxConnections).cap(),
                             "GET / HTTP/1.1\r\n",
                             1,
-                            [answer] { return answer->get() == 200; },
-                            server};
+                            taken,
+                            tookAll,
+                            [held, answer] {
+                              held->release();
+                              return answer->get() == 200;
+                            },
+                            std::shared_ptr<void>(nullptr, [server, held, answer](void*) {
+                              held->release();
+                              if (answer->valid()) answer->wait();
+                            })};
        }},
       {"IM server",
        [] {
@@ -222,15 +285,25 @@ TEST_F(AcceptLimitsTest, AtTheBoundTheLongestWaitingMakesRoomAndNoneBeingServed)
          tickets->issue(10001, sim::ImServer::kServiceId, ticket);
          std::shared_ptr<sim::ImServer> server =
              sim::ImServer::start(0, sim::SimAccounts::defaultDataDir(), *tickets);
+         server->setDeadlines(
+             {.beforeLoginSeconds = 60, .loggedInSeconds = 60, .frameSeconds = 60});
          auto player = std::make_shared<int>(connectTo(server->port()));
          const varsk::Bytes login =
              varsk::IMFrameBuilder::login(10001, "demo", varsk::Base64::encode(ticket));
          ::send(*player, login.data(), login.size(), MSG_NOSIGNAL);
-         while (!server->isOnline(10001)) std::this_thread::sleep_for(5ms);
+         EXPECT_TRUE(waitUpTo([&] { return server->isOnline(10001); }));
+         // A login refused: the server read it on the newest connection, after taking it.
+         const varsk::Bytes refused = varsk::IMFrameBuilder::login(10001, "demo", "not base64!");
+         auto tookAll = [refused](int newest) {
+           return rawpeer::sendAllRaw(newest, std::string(refused.begin(), refused.end())) &&
+                  answered(newest);
+         };
          return BusyService{server->port(),
                             sim::AcceptPolicy(sim::ImServer::kMaxConnections).cap(),
                             "\x01\x02\x03",
                             1,
+                            [](int) {},
+                            tookAll,
                             [server] { return server->isOnline(10001); },
                             std::shared_ptr<void>(
                                 nullptr, [server, tickets, player](void*) { ::close(*player); })};
@@ -239,27 +312,33 @@ TEST_F(AcceptLimitsTest, AtTheBoundTheLongestWaitingMakesRoomAndNoneBeingServed)
        [] {
          std::shared_ptr<sim::LoginHost> host =
              sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir());
-         return BusyService{
-             host->port(),        sim::AcceptPolicy(sim::LoginHost::kMaxConnections).cap(),
-             "POST HTTP/1.1\r\n", 0,
-             [] { return true; }, host};
+         host->setDeadlines({.idleSeconds = 60, .requestSeconds = 60});
+         const std::size_t cap = sim::AcceptPolicy(sim::LoginHost::kMaxConnections).cap();
+         // Every connection counted as the host serves it: the idle ones, the player and three.
+         auto tookAll = [host, cap](int) {
+           return waitUpTo([&] { return host->journal().connections() == cap + 4; });
+         };
+         return BusyService{host->port(), cap,     "POST HTTP/1.1\r\n", 0,
+                            [](int) {},   tookAll, [] { return true; }, host};
        }},
   };
   for (const auto& [name, start] : kinds) {
     SCOPED_TRACE(name);
     const BusyService service = start();
-    // With those it works for, the service holds as many as it may.
+    // With those it works for, the service holds as many as it may, and has taken each in turn.
     std::vector<int> idle;
     for (std::size_t i = service.working; i < service.cap; ++i) {
-      idle.push_back(connectTo(service.port));
-      std::this_thread::sleep_for(10ms);
+      idle.push_back(rawpeer::connectRaw(service.port));
+      service.taken(idle.back());
     }
-    const int player = connectTo(service.port);
+    const int player = rawpeer::connectRaw(service.port);
     ASSERT_TRUE(rawpeer::sendAllRaw(player, service.firstBytes));
     std::vector<int> later;
-    for (int i = 0; i < 3; ++i) later.push_back(connectTo(service.port));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(closedOf({idle.begin(), idle.begin() + 4}), 4) << "the four waiting longest";
+    for (int i = 0; i < 3; ++i) later.push_back(rawpeer::connectRaw(service.port));
+    EXPECT_TRUE(waitUpTo([&] {
+      return closedOf({idle.begin(), idle.begin() + 4}) == 4;
+    })) << "the four waiting longest";
+    EXPECT_TRUE(service.tookAll(later.back()));
     EXPECT_EQ(closedOf({idle.begin() + 4, idle.end()}), 0);
     EXPECT_EQ(closedOf({player}), 0) << "the newest stays";
     EXPECT_EQ(closedOf(later), 0);
@@ -271,7 +350,8 @@ TEST_F(AcceptLimitsTest, AtTheBoundTheLongestWaitingMakesRoomAndNoneBeingServed)
 }
 
 // A child process that opens `count` idle connections to each port, so that their client ends
-// take none of this process's descriptors, and holds them until released.
+// take none of this process's descriptors, and holds them until released. For each port in turn
+// it opens them, says so, and once told the server took them all counts those the server closed.
 class FloodingChild {
  public:
   // `caps[i]`: how many the server of `ports[i]` is expected to keep, to know when to stop
@@ -300,10 +380,15 @@ class FloodingChild {
         ::poll(&connected, 1, 1000);
         fds.push_back(fd);
       }
-      for (int round = 0; round < 100 && closedOf(fds) < count - caps[p]; ++round)
-        ::usleep(50 * 1000);
-      // Then long enough for any further close to show.
-      ::usleep(200 * 1000);
+      int said = count;
+      char go;
+      if (::write(report_[1], &said, sizeof said) != sizeof said ||
+          ::read(release_[0], &go, 1) != 1)
+        ::_exit(1);
+      // The server took them all, shedding as it went: its closes are under way or done.
+      for (int round = 0; round < rawpeer::kHangGuardMs / 10 && closedOf(fds) < count - caps[p];
+           ++round)
+        ::usleep(10 * 1000);
       const int closed = closedOf(fds);
       [[maybe_unused]] auto written = ::write(report_[1], &closed, sizeof closed);
     }
@@ -318,13 +403,17 @@ class FloodingChild {
     ::waitpid(pid_, nullptr, 0);
   }
 
-  // How many connections to each port the server closed.
-  std::vector<int> closed(std::size_t ports) {
-    std::vector<int> out;
-    for (int value; out.size() < ports &&
-                    ::read(report_[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value);)
-      out.push_back(value);
-    return out;
+  // How many connections the server closed of those opened to the next port, once `tookAll`
+  // says the server took them; -1 when the child failed.
+  int closed(const std::function<bool()>& tookAll) {
+    int value = -1;
+    if (::read(report_[0], &value, sizeof value) != sizeof value) return -1;
+    EXPECT_TRUE(waitUpTo(tookAll)) << "the server took every connection";
+    const char go = 1;
+    if (::write(release_[1], &go, 1) != 1 ||
+        ::read(report_[0], &value, sizeof value) != sizeof value)
+      return -1;
+    return value;
   }
 
  private:
@@ -351,11 +440,11 @@ TEST_F(AcceptLimitsTest, AFloodPastTheCapIsClosedAtOnceAndTheOtherServicesKeepAn
 
   const int flood = 100;
   FloodingChild child(ports, flood, caps);
-  const auto closed = child.closed(ports.size());
-  ASSERT_EQ(closed.size(), ports.size());
   for (std::size_t i = 0; i < ports.size(); ++i) {
     SCOPED_TRACE(serviceKinds()[i].name);
-    EXPECT_EQ(closed[i], flood - caps[i]);
+    const TcpService& service = services[i];
+    EXPECT_EQ(child.closed([&] { return service.served() >= std::size_t(flood); }),
+              flood - caps[i]);
   }
   httplib::Client client(http.baseUrl());
   client.set_connection_timeout(5);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -29,10 +30,11 @@ TEST(ConnectionRosterTest, ShedsTheLongestWaitingUpToItsBoundOfShedsInProgress) 
   ConnectionRoster roster;
   std::vector<std::array<int, 2>> sockets(kMost + 3);
   std::vector<ConnectionRoster::Place> places;
+  // Each entered a millisecond after the one before, an hour ago.
+  const auto start = ConnectionRoster::Clock::now() - 1h;
   for (auto& pair : sockets) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()), 0);
-    places.push_back(roster.enter(pair[0]));
-    std::this_thread::sleep_for(1ms);
+    places.push_back(roster.enter(pair[0], start + places.size() * 1ms));
   }
   places[0].busy();
   // Waiting anew, the second is now the one that waited least.
@@ -45,18 +47,19 @@ TEST(ConnectionRosterTest, ShedsTheLongestWaitingUpToItsBoundOfShedsInProgress) 
     EXPECT_EQ(shutDown(sockets[i][1]), shed) << i;
   }
 
-  // At the bound the next gives up after its patience, or goes on once a shed one has gone.
-  const auto start = std::chrono::steady_clock::now();
+  // At the bound the next gives up after its patience, or goes on once a shed one has gone:
+  // as soon as it went, not at the end of a patience longer than the hang guard.
+  const auto gaveUp = std::chrono::steady_clock::now();
   EXPECT_FALSE(roster.shedLongestWaiting(100ms));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
-  std::thread leaving([&] {
-    std::this_thread::sleep_for(50ms);
-    places[2].leave();
-  });
-  const auto waited = std::chrono::steady_clock::now();
-  EXPECT_TRUE(roster.shedLongestWaiting(5000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - waited, 2000ms) << "as soon as it went";
-  leaving.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - gaveUp, 100ms);
+  constexpr auto kHangGuard = 20s;
+  auto shed =
+      std::async(std::launch::async, [&] { return roster.shedLongestWaiting(3 * kHangGuard); });
+  // Most likely while it waits; a shed that began after the leaving finds room at once.
+  std::this_thread::sleep_for(50ms);
+  places[2].leave();
+  ASSERT_TRUE(shed.wait_for(kHangGuard) == std::future_status::ready) << "not woken when one went";
+  EXPECT_TRUE(shed.get());
   EXPECT_TRUE(places[kMost + 2].shed()) << "the longest waiting left";
   EXPECT_FALSE(places[1].shed());
   EXPECT_EQ(roster.size(), sockets.size() - 1);

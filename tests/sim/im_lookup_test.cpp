@@ -49,7 +49,8 @@ class ImLookupTest : public ::testing::Test {
               static_cast<ssize_t>(datagram.size()));
   }
 
-  std::optional<Datagram> receive(int timeoutMs = 2000) {
+  // The next datagram; nothing only when none comes for far longer than any reply takes.
+  std::optional<Datagram> receive(int timeoutMs = 20000) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
     Datagram d;
@@ -112,17 +113,26 @@ TEST_F(ImLookupTest, AnswersNothingButLookupRequests) {
   send(lookup);
   auto reply = receive();
   ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->fromPort, lookup_->port());
   EXPECT_TRUE(varsk::IMFrameDispatcher::decodeUdpDatagram(reply->bytes));
-  EXPECT_FALSE(receive(200));
-  EXPECT_EQ(lookup_->journal().requests().size(), 1u);
+  // Datagrams are taken in turn: a reply to any ignored one would have come before that one,
+  // and the next to come is the reply to a lookup sent now, from the other port.
+  lookup_->setReplyFromOtherPort(true);
+  send(lookup);
+  reply = receive();
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->fromPort, lookup_->port()) << "an ignored datagram was answered";
+  EXPECT_EQ(lookup_->journal().requests().size(), 2u);
 }
 
 TEST_F(ImLookupTest, HooksSilenceTheLookupOrMoveTheReplyToAnotherPort) {
   lookup_->setSilent(true);
   send(varsk::IMFrameBuilder::lookup(5));
-  EXPECT_FALSE(receive(300));
-  EXPECT_EQ(lookup_->journal().requests().size(), 1u);
+  for (int i = 0; i < 2000 && lookup_->journal().requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(lookup_->journal().requests().size(), 1u);
 
+  // Taken in turn: a reply to the silenced one, from the lookup's port, would come first.
   lookup_->setSilent(false);
   lookup_->setReplyFromOtherPort(true);
   send(varsk::IMFrameBuilder::lookup(5));
@@ -136,27 +146,34 @@ TEST_F(ImLookupTest, HooksSilenceTheLookupOrMoveTheReplyToAnotherPort) {
 // lookups among it are answered.
 TEST_F(ImLookupTest, AFloodOfJunkIsLoggedOncePerInterval) {
   LogLines log;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 20000; ++i) send(Bytes(3, 0x61));
   // Answered after the junk before it, on the same socket; asked again while the socket's buffer
-  // is full and the kernel drops what comes, as a client would.
+  // is full and the kernel drops what comes, as a client would, however long a busy machine
+  // takes to read the junk.
   bool answered = false;
-  for (int i = 0; i < 20 && !answered; ++i) {
+  for (int i = 0; i < 80 && !answered; ++i) {
     send(varsk::IMFrameBuilder::lookup(5));
     answered = receive(250).has_value();
   }
   ASSERT_TRUE(answered);
-  EXPECT_EQ(log.holding("no lookup request").size(), 1u);
+  // One line, and one more for each interval the flood lasted past the first.
+  const auto intervals = (std::chrono::steady_clock::now() - start) / sim::LogThrottle::kInterval;
+  const auto lines = log.holding("no lookup request").size();
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 1u + static_cast<std::size_t>(intervals));
 }
 
 TEST(LogThrottleTest, SaysTheFirstAtOnceAndCountsTheRestIntoTheNextLineDue) {
   LogLines log;
-  sim::LogThrottle throttle("junk came", std::chrono::milliseconds(100));
-  for (int i = 0; i < 4; ++i) throttle.note();
+  sim::LogThrottle throttle("junk came");
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) throttle.note(start);
+  throttle.note(start + sim::LogThrottle::kInterval - std::chrono::milliseconds(1));
   EXPECT_EQ(log.holding("junk came").size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  throttle.note();
+  throttle.note(start + sim::LogThrottle::kInterval);
   const auto lines = log.holding("junk came");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[1].find("junk came (4 times since the last such line)"), std::string::npos)
+  EXPECT_NE(lines[1].find("junk came (5 times since the last such line)"), std::string::npos)
       << lines[1];
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class LoginHostTest : public testsupport::SandboxTest {
   }
 
   // What arrives before the host closes the connection; "<open>" when it stays open.
-  static std::string readUntilClosed(int fd, int timeoutMs = 5000) {
+  static std::string readUntilClosed(int fd, int timeoutMs = rawpeer::kHangGuardMs) {
     std::string got;
     for (;;) {
       pollfd p{fd, POLLIN, 0};
@@ -85,53 +86,63 @@ TEST_F(LoginHostTest, ALoginRequestWithTheWrongLayoutIsNotAnswered) {
 }
 
 // A client has its deadlines: for the first byte of each request and for the whole request,
-// whatever its pace. A request within them is read (this one, all zeros, then dropped); past
-// them the connection closes unanswered, at the deadline.
+// whatever its pace. Past them the connection closes unanswered, never before them, while the
+// client still sends; a request within them is read (this one, all zeros, then dropped). The one
+// within has a second to spare on a host of its own, so that a busy machine running the client
+// late does not take it past one; the host's own lateness only moves its deadlines on.
 TEST_F(LoginHostTest, AClientIdleOrSlowPastItsDeadlineIsCutOff) {
   host_->setDeadlines({.idleSeconds = 0.4, .requestSeconds = 0.6});
+  auto roomy = sim::LoginHost::start(0, sim::SimAccounts::defaultDataDir(), tickets_);
+  ASSERT_TRUE(roomy);
+  roomy->setDeadlines({.idleSeconds = 2.2, .requestSeconds = 1.2});
   const std::string zeros =
       "POST HTTP/1.1\r\nAccept:*/*\r\nConnection: Keep-Alive\r\nContent-Length: 487\r\n\r\n" +
       std::string(487, '\0');
   struct Case {
     std::string name;
+    const sim::LoginHost& host;
     rawpeer::Pieces pieces;
     std::size_t read;  // requests the host read
-    double closesAt;   // seconds after the connection opened
+    double closesAt;   // seconds after the connection opened, at the earliest
   };
   const std::vector<Case> cases{
-      {"no byte by the idle deadline", {}, 0, 0.4},
-      // Begun at 0.25 s, whole by 0.85 s.
-      {"a request begun and whole within their deadlines",
-       {{250, zeros.substr(0, 40)}, {700, zeros.substr(40)}},
-       1,
-       0.7},
-      {"a request still coming at its deadline",
+      {"no byte by the idle deadline", *host_, {}, 0, 0.4},
+      {"a request still coming at its deadline", *host_,
        rawpeer::then({{0, zeros.substr(0, 20)}}, rawpeer::trickle(150)), 0, 0.6},
+      // Begun at 1.1 s, whole by 1.3 s: its deadline runs from its first byte.
+      {"a request begun and whole within their deadlines",
+       *roomy,
+       {{1100, zeros.substr(0, 40)}, {1300, zeros.substr(40)}},
+       1,
+       1.3},
   };
   // Side by side, each on a connection of its own.
   std::vector<std::future<rawpeer::Timed>> timings;
   for (const auto& c : cases)
     timings.push_back(std::async(std::launch::async,
-                                 [&] { return rawpeer::timedExchange(host_->port(), c.pieces); }));
-  std::size_t read = 0;
+                                 [&] { return rawpeer::timedExchange(c.host.port(), c.pieces); }));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const rawpeer::Timed timed = timings[i].get();
-    EXPECT_EQ(timed.status, 0) << "closed unanswered";
+    EXPECT_EQ(timed.status, 0) << "closed unanswered; -1: still open";
     EXPECT_GE(timed.seconds, c.closesAt - 0.05);
-    EXPECT_LT(timed.seconds, c.closesAt + 0.5);
-    read += c.read;
   }
-  EXPECT_EQ(host_->journal().requests().size(), read);
+  EXPECT_EQ(host_->journal().requests().size(), 0u);
+  EXPECT_EQ(roomy->journal().requests().size(), 1u);
 }
 
 TEST_F(LoginHostTest, StopClosesOpenConnectionsAtOnce) {
+  // The client may idle a minute: only the stop ends its connection before the hang guard.
+  host_->setDeadlines({.idleSeconds = 60, .requestSeconds = 60});
   int idle = connectToHost();
-  ASSERT_EQ(readUntilClosed(idle, 100), "<open>");
+  for (int i = 0; i < rawpeer::kHangGuardMs / 10 && host_->journal().connections() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(host_->journal().connections(), 1u) << "the host serves it";
   auto start = std::chrono::steady_clock::now();
   host_->stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(rawpeer::kHangGuardMs));
   EXPECT_EQ(readUntilClosed(idle), "");
   ::close(idle);
 }

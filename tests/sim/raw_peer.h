@@ -59,14 +59,39 @@ inline int replyWithin(int fd, int ms) {
   return got <= 0 ? 0 : statusOf(std::string(buffer, static_cast<std::size_t>(got)));
 }
 
+// One whole reply read from a kept-alive connection, its body by its length, leaving what
+// follows: its status, 0 when the connection closed first.
+inline int keptReply(int fd) {
+  std::string reply;
+  char buffer[4096];
+  for (;;) {
+    const auto headEnd = reply.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      // As the server writes it.
+      const auto field = reply.find("\r\nContent-Length: ");
+      const std::size_t length = field == std::string::npos || field > headEnd
+                                     ? 0
+                                     : std::strtoul(reply.c_str() + field + 18, nullptr, 10);
+      if (reply.size() >= headEnd + 4 + length) return statusOf(reply);
+    }
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return 0;
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 // Pieces of a timed exchange: when to send them, in ms after the connection opened, and what.
 using Pieces = std::vector<std::pair<int, std::string>>;
 
-// A byte every 150 ms from `fromMs` on, for 2.5 s: well within any read time-out, which alone
-// would never end it.
+// How long a test waits for a server to answer or close what it should have long before: only
+// a server that never does lasts this long, however a busy machine runs the test.
+inline constexpr int kHangGuardMs = 20000;
+
+// A byte every 150 ms from `fromMs` on, for as long as the connection lasts: well within any
+// read time-out, so that only a deadline ends it.
 inline Pieces trickle(int fromMs) {
   Pieces bytes;
-  for (int at = fromMs; at < 2500; at += 150) bytes.emplace_back(at, "a");
+  for (int at = fromMs; at < kHangGuardMs; at += 150) bytes.emplace_back(at, "a");
   return bytes;
 }
 
@@ -77,7 +102,8 @@ inline Pieces then(Pieces first, const Pieces& rest) {
 }
 
 // Bytes sent at their time after the connection opened, from a thread of its own, until the
-// server answers or closes; its status (0 for a close without one) and when it came, in seconds.
+// server answers or closes; its status (0 for a close without one, -1 when neither came within
+// kHangGuardMs) and when it came, in seconds.
 struct Timed {
   int status = -1;
   double seconds = 0;
@@ -94,7 +120,7 @@ inline Timed timedExchange(std::uint16_t port, Pieces pieces) {
     }
   });
   Timed timed;
-  timed.status = replyWithin(fd, 5000);
+  timed.status = replyWithin(fd, kHangGuardMs);
   timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   over = true;
   sender.join();
