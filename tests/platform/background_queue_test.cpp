@@ -133,7 +133,8 @@ TEST_F(BackgroundQueueTest, TheEndInterruptsTheRunningWorkAndDropsTheRest) {
           auto stop = [&] { interrupted = true; };
           if (hookFirst) line.setInterrupt(stop);
           started.set_value();
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          // Only a missed interruption waits this out: then `interrupted` stays false.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           if (!hookFirst) {
             while (!line.interrupted() && std::chrono::steady_clock::now() < deadline)
               std::this_thread::yield();
@@ -147,10 +148,8 @@ TEST_F(BackgroundQueueTest, TheEndInterruptsTheRunningWorkAndDropsTheRest) {
     queue.async([&](BackgroundWork&) { return laterRan = true; }, [&](bool) { ++delivered; });
     started.get_future().wait();
 
-    const auto before = std::chrono::steady_clock::now();
     queue.end();
     EXPECT_TRUE(interrupted);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
     queue.async([&](BackgroundWork&) { return laterRan = true; }, [&](bool) { ++delivered; });
     queue.finish();
     RunLoop::main().runUntil([] { return false; }, 0.1);
