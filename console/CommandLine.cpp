@@ -8,6 +8,8 @@
 #include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Text.h"
+
 namespace console {
 
 namespace {
@@ -72,17 +74,9 @@ std::size_t bytesOfCharacters(std::string_view text, std::size_t characters) {
   return at;
 }
 
-// "12,345"
-std::string grouped(std::size_t count) {
-  std::string digits = std::to_string(count), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
+std::string charactersSaid(std::size_t count) {
+  return " (" + platform::groupedDigits(static_cast<long long>(count)) + " characters)";
 }
-
-std::string charactersSaid(std::size_t count) { return " (" + grouped(count) + " characters)"; }
 
 // Calls `each(start, length, c)` for each character of `text` in turn, c < 0 for bytes that
 // make none, until it returns false.

@@ -109,11 +109,7 @@ OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::R
 OutOfView pageOutOfView(platform::WebView& web, const platform::Rect& clip) {
   const auto below = static_cast<long long>(std::floor(web.pageBelow(clip)));
   if (below <= 0) return {};
-  std::string digits = std::to_string(below), grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
+  const std::string grouped = platform::groupedDigits(below);
   // A view that does not scroll shows the rest of its page to no one.
   const auto& scroll = web.scrollView();
   if (scroll && !scroll->isScrollEnabled())

@@ -151,6 +151,17 @@ std::string hexString(std::string_view bytes) {
   return out;
 }
 
+std::string groupedDigits(long long value) {
+  const std::string digits = std::to_string(value);
+  const std::size_t first = value < 0 ? 1 : 0;
+  std::string grouped = digits.substr(0, first);
+  for (std::size_t i = first; i < digits.size(); ++i) {
+    if (i > first && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 std::string formatString(const char* format, ...) {
   va_list args;
   va_start(args, format);

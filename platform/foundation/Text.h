@@ -37,6 +37,8 @@ std::string hexString(std::string_view bytes);
 
 // printf-style formatting ("%.2d", "%0.2f M", "%@" is not understood: pass %s).
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A whole number with its thousands marked: "1,742".
+std::string groupedDigits(long long value);
 // The shortest text that reads back as the same double ("0.1", "3", "1e+21").
 std::string formatShortestDouble(double value);
 

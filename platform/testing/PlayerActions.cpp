@@ -556,17 +556,6 @@ ActionResult notNamed(const std::string& target) {
   return ActionResult::fail("nothing with the text \"" + target + "\" on screen");
 }
 
-// "1,742"
-std::string groupedDigits(long long value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 // A web view on screen that shows its page cut off: the page goes on below the view, which
 // does not scroll (a news page shown whole at its frame). How much lies out of reach, in page
 // points, and the view.

@@ -55,6 +55,9 @@ TEST(TextTest, Formatting) {
   EXPECT_EQ(formatString("%0.2f M", 1.005 * 1000 / 1000), "1.00 M");
   EXPECT_EQ(formatShortestDouble(0.1), "0.1");
   EXPECT_EQ(formatShortestDouble(3.0), "3");
+  for (const auto& [value, said] : {std::pair{0LL, "0"}, {999LL, "999"}, {1742LL, "1,742"},
+                                    {100000LL, "100,000"}, {-1234567LL, "-1,234,567"}})
+    EXPECT_EQ(groupedDigits(value), said) << value;
 }
 
 TEST(JsonTest, IntegersFromNumbersAndNumericTexts) {
