@@ -521,7 +521,9 @@ class Carry {
 
   bool interrupted() const { return line_ && line_->interrupted(); }
   bool stopped() const { return reader_.stopped() || writeFailed_ || interrupted(); }
-  void exec(const std::string& sql) { sqlite3_exec(made_, sql.c_str(), nullptr, nullptr, nullptr); }
+  bool exec(const std::string& sql) {
+    return sqlite3_exec(made_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
 
   // A text of the damaged file, in UTF-8.
   std::string text(const Value& value) {
@@ -585,7 +587,7 @@ class Carry {
     sqlite3_bind_text(exists.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
                       SQLITE_STATIC);
     if (exists.step() == SQLITE_ROW) return true;
-    return sqlite3_exec(made_, table.create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return exec(table.create);
   }
 
   // The one table of the app's whose shape the row has; none when it has none or several.

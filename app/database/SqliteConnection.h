@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -100,18 +99,9 @@ class SqliteConnection {
   // the same file. A salvage started from this connection makes them all in the new file, and
   // gives them the rows of pages its damaged schema no longer leads to, by their shape.
   struct Schema {
-    Schema() = default;
-    Schema(std::nullptr_t) {}
-    template <typename More>
-    requires std::is_invocable_r_v<bool, More&, SqliteConnection&> Schema(More more)
-        : more(std::move(more)) {}
-    Schema(std::vector<Table> tables, std::function<bool(SqliteConnection&)> more = {},
-           std::vector<Table> others = {})
-        : tables(std::move(tables)), more(std::move(more)), others(std::move(others)) {}
-
-    std::vector<Table> tables;
-    std::function<bool(SqliteConnection&)> more;
-    std::vector<Table> others;
+    std::vector<Table> tables{};
+    std::function<bool(SqliteConnection&)> more{};
+    std::vector<Table> others{};
   };
 
   // How long a statement waits for a lock another connection to the file holds.

@@ -180,7 +180,7 @@ TEST_F(IntegrityCheckTest, AVerdictPendingForADeletedFileIsNotTakenByANewFileWit
   ASSERT_EQ(::stat(fresh.c_str(), &now), 0);
   ASSERT_EQ(now.st_ino, st.st_ino);
 
-  auto store = varsk::SqliteConnection::open(fresh, nullptr, "test");
+  auto store = varsk::SqliteConnection::open(fresh, {}, "test");
   ASSERT_TRUE(store);
   EXPECT_EQ(store->selectInteger("select count(*) from t"), 300);
   EXPECT_TRUE(fs::exists(fresh)) << "not set aside";

@@ -26,9 +26,10 @@ class SqliteConnectionTest : public testsupport::SandboxTest {
   std::unique_ptr<SqliteConnection> openWithTable() {
     return SqliteConnection::open(
         file(),
-        [](SqliteConnection& c) {
-          return c.tableExists("t") || c.execute("create table t(a integer, b text, c blob)");
-        },
+        {.more =
+             [](SqliteConnection& c) {
+               return c.tableExists("t") || c.execute("create table t(a integer, b text, c blob)");
+             }},
         "test");
   }
 
@@ -73,12 +74,13 @@ TEST_F(SqliteConnectionTest, TheSchemaRunsOnlyWhereTablesAreMissingAndAFailedSch
   EXPECT_EQ(rows(*reopened), 1);
 
   EXPECT_EQ(SqliteConnection::open(
-                file(), [](SqliteConnection& c) { return c.execute("create table t(a)"); }, "test"),
+                file(), {.more = [](SqliteConnection& c) { return c.execute("create table t(a)"); }},
+                "test"),
             nullptr);
   // A file where its folder should be: nothing can be made there.
   std::ofstream(platform::Sandbox::documents() / "blocker") << "a file";
   EXPECT_EQ(
-      SqliteConnection::open(platform::Sandbox::documents() / "blocker" / "db", nullptr, "test"),
+      SqliteConnection::open(platform::Sandbox::documents() / "blocker" / "db", {}, "test"),
       nullptr);
 }
 
