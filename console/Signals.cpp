@@ -36,12 +36,10 @@ void endBySignal() {
 
 void noteInterrupt() { interrupted.store(true); }
 
-bool interruptNoted() { return interrupted.load(); }
-
 bool takeInterrupt() { return interrupted.exchange(false); }
 
 void forgetInterrupt() { interrupted.store(false); }
 
-bool stopWaiting() { return interruptNoted() || endRequested(); }
+bool stopWaiting() { return interrupted.load() || endRequested(); }
 
 }  // namespace console

@@ -17,7 +17,6 @@ void endBySignal();
 // in a signal handler.
 void noteInterrupt();
 // Whether Ctrl-C came since it was last taken; taking it forgets it.
-bool interruptNoted();
 bool takeInterrupt();
 void forgetInterrupt();
 // Whether a wait ends now: Ctrl-C, or a signal that ends the console.
