@@ -19,7 +19,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
-#include "shared/im/IMWire.h"
+#include "tests/app/database/conversation.h"
 #include "tests/support/FileDamage.h"
 #include "tests/support/SandboxTest.h"
 
@@ -112,19 +112,6 @@ const Damage kDamages[] = {
 
 class StoreDamageTest : public testsupport::SandboxTest {
  protected:
-  static varsk::ChatBean message(int i) {
-    varsk::ChatBean bean;
-    bean.myID = "10001";
-    bean.userID = "10011";
-    bean.senderTag = i % 2 + 1;
-    bean.msgTime = std::to_string(1500000000 + i);
-    bean.msgContentData =
-        varsk::utf16leBytes("第" + std::to_string(i) + "条消息" + std::string(i % 40, '.'));
-    bean.readTag = 1;
-    bean.sendStatusTag = 1;
-    return bean;
-  }
-
   static std::vector<long long> storedIds() {
     std::vector<long long> ids;
     IMFMDBTool::instance().connection()->select(
@@ -146,7 +133,7 @@ TEST_F(StoreDamageTest, EveryMessageOnALeafThatReadsComesBackAndThePlayerIsToldO
     platform::Sandbox::setHome(home.path());
     {
       IMFMDBTool store(storeFile());
-      for (int i = 0; i < kMessages; ++i) store.addUserDetailMsg(message(i));
+      for (int i = 0; i < kMessages; ++i) store.addUserDetailMsg(storetest::conversationMessage(i));
     }
     const Pages pages = chatPages();
     ASSERT_GE(pages.leaves.size(), 6u);
@@ -181,7 +168,7 @@ TEST_F(StoreDamageTest, EveryMessageOnALeafThatReadsComesBackAndThePlayerIsToldO
       EXPECT_TRUE(kept.empty());
     }
 
-    IMFMDBTool::instance().addUserDetailMsg(message(kMessages));
+    IMFMDBTool::instance().addUserDetailMsg(storetest::conversationMessage(kMessages));
     const auto ids = storedIds();
     ASSERT_EQ(ids.size(), expected.size() + 1) << "the next message is stored";
     if (damage.countersRead) {

@@ -13,7 +13,7 @@
 #include "app/shell/AppDelegate.h"
 #include "im/IMFMDBTool.h"
 #include "platform/foundation/Sandbox.h"
-#include "shared/im/IMWire.h"
+#include "tests/app/database/conversation.h"
 #include "tests/app/shell/delegate_fixture.h"
 #include "tests/support/FileDamage.h"
 
@@ -83,18 +83,7 @@ class DamagedStoreTest : public ShellTest, public ::testing::WithParamInterface<
   // A run that stored a conversation of kMessages messages and ended, closing the file.
   static void storeConversation() {
     varsk::IMFMDBTool store(storeFile());
-    for (int i = 0; i < kMessages; ++i) {
-      varsk::ChatBean message;
-      message.myID = kMe;
-      message.userID = kAlice;
-      message.senderTag = i % 2 + 1;
-      message.msgTime = std::to_string(1500000000 + i);
-      message.msgContentData =
-          varsk::utf16leBytes("第" + std::to_string(i) + "条消息" + std::string(i % 40, '.'));
-      message.readTag = 1;
-      message.sendStatusTag = 1;
-      store.addUserDetailMsg(message);
-    }
+    for (int i = 0; i < kMessages; ++i) store.addUserDetailMsg(storetest::conversationMessage(i));
   }
 
   // The conversation as the chat screen pages through it, oldest first.
