@@ -32,7 +32,7 @@ int runScript(Console& console, const std::filesystem::path& file, std::ostream&
     auto text = platform::trim(line);
     if (text.empty() || text.front() == '#') continue;
     auto shown = console.echoed(text);
-    out << "> " << shown << "\n";
+    out << kPrompt << shown << "\n";
     auto result = console.execute(text);
     if (!result) {
       err << file.string() << ":" << number << ": " << shortenedTyped(shown) << ": "
