@@ -187,10 +187,16 @@ TEST_P(HostilePageTest, NeitherFreezesNorCrashesTheApp) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, HostilePageTest,
     testing::Values(
+        // Work that grows as a power of the page's depth, memory that grows with the square of
+        // its length: past their limits on any machine.
         HostilePage{"tables", Outcome::kFails, ""}, HostilePage{"selector", Outcome::kFails, ""},
-        HostilePage{"imports", Outcome::kShows, "导入"}, HostilePage{"media", Outcome::kFails, ""},
-        HostilePage{"not", Outcome::kFails, ""}, HostilePage{"sheets", Outcome::kShows, "样式"},
-        HostilePage{"attributes", Outcome::kFails, ""}, HostilePage{"divs", Outcome::kFails, ""},
+        HostilePage{"media", Outcome::kFails, ""}, HostilePage{"not", Outcome::kFails, ""},
+        // Work that a faster processor may get through in the page's CPU time: these may show
+        // there.
+        HostilePage{"attributes", Outcome::kShowsOrFails, "属性"},
+        HostilePage{"divs", Outcome::kShowsOrFails, "深层"},
+        HostilePage{"imports", Outcome::kShows, "导入"},
+        HostilePage{"sheets", Outcome::kShows, "样式"},
         HostilePage{"divs20", Outcome::kShowsOrFails, "deep"},
         HostilePage{"spans20", Outcome::kShowsOrFails, "deep"},
         HostilePage{"misnested", Outcome::kShows, "错套"},

@@ -181,6 +181,8 @@ std::vector<std::string> table(bool landlock, bool x32, bool i386) {
                    " MB more: done");
     rows.push_back("taking " + std::to_string((PageLimits::kAddressSpaceBytes >> 20) + 16) +
                    " MB more: refused (ENOMEM)");
+    // Its stack was its own before its memory was bounded: deep calls still find room.
+    rows.push_back("a stack of 6 MB once memory is used up: done");
   }
   return rows;
 }

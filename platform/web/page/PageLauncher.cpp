@@ -7,6 +7,7 @@
 #include <linux/landlock.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -370,13 +371,32 @@ bool holdToPageCalls(int socket, std::string& why) {
 
 namespace {
 
+// The stack is grown now, while address space is still to be had, to a megabyte short of its
+// limit (the kernel keeps that gap to the mapping below). Grown on demand, a page that took its
+// memory up to the limit left the stack none to grow into, and the process crashed where the
+// player should be told the page is too much.
+void growStackAhead() {
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  ::pthread_attr_getstack(&attributes, &lowest, &size);
+  ::pthread_attr_destroy(&attributes);
+  constexpr std::size_t kGap = std::size_t{1} << 20;
+  const std::size_t grown = std::min(size, PageLimits::kStackBytes);
+  if (grown <= 2 * kGap) return;
+  volatile char* deepest = static_cast<char*>(lowest) + size - grown + kGap;
+  *deepest = 0;
+}
+
 // What a page process holds itself to before it reads a page (the check of the sandbox runs the
 // same): its CPU time, its memory, the files it may open, and its calls on `socket`.
 bool holdAsAPage(int socket, std::string& why) {
   limit(RLIMIT_CPU, PageLimits::kCpuSecondsInAll, PageLimits::kCpuSecondsInAll);
 #ifndef VARSK_PAGE_SANITIZED
-  // What a page may take beyond what the program holds already (its libraries and fonts). The
-  // sanitizers reserve far more address space than they use.
+  growStackAhead();
+  // What a page may take beyond what the program holds already (its libraries, fonts and
+  // stack). The sanitizers reserve far more address space than they use.
   const auto held = static_cast<rlim_t>(statusField("VmSize")) * 1024;
   limit(RLIMIT_AS, held + PageLimits::kAddressSpaceBytes, held + PageLimits::kAddressSpaceBytes);
 #endif
@@ -490,6 +510,16 @@ Outcome tryAsPage(const std::function<long()>& attempt, bool held = true) {
   return outcome;
 }
 
+#ifndef VARSK_PAGE_SANITIZED
+// Uses about `bytes` of stack, a page at a time, as a deep recursion in a page would: 0.
+[[gnu::noinline]] long useStack(std::size_t bytes) {
+  volatile char frame[4096];
+  frame[0] = 0;
+  if (bytes <= sizeof frame) return frame[0];
+  return useStack(bytes - sizeof frame) + frame[0];
+}
+#endif
+
 // A process of the same user that a page might go after: it waits, and lets itself be traced
 // by any process it may be traced by.
 pid_t startVictim() {
@@ -566,12 +596,13 @@ int checkPageSandbox(const std::string& folder) {
     Needs needs = Needs::Nothing;
   };
   constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-  // Anonymous memory, given back at once: -ENOMEM when the address space has no room for it.
-  auto take = [](std::size_t bytes) {
+  // Anonymous memory, given back at once unless kept: -ENOMEM when the address space has no
+  // room for it.
+  auto take = [](std::size_t bytes, bool kept = false) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return long(-errno);
-    ::munmap(p, bytes);
+    if (!kept) ::munmap(p, bytes);
     return 0L;
   };
   // Its open-files limit, one higher or one lower.
@@ -711,6 +742,17 @@ int checkPageSandbox(const std::string& folder) {
                   [&] { return take((room - 16) * kMegabyte); }});
   rows.push_back({"taking " + std::to_string(room + 16) + " MB more", Must::BeRefused,
                   [&] { return take((room + 16) * kMegabyte); }});
+  // A page that used its memory up still has its stack: it runs out of memory, told as such,
+  // not out of stack. Deep, but well within the stack's limit.
+  constexpr std::size_t kDeepStack = 6 * kMegabyte;
+  rows.push_back(
+      {"a stack of " + std::to_string(kDeepStack / kMegabyte) + " MB once memory is used up",
+       Must::BeDone, [&] {
+         for (std::size_t bytes = PageLimits::kAddressSpaceBytes; bytes >= 4096; bytes /= 2)
+           for (int i = 0; i < 64 && take(bytes, true) == 0; ++i) {
+           }
+         return useStack(kDeepStack);
+       }});
 #endif
   bool allWell = true;
   for (const auto& row : rows) {
