@@ -472,18 +472,12 @@ std::string ScreenScan::describe(const ScreenElement& e, bool namePlaces) {
       if (f.text().empty()) {
         line = "field (placeholder " + quoted(f.placeholder()) + ")";
       } else {
-        // On one line between its side views, cut at its end as the field draws it.
-        const Rect b = f.bounds();
-        double left = f.leftView() && !f.leftView()->isHidden() ? f.leftView()->frame().maxX() : 0;
-        const double right =
-            f.rightView() && !f.rightView()->isHidden() ? f.rightView()->frame().x() : b.width();
-        if (f.borderStyle() == TextBorderStyle::RoundedRect && left == 0) left = 7;
+        // Cut at its end as the field draws it.
         TextStyle style;
         style.font = f.font();
         style.alignment = f.textAlignment();
         style.lines = 1;
-        const auto shown = platform::shownText(f.displayedText(), style,
-                                               {std::max(0.0, right - left), b.height()});
+        const auto shown = platform::shownText(f.displayedText(), style, f.textRect().size);
         line = "field " + quoted(shown.cut ? shown.drawn : f.displayedText()) +
                (shown.cut ? kCut : "");
       }

@@ -203,15 +203,21 @@ void TextField::draw(BitmapContext& context) const {
   } else if (borderStyle_ == TextBorderStyle::Line) {
     context.strokeRect(b, Color::black(), 1);
   }
-  double left = leftView_ && shows(leftViewMode_) ? leftView_->frame().maxX() : 0;
-  double right = rightView_ && shows(rightViewMode_) ? rightView_->frame().x() : b.width();
-  if (borderStyle_ == TextBorderStyle::RoundedRect && left == 0) left = 7;
   std::string shown = displayedText();
   if (shown.empty()) return;
   Color color = text_.empty() ? Color::white(0.7) : textColor_;
+  const Rect band = textRect();
   double h = measureText(shown, font_).height;
-  context.drawText(shown, Rect(left, (b.height() - h) / 2, std::max(0.0, right - left), h), font_,
-                   color, alignment_, 1, LineBreakMode::TruncateTail);
+  context.drawText(shown, Rect(band.x(), (b.height() - h) / 2, band.width(), h), font_, color,
+                   alignment_, 1, LineBreakMode::TruncateTail);
+}
+
+Rect TextField::textRect() const {
+  const Rect b = bounds();
+  double left = leftView_ && shows(leftViewMode_) ? leftView_->frame().maxX() : 0;
+  const double right = rightView_ && shows(rightViewMode_) ? rightView_->frame().x() : b.width();
+  if (borderStyle_ == TextBorderStyle::RoundedRect && left == 0) left = 7;
+  return Rect(left, 0, std::max(0.0, right - left), b.height());
 }
 
 }  // namespace platform

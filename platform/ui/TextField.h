@@ -102,6 +102,9 @@ class TextField : public Control {
 
   // What the field shows: the text (dots when secure), else the placeholder.
   std::string displayedText() const;
+  // The band its text is drawn in, on one line: between its side views, inside the inset of a
+  // rounded border.
+  Rect textRect() const;
 
   void layoutSubviews() override;
   void draw(BitmapContext& context) const override;

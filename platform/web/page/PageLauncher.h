@@ -33,8 +33,9 @@ int checkPageSandbox(const std::string& folder);
 // What every page program does first, launcher or page: it holds itself to no core dump, a
 // bounded stack and an end with its parent, leaves the folder it was started in, loads the
 // fonts pages start with, finds the folders of the files a page may still open, and then may
-// open only a few more files; started as root, it gives up root and every capability for good. False when the parent (pid `parent`, 0 for any) is gone
-// already, or its privileges could not be given up.
+// open only a few more files; started as root, it gives up root and every capability for good.
+// False when the parent (pid `parent`, 0 for any) is gone already, or its privileges could not
+// be given up.
 bool startPageProgram(pid_t parent);
 
 }  // namespace platform
