@@ -974,6 +974,12 @@ constexpr int kMostScreenfuls = 200;
 // A screenful leaves this much of the last one in view, for the eye to follow.
 constexpr double kScreenfulShare = 0.8;
 
+// Whether the view's content shrank below its offset (a list reloaded shorter, a shorter page):
+// the next touch brings it back into range, however little of the content is left.
+bool isStranded(const ScrollView& sv) {
+  return std::abs(sv.contentOffset().y - sv.offsetInRange().y) >= 1;
+}
+
 // The view whose scrolling a player means by "scroll": the largest that moves up and down.
 std::shared_ptr<ScrollView> scrollingView() {
   std::shared_ptr<ScrollView> best;
@@ -981,7 +987,8 @@ std::shared_ptr<ScrollView> scrollingView() {
   for (auto& sv : findViewsOfClass<ScrollView>()) {
     if (!sv->isScrollEnabled() || sv->isPagingEnabled() || dynamic_cast<TextView*>(sv.get()))
       continue;
-    if (sv->maximumContentOffset().y - sv->minimumContentOffset().y < 1) continue;
+    if (sv->maximumContentOffset().y - sv->minimumContentOffset().y < 1 && !isStranded(*sv))
+      continue;
     const Rect shown = ScreenScan::visibleRect(*sv);
     if (shown.width() * shown.height() > bestArea) {
       best = sv;
@@ -1001,14 +1008,15 @@ std::string scrollingName(const ScrollView& sv) {
   return "the scroll view";
 }
 
-// Drags the view by up to a screenful down (positive) or up; false when it is at that end.
+// Drags the view by up to a screenful down (positive) or up; false when it is at that end. A
+// view past its end is brought back into range by the touch, whichever way the finger drags.
 bool dragScreenful(ScrollView& sv, int direction) {
   const double step = ScreenScan::visibleRect(sv).height() * kScreenfulShare;
   const double offset = sv.contentOffset().y;
   const double room =
       direction > 0 ? sv.maximumContentOffset().y - offset : offset - sv.minimumContentOffset().y;
-  if (room < 1) return false;
-  sv.dragBy(0, -direction * std::min(step, room));
+  if (room < 1 && !isStranded(sv)) return false;
+  sv.dragBy(0, -direction * std::clamp(room, 0.0, step));
   return true;
 }
 
@@ -1035,7 +1043,7 @@ ActionResult scrollScreen(ScrollMove move) {
         return ActionResult::fail(scrollingName(*sv) + " is at its top already");
       break;
     case ScrollMove::Top:
-      if (sv->contentOffset().y - sv->minimumContentOffset().y < 1)
+      if (std::abs(sv->contentOffset().y - sv->minimumContentOffset().y) < 1)
         return ActionResult::fail(scrollingName(*sv) + " is at its top already");
       dragTo(*sv, sv->minimumContentOffset().y);
       break;

@@ -45,6 +45,11 @@ Point ScrollView::maximumContentOffset() const {
           std::max(min.y, content.height + contentInset_.bottom - bounds().height())};
 }
 
+Point ScrollView::offsetInRange() const {
+  const Point p = contentOffset(), min = minimumContentOffset(), max = maximumContentOffset();
+  return {std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
+}
+
 bool ScrollView::scrollsVertically() const {
   return alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
 }
@@ -68,13 +73,12 @@ Point ScrollView::clampOffset(Point p, bool allowOverscroll) const {
 }
 
 Point ScrollView::settledOffset() const {
+  if (!paging_) return offsetInRange();
   Point p = contentOffset();
   Point min = minimumContentOffset(), max = maximumContentOffset();
-  if (paging_) {
-    double w = bounds().width(), h = bounds().height();
-    if (w > 0) p.x = std::round(p.x / w) * w;
-    if (h > 0) p.y = std::round(p.y / h) * h;
-  }
+  double w = bounds().width(), h = bounds().height();
+  if (w > 0) p.x = std::round(p.x / w) * w;
+  if (h > 0) p.y = std::round(p.y / h) * h;
   return {std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
 }
 

@@ -43,6 +43,9 @@ class ScrollView : public View {
   // The offsets the content can rest at.
   Point minimumContentOffset() const;
   Point maximumContentOffset() const;
+  // The offset brought into that range: where a view whose content shrank below its offset
+  // comes back to at the player's next touch, as a phone's does.
+  Point offsetInRange() const;
 
   bool bounces() const { return bounces_; }
   void setBounces(bool bounces) { bounces_ = bounces; }

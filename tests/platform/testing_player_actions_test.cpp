@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/testing/DescribeScreen.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
@@ -19,13 +22,17 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/SampleApp.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 using platform::Rect;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Three rows that say when one is picked.
 class ThreeRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
@@ -44,6 +51,28 @@ class ThreeRows : public platform::TableViewDataSource, public platform::TableVi
 
  private:
   std::function<void(int)> picked_;
+};
+
+// Numbered rows and items, as many as `count` says: a list reloaded with fewer.
+class Numbered : public platform::TableViewDataSource, public platform::CollectionViewDataSource {
+ public:
+  int count = 60;
+  int numberOfRows(platform::TableView&, int) override { return count; }
+  std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                      const platform::IndexPath& path) override {
+    auto cell = platform::make<platform::TableViewCell>();
+    cell->textLabel()->setText("行 " + std::to_string(path.row));
+    return cell;
+  }
+  int numberOfItems(platform::CollectionView&, int) override { return count; }
+  std::shared_ptr<platform::CollectionViewCell> cellForItem(
+      platform::CollectionView&, const platform::IndexPath& path) override {
+    auto cell = platform::make<platform::CollectionViewCell>(Rect(0, 0, 100, 60));
+    auto label = platform::make<platform::Label>(Rect(0, 0, 100, 30));
+    label->setText("格 " + std::to_string(path.row));
+    cell->contentView()->addSubview(label);
+    return cell;
+  }
 };
 
 // A screen in the first of two tabs, under a navigation bar; `tapped` lists, in order, the
@@ -250,8 +279,8 @@ TEST_F(PlayerActionsTest, ScrollToLeavesTheViewWhereItWasWhenTheTextShowsNowhere
     std::string text;
     bool found;
   };
-  for (const auto& c : {Case{0, "没有的字", false}, Case{1500, "没有的字", false},
-                        Case{1500, "到底了", true}}) {
+  for (const auto& c :
+       {Case{0, "没有的字", false}, Case{1500, "没有的字", false}, Case{1500, "到底了", true}}) {
     SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
     list->setContentOffset({0, c.from});
     const auto result = platform::scrollToText(c.text);
@@ -262,6 +291,107 @@ TEST_F(PlayerActionsTest, ScrollToLeavesTheViewWhereItWasWhenTheTextShowsNowhere
       EXPECT_EQ(list->contentOffset().y, c.from) << "moved by a search that found nothing";
     }
   }
+}
+
+// A view whose content shrank below its offset (a list reloaded with fewer rows, a page laid out
+// shorter, a scroll view given a shorter content) is brought back into range by whatever the
+// player does to it next, and all it holds is in reach from there.
+TEST_F(PlayerActionsTest, AViewWhoseContentShrankBelowItsOffsetIsReachedFromThere) {
+  const std::string pageURL = "http://127.0.0.1:1/page.html";
+  auto numbered = std::make_shared<Numbered>();
+  struct Kind {
+    std::string name;
+    // Puts the view on screen, scrolled far down, and makes its content shorter than the view.
+    std::function<std::shared_ptr<platform::ScrollView>()> strand;
+    std::string top;
+    // What reaches its first thing without a scroll: a row, an item, a link by its words.
+    std::function<platform::ActionResult()> reach;
+  };
+  const std::vector<Kind> kinds = {
+      {"scroll view",
+       [&] {
+         auto sv = platform::make<platform::ScrollView>(Rect(0, 0, 320, 400));
+         sv->setBounces(false);
+         sv->setContentSize({320, 4000});
+         caption(*sv, Rect(10, 10, 200, 20), "顶部");
+         view().addSubview(sv);
+         sv->setContentOffset({0, 3000});
+         sv->setContentSize({320, 400});
+         return sv;
+       },
+       "\"顶部\"", nullptr},
+      {"list",
+       [&] {
+         auto table = platform::make<platform::TableView>(Rect(0, 0, 320, 400));
+         numbered->count = 60;
+         table->setDataSource(numbered);
+         view().addSubview(table);
+         table->setContentOffset({0, 2000});
+         numbered->count = 3;
+         table->reloadData();
+         return std::static_pointer_cast<platform::ScrollView>(table);
+       },
+       "row 0.0: \"行 0\"", [] { return platform::pickRow(0); }},
+      {"collection",
+       [&] {
+         auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
+         layout->setItemSize({100, 60});
+         auto grid = platform::make<platform::CollectionView>(Rect(0, 0, 320, 400), layout);
+         numbered->count = 60;
+         grid->setDataSource(numbered);
+         view().addSubview(grid);
+         grid->setContentOffset({0, 1000});
+         numbered->count = 4;
+         grid->reloadData();
+         return std::static_pointer_cast<platform::ScrollView>(grid);
+       },
+       "item 0.0: \"格 0\"", [] { return platform::pickItem(0); }},
+      {"web page",
+       [&] {
+         auto web = platform::make<platform::WebView>(Rect(0, 0, 320, 400));
+         view().addSubview(web);
+         web->loadHTMLString(
+             "<body style=\"margin:0\"><p><a href=\"next.html\">顶部链接</a></p></body>", pageURL);
+         EXPECT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
+         platform::WebView::setContentHeight(pageURL, 3000);
+         web->setNeedsLayout();
+         web->layoutIfNeeded();
+         web->scrollView()->setContentOffset({0, 2500});
+         platform::WebView::setContentHeight(pageURL, 100);
+         web->setNeedsLayout();
+         web->layoutIfNeeded();
+         return web->scrollView();
+       },
+       "link 0 \"顶部链接\"", [] { return platform::tap("顶部链接"); }},
+  };
+  struct Move {
+    std::string name;
+    std::function<platform::ActionResult()> act;
+  };
+  const std::vector<Move> moves = {
+      {"scroll top", [] { return platform::scrollScreen(platform::ScrollMove::Top); }},
+      {"scroll up", [] { return platform::scrollScreen(platform::ScrollMove::Up); }},
+      {"scroll down", [] { return platform::scrollScreen(platform::ScrollMove::Down); }},
+  };
+  for (const auto& kind : kinds) {
+    std::vector<Move> all = moves;
+    all.push_back({"scroll to", [&] { return platform::scrollToText(kind.top); }});
+    if (kind.reach) all.push_back({"reach", kind.reach});
+    for (const auto& move : all) {
+      SCOPED_TRACE(kind.name + ": " + move.name);
+      clear();
+      auto sv = kind.strand();
+      ASSERT_GT(sv->contentOffset().y, sv->maximumContentOffset().y) << "stranded";
+      EXPECT_THAT(platform::describeScreen(), Not(HasSubstr(kind.top)));
+      const auto result = move.act();
+      EXPECT_TRUE(result) << result;
+      EXPECT_EQ(sv->contentOffset(), sv->offsetInRange()) << "back in range";
+      if (move.name != "reach") {
+        EXPECT_THAT(platform::describeScreen(), HasSubstr(kind.top));
+      }
+    }
+  }
+  platform::WebView::clearContentHeights();
 }
 
 }  // namespace
