@@ -105,16 +105,22 @@ OutOfView itemsOutOfView(platform::CollectionView& collection, const platform::R
       [&](const platform::IndexPath& p) { return collection.cellForItem(p); }, "item", across);
 }
 
-// A web page's part below the screen, in page points: "  … 2,400 px more below".
+// A web page's parts above and below the screen, in page points: "  … 320 px more above",
+// "  … 2,400 px more below".
 OutOfView pageOutOfView(platform::WebView& web, const platform::Rect& clip) {
+  OutOfView out;
+  const auto above = static_cast<long long>(std::floor(web.pageAbove(clip)));
+  if (above > 0) out.before = "  … " + platform::groupedDigits(above) + " px more above";
   const auto below = static_cast<long long>(std::floor(web.pageBelow(clip)));
-  if (below <= 0) return {};
+  if (below <= 0) return out;
   const std::string grouped = platform::groupedDigits(below);
   // A view that does not scroll shows the rest of its page to no one.
   const auto& scroll = web.scrollView();
   if (scroll && !scroll->isScrollEnabled())
-    return {{}, "  … " + grouped + " px more below, cut off: the page does not scroll"};
-  return {{}, "  … " + grouped + " px more below"};
+    out.after = "  … " + grouped + " px more below, cut off: the page does not scroll";
+  else
+    out.after = "  … " + grouped + " px more below";
+  return out;
 }
 
 bool isListHeader(const std::string& line) {

@@ -871,6 +871,13 @@ double WebView::pageBelow(const Rect& visible) const {
   return std::max(0.0, contentHeight() - bottom.y);
 }
 
+double WebView::pageAbove(const Rect& visible) const {
+  if (!page_) return 0;
+  // A page whose view scrolled past its end lies above whole.
+  const Point top = pageView_->convertPointFromWindow(visible.origin);
+  return std::clamp(top.y, 0.0, contentHeight());
+}
+
 std::optional<Rect> WebView::linkFrameInWindow(std::size_t index) const {
   if (!page_ || index >= page_->links.size()) return std::nullopt;
   // Where a tap follows it: an inline link that holds only a picture has an empty box of its own.

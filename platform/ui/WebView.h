@@ -127,9 +127,10 @@ class WebView : public View {
   void setScalesPageToFit(bool scales);
   // How much the page is scaled down to fit (1 when it is not).
   double pageScale() const;
-  // How far the page goes on below `visible` (window points), in page points (0 when it ends
-  // inside); and where link N of pageLinks() is, in window points.
+  // How far the page goes on below `visible` (window points), and above it, in page points (0
+  // when it ends inside); and where link N of pageLinks() is, in window points.
   double pageBelow(const Rect& visible) const;
+  double pageAbove(const Rect& visible) const;
   std::optional<Rect> linkFrameInWindow(std::size_t index) const;
   const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -192,7 +192,7 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
   EXPECT_THAT(run("screen"), HasSubstr("table\n  … 1 row, none in view\n"));
 }
 
-TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
+TEST_F(ConsoleTest, AWebPageSaysWhatLiesAboveAndBelowAndIsScrolledToWhatIsNamed) {
   // A page as tall as its web view inside a scroll view of the screen's, as the share pages
   // have it.
   auto outer = platform::make<platform::ScrollView>(platform::Rect(0, 64, 320, 400));
@@ -213,7 +213,8 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
   EXPECT_THAT(run("screen"), HasSubstr("  \"top\"\n  … 2,060 px more below\n"));
 
   EXPECT_THAT(run("type 搜索 hero"),
-              HasSubstr("  field \"hero\" (editing)\n  … 1,249 px more below\n"));
+              HasSubstr("page.html\n  … 811 px more above\n  field \"hero\" (editing)\n  … 1,249 "
+                        "px more below\n"));
   const std::string atLink = run("link 0");
   EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
   EXPECT_THAT(atLink, Not(HasSubstr("more below")));
