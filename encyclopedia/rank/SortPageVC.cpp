@@ -93,6 +93,8 @@ void SortPageVC::createWebView() {
 }
 
 void SortPageVC::webViewDidStartLoad(platform::WebView&) {
+  // A page a link leads to shows from its top, however far the ranking was scrolled.
+  scrollView_->setContentOffset(scrollView_->minimumContentOffset());
   ToolForCoding::showHUDAndHUD(kLoadingText, *view(), hud_);
 }
 

@@ -78,6 +78,9 @@ void SharePageVC::loadPage(const std::string& url, std::optional<double> timeout
 }
 
 void SharePageVC::webViewDidStartLoad(platform::WebView&) {
+  // The page a link or back leads to shows from its top, however far the last one was scrolled:
+  // a shorter one would lie above the screen.
+  if (scrollView_) scrollView_->setContentOffset(scrollView_->minimumContentOffset());
   ToolForCoding::showHUDAndHUD(kLoadingText, *view(), hud_);
 }
 

@@ -31,6 +31,7 @@ class SharePageVC : public BaseNavigationViewController, public platform::WebVie
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   const std::shared_ptr<platform::ProgressHUD>& hud() const { return hud_; }
 
+  // The spinner shows, and the screen's scroll view goes back to its top for the page to come.
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFailLoad(platform::WebView& webView, const std::string& error) override;
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -175,6 +176,48 @@ TEST_F(RecordPages, BackLeavesASecondLevelPageBeforeTheScreen) {
   ASSERT_TRUE(platform::goBack());
   arrive();
   EXPECT_FALSE(top<varsk::RecordDetailVC>());
+}
+
+// The page a link leads to, and the one back leads to, show from their tops, however far the
+// last one was scrolled: a shorter page would otherwise lie under the navigation bar.
+TEST_F(RecordPages, APageReachedByALinkOrByBackShowsFromItsTop) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<SharePageVC>()> open;
+    bool backStaysOnTheScreen;
+  };
+  const std::vector<Case> cases = {
+      {"record", [&] { return std::shared_ptr<SharePageVC>(openRecord()); }, true},
+      {"memoir share page given the record",
+       [&] {
+         auto page = platform::make<varsk::HappyShareDetailVC>();
+         page->setShareUrlStr(varsk::RecordDetailVC::recordURL());
+         return std::shared_ptr<SharePageVC>(open(page));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = c.open();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(platform::scrollScreen(platform::ScrollMove::Down));
+    ASSERT_GT(page->scrollView()->contentOffset().y, 0);
+    ASSERT_TRUE(platform::followLink(std::size_t{0}));
+    waitForPage(*page);
+    EXPECT_EQ(page->webView()->pageTitle(), "战局详情");
+    EXPECT_EQ(page->scrollView()->contentOffset(), (platform::Point{0, 0}));
+    EXPECT_THAT(platform::describeScreen(), HasSubstr("h1 \"战局详情\""));
+    ASSERT_TRUE(platform::goBack());
+    if (!c.backStaysOnTheScreen) {
+      arrive();
+      continue;
+    }
+    waitForPage(*page);
+    EXPECT_EQ(page->scrollView()->contentOffset(), (platform::Point{0, 0}));
+    EXPECT_THAT(platform::describeScreen(), HasSubstr("h1 \"战绩\""));
+    ASSERT_TRUE(platform::goBack());
+    arrive();
+  }
 }
 
 TEST_F(RecordPages, SharesA640PixelSquareOfThePagesTop) {
