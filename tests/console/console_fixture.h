@@ -80,15 +80,16 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-namespace {
+// Outside any unnamed namespace: the test files that share these fixtures may be compiled
+// together or apart, and GoogleTest holds a suite to one fixture class across them.
 
-constexpr const char* kHomeScreen =
+inline constexpr const char* kHomeScreen =
     "navigation: \"首页\"\n"
     "[登录]\n"
     "tabs: [首页] 资讯 更多\n";
 
 // How many times `text` shows in `in`, overlapping ones too.
-int occurrences(const std::string& in, const std::string& text) {
+inline int occurrences(const std::string& in, const std::string& text) {
   int found = 0;
   for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++found;
   return found;
@@ -182,5 +183,3 @@ class TerminalTest : public ConsoleTest {
   std::condition_variable shown_;
   std::string screen_;
 };
-
-}  // namespace
