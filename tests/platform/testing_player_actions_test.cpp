@@ -279,8 +279,8 @@ TEST_F(PlayerActionsTest, ScrollToLeavesTheViewWhereItWasWhenTheTextShowsNowhere
     std::string text;
     bool found;
   };
-  for (const auto& c :
-       {Case{0, "没有的字", false}, Case{1500, "没有的字", false}, Case{1500, "到底了", true}}) {
+  for (const auto& c : {Case{0, "没有的字", false}, Case{1500, "没有的字", false},
+                        Case{1500, "到底了", true}}) {
     SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
     list->setContentOffset({0, c.from});
     const auto result = platform::scrollToText(c.text);
@@ -391,7 +391,6 @@ TEST_F(PlayerActionsTest, AViewWhoseContentShrankBelowItsOffsetIsReachedFromTher
       }
     }
   }
-  platform::WebView::clearContentHeights();
 }
 
 }  // namespace
