@@ -42,6 +42,9 @@ class LineEditor {
 
   // Prints `text` above the line being typed, which stays as it was.
   void printAbove(const std::string& text);
+  // Takes the terminal's new size, when it was resized, and draws the line being typed again
+  // for it.
+  void followResize();
   // Ctrl-C at the prompt: the line is dropped and a fresh prompt shown.
   void cancelLine();
   // The console ends while the prompt shows (SIGTERM, SIGHUP): the terminal moves past the

@@ -39,6 +39,7 @@ int readTerminal(Console& console, int fd) {
     while (!(line = editor.next()) && !editor.atEnd() && !endRequested()) {
       loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || stopWaiting(); }, 0.25);
       if (takeInterrupt()) editor.cancelLine();
+      editor.followResize();
       if (auto toasts = report.newOverlays(); !toasts.empty()) editor.printAbove(toasts);
       if (auto changed = report.changedScreen()) editor.printAbove(*changed);
     }
