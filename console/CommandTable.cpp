@@ -167,6 +167,10 @@ const Console::Command* Console::find(const std::string& name) {
   return nullptr;
 }
 
+bool Console::isCommand(const std::string& line) {
+  return find(splitCommand(line).name) != nullptr;
+}
+
 std::string Console::help() const {
   std::string names;
   for (const auto& command : commands())

@@ -87,6 +87,9 @@ class Console {
   // Whether a typed line carries a secret, text for a secure field, a field whose name reads as
   // a password's, or a peer's password (and so never goes to the history).
   bool carriesSecret(const std::string& line) const;
+  // Whether a line starts with a command's name: a mistyped one ("login demo demo1234") goes
+  // to no history file.
+  static bool isCommand(const std::string& line);
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
   std::string waitedReport() const { return report_.waitedReport(); }

@@ -146,6 +146,10 @@ LineEditor::~LineEditor() {
   catchResizes(false);
   input_.reset();
   if (prompting_) rl_callback_handler_remove();
+  for (int i = history_length - 1; i >= 0; --i)
+    if (HIST_ENTRY* entry = history_get(history_base + i);
+        entry && sessionOnly_.count(entry->line))
+      free_history_entry(remove_history(i));
   // What was typed can name accounts: the history is as private as the rest of the sandbox.
   if (platform::createPrivateFile(historyFile_)) write_history(historyFile_.c_str());
   ::chmod(historyFile_.c_str(), platform::kPrivateFileMode);
@@ -201,10 +205,12 @@ void LineEditor::onLine(char* line) {
     text.replace(at, kStandIn.size(), bytes);
     from = at + bytes.size();
   }
-  if (!broken && !platform::trim(text).empty() && (!self->keeper_ || self->keeper_(text))) {
+  const Kept kept = self->keeper_ ? self->keeper_(text) : Kept::InFile;
+  if (!broken && !platform::trim(text).empty() && kept != Kept::Never) {
     HIST_ENTRY* last =
         history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (!last || text != last->line) add_history(text.c_str());
+    if (kept == Kept::ForSession) self->sessionOnly_.insert(text);
   }
   self->lines_.push_back(std::move(text));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,11 @@ class LineEditor {
   // The words that complete `word`, the word under the cursor, after `before`, the line up to it.
   using Completer =
       std::function<std::vector<std::string>(const std::string& before, const std::string& word)>;
-  // Whether an entered line may be kept in the history (a line typing a password may not).
-  using Keeper = std::function<bool(const std::string& line)>;
+  // Where an entered line is kept: nowhere (a line typing a password), in the session's history
+  // only (a line that is no command: the arrows recall it to mend it), or in the history file
+  // too.
+  enum class Kept { Never, ForSession, InFile };
+  using Keeper = std::function<Kept(const std::string& line)>;
 
   LineEditor(int fd, std::filesystem::path historyFile, Completer completer,
              Keeper keeper = nullptr);
@@ -63,6 +67,8 @@ class LineEditor {
   Keeper keeper_;
   std::unique_ptr<InputWatch> input_;
   std::deque<std::string> lines_;
+  // The lines of the session's history that stay out of the file.
+  std::set<std::string> sessionOnly_;
   bool ended_ = false;
   bool prompting_ = false;
   bool waiting_ = false;
