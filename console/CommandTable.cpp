@@ -88,8 +88,9 @@ const std::vector<Console::Command>& Console::commands() {
        "10 s for the player's answer to it",
        Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
-       "answers the order waiting in the payment app with that resultStatus (9000 first reports "
-       "the payment to the sim, which credits the order)",
+       "answers the order waiting in the payment app with the resultStatus STATUS the payment "
+       "app gives: 9000 paid (first reported to the sim, which credits the order), 8000 "
+       "processing, 4000 failed, 6001 cancelled or 6002 network error; the app ignores any other",
        Shows::Screen, &Console::pay},
       {"share", "share PLATFORM|close",
        "picks wxsession, wxtimeline, qq or qzone on the open share sheet and says how the share "

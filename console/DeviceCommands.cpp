@@ -256,12 +256,16 @@ ActionResult Console::showPcOperation() {
 }
 
 ActionResult Console::pay(const std::string& rest) {
-  ActionResult failure;
-  auto status = requiredText(rest, failure, "pay");
-  if (!status) return failure;
+  auto status = textArgument(rest);
+  if (!status || status->empty())
+    return usageOf("pay", status ? "STATUS is " + paymentStatusesSaid() : status.error);
   auto& payment = platform::PaymentApp::shared();
   if (!payment.hasPendingOrder()) return ActionResult::fail("no order waits in the payment app");
   payment.finish(*status);
+  // Still handed over: the app's answer to it, nothing, is the player's to see.
+  if (!platform::PaymentApp::givesResultStatus(*status))
+    out_ << "(the app ignores resultStatus " << quotedText(*status) << ": the payment app gives "
+         << paymentStatusesSaid() << ")\n";
   return ActionResult::done();
 }
 

@@ -305,7 +305,7 @@ std::optional<std::string> ScreenReport::changedScreen() {
 std::string ScreenReport::screen() const {
   std::string text = maskTickets(platform::describeScreen(true));
   if (platform::PaymentApp::shared().hasPendingOrder())
-    text += "payment app: an order waits for the player (pay STATUS)\n";
+    text += "payment app: an order waits for the player (pay " + paymentStatusesSaid() + ")\n";
   if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished()) {
     text += "share sheet:";
     for (const auto& platform : sheet->platforms()) text += " " + platform;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/foundation/Text.h"
+#include "platform/services/payment/PaymentApp.h"
 #include "platform/testing/PictureWords.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/testing/ScreenScan.h"
@@ -458,6 +459,17 @@ std::vector<std::string> alertButtons() {
       break;
     }
   return out;
+}
+
+std::string paymentStatusesSaid() {
+  std::string said;
+  const auto& statuses = platform::PaymentApp::kResultStatuses;
+  for (std::size_t i = 0; i < std::size(statuses); ++i)
+    said += std::string(i == 0                         ? ""
+                        : i + 1 == std::size(statuses) ? " or "
+                                                       : ", ") +
+            statuses[i].code + " " + statuses[i].meaning;
+  return said;
 }
 
 std::string maskTickets(const std::string& text) {

@@ -51,6 +51,10 @@ std::vector<std::string> switchNames();
 std::vector<std::string> linkNumbers();
 std::vector<std::string> alertButtons();
 
+// The result statuses the payment app gives, as pay takes them: "9000 paid, 8000 processing,
+// ... or 6002 network error".
+std::string paymentStatusesSaid();
+
 // The text with the session ticket in each address (?st=..., &ticket=...) masked, as the
 // settings' secrets are.
 std::string maskTickets(const std::string& text);

@@ -155,13 +155,27 @@ TEST_F(ConsoleTest, ChangesTheAnswersOfTheOutsideServices) {
   run("set share.outcome cancel");
   EXPECT_EQ(ServiceSettings::shared().text("share.outcome", ""), "cancel");
 
+  // The payment app's statuses are named where the player reads them; one it never gives is
+  // handed over all the same, and said to be ignored.
+  const std::string statuses =
+      "9000 paid, 8000 processing, 4000 failed, 6001 cancelled or 6002 network error";
   ServiceSettings::shared().set(PaymentApp::kAutoAnswerSetting, false);
-  std::string paid;
-  PaymentApp::shared().payOrder("partner=\"1\"&sign=\"x\"", "sample",
-                                [&](const nlohmann::json& r) { paid = r["resultStatus"]; });
-  EXPECT_THAT(run("screen"), EndsWith("payment app: an order waits for the player (pay STATUS)\n"));
-  EXPECT_THAT(run("pay 6001"), Not(HasSubstr("payment app")));
-  EXPECT_EQ(paid, "6001");
+  for (const auto& [status, said] :
+       {std::pair<std::string, std::string>{"6001", ""},
+        {"ok",
+         "(the app ignores resultStatus \"ok\": the payment app gives " + statuses + ")\n"}}) {
+    std::string paid;
+    PaymentApp::shared().payOrder("partner=\"1\"&sign=\"x\"", "sample",
+                                  [&](const nlohmann::json& r) { paid = r["resultStatus"]; });
+    EXPECT_THAT(run("screen"),
+                EndsWith("payment app: an order waits for the player (pay " + statuses + ")\n"));
+    const std::string answered = run("pay " + status);
+    EXPECT_THAT(answered, AllOf(StartsWith(said + kHomeScreen), Not(HasSubstr("an order waits"))))
+        << status;
+    EXPECT_EQ(paid, status);
+  }
+  EXPECT_EQ(run("pay"), "usage: pay STATUS (STATUS is " + statuses + ")\n");
+  EXPECT_THAT(run("help pay"), HasSubstr("processing, 4000 failed, 6001 cancelled or 6002"));
 
   std::vector<ShareOutcome> shared;
   ShareSheet::shared().present("key", "战绩", nullptr, {kShareWeChatSession, kShareQQ},
