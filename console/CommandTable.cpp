@@ -27,8 +27,8 @@ const std::vector<Console::Command>& Console::commands() {
        "words (of several, each is named and none tapped)",
        Shows::Screen, &Console::tap},
       {"switch", "switch [CAPTION|N]",
-       "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
-       "the only switch on screen",
+       "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 1, in "
+       "the screen's order), or the only switch on screen",
        Shows::Screen, &Console::flip},
       {"type", "type FIELD TEXT",
        "adds TEXT to what the field holds: the field with that placeholder or text (a password "
@@ -50,13 +50,18 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Screen, &Console::back},
       {"close", "close", "leaves the messages screen im opened, to where the player was",
        Shows::Screen, &Console::close},
-      {"tab", "tab N|TITLE", "switches to tab N (from 0) or to the tab with that title",
+      {"tab", "tab N|TITLE",
+       "switches to tab N (from 1, left to right) or to the tab with that title; where no tab "
+       "bar shows, says how many back lead to the tabs",
        Shows::Screen, &Console::tab},
       {"alert", "alert BUTTON", "answers the alert or action sheet on top with that button",
        Shows::Screen, &Console::alert},
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
-      {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
+      {"page", "page N",
+       "drags the paged view to page N (from 1, as the screen counts pages: \"pages 2 of 4\" "
+       "is page 2)",
+       Shows::Screen, &Console::page},
       {"scroll", "scroll down|up|top|to TEXT",
        "scrolls what fills the screen (a web page, a list, a scroll view) a screenful down or "
        "up, back to its top, or until TEXT shows",

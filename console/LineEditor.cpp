@@ -147,8 +147,7 @@ LineEditor::~LineEditor() {
   input_.reset();
   if (prompting_) rl_callback_handler_remove();
   for (int i = history_length - 1; i >= 0; --i)
-    if (HIST_ENTRY* entry = history_get(history_base + i);
-        entry && sessionOnly_.count(entry->line))
+    if (HIST_ENTRY* entry = history_get(history_base + i); entry && sessionOnly_.count(entry->line))
       free_history_entry(remove_history(i));
   // What was typed can name accounts: the history is as private as the rest of the sandbox.
   if (platform::createPrivateFile(historyFile_)) write_history(historyFile_.c_str());

@@ -362,9 +362,11 @@ namespace {
 // The most places a list offers to complete: more rows than this are named by typing.
 constexpr std::size_t kMostPlaces = 500;
 
-std::vector<std::string> numbers(std::size_t count) {
+// "0" to count - 1, or with `from` 1 to count.
+std::vector<std::string> numbers(std::size_t count, std::size_t from = 0) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < std::min(count, kMostPlaces); ++i) out.push_back(std::to_string(i));
+  for (std::size_t i = 0; i < std::min(count, kMostPlaces); ++i)
+    out.push_back(std::to_string(i + from));
   return out;
 }
 
@@ -424,20 +426,24 @@ std::vector<std::string> itemPlaces() {
   return placesOf(collection, [&](int s) { return collection->numberOfItems(s); });
 }
 
-std::vector<std::string> pageNumbers() {
+std::optional<int> pageCount() {
   for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
     if (!strip->isPagingEnabled()) continue;
     const bool across = strip->contentSize().width > strip->bounds().width();
     const double size = across ? strip->bounds().width() : strip->bounds().height();
     const double extent = across ? strip->contentSize().width : strip->contentSize().height;
-    return numbers(size > 0 ? static_cast<std::size_t>(std::ceil(extent / size - 1e-9)) : 0);
+    return size > 0 ? static_cast<int>(std::ceil(extent / size - 1e-9)) : 0;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<std::string> pageNumbers() {
+  return numbers(static_cast<std::size_t>(pageCount().value_or(0)), 1);
 }
 
 std::vector<std::string> switchNames() {
   const auto switches = platform::switchesOnScreen();
-  std::vector<std::string> out = numbers(switches.size());
+  std::vector<std::string> out = numbers(switches.size(), 1);
   for (const auto& control : switches)
     if (!control.caption.empty()) out.push_back(control.caption);
   return out;

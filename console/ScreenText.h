@@ -40,13 +40,16 @@ std::vector<std::string> tappableNamesOnScreen();
 // What the commands that take something particular can name on screen, for their completion and
 // for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,
 // labels and #ids; the rows ("3", section 0, or "1.2") of the first list; the items of the first
-// collection; the pages of the paged view ("0", "1"...); the switches' captions and numbers; the
-// numbers of the web page's links; the buttons of the alert on top.
+// collection; the pages of the paged view ("1", "2"..., as the screen counts them); the
+// switches' captions and numbers (from 1); the numbers of the web page's links; the buttons of
+// the alert on top.
 std::vector<std::string> tabTitles();
 std::vector<std::string> fieldNamesOnScreen();
 std::vector<std::string> rowPlaces();
 std::vector<std::string> itemPlaces();
 std::vector<std::string> pageNumbers();
+// How many pages the paged view on screen has, when one is.
+std::optional<int> pageCount();
 std::vector<std::string> switchNames();
 std::vector<std::string> linkNumbers();
 std::vector<std::string> alertButtons();

@@ -27,14 +27,14 @@ TEST_F(ConsoleTest, TabCompletesWhatEachCommandTakes) {
            {"tab ", "", {"首页", "资讯", "更多"}},
            {"row ", "1", {"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}},
            {"row 1", "", {}},
-           {"switch ", "", {"0", "消息提醒"}},
+           {"switch ", "", {"1", "消息提醒"}},
            {"wait ", "", {}},
            {"network ", "W", {"WIFI"}},
            {"tap ", "视频", {"视频A", "视频B"}},
        })
     EXPECT_THAT(console.completions(c.before, c.word), ElementsAreArray(c.offered))
         << c.before << c.word;
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   ASSERT_TRUE(act("tap 登录"));
   EXPECT_THAT(console.completions("type ", ""), ElementsAre("#pwd", "密码", "账号"));
   EXPECT_THAT(console.completions("type 账号 ", ""), ElementsAre()) << "the text is the player's";

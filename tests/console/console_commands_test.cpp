@@ -25,7 +25,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
   EXPECT_THAT(run("more"), HasSubstr("  row 0.10: \"新闻 11\" >\n"));
   EXPECT_EQ(run("row 12"), "navigation: [‹ 资讯] \"新闻 13\"\n");
   ASSERT_TRUE(act("back"));
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   EXPECT_EQ(app->tabs->selectedIndex(), 0);
   EXPECT_EQ(run("wait 0.5"), kHomeScreen);
 }
@@ -88,6 +88,54 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   EXPECT_TRUE(console.execute("# a comment"));
   EXPECT_TRUE(console.execute("   "));
   EXPECT_EQ(printed(), "");
+}
+
+// A number the player types counts what the screen counts as the screen does: pages as "pages 2
+// of 4" does, tabs and switches from 1 in the screen's order; one past the end names the range.
+TEST_F(ConsoleTest, NumbersCountAsTheScreenCountsThem) {
+  auto strip = platform::make<platform::ScrollView>(platform::Rect(0, 200, 320, 100));
+  strip->setContentSize({1280, 100});
+  strip->setPagingEnabled(true);
+  app->tabs->selectedViewController()->view()->addSubview(strip);
+  struct Case {
+    std::string line, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"page 4", "pages 4 of 4\n"},
+           {"page 1", "pages 1 of 4\n"},
+           {"page 5", "failed: there is no page 5: the paged view has pages 1 to 4\n"},
+           {"page 0", "failed: there is no page 0: the paged view has pages 1 to 4\n"},
+           {"page",
+            "usage: page N (N from 1, as the screen counts pages: \"pages 2 of 4\" is page 2)\n"},
+           {"tab 3", "tabs: 首页 资讯 [更多]\n"},
+           {"tab 4", "failed: there is no tab 4: the tab bar has tabs 1 to 3 (首页 资讯 更多)\n"},
+           {"tab 0", "failed: there is no tab 0: the tab bar has tabs 1 to 3 (首页 资讯 更多)\n"},
+           {"switch 1", "\"提醒：开\"\n"},
+           {"switch 2", "failed: there is no switch 2: the screen has only switch 1\n"},
+       })
+    EXPECT_THAT(run(c.line), HasSubstr(c.said)) << c.line;
+  EXPECT_EQ(app->tabs->selectedIndex(), 2);
+  ASSERT_TRUE(act("tab 1"));
+  EXPECT_THAT(console.completions("page ", ""), ElementsAre("1", "2", "3", "4"));
+}
+
+// Where no tab bar shows, tab says how the tabs come back: back, as often as it takes.
+TEST_F(ConsoleTest, WhereNoTabBarShowsTabSaysHowManyBackLeadToIt) {
+  ASSERT_TRUE(act("tap 登录"));
+  for (const char* line : {"tab 资讯", "tab 2"})
+    EXPECT_EQ(run(line),
+              "failed: no tab bar on screen: the page on top hides it; back leads to the tabs\n")
+        << line;
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  auto further = platform::make<platform::ViewController>();
+  further->setTitle("更远");
+  stack->pushViewController(further, false);
+  EXPECT_THAT(run("tab 资讯"), EndsWith("failed: no tab bar on screen: the page on top hides it; "
+                                        "back 2 times leads to the tabs\n"));
+  ASSERT_TRUE(act("back"));
+  ASSERT_TRUE(act("back"));
+  EXPECT_TRUE(act("tab 资讯"));
 }
 
 // The limits themselves are taken: the longest wait, a place on a pole at the date line.
@@ -456,12 +504,13 @@ TEST_F(ConsoleTest, ACaptionTapsWhatItNamesAndARowSaysWhatItsTapOpened) {
 TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
   ASSERT_TRUE(act("tab 更多"));
   EXPECT_THAT(run("switch 消息提醒"), AllOf(HasSubstr("\"提醒：开\""), HasSubstr("switch on\n")));
-  EXPECT_THAT(run("switch 0"), HasSubstr("\"提醒：关\""));
+  EXPECT_THAT(run("switch 1"), HasSubstr("\"提醒：关\""));
   EXPECT_THAT(run("switch"), HasSubstr("\"提醒：开\"")) << "the only switch on screen";
   EXPECT_THAT(run("switch 夜间模式"),
               StartsWith("failed: no switch captioned \"夜间模式\" on screen (the switches: "
                          "\"消息提醒\")\n"));
-  EXPECT_THAT(run("switch 3"), StartsWith("failed: there is no switch 3 (1 on screen)\n"));
+  EXPECT_THAT(run("switch 3"),
+              StartsWith("failed: there is no switch 3: the screen has only switch 1\n"));
   // The hint shows through the empty text view: it names the view, line by line.
   EXPECT_THAT(run("type 亲爱的用户，请写下意见 很好用"), HasSubstr("text \"很好用\" (editing)\n"));
   EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
@@ -784,7 +833,7 @@ TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
                                          [](const platform::ShareResponse&) {});
   platform::ShareSheet::shared().current()->content(platform::kShareQQ).title = "我的皮肤";
   EXPECT_THAT(run("share qq"), HasSubstr("(\"我的皮肤\")\n")) << "no address, no blank";
-  EXPECT_THAT(run("tab 0"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
+  EXPECT_THAT(run("tab 1"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
 }
 
 TEST_F(ConsoleTest, ShareSaysHowTheShareEnded) {

@@ -120,7 +120,7 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   relayed.async_wait(
       [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
   console::ImPeer::shared().sentToApp(reads);
-  ASSERT_TRUE(act("tab 1"));
+  ASSERT_TRUE(act("tab 2"));
   EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
 
   // The app read the frame while the peer was still answering: nothing holds the next command.
@@ -132,7 +132,7 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   console::ImPeer::shared().sentToApp(asked);
   auto& loop = platform::RunLoop::main();
   const double start = loop.now();
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   EXPECT_LT(loop.now() - start, 1);
   link->disconnect();
 }
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
       return cell;
     }
   };
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   auto rows = std::make_shared<OneRow>();
   auto list = platform::make<platform::TableView>(platform::Rect(0, 300, 320, 100));
   list->setTableHeaderView(platform::make<platform::View>(platform::Rect(0, 0, 320, 200)));
@@ -217,7 +217,8 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesBelowAndIsScrolledToWhatIsNamed) {
   const std::string atLink = run("link 0");
   EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
   EXPECT_THAT(atLink, Not(HasSubstr("more below")));
-  EXPECT_THAT(run("link 1"), StartsWith("failed: the page has 1 link\n"));
+  EXPECT_THAT(run("link 1"),
+              StartsWith("failed: the page has no link 1: its only link is link 0\n"));
 }
 
 // A web page says what it shows: a picture the app refuses for its size is named where it would

@@ -66,9 +66,9 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
   });
   std::thread player([this, &typing] {
     ASSERT_TRUE(shows("> ", 1));
-    keys("tab 1\r");
+    keys("tab 2\r");
     ASSERT_TRUE(shows("> ", 2));
-    keys("tab 0\r");
+    keys("tab 1\r");
     ASSERT_TRUE(shows("> ", 3));
     keys("tap 登录\r");
     ASSERT_TRUE(shows("> ", 4));
@@ -88,7 +88,7 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
     ASSERT_TRUE(shows("> ", 9));
     keys("back\r");
     ASSERT_TRUE(shows("> ", 10));
-    // Seven lines back: "tab 1" again, for the password line is not kept.
+    // Seven lines back: "tab 2" again, for the password line is not kept.
     keys("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r");
     ASSERT_TRUE(shows("> ", 11));
     keys("quit\r");

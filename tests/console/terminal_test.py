@@ -301,7 +301,7 @@ if b"(2,000 characters)" not in said or said.decode().count("查") != 100:
 for line, expected in [(b"tap ab\xffcd", b"the line is not UTF-8 at byte 7"),
                        (b"tap \xe6\x9f", b"the line is not UTF-8 at byte 5"),
                        (b"\xa5x", b"the line is not UTF-8 at byte 1"),
-                       (b"page 0", None)]:
+                       (b"page 1", None)]:
     printed = console.enter(line)
     said = failure_line(console, printed) if expected else None
     if expected and said != b"failed: " + expected:
