@@ -104,10 +104,15 @@ ActionResult Console::tap(const std::string& rest) {
   auto target = requiredText(rest, failure, "tap");
   if (!target) return failure;
   auto result = platform::tapNamed(*target);
+  if (result || !platform::startsWith(result.error, "nothing with the text")) return result;
+  // On another page of the paged view, the way there.
+  if (auto page = pageHolding(*target)) {
+    result.error += ": it is on page " + std::to_string(*page) + " of the paged view (page " +
+                    std::to_string(*page) + " shows it)";
+    return result;
+  }
   // What a tap reaches is the likelier meaning than a title or a caption of nothing.
-  if (!result && platform::startsWith(result.error, "nothing with the text"))
-    return suggesting(result, *target, tappableNamesOnScreen(), namesOnScreen());
-  return result;
+  return suggesting(result, *target, tappableNamesOnScreen(), namesOnScreen());
 }
 
 ActionResult Console::flip(const std::string& rest) {

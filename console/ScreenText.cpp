@@ -357,6 +357,36 @@ std::vector<std::string> tappableNamesOnScreen() {
   return {names.begin(), names.end()};
 }
 
+std::optional<int> pageHolding(const std::string& name) {
+  auto names = [&](const platform::View& view) {
+    const std::string text = platform::textOf(view);
+    if (text == name || "#" + view.accessibilityIdentifier() == name) return true;
+    if (dynamic_cast<const platform::Label*>(&view))
+      for (const auto& line : platform::ScreenScan::paragraphsOf(text))
+        if (line == name) return true;
+    if (auto picture = platform::ScreenScan::pictureOf(view))
+      if (const auto* said = platform::pictureText(picture->name()))
+        for (const auto& word : said->words)
+          if (word.text == name) return true;
+    return false;
+  };
+  for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
+    if (!strip->isPagingEnabled()) continue;
+    const bool across = strip->contentSize().width > strip->bounds().width();
+    const double size = across ? strip->bounds().width() : strip->bounds().height();
+    if (size <= 0) continue;
+    const platform::Rect shown = strip->convertRectToWindow(strip->bounds());
+    for (const auto& view : platform::findViews(names, strip.get(), true)) {
+      // Where it stands in the strip's content, whatever page shows now.
+      const platform::Point at = view->convertRectToWindow(view->bounds()).center();
+      const double along = across ? at.x - shown.minX() + strip->contentOffset().x
+                                  : at.y - shown.minY() + strip->contentOffset().y;
+      return static_cast<int>(std::floor(along / size)) + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // The most places a list offers to complete: more rows than this are named by typing.

@@ -37,6 +37,10 @@ std::vector<std::string> namesOnScreen();
 // Of those, what a tap reaches something by: a button's or a row's text, a caption of a tile,
 // a link's words, a segment, a tab, a button of the alert; not a title or a text on nothing.
 std::vector<std::string> tappableNamesOnScreen();
+// The page (from 1, as the screen counts them) of the paged view on screen that holds what
+// `name` names out of view: a text or a line of it, a picture's name or a word drawn in it, an
+// #id.
+std::optional<int> pageHolding(const std::string& name);
 // What the commands that take something particular can name on screen, for their completion and
 // for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,
 // labels and #ids; the rows ("3", section 0, or "1.2") of the first list; the items of the first

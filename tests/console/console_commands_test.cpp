@@ -119,6 +119,28 @@ TEST_F(ConsoleTest, NumbersCountAsTheScreenCountsThem) {
   EXPECT_THAT(console.completions("page ", ""), ElementsAre("1", "2", "3", "4"));
 }
 
+// What a tap names on another page of a paged view, a text or a word drawn in a picture, is
+// said to be there, with the command that shows it.
+TEST_F(ConsoleTest, ANameOnAnotherPageSaysWhichPageHoldsIt) {
+  auto strip = platform::make<platform::ScrollView>(platform::Rect(0, 100, 320, 300));
+  strip->setContentSize({1280, 300});
+  strip->setPagingEnabled(true);
+  auto later = platform::make<platform::Label>(platform::Rect(660, 20, 200, 30));
+  later->setText("第三页");
+  strip->addSubview(later);
+  auto poster = platform::make<platform::ImageView>(platform::Rect(960, 0, 320, 300));
+  poster->setImage(platform::Image::named("GuidePage4.png"));
+  strip->addSubview(poster);
+  app->tabs->selectedViewController()->view()->addSubview(strip);
+  for (const auto& [name, page] : {std::pair{"第三页", 3}, std::pair{"立即体验", 4}})
+    EXPECT_THAT(run(std::string("tap ") + name),
+                EndsWith(std::string("failed: nothing with the text \"") + name +
+                         "\" on screen: it is on page " + std::to_string(page) +
+                         " of the paged view (page " + std::to_string(page) + " shows it)\n"));
+  ASSERT_TRUE(act("page 3"));
+  EXPECT_THAT(run("tap 第三页"), Not(HasSubstr("failed")));
+}
+
 // Where no tab bar shows, tab says how the tabs come back: back, as often as it takes.
 TEST_F(ConsoleTest, WhereNoTabBarShowsTabSaysHowManyBackLeadToIt) {
   ASSERT_TRUE(act("tap 登录"));
