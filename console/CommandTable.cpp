@@ -88,9 +88,11 @@ const std::vector<Console::Command>& Console::commands() {
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
        "fresh code; approved: waits up to 10 s for the approval; confirm: starts an operation the "
-       "logged-in player confirms on the phone (options \"title:value|...\") and returns at once, "
-       "as the phone hears of it at its next message poll (every 15 s); answered: waits up to "
-       "10 s for the player's answer to it",
+       "logged-in player confirms on the phone and returns at once, as the phone hears of it at "
+       "its next message poll (every 15 s); OPTIONS are the phone's buttons for it, two at most, "
+       "apart by |, each its caption and the answer it sends joined by a colon: pc confirm "
+       "\"是本人操作:1|不是本人操作:2\" (the sim's own); answered: waits up to 10 s for the "
+       "player's answer to it, and says at once when an alert on the phone waits for the player",
        Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
        "answers the order waiting in the payment app with the resultStatus STATUS the payment "

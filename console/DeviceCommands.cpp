@@ -238,12 +238,20 @@ ActionResult Console::showPcOperation() {
   const auto& [uid, optid] = *pcOperation_;
   std::string error;
   std::optional<platform::Json> answer;
+  // An alert on the phone waits for the player, not for time.
+  std::string alert;
   auto asked = [&] {
     answer = PcClient::object(PcClient::operation(uid, optid), error);
-    return !answer || answer->value("answered", false);
+    if (!answer || answer->value("answered", false)) return true;
+    alert = alertOnScreen(report_.screen());
+    return !alert.empty();
   };
   const bool answered = pollPcClient(asked);
   if (!answer) return ActionResult::fail(error);
+  if (!alert.empty())
+    return ActionResult::fail("operation " + std::to_string(optid) +
+                              " is not answered: the phone shows " + alert +
+                              " (alert BUTTON answers it)");
   if (!answered && takeInterrupt())
     return ActionResult::fail("the wait for the answer to operation " + std::to_string(optid) +
                               " was interrupted");

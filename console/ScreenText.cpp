@@ -497,6 +497,14 @@ std::vector<std::string> alertButtons() {
   return out;
 }
 
+std::string alertOnScreen(const std::string& screen) {
+  std::string found;
+  for (const auto& line : splitLines(screen))
+    for (const char* start : {"alert ", "alert:", "sheet ", "sheet:"})
+      if (platform::startsWith(line, start)) found = line;
+  return found;
+}
+
 std::string paymentStatusesSaid() {
   std::string said;
   const auto& statuses = platform::PaymentApp::kResultStatuses;

@@ -57,6 +57,8 @@ std::optional<int> pageCount();
 std::vector<std::string> switchNames();
 std::vector<std::string> linkNumbers();
 std::vector<std::string> alertButtons();
+// The line of `screen` that gives the alert or action sheet on top, or empty.
+std::string alertOnScreen(const std::string& screen);
 
 // The result statuses the payment app gives, as pay takes them: "9000 paid, 8000 processing,
 // ... or 6002 network error".

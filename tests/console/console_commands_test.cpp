@@ -2,6 +2,8 @@
 
 #include "tests/console/console_fixture.h"
 
+#include "platform/ui/TapGestureRecognizer.h"
+
 namespace {
 
 TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
@@ -366,6 +368,24 @@ TEST_F(ConsoleTest, AnInterruptedWaitForThePcClientSaysSo) {
                            "was interrupted\n"));
 }
 
+// An alert on the phone waits for the player: the PC client's wait for the answer says so at
+// once, and how to answer it.
+TEST_F(ConsoleTest, TheWaitForThePcClientSaysAtOnceThatAnAlertWaitsOnThePhone) {
+  testsupport::ServiceSim sim;
+  sim::PcClientPage::mount(sim.server(), sim.service());
+  platform::UserDefaults::standard().set(varsk::SessionRecords::kAppSession, {{"id", "10001"}});
+  ASSERT_TRUE(act("pc confirm"));
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("tap 登录"));
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  EXPECT_THAT(
+      run("pc answered"),
+      MatchesRegex("failed: operation [0-9]+ is not answered: the phone shows alert "
+                   "\"提示\": \"请输入账号名\" \\[知道了\\] \\(alert BUTTON answers it\\)\n"));
+  EXPECT_LT(loop.now() - start, 1) << "not a wait for the time out";
+}
+
 TEST_F(ConsoleTest, AShotIsAPng) {
   auto file = home() / "screen.png";
   EXPECT_EQ(run("shot " + file.string()), "wrote " + file.string() + "\n");
@@ -521,6 +541,18 @@ TEST_F(ConsoleTest, ACaptionTapsWhatItNamesAndARowSaysWhatItsTapOpened) {
   EXPECT_THAT(run("tap #stillTile"),
               StartsWith("(nothing changed: the app did nothing for the tap; the screen and its "
                          "pages are as they were)\n"));
+  // A text in a box that takes the tap for it: the box, by what it holds.
+  auto box = platform::make<platform::View>(platform::Rect(200, 420, 100, 40));
+  int boxTaps = 0;
+  box->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
+      [&](platform::TapGestureRecognizer&) { ++boxTaps; }));
+  auto guide = platform::make<platform::Label>(platform::Rect(10, 5, 60, 30));
+  guide->setText("攻略");
+  guide->setUserInteractionEnabled(false);
+  box->addSubview(guide);
+  app->tabs->selectedViewController()->view()->addSubview(box);
+  EXPECT_THAT(run("tap 攻略"), StartsWith("(the tap landed on the box that holds \"攻略\")\n"));
+  EXPECT_EQ(boxTaps, 1);
 }
 
 TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
