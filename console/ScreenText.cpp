@@ -305,16 +305,33 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
   return ticking;
 }
 
+namespace {
+
+// A view's text as a name the player can type: a text of several lines (a label's, a title's) by
+// each of its lines, and not at all a picture's size in points, which is all the screen gives of
+// a picture that came over the network (its #id or its row names it).
+void addTextOf(const platform::View& view, std::set<std::string>& names) {
+  const std::string text = platform::textOf(view);
+  if (text.empty()) return;
+  auto* button = dynamic_cast<const platform::Button*>(&view);
+  if (dynamic_cast<const platform::ImageView*>(&view) || (button && button->currentTitle().empty()))
+    if (auto picture = platform::ScreenScan::pictureOf(view); picture && picture->name().empty())
+      return;
+  const bool oneLine = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (oneLine) names.insert(text);
+  if (!oneLine || dynamic_cast<const platform::Label*>(&view))
+    for (const auto& line : platform::ScreenScan::paragraphsOf(text)) names.insert(line);
+}
+
+}  // namespace
+
 std::vector<std::string> namesOnScreen() {
   std::set<std::string> names;
   for (const auto& view : platform::findViews([](const platform::View&) { return true; })) {
     const std::string text = platform::textOf(*view);
-    if (!text.empty()) {
-      names.insert(text);
-      if (dynamic_cast<const platform::Label*>(view.get()))
-        for (const auto& line : platform::ScreenScan::paragraphsOf(text))
-          if (!line.empty()) names.insert(line);
-    }
+    addTextOf(*view, names);
     if (auto* field = dynamic_cast<const platform::TextField*>(view.get());
         field && !field->text().empty())
       names.insert(field->displayedText());
@@ -345,11 +362,8 @@ std::vector<std::string> tappableNamesOnScreen() {
         names.insert(segments->titleForSegment(i));
     if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
       for (auto& text : web->pageLinkTexts()) names.insert(std::move(text));
-    const std::string text = platform::textOf(*view);
-    if (text.empty() || !platform::tapReachesControl(*view)) continue;
-    names.insert(text);
-    if (dynamic_cast<const platform::Label*>(view.get()))
-      for (const auto& line : platform::ScreenScan::paragraphsOf(text)) names.insert(line);
+    if (!platform::textOf(*view).empty() && platform::tapReachesControl(*view))
+      addTextOf(*view, names);
   }
   for (const auto& title : tabTitles()) names.insert(title);
   for (const auto& button : alertButtons()) names.insert(button);

@@ -2,6 +2,8 @@
 
 #include "tests/console/console_fixture.h"
 
+#include "platform/ui/TapGestureRecognizer.h"
+
 namespace {
 
 TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
@@ -14,6 +16,32 @@ TEST_F(ConsoleTest, TabCompletesWhatThePlayerCanName) {
       << "a line of a label of two";
   EXPECT_THAT(console.completions("tap ", "物"), ElementsAre("物理")) << "a segment";
   EXPECT_THAT(console.completions("", "swi"), ElementsAre("switch"));
+}
+
+// Only what can be typed: a text of two lines by each line, and no picture by the size the
+// screen gives one that came over the network, whose #id names it.
+TEST_F(ConsoleTest, TabOffersOnlyWhatCanBeTyped) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto badge = platform::make<platform::Label>(platform::Rect(10, 100, 20, 40));
+  badge->setNumberOfLines(2);
+  badge->setText("综\r合");
+  badge->setUserInteractionEnabled(true);
+  badge->addGestureRecognizer(
+      std::make_shared<platform::TapGestureRecognizer>([](platform::TapGestureRecognizer&) {}));
+  screen->addSubview(badge);
+  platform::BitmapContext drawn({128, 128}, 1, true);
+  drawn.fillRect(platform::Rect(0, 0, 128, 128), platform::Color::whiteColor());
+  auto head = platform::make<platform::ImageView>(platform::Rect(10, 200, 64, 64));
+  head->setImage(platform::Image::fromData(drawn.makeImage()->pngData()));
+  head->setAccessibilityIdentifier("headImg");
+  screen->addSubview(head);
+  ASSERT_THAT(run("screen"), HasSubstr("picture 128x128 #headImg\n"));
+  for (const char* command : {"tap ", "expect "}) {
+    EXPECT_THAT(console.completions(command, "综"), ElementsAre("综")) << command;
+    EXPECT_THAT(console.completions(command, "合"), ElementsAre("合")) << command;
+    EXPECT_THAT(console.completions(command, "1"), ElementsAre()) << command;
+    EXPECT_THAT(console.completions(command, "#h"), ElementsAre("#headImg")) << command;
+  }
 }
 
 // After a command, Tab offers what that command takes, not every name on screen.
