@@ -368,6 +368,8 @@ ActionResult Console::peer(const std::string& rest) {
   auto [action, argument] = splitCommand(rest);
   auto& peer = ImPeer::shared();
   if (action == "heard") {
+    // What the peer heard leaves the phone as it was: its screen only when it changed.
+    showsThisTime_ = Shows::IfChanged;
     std::vector<std::string> heard;
     if (auto result = peer.heard(heard); !result) return result;
     if (heard.empty()) out_ << "(the peer heard nothing new)\n";

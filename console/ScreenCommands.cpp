@@ -316,7 +316,7 @@ ActionResult Console::link(const std::string& rest) {
   if (rest.empty()) {
     // A list of what the page links to, by its words as the screen shows them: the screen is
     // as it was.
-    showsScreen_ = false;
+    showsThisTime_ = Shows::Nothing;
     const auto words = pages.front()->pageLinkTexts();
     if (links.empty()) out_ << "(the page has no links)\n";
     for (std::size_t i = 0; i < links.size(); ++i) {

@@ -274,11 +274,13 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
   if (change.came.empty() || change.went.size() != change.came.size()) return std::nullopt;
   std::string countDown, paging;
   bool pictures = false;
+  Ticking ticking;
   for (std::size_t k = 0; k < change.came.size(); ++k) {
     const std::string& went = change.went[k];
     const std::string& came = change.came[k];
     if (withPlaceMasked(went) == withPlaceMasked(came)) {
       paging += (paging.empty() ? "" : ", ") + platform::trim(came);
+      ticking.moving.push_back(withPlaceMasked(came));
     } else if (isPictureLine(went) && isPictureLine(came)) {
       pictures = true;
     } else if (std::regex_replace(went, digitRuns(), "#") ==
@@ -288,20 +290,16 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
       for (std::size_t n = 0; n < from.size(); ++n)
         if (to[n] > from[n]) return std::nullopt;
       countDown += (countDown.empty() ? "" : ", ") + platform::trim(came);
+      ticking.moving.push_back(std::regex_replace(came, digitRuns(), "#"));
     } else {
       return std::nullopt;
     }
   }
   // Pictures that change with a strip's place are the strip's own.
   if (pictures && paging.empty()) return std::nullopt;
-  Ticking ticking;
   if (!countDown.empty()) ticking.what = "count-down running: " + countDown;
   if (!paging.empty())
     ticking.what += (ticking.what.empty() ? "" : "; ") + std::string("pictures paging: ") + paging;
-  // Whatever moves by itself, at any tick: its numbers and the strip's pictures.
-  for (const auto& line : splitLines(after))
-    ticking.steady +=
-        (isPictureLine(line) ? "picture *" : std::regex_replace(line, digitRuns(), "#")) + "\n";
   return ticking;
 }
 

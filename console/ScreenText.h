@@ -23,11 +23,11 @@ std::string rowsOutOfViewHint();
 std::string describeChange(const std::string& before, const std::string& after);
 // A change between two screens that only moves what moves by itself: a count-down ticking
 // ("count-down running: [59秒]") or a strip of pictures paging ("pictures paging: pages 2 of
-// 2"). `steady` is the screen with what may move masked (numbers, pictures): the ticks that
-// follow keep it.
+// 2"). `moving` has the lines that moved with their numbers or their place masked: the ticks
+// that follow move the same lines, whatever else changes on the screen meanwhile.
 struct Ticking {
   std::string what;
-  std::string steady;
+  std::vector<std::string> moving;
 };
 std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and

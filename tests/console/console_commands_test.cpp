@@ -890,6 +890,18 @@ TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
   EXPECT_THAT(run("tab 1"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
 }
 
+// What the peer heard leaves the phone as it was: the screen follows only when it changed since
+// it was shown.
+TEST_F(ConsoleTest, PeerHeardShowsTheScreenOnlyWhenItChanged) {
+  EXPECT_EQ(run("peer heard"), "(the peer heard nothing new)\n");
+  auto note = platform::make<platform::Label>(platform::Rect(10, 300, 200, 30));
+  note->setText("新消息");
+  app->tabs->selectedViewController()->view()->addSubview(note);
+  EXPECT_THAT(run("peer heard"),
+              AllOf(StartsWith("(the peer heard nothing new)\n"), HasSubstr("\"新消息\"\n")));
+  EXPECT_EQ(run("peer heard"), "(the peer heard nothing new)\n");
+}
+
 TEST_F(ConsoleTest, ShareSaysHowTheShareEnded) {
   platform::ShareSheet::shared().present("key", "战绩", nullptr, {platform::kShareWeChatSession},
                                          [](const platform::ShareResponse&) {});
