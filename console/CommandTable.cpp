@@ -131,7 +131,8 @@ const std::vector<Console::Command>& Console::commands() {
        "a second IM player, with a sandbox and an IM store of its own: logs in (alice/alice2024, "
        "风之女王, is demo's friend; the README lists the sim's players), asks a nickname for "
        "friendship, agrees to or refuses the newest request, writes to the app's IM account, "
-       "shows what it heard (requests, answers, messages), logs out; each says what came of it",
+       "shows what it heard (requests, answers, messages; the phone's screen only when it "
+       "changed), logs out; each says what came of it",
        Shows::Screen, &Console::peer},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
