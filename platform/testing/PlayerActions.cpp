@@ -70,14 +70,16 @@ std::vector<NamedBeforeTap>& namedBeforeTap() {
 }
 
 std::string name(const View& v) {
-  std::string now = ScreenScan::describeView(v);
-  // Only the place can be lost; a name of its own is as the view shows it now.
-  constexpr std::string_view kPlace = "(button ";
-  if (now.find(kPlace) == std::string::npos)
-    for (const auto& before : namedBeforeTap())
-      if (before.view.lock().get() == &v && before.name.find(kPlace) != std::string::npos)
-        return before.name;
-  return now;
+  // Only a place can be lost (a button's among others, a row's or an item's in a list the tap
+  // reloaded): the one the player saw is the one before the tap. A name of its own is as the view
+  // shows it now.
+  auto isPlace = [](const std::string& name) {
+    return name.find("(button ") != std::string::npos || startsWith(name, "row ") ||
+           startsWith(name, "item ");
+  };
+  for (const auto& before : namedBeforeTap())
+    if (before.view.lock().get() == &v && isPlace(before.name)) return before.name;
+  return ScreenScan::describeView(v);
 }
 
 // What covers a view the player named: an alert whole, its buttons too, else the view on top.
