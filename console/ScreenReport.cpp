@@ -39,7 +39,7 @@ constexpr double kLiveViewQuietSeconds = 0.6;
 // finds it later; a transition's middle is not.
 constexpr double kRestSeconds = 0.5;
 // How many things ticking on a page are remembered as said.
-constexpr std::size_t kSaidTickingScreens = 64;
+constexpr std::size_t kSaidTickingLines = 64;
 // A picture that moved by itself this long ago still counts as moving.
 constexpr double kMovingSeconds = 2;
 // Above what changed on the screen while the player was at the prompt.
@@ -276,7 +276,7 @@ std::optional<std::string> ScreenReport::changedScreen() {
   std::string before = std::exchange(shownScreen_, now);
   for (const auto& line : moving) saidPictures_.insert(line);
   // A count-down or a strip paging on its own (its pictures move with it) is said once for the
-  // screen it ticks on, not at every tick, nor again after the player's commands.
+  // page it ticks on, not at every tick, nor again after the player's commands.
   auto sayOnce = [this](const Ticking& ticking) -> std::optional<std::string> {
     const std::string pages = pagesShown();
     bool said = true;
@@ -285,7 +285,7 @@ std::optional<std::string> ScreenReport::changedScreen() {
       if (std::find(saidTicking_.begin(), saidTicking_.end(), key) != saidTicking_.end()) continue;
       said = false;
       saidTicking_.push_back(key);
-      if (saidTicking_.size() > kSaidTickingScreens) saidTicking_.erase(saidTicking_.begin());
+      if (saidTicking_.size() > kSaidTickingLines) saidTicking_.erase(saidTicking_.begin());
     }
     if (said) return std::nullopt;
     return "~ meanwhile: " + ticking.what + "\n";
