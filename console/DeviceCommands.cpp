@@ -272,8 +272,9 @@ ActionResult Console::pay(const std::string& rest) {
   payment.finish(*status);
   // Still handed over: the app's answer to it, nothing, is the player's to see.
   if (!platform::PaymentApp::givesResultStatus(*status))
-    out_ << "(the app ignores resultStatus " << quotedText(*status) << ": the payment app gives "
-         << paymentStatusesSaid() << ")\n";
+    out_ << withQuotesShortened("(the app ignores resultStatus " + quotedText(*status) +
+                                ": the payment app gives " + paymentStatusesSaid() + ")")
+         << "\n";
   return ActionResult::done();
 }
 

@@ -120,10 +120,9 @@ ActionResult Console::flip(const std::string& rest) {
   if (!caption) return usageOf("switch", caption.error);
   if (isDigits(rest)) {
     auto number = indexArgument(rest);
-    if (!number) return usageOf("switch", number.error);
     const int count = static_cast<int>(platform::switchesOnScreen().size());
-    if (*number < 1 || *number > count)
-      return ActionResult::fail("there is no switch " + rest + ": the screen has " +
+    if (!number || *number < 1 || *number > count)
+      return ActionResult::fail("there is no switch " + shortenedTyped(rest) + ": the screen has " +
                                 numbersFromOne(count, "switch", "switches"));
     return platform::flipSwitch(*number - 1);
   }
@@ -193,12 +192,11 @@ ActionResult Console::tab(const std::string& rest) {
   ActionResult result;
   if (isDigits(*target) && !titles.empty()) {
     auto number = indexArgument(*target);
-    if (!number) return usageOf("tab", number.error);
     const int count = static_cast<int>(titles.size());
-    if (*number < 1 || *number > count) {
+    if (!number || *number < 1 || *number > count) {
       std::string named;
       for (const auto& title : titles) named += (named.empty() ? "" : " ") + title;
-      return ActionResult::fail("there is no tab " + *target + ": the tab bar has " +
+      return ActionResult::fail("there is no tab " + shortenedTyped(*target) + ": the tab bar has " +
                                 numbersFromOne(count, "tab", "tabs") + " (" + named + ")");
     }
     result = platform::switchTab(*number - 1);
@@ -232,12 +230,12 @@ ActionResult Console::scratch(const std::string&) { return scratchCard(); }
 ActionResult Console::page(const std::string& rest) {
   constexpr const char* kFromOne =
       "N from 1, as the screen counts pages: \"pages 2 of 4\" is page 2";
-  auto number = indexArgument(rest);
-  if (!number) return usageOf("page", kFromOne);
+  if (!isDigits(rest)) return usageOf("page", kFromOne);
   const auto count = pageCount();
   if (!count) return platform::page(0);
-  if (*number < 1 || *number > *count)
-    return ActionResult::fail("there is no page " + rest + ": the paged view has " +
+  auto number = indexArgument(rest);
+  if (!number || *number < 1 || *number > *count)
+    return ActionResult::fail("there is no page " + shortenedTyped(rest) + ": the paged view has " +
                               numbersFromOne(*count, "page", "pages"));
   return platform::page(*number - 1);
 }

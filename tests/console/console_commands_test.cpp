@@ -107,6 +107,11 @@ TEST_F(ConsoleTest, NumbersCountAsTheScreenCountsThem) {
            {"page 1", "pages 1 of 4\n"},
            {"page 5", "failed: there is no page 5: the paged view has pages 1 to 4\n"},
            {"page 0", "failed: there is no page 0: the paged view has pages 1 to 4\n"},
+           {"page 99999999999999999999",
+            "failed: there is no page 99999999999999999999: the paged view has pages 1 to 4\n"},
+           {"tab " + std::string(101, '1'), "failed: there is no tab " + std::string(100, '1') +
+                                                "… (101 characters): the tab bar has tabs 1 to 3 "
+                                                "(首页 资讯 更多)\n"},
            {"page",
             "usage: page N (N from 1, as the screen counts pages: \"pages 2 of 4\" is page 2)\n"},
            {"tab 3", "tabs: 首页 资讯 [更多]\n"},
@@ -232,10 +237,14 @@ TEST_F(ConsoleTest, ChangesTheAnswersOfTheOutsideServices) {
   const std::string statuses =
       "9000 paid, 8000 processing, 4000 failed, 6001 cancelled or 6002 network error";
   ServiceSettings::shared().set(PaymentApp::kAutoAnswerSetting, false);
+  const std::string nines(101, '9');
   for (const auto& [status, said] :
        {std::pair<std::string, std::string>{"6001", ""},
-        {"ok",
-         "(the app ignores resultStatus \"ok\": the payment app gives " + statuses + ")\n"}}) {
+        {"ok", "(the app ignores resultStatus \"ok\": the payment app gives " + statuses + ")\n"},
+        {nines, "(the app ignores resultStatus \"" + nines.substr(1) +
+                    "…\" (101 characters): the "
+                    "payment app gives " +
+                    statuses + ")\n"}}) {
     std::string paid;
     PaymentApp::shared().payOrder("partner=\"1\"&sign=\"x\"", "sample",
                                   [&](const nlohmann::json& r) { paid = r["resultStatus"]; });
