@@ -27,8 +27,8 @@ const std::vector<Console::Command>& Console::commands() {
        "words (of several, each is named and none tapped)",
        Shows::Screen, &Console::tap},
       {"switch", "switch [CAPTION|N]",
-       "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 0), or "
-       "the only switch on screen",
+       "flips the switch on the row or line of CAPTION (\"消息提醒\"), switch N (from 1, in "
+       "the screen's order), or the only switch on screen",
        Shows::Screen, &Console::flip},
       {"type", "type FIELD TEXT",
        "adds TEXT to what the field holds: the field with that placeholder or text (a password "
@@ -50,13 +50,18 @@ const std::vector<Console::Command>& Console::commands() {
        Shows::Screen, &Console::back},
       {"close", "close", "leaves the messages screen im opened, to where the player was",
        Shows::Screen, &Console::close},
-      {"tab", "tab N|TITLE", "switches to tab N (from 0) or to the tab with that title",
+      {"tab", "tab N|TITLE",
+       "switches to tab N (from 1, left to right) or to the tab with that title; where no tab "
+       "bar shows, says how many back lead to the tabs",
        Shows::Screen, &Console::tab},
       {"alert", "alert BUTTON", "answers the alert or action sheet on top with that button",
        Shows::Screen, &Console::alert},
       {"pull", "pull", "pulls the list down to refresh it", Shows::Screen, &Console::pull},
       {"more", "more", "scrolls the list to its end to load more", Shows::Screen, &Console::more},
-      {"page", "page N", "drags the paged view to page N (from 0)", Shows::Screen, &Console::page},
+      {"page", "page N",
+       "drags the paged view to page N (from 1, as the screen counts pages: \"pages 2 of 4\" "
+       "is page 2)",
+       Shows::Screen, &Console::page},
       {"scroll", "scroll down|up|top|to TEXT",
        "scrolls what fills the screen (a web page, a list, a scroll view) a screenful down or "
        "up, back to its top, or until TEXT shows",
@@ -83,13 +88,16 @@ const std::vector<Console::Command>& Console::commands() {
       {"pc", "pc [new|approved|confirm [OPTIONS]|answered]",
        "the PC client beside the phone: its login code and whether a phone approved it; new: a "
        "fresh code; approved: waits up to 10 s for the approval; confirm: starts an operation the "
-       "logged-in player confirms on the phone (options \"title:value|...\") and returns at once, "
-       "as the phone hears of it at its next message poll (every 15 s); answered: waits up to "
-       "10 s for the player's answer to it",
+       "logged-in player confirms on the phone and returns at once, as the phone hears of it at "
+       "its next message poll (every 15 s); OPTIONS are the phone's buttons for it, two at most, "
+       "apart by |, each its caption and the answer it sends joined by a colon: pc confirm "
+       "\"是本人操作:1|不是本人操作:2\" (the sim's own); answered: waits up to 10 s for the "
+       "player's answer to it, and says at once when an alert on the phone waits for the player",
        Shows::Nothing, &Console::pc},
       {"pay", "pay STATUS",
-       "answers the order waiting in the payment app with that resultStatus (9000 first reports "
-       "the payment to the sim, which credits the order)",
+       "answers the order waiting in the payment app with the resultStatus STATUS the payment "
+       "app gives: 9000 paid (first reported to the sim, which credits the order), 8000 "
+       "processing, 4000 failed, 6001 cancelled or 6002 network error; the app ignores any other",
        Shows::Screen, &Console::pay},
       {"share", "share PLATFORM|close",
        "picks wxsession, wxtimeline, qq or qzone on the open share sheet and says how the share "
@@ -123,7 +131,8 @@ const std::vector<Console::Command>& Console::commands() {
        "a second IM player, with a sandbox and an IM store of its own: logs in (alice/alice2024, "
        "风之女王, is demo's friend; the README lists the sim's players), asks a nickname for "
        "friendship, agrees to or refuses the newest request, writes to the app's IM account, "
-       "shows what it heard (requests, answers, messages), logs out; each says what came of it",
+       "shows what it heard (requests, answers, messages; the phone's screen only when it "
+       "changed), logs out; each says what came of it",
        Shows::Screen, &Console::peer},
       {"location", "location LAT,LON", "moves the phone", Shows::Screen, &Console::location},
       {"network", "network TYPE", "the data network: WIFI, 4G, 3G, 2G, none or unknown",
@@ -165,6 +174,10 @@ const Console::Command* Console::find(const std::string& name) {
   for (const auto& command : commands())
     if (name == command.name) return &command;
   return nullptr;
+}
+
+bool Console::isCommand(const std::string& line) {
+  return find(splitCommand(line).name) != nullptr;
 }
 
 std::string Console::help() const {

@@ -92,15 +92,15 @@ ActionResult Console::execute(const std::string& line) {
   // A tap that opens nothing looks like a tap that missed: say so.
   const bool isTap = name == "tap" || name == "row" || name == "item" || name == "switch";
   const std::string before = isTap ? report_.state() : std::string();
-  showsScreen_ = true;
+  showsThisTime_.reset();
   ActionResult result =
       command ? (this->*command->handler)(rest) : unknownCommand(name, commandNames());
   bool usageError = !result && platform::startsWith(result.error, kUsagePrefix);
   // What lies under an alert is reached by answering it.
   if (!result && platform::endsWith(result.error, " is covered by the alert"))
     result.error += " (alert BUTTON answers it)";
-  if (command && !usageError && showsScreen_) {
-    switch (command->shows) {
+  if (command && !usageError) {
+    switch (showsThisTime_.value_or(command->shows)) {
       case Shows::Screen:
         if (result) {
           if (!result.reached.empty()) out_ << "(the tap landed on " << result.reached << ")\n";
@@ -117,6 +117,9 @@ ActionResult Console::execute(const std::string& line) {
         break;
       case Shows::OnFailure:
         if (!result) report_.printScreenIfChanged();
+        break;
+      case Shows::IfChanged:
+        report_.printScreenIfChanged();
         break;
       case Shows::Nothing:
         break;

@@ -87,6 +87,9 @@ class Console {
   // Whether a typed line carries a secret, text for a secure field, a field whose name reads as
   // a password's, or a peer's password (and so never goes to the history).
   bool carriesSecret(const std::string& line) const;
+  // Whether a line starts with a command's name: a mistyped one ("login demo demo1234") goes
+  // to no history file.
+  static bool isCommand(const std::string& line);
   // Where the time the console waited went: for the app's timers (transitions, toasts, delayed
   // steps), for replies, for anything else (a poll, the IM server), and in "wait" commands.
   std::string waitedReport() const { return report_.waitedReport(); }
@@ -96,8 +99,9 @@ class Console {
 
  private:
   // What follows a command: the screen once the app has settled, the screen at once, the
-  // screen only when the command could not be done, or nothing.
-  enum class Shows { Screen, ScreenNow, OnFailure, Nothing };
+  // screen only when the command could not be done, the screen only when it changed since it was
+  // shown, or nothing.
+  enum class Shows { Screen, ScreenNow, OnFailure, IfChanged, Nothing };
   static constexpr const char* kUsagePrefix = "usage: ";
   using Handler = platform::ActionResult (Console::*)(const std::string& rest);
   struct Command {
@@ -168,8 +172,9 @@ class Console {
   std::ostream& out_;
   ScreenReport report_;
   bool quitting_ = false;
-  // Cleared by a command that, this once, leaves the screen unshown (link listing the links).
-  bool showsScreen_ = true;
+  // Set by a command that, this once, shows less of the screen than it does otherwise: link
+  // listing the links shows none of it, peer heard only a change.
+  std::optional<Shows> showsThisTime_;
   // Completions the app may call after the console is gone look here first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The operation "pc confirm" started last: the player's user id and its optid.

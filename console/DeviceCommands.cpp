@@ -238,12 +238,20 @@ ActionResult Console::showPcOperation() {
   const auto& [uid, optid] = *pcOperation_;
   std::string error;
   std::optional<platform::Json> answer;
+  // An alert on the phone waits for the player, not for time.
+  std::string alert;
   auto asked = [&] {
     answer = PcClient::object(PcClient::operation(uid, optid), error);
-    return !answer || answer->value("answered", false);
+    if (!answer || answer->value("answered", false)) return true;
+    alert = alertOnScreen(report_.screen());
+    return !alert.empty();
   };
   const bool answered = pollPcClient(asked);
   if (!answer) return ActionResult::fail(error);
+  if (!alert.empty())
+    return ActionResult::fail("operation " + std::to_string(optid) +
+                              " is not answered: the phone shows " + alert +
+                              " (alert BUTTON answers it)");
   if (!answered && takeInterrupt())
     return ActionResult::fail("the wait for the answer to operation " + std::to_string(optid) +
                               " was interrupted");
@@ -256,12 +264,17 @@ ActionResult Console::showPcOperation() {
 }
 
 ActionResult Console::pay(const std::string& rest) {
-  ActionResult failure;
-  auto status = requiredText(rest, failure, "pay");
-  if (!status) return failure;
+  auto status = textArgument(rest);
+  if (!status || status->empty())
+    return usageOf("pay", status ? "STATUS is " + paymentStatusesSaid() : status.error);
   auto& payment = platform::PaymentApp::shared();
   if (!payment.hasPendingOrder()) return ActionResult::fail("no order waits in the payment app");
   payment.finish(*status);
+  // Still handed over: the app's answer to it, nothing, is the player's to see.
+  if (!platform::PaymentApp::givesResultStatus(*status))
+    out_ << withQuotesShortened("(the app ignores resultStatus " + quotedText(*status) +
+                                ": the payment app gives " + paymentStatusesSaid() + ")")
+         << "\n";
   return ActionResult::done();
 }
 
@@ -356,6 +369,8 @@ ActionResult Console::peer(const std::string& rest) {
   auto [action, argument] = splitCommand(rest);
   auto& peer = ImPeer::shared();
   if (action == "heard") {
+    // What the peer heard leaves the phone as it was: its screen only when it changed.
+    showsThisTime_ = Shows::IfChanged;
     std::vector<std::string> heard;
     if (auto result = peer.heard(heard); !result) return result;
     if (heard.empty()) out_ << "(the peer heard nothing new)\n";

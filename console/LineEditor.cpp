@@ -19,6 +19,7 @@
 
 #include "console/CommandLine.h"
 #include "console/InputWatch.h"
+#include "console/Signals.h"
 #include "console/WholeOutput.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
@@ -123,7 +124,10 @@ LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer comp
   rl_deprep_term_function = &restoreTerminal;
   // The console handles Ctrl-C itself: it ends a wait, or drops the line.
   rl_catch_signals = 0;
-  rl_catch_sigwinch = 1;
+  // Readline's own handler would hear of a resize only while a key is handled: the console
+  // hears of it all the time, and readline takes the size before each key (followResize).
+  rl_catch_sigwinch = 0;
+  catchResizes(true);
   rl_readline_name = "varsk-box";
   rl_variable_bind("enable-bracketed-paste", "off");
   rl_attempted_completion_function = &LineEditor::complete;
@@ -139,8 +143,12 @@ LineEditor::LineEditor(int fd, std::filesystem::path historyFile, Completer comp
 }
 
 LineEditor::~LineEditor() {
+  catchResizes(false);
   input_.reset();
   if (prompting_) rl_callback_handler_remove();
+  for (int i = history_length - 1; i >= 0; --i)
+    if (HIST_ENTRY* entry = history_get(history_base + i); entry && sessionOnly_.count(entry->line))
+      free_history_entry(remove_history(i));
   // What was typed can name accounts: the history is as private as the rest of the sandbox.
   if (platform::createPrivateFile(historyFile_)) write_history(historyFile_.c_str());
   ::chmod(historyFile_.c_str(), platform::kPrivateFileMode);
@@ -158,6 +166,7 @@ LineEditor::~LineEditor() {
 void LineEditor::prompt(const std::string& text) {
   if (ended_ || prompting_) return;
   prompt_ = text;
+  followResize();
   prompting_ = true;
   rl_callback_handler_install(prompt_.c_str(), &LineEditor::onLine);
   if (!waiting_) waitForKeys();
@@ -195,10 +204,12 @@ void LineEditor::onLine(char* line) {
     text.replace(at, kStandIn.size(), bytes);
     from = at + bytes.size();
   }
-  if (!broken && !platform::trim(text).empty() && (!self->keeper_ || self->keeper_(text))) {
+  const Kept kept = self->keeper_ ? self->keeper_(text) : Kept::InFile;
+  if (!broken && !platform::trim(text).empty() && kept != Kept::Never) {
     HIST_ENTRY* last =
         history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (!last || text != last->line) add_history(text.c_str());
+    if (kept == Kept::ForSession) self->sessionOnly_.insert(text);
   }
   self->lines_.push_back(std::move(text));
 }
@@ -258,6 +269,8 @@ void LineEditor::waitForKeys() {
       ended_ = true;
       return;
     }
+    // A key typed after a resize is drawn at the new width.
+    followResize();
     if (prompting_) rl_callback_read_char();
     // The rest of a character already read is no input the terminal still has.
     while (prompting_ && (!keys_.empty() || heldByte_)) rl_callback_read_char();
@@ -284,6 +297,15 @@ void LineEditor::printAbove(const std::string& text) {
   rl_point = point;
   rl_forced_update_display();
   std::free(saved);
+}
+
+void LineEditor::followResize() {
+  if (!takeResize()) return;
+  // While a command runs the size is only taken; the prompt draws with it.
+  if (prompting_)
+    rl_resize_terminal();
+  else
+    rl_reset_screen_size();
 }
 
 void LineEditor::leaveLine() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,11 @@ class LineEditor {
   // The words that complete `word`, the word under the cursor, after `before`, the line up to it.
   using Completer =
       std::function<std::vector<std::string>(const std::string& before, const std::string& word)>;
-  // Whether an entered line may be kept in the history (a line typing a password may not).
-  using Keeper = std::function<bool(const std::string& line)>;
+  // Where an entered line is kept: nowhere (a line typing a password), in the session's history
+  // only (a line that is no command: the arrows recall it to mend it), or in the history file
+  // too.
+  enum class Kept { Never, ForSession, InFile };
+  using Keeper = std::function<Kept(const std::string& line)>;
 
   LineEditor(int fd, std::filesystem::path historyFile, Completer completer,
              Keeper keeper = nullptr);
@@ -42,6 +46,9 @@ class LineEditor {
 
   // Prints `text` above the line being typed, which stays as it was.
   void printAbove(const std::string& text);
+  // Takes the terminal's new size, when it was resized, and draws the line being typed again
+  // for it.
+  void followResize();
   // Ctrl-C at the prompt: the line is dropped and a fresh prompt shown.
   void cancelLine();
   // The console ends while the prompt shows (SIGTERM, SIGHUP): the terminal moves past the
@@ -60,6 +67,8 @@ class LineEditor {
   Keeper keeper_;
   std::unique_ptr<InputWatch> input_;
   std::deque<std::string> lines_;
+  // The lines of the session's history that stay out of the file.
+  std::set<std::string> sessionOnly_;
   bool ended_ = false;
   bool prompting_ = false;
   bool waiting_ = false;

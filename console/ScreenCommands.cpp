@@ -14,10 +14,13 @@
 #include "platform/testing/PlayerActions.h"
 #include "platform/testing/RenderScreen.h"
 #include "platform/testing/ViewQuery.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 // The commands that act on the screen as a finger does, or look at it: tap, type, back, scroll,
 // wait, expect, shot, link...
@@ -64,6 +67,36 @@ std::string leavingHint(const std::string& screen) {
   return "the page shows no way back of its own";
 }
 
+// How the tabs come back where no tab bar shows: the pages pushed over the tab's first page
+// that hide its bar are left by back, a page presented over the tabs first of all. Empty where
+// the app shows no tabs at all.
+std::string tabsHint() {
+  auto window = platform::Window::keyWindow();
+  if (!window) return {};
+  const platform::TabBarController* tabs = nullptr;
+  for (auto* page = window->rootViewController().get(); page;
+       page = page->presentedViewController().get()) {
+    if (tabs) return "a page presented over the tabs covers them: leave it first (back says how)";
+    tabs = dynamic_cast<const platform::TabBarController*>(page);
+  }
+  if (!tabs) return {};
+  auto* stack = dynamic_cast<platform::NavigationController*>(tabs->selectedViewController().get());
+  if (!stack || stack->showsBottomBar()) return {};
+  const auto& pages = stack->viewControllers();
+  std::size_t hiding = 1;
+  while (hiding < pages.size() && !pages[hiding]->hidesBottomBarWhenPushed()) ++hiding;
+  const std::size_t backs = pages.size() - hiding;
+  return "the page on top hides it; back " +
+         (backs == 1 ? std::string() : std::to_string(backs) + " times ") + "leads to the tabs";
+}
+
+// "pages 1 to 4", "only page 1", "no pages": what numbers there are, counted from 1.
+std::string numbersFromOne(int count, const std::string& one, const std::string& many) {
+  if (count <= 0) return "no " + many;
+  if (count == 1) return "only " + one + " 1";
+  return many + " 1 to " + std::to_string(count);
+}
+
 }  // namespace
 
 ActionResult Console::tap(const std::string& rest) {
@@ -71,19 +104,27 @@ ActionResult Console::tap(const std::string& rest) {
   auto target = requiredText(rest, failure, "tap");
   if (!target) return failure;
   auto result = platform::tapNamed(*target);
+  if (result || !platform::startsWith(result.error, "nothing with the text")) return result;
+  // On another page of the paged view, the way there.
+  if (auto page = pageHolding(*target)) {
+    result.error += ": it is on page " + std::to_string(*page) + " of the paged view (page " +
+                    std::to_string(*page) + " shows it)";
+    return result;
+  }
   // What a tap reaches is the likelier meaning than a title or a caption of nothing.
-  if (!result && platform::startsWith(result.error, "nothing with the text"))
-    return suggesting(result, *target, tappableNamesOnScreen(), namesOnScreen());
-  return result;
+  return suggesting(result, *target, tappableNamesOnScreen(), namesOnScreen());
 }
 
 ActionResult Console::flip(const std::string& rest) {
   auto caption = textArgument(rest);
   if (!caption) return usageOf("switch", caption.error);
   if (isDigits(rest)) {
-    auto index = indexArgument(rest);
-    if (!index) return usageOf("switch", index.error);
-    return platform::flipSwitch(*index);
+    auto number = indexArgument(rest);
+    const int count = static_cast<int>(platform::switchesOnScreen().size());
+    if (!number || *number < 1 || *number > count)
+      return ActionResult::fail("there is no switch " + shortenedTyped(rest) + ": the screen has " +
+                                numbersFromOne(count, "switch", "switches"));
+    return platform::flipSwitch(*number - 1);
   }
   return platform::flipSwitch(*caption);
 }
@@ -147,12 +188,25 @@ ActionResult Console::tab(const std::string& rest) {
   ActionResult failure;
   auto target = requiredText(rest, failure, "tab");
   if (!target) return failure;
-  if (isDigits(*target)) {
-    auto index = indexArgument(*target);
-    if (!index) return usageOf("tab", index.error);
-    return platform::switchTab(*index);
+  const auto titles = tabTitles();
+  ActionResult result;
+  if (isDigits(*target) && !titles.empty()) {
+    auto number = indexArgument(*target);
+    const int count = static_cast<int>(titles.size());
+    if (!number || *number < 1 || *number > count) {
+      std::string named;
+      for (const auto& title : titles) named += (named.empty() ? "" : " ") + title;
+      return ActionResult::fail("there is no tab " + shortenedTyped(*target) + ": the tab bar has " +
+                                numbersFromOne(count, "tab", "tabs") + " (" + named + ")");
+    }
+    result = platform::switchTab(*number - 1);
+  } else {
+    result = suggesting(platform::switchTab(*target), *target, titles);
   }
-  return suggesting(platform::switchTab(*target), *target, tabTitles());
+  if (titles.empty()) {
+    if (auto hint = tabsHint(); !hint.empty()) result.error += ": " + hint;
+  }
+  return result;
 }
 
 ActionResult Console::alert(const std::string& rest) {
@@ -174,10 +228,16 @@ ActionResult Console::more(const std::string&) {
 ActionResult Console::scratch(const std::string&) { return scratchCard(); }
 
 ActionResult Console::page(const std::string& rest) {
-  if (rest.empty()) return usageOf("page");
-  auto index = indexArgument(rest);
-  if (!index) return usageOf("page", index.error);
-  return platform::page(*index);
+  constexpr const char* kFromOne =
+      "N from 1, as the screen counts pages: \"pages 2 of 4\" is page 2";
+  if (!isDigits(rest)) return usageOf("page", kFromOne);
+  const auto count = pageCount();
+  if (!count) return platform::page(0);
+  auto number = indexArgument(rest);
+  if (!number || *number < 1 || *number > *count)
+    return ActionResult::fail("there is no page " + shortenedTyped(rest) + ": the paged view has " +
+                              numbersFromOne(*count, "page", "pages"));
+  return platform::page(*number - 1);
 }
 
 ActionResult Console::scroll(const std::string& rest) {
@@ -254,7 +314,7 @@ ActionResult Console::link(const std::string& rest) {
   if (rest.empty()) {
     // A list of what the page links to, by its words as the screen shows them: the screen is
     // as it was.
-    showsScreen_ = false;
+    showsThisTime_ = Shows::Nothing;
     const auto words = pages.front()->pageLinkTexts();
     if (links.empty()) out_ << "(the page has no links)\n";
     for (std::size_t i = 0; i < links.size(); ++i) {

@@ -38,8 +38,8 @@ constexpr double kLiveViewQuietSeconds = 0.6;
 // A screen the app rests on this long, waiting for a timer, is one the player sees: "expect"
 // finds it later; a transition's middle is not.
 constexpr double kRestSeconds = 0.5;
-// How many screens with something ticking on them are remembered as said.
-constexpr std::size_t kSaidTickingScreens = 64;
+// How many things ticking on a page are remembered as said.
+constexpr std::size_t kSaidTickingLines = 64;
 // A picture that moved by itself this long ago still counts as moving.
 constexpr double kMovingSeconds = 2;
 // Above what changed on the screen while the player was at the prompt.
@@ -215,9 +215,10 @@ bool ScreenReport::seen(const std::string& text) const {
   return now.find(text) != std::string::npos || now.find(escaped) != std::string::npos;
 }
 
-std::string ScreenReport::state() const {
+std::string ScreenReport::state() const { return screen() + pagesShown(); }
+
+std::string ScreenReport::pagesShown() {
   std::ostringstream out;
-  out << screen();
   if (auto window = platform::Window::keyWindow())
     describePages(window->rootViewController().get(), out);
   return out.str();
@@ -275,12 +276,18 @@ std::optional<std::string> ScreenReport::changedScreen() {
   std::string before = std::exchange(shownScreen_, now);
   for (const auto& line : moving) saidPictures_.insert(line);
   // A count-down or a strip paging on its own (its pictures move with it) is said once for the
-  // screen it ticks on, not at every tick, nor again after the player's commands.
+  // page it ticks on, not at every tick, nor again after the player's commands.
   auto sayOnce = [this](const Ticking& ticking) -> std::optional<std::string> {
-    if (std::find(saidTicking_.begin(), saidTicking_.end(), ticking.steady) != saidTicking_.end())
-      return std::nullopt;
-    saidTicking_.push_back(ticking.steady);
-    if (saidTicking_.size() > kSaidTickingScreens) saidTicking_.erase(saidTicking_.begin());
+    const std::string pages = pagesShown();
+    bool said = true;
+    for (const auto& line : ticking.moving) {
+      const std::string key = pages + "\n" + line;
+      if (std::find(saidTicking_.begin(), saidTicking_.end(), key) != saidTicking_.end()) continue;
+      said = false;
+      saidTicking_.push_back(key);
+      if (saidTicking_.size() > kSaidTickingLines) saidTicking_.erase(saidTicking_.begin());
+    }
+    if (said) return std::nullopt;
     return "~ meanwhile: " + ticking.what + "\n";
   };
   if (auto ticking = tickingChange(before, now)) return sayOnce(*ticking);
@@ -305,7 +312,7 @@ std::optional<std::string> ScreenReport::changedScreen() {
 std::string ScreenReport::screen() const {
   std::string text = maskTickets(platform::describeScreen(true));
   if (platform::PaymentApp::shared().hasPendingOrder())
-    text += "payment app: an order waits for the player (pay STATUS)\n";
+    text += "payment app: an order waits for the player (pay " + paymentStatusesSaid() + ")\n";
   if (auto sheet = platform::ShareSheet::shared().current(); sheet && !sheet->isFinished()) {
     text += "share sheet:";
     for (const auto& platform : sheet->platforms()) text += " " + platform;

@@ -59,6 +59,8 @@ class ScreenReport {
   bool sawPassingScreens() const { return !transientScreens_.empty(); }
   // What tells whether a command changed anything: the screen and the stack of pages.
   std::string state() const;
+  // The pages shown, from the window's root: each page, the stack it is in, what it presents.
+  static std::string pagesShown();
 
   // The screen as text, and what waits for the player outside it (the payment app, the share
   // sheet), and the application's state when it is not in front. Line breaks in texts show as
@@ -103,8 +105,8 @@ class ScreenReport {
   bool inWaitCommand_ = false;
   // The screen as shown last (the printed form).
   std::string shownScreen_;
-  // The screens, what moves on them masked, whose ticks were said to be running: each is said
-  // once.
+  // What was said to tick by itself, each line with its numbers or place masked after the pages
+  // it showed on: each is said once for its page.
   std::vector<std::string> saidTicking_;
   // Where each picture view was at the last look, and the picture lines the player was shown
   // since the screen was last printed.

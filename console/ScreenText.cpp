@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/foundation/Text.h"
+#include "platform/services/payment/PaymentApp.h"
 #include "platform/testing/PictureWords.h"
 #include "platform/testing/PlayerActions.h"
 #include "platform/testing/ScreenScan.h"
@@ -279,11 +280,13 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
   if (change.came.empty() || change.went.size() != change.came.size()) return std::nullopt;
   std::string countDown, paging;
   bool pictures = false;
+  Ticking ticking;
   for (std::size_t k = 0; k < change.came.size(); ++k) {
     const std::string& went = change.went[k];
     const std::string& came = change.came[k];
     if (withPlaceMasked(went) == withPlaceMasked(came)) {
       paging += (paging.empty() ? "" : ", ") + platform::trim(came);
+      ticking.moving.push_back(withPlaceMasked(came));
     } else if (isPictureLine(went) && isPictureLine(came)) {
       pictures = true;
     } else if (std::regex_replace(went, digitRuns(), "#") ==
@@ -293,33 +296,46 @@ std::optional<Ticking> tickingChange(const std::string& before, const std::strin
       for (std::size_t n = 0; n < from.size(); ++n)
         if (to[n] > from[n]) return std::nullopt;
       countDown += (countDown.empty() ? "" : ", ") + platform::trim(came);
+      ticking.moving.push_back(std::regex_replace(came, digitRuns(), "#"));
     } else {
       return std::nullopt;
     }
   }
   // Pictures that change with a strip's place are the strip's own.
   if (pictures && paging.empty()) return std::nullopt;
-  Ticking ticking;
   if (!countDown.empty()) ticking.what = "count-down running: " + countDown;
   if (!paging.empty())
     ticking.what += (ticking.what.empty() ? "" : "; ") + std::string("pictures paging: ") + paging;
-  // Whatever moves by itself, at any tick: its numbers and the strip's pictures.
-  for (const auto& line : splitLines(after))
-    ticking.steady +=
-        (isPictureLine(line) ? "picture *" : std::regex_replace(line, digitRuns(), "#")) + "\n";
   return ticking;
 }
+
+namespace {
+
+// A view's text as a name the player can type: a text of several lines (a label's, a title's) by
+// each of its lines, and not at all a picture's size in points, which is all the screen gives of
+// a picture that came over the network (its #id or its row names it).
+void addTextOf(const platform::View& view, std::set<std::string>& names) {
+  const std::string text = platform::textOf(view);
+  if (text.empty()) return;
+  auto* button = dynamic_cast<const platform::Button*>(&view);
+  if (dynamic_cast<const platform::ImageView*>(&view) || (button && button->currentTitle().empty()))
+    if (auto picture = platform::ScreenScan::pictureOf(view); picture && picture->name().empty())
+      return;
+  const bool oneLine = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (oneLine) names.insert(text);
+  if (!oneLine || dynamic_cast<const platform::Label*>(&view))
+    for (const auto& line : platform::ScreenScan::paragraphsOf(text)) names.insert(line);
+}
+
+}  // namespace
 
 std::vector<std::string> namesOnScreen() {
   std::set<std::string> names;
   for (const auto& view : platform::findViews([](const platform::View&) { return true; })) {
     const std::string text = platform::textOf(*view);
-    if (!text.empty()) {
-      names.insert(text);
-      if (dynamic_cast<const platform::Label*>(view.get()))
-        for (const auto& line : platform::ScreenScan::paragraphsOf(text))
-          if (!line.empty()) names.insert(line);
-    }
+    addTextOf(*view, names);
     if (auto* field = dynamic_cast<const platform::TextField*>(view.get());
         field && !field->text().empty())
       names.insert(field->displayedText());
@@ -350,11 +366,8 @@ std::vector<std::string> tappableNamesOnScreen() {
         names.insert(segments->titleForSegment(i));
     if (auto* web = dynamic_cast<const platform::WebView*>(view.get()))
       for (auto& text : web->pageLinkTexts()) names.insert(std::move(text));
-    const std::string text = platform::textOf(*view);
-    if (text.empty() || !platform::tapReachesControl(*view)) continue;
-    names.insert(text);
-    if (dynamic_cast<const platform::Label*>(view.get()))
-      for (const auto& line : platform::ScreenScan::paragraphsOf(text)) names.insert(line);
+    if (!platform::textOf(*view).empty() && platform::tapReachesControl(*view))
+      addTextOf(*view, names);
   }
   for (const auto& title : tabTitles()) names.insert(title);
   for (const auto& button : alertButtons()) names.insert(button);
@@ -362,14 +375,46 @@ std::vector<std::string> tappableNamesOnScreen() {
   return {names.begin(), names.end()};
 }
 
+std::optional<int> pageHolding(const std::string& name) {
+  auto names = [&](const platform::View& view) {
+    const std::string text = platform::textOf(view);
+    if (text == name || "#" + view.accessibilityIdentifier() == name) return true;
+    if (dynamic_cast<const platform::Label*>(&view))
+      for (const auto& line : platform::ScreenScan::paragraphsOf(text))
+        if (line == name) return true;
+    if (auto picture = platform::ScreenScan::pictureOf(view))
+      if (const auto* said = platform::pictureText(picture->name()))
+        for (const auto& word : said->words)
+          if (word.text == name) return true;
+    return false;
+  };
+  for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
+    if (!strip->isPagingEnabled()) continue;
+    const bool across = strip->contentSize().width > strip->bounds().width();
+    const double size = across ? strip->bounds().width() : strip->bounds().height();
+    if (size <= 0) continue;
+    const platform::Rect shown = strip->convertRectToWindow(strip->bounds());
+    for (const auto& view : platform::findViews(names, strip.get(), true)) {
+      // Where it stands in the strip's content, whatever page shows now.
+      const platform::Point at = view->convertRectToWindow(view->bounds()).center();
+      const double along = across ? at.x - shown.minX() + strip->contentOffset().x
+                                  : at.y - shown.minY() + strip->contentOffset().y;
+      return static_cast<int>(std::floor(along / size)) + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // The most places a list offers to complete: more rows than this are named by typing.
 constexpr std::size_t kMostPlaces = 500;
 
-std::vector<std::string> numbers(std::size_t count) {
+// "0" to count - 1, or with `from` 1 to count.
+std::vector<std::string> numbers(std::size_t count, std::size_t from = 0) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < std::min(count, kMostPlaces); ++i) out.push_back(std::to_string(i));
+  for (std::size_t i = 0; i < std::min(count, kMostPlaces); ++i)
+    out.push_back(std::to_string(i + from));
   return out;
 }
 
@@ -429,20 +474,24 @@ std::vector<std::string> itemPlaces() {
   return placesOf(collection, [&](int s) { return collection->numberOfItems(s); });
 }
 
-std::vector<std::string> pageNumbers() {
+std::optional<int> pageCount() {
   for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
     if (!strip->isPagingEnabled()) continue;
     const bool across = strip->contentSize().width > strip->bounds().width();
     const double size = across ? strip->bounds().width() : strip->bounds().height();
     const double extent = across ? strip->contentSize().width : strip->contentSize().height;
-    return numbers(size > 0 ? static_cast<std::size_t>(std::ceil(extent / size - 1e-9)) : 0);
+    return size > 0 ? static_cast<int>(std::ceil(extent / size - 1e-9)) : 0;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<std::string> pageNumbers() {
+  return numbers(static_cast<std::size_t>(pageCount().value_or(0)), 1);
 }
 
 std::vector<std::string> switchNames() {
   const auto switches = platform::switchesOnScreen();
-  std::vector<std::string> out = numbers(switches.size());
+  std::vector<std::string> out = numbers(switches.size(), 1);
   for (const auto& control : switches)
     if (!control.caption.empty()) out.push_back(control.caption);
   return out;
@@ -464,6 +513,25 @@ std::vector<std::string> alertButtons() {
       break;
     }
   return out;
+}
+
+std::string alertOnScreen(const std::string& screen) {
+  std::string found;
+  for (const auto& line : splitLines(screen))
+    for (const char* start : {"alert ", "alert:", "sheet ", "sheet:"})
+      if (platform::startsWith(line, start)) found = line;
+  return found;
+}
+
+std::string paymentStatusesSaid() {
+  std::string said;
+  const auto& statuses = platform::PaymentApp::kResultStatuses;
+  for (std::size_t i = 0; i < std::size(statuses); ++i)
+    said += std::string(i == 0                         ? ""
+                        : i + 1 == std::size(statuses) ? " or "
+                                                       : ", ") +
+            statuses[i].code + " " + statuses[i].meaning;
+  return said;
 }
 
 std::string maskTickets(const std::string& text) {

@@ -23,11 +23,11 @@ std::string rowsOutOfViewHint();
 std::string describeChange(const std::string& before, const std::string& after);
 // A change between two screens that only moves what moves by itself: a count-down ticking
 // ("count-down running: [59秒]") or a strip of pictures paging ("pictures paging: pages 2 of
-// 2"). `steady` is the screen with what may move masked (numbers, pictures): the ticks that
-// follow keep it.
+// 2"). `moving` has the lines that moved with their numbers or their place masked: the ticks
+// that follow move the same lines, whatever else changes on the screen meanwhile.
 struct Ticking {
   std::string what;
-  std::string steady;
+  std::vector<std::string> moving;
 };
 std::optional<Ticking> tickingChange(const std::string& before, const std::string& after);
 // What the player can name on screen, sorted: texts and each line of them, pictures, tab and
@@ -37,19 +37,32 @@ std::vector<std::string> namesOnScreen();
 // Of those, what a tap reaches something by: a button's or a row's text, a caption of a tile,
 // a link's words, a segment, a tab, a button of the alert; not a title or a text on nothing.
 std::vector<std::string> tappableNamesOnScreen();
+// The page (from 1, as the screen counts them) of the paged view on screen that holds what
+// `name` names out of view: a text or a line of it, a picture's name or a word drawn in it, an
+// #id.
+std::optional<int> pageHolding(const std::string& name);
 // What the commands that take something particular can name on screen, for their completion and
 // for the suggestion when a name is mistyped: the tabs' titles; the fields' placeholders, texts,
 // labels and #ids; the rows ("3", section 0, or "1.2") of the first list; the items of the first
-// collection; the pages of the paged view ("0", "1"...); the switches' captions and numbers; the
-// numbers of the web page's links; the buttons of the alert on top.
+// collection; the pages of the paged view ("1", "2"..., as the screen counts them); the
+// switches' captions and numbers (from 1); the numbers of the web page's links; the buttons of
+// the alert on top.
 std::vector<std::string> tabTitles();
 std::vector<std::string> fieldNamesOnScreen();
 std::vector<std::string> rowPlaces();
 std::vector<std::string> itemPlaces();
 std::vector<std::string> pageNumbers();
+// How many pages the paged view on screen has, when one is.
+std::optional<int> pageCount();
 std::vector<std::string> switchNames();
 std::vector<std::string> linkNumbers();
 std::vector<std::string> alertButtons();
+// The line of `screen` that gives the alert or action sheet on top, or empty.
+std::string alertOnScreen(const std::string& screen);
+
+// The result statuses the payment app gives, as pay takes them: "9000 paid, 8000 processing,
+// ... or 6002 network error".
+std::string paymentStatusesSaid();
 
 // The text with the session ticket in each address (?st=..., &ticket=...) masked, as the
 // settings' secrets are.

@@ -9,8 +9,11 @@ namespace {
 
 std::atomic<int> ending{0};
 std::atomic<bool> interrupted{false};
+std::atomic<bool> resized{false};
 
 void noteEnd(int signal) { ending.store(signal); }
+
+void noteResize(int) { resized.store(true); }
 
 }  // namespace
 
@@ -41,5 +44,17 @@ bool takeInterrupt() { return interrupted.exchange(false); }
 void forgetInterrupt() { interrupted.store(false); }
 
 bool stopWaiting() { return interrupted.load() || endRequested(); }
+
+void catchResizes(bool catching) {
+  struct sigaction action {};
+  action.sa_handler = catching ? &noteResize : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  // A write or a read cut short by a resize goes on.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &action, nullptr);
+  resized.store(false);
+}
+
+bool takeResize() { return resized.exchange(false); }
 
 }  // namespace console

@@ -22,4 +22,11 @@ void forgetInterrupt();
 // Whether a wait ends now: Ctrl-C, or a signal that ends the console.
 bool stopWaiting();
 
+// The terminal's size changes (SIGWINCH) are noted from now on, or no longer: the line editor
+// takes the new size before it draws again. Readline hears of them itself only inside its own
+// calls, which the console makes only when a key comes.
+void catchResizes(bool catching);
+// Whether the terminal was resized since this was last asked; asking forgets it.
+bool takeResize();
+
 }  // namespace console

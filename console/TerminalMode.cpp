@@ -28,7 +28,10 @@ int readTerminal(Console& console, int fd) {
       [&console](const std::string& before, const std::string& word) {
         return console.completions(before, word);
       },
-      [&console](const std::string& line) { return !console.carriesSecret(line); });
+      [&console](const std::string& line) {
+        if (console.carriesSecret(line)) return LineEditor::Kept::Never;
+        return console.isCommand(line) ? LineEditor::Kept::InFile : LineEditor::Kept::ForSession;
+      });
   auto& loop = platform::RunLoop::main();
   report.takeAsShown();
   while (!console.quitting() && !endRequested()) {
@@ -39,6 +42,7 @@ int readTerminal(Console& console, int fd) {
     while (!(line = editor.next()) && !editor.atEnd() && !endRequested()) {
       loop.runUntil([&] { return editor.hasLine() || editor.atEnd() || stopWaiting(); }, 0.25);
       if (takeInterrupt()) editor.cancelLine();
+      editor.followResize();
       if (auto toasts = report.newOverlays(); !toasts.empty()) editor.printAbove(toasts);
       if (auto changed = report.changedScreen()) editor.printAbove(*changed);
     }

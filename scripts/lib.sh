@@ -58,7 +58,58 @@ say_building() {
 # it compiles or links anything: a tree up to date builds silently, and ninja's dry run cannot
 # tell, as it always re-checks the globbed folders. On a terminal the build's progress follows
 # on one line redrawn in place ("  step 12 of 290"). The build's status is returned.
+#
+# The build runs in a process group of its own, waited for: a build in the foreground would
+# hold the script's traps until it ended, and a closed terminal's hang-up reaches the script
+# alone. From then on Ctrl-C, SIGTERM and SIGHUP end the script (with 130, 143 and 129), and
+# the build under way with it, compiles and all (end_build).
 build_logged() {
+  local status=0
+  trap 'end_build; exit 130' INT
+  trap 'end_build; exit 143' TERM
+  trap 'end_build; exit 129' HUP
+  # The progress line is the build's to write from the background, however the terminal is set.
+  set -m
+  (trap '' TTOU; build_lines "$@") </dev/null &
+  build_group=$!
+  set +m
+  wait "$build_group" || status=$?
+  build_group=
+  return "$status"
+}
+
+# Whether a process of the process group GROUP still runs (one that ended, not yet reaped, does
+# not).
+group_running() {
+  local group=$1 stat fields
+  for stat in /proc/[0-9]*/stat; do
+    { read -r fields <"$stat"; } 2>/dev/null || continue
+    # After the program's name, which may hold anything: state, parent, group.
+    fields=${fields##*) }
+    # shellcheck disable=SC2086
+    set -- $fields
+    [ "$1" != Z ] && [ "$3" = "$group" ] && return 0
+  done
+  return 1
+}
+
+# Ends the build under way (build_logged), if any, and waits until the last of it has gone:
+# ninja, told to stop, ends the compiles it started (each in a process group of its own) and
+# waits for them. One that takes more than ten seconds is killed.
+end_build() {
+  [ -n "${build_group:-}" ] || return 0
+  kill -TERM -- "-$build_group" 2>/dev/null || true
+  local _
+  for _ in $(seq 1 100); do
+    group_running "$build_group" || break
+    sleep 0.1
+  done
+  kill -KILL -- "-$build_group" 2>/dev/null || true
+  build_group=
+}
+
+# build_logged's build, in the foreground of its own process group.
+build_lines() {
   local log=$1 message=$2
   shift 2
   "$@" 2>&1 | {

@@ -70,14 +70,16 @@ std::vector<NamedBeforeTap>& namedBeforeTap() {
 }
 
 std::string name(const View& v) {
-  std::string now = ScreenScan::describeView(v);
-  // Only the place can be lost; a name of its own is as the view shows it now.
-  constexpr std::string_view kPlace = "(button ";
-  if (now.find(kPlace) == std::string::npos)
-    for (const auto& before : namedBeforeTap())
-      if (before.view.lock().get() == &v && before.name.find(kPlace) != std::string::npos)
-        return before.name;
-  return now;
+  // Only a place can be lost (a button's among others, a row's or an item's in a list the tap
+  // reloaded): the one the player saw is the one before the tap. A name of its own is as the view
+  // shows it now.
+  auto isPlace = [](const std::string& name) {
+    return name.find("(button ") != std::string::npos || startsWith(name, "row ") ||
+           startsWith(name, "item ");
+  };
+  for (const auto& before : namedBeforeTap())
+    if (before.view.lock().get() == &v && isPlace(before.name)) return before.name;
+  return ScreenScan::describeView(v);
 }
 
 // What covers a view the player named: an alert whole, its buttons too, else the view on top.
@@ -882,10 +884,28 @@ ActionResult clearField() {
   return ActionResult::done();
 }
 
+// The places of a list's section, said where one past them is asked for: "section 0 has rows
+// 0.0 to 0.19".
+std::string placesOf(int sections, int section, int count, const std::string& what) {
+  if (section < 0 || section >= sections)
+    return sections == 1 ? "it has only section 0"
+                         : "it has sections 0 to " + std::to_string(sections - 1);
+  const std::string s = std::to_string(section);
+  if (count == 0) return "section " + s + " has no " + what + "s";
+  if (count == 1) return "section " + s + " has only " + what + " " + s + ".0";
+  return "section " + s + " has " + what + "s " + s + ".0 to " + s + "." +
+         std::to_string(count - 1);
+}
+
 ActionResult pickRow(TableView& table, int row, int section) {
   if (section < 0 || section >= table.numberOfSections() || row < 0 ||
       row >= table.numberOfRows(section))
-    return ActionResult::fail("the table has no row " + IndexPath{section, row}.describe());
+    return ActionResult::fail("the table has no row " + IndexPath{section, row}.describe() + ": " +
+                              placesOf(table.numberOfSections(), section,
+                                       section >= 0 && section < table.numberOfSections()
+                                           ? table.numberOfRows(section)
+                                           : 0,
+                                       "row"));
   IndexPath path{section, row};
   auto cell = table.cellForRow(path);
   if (!cell || ScreenScan::visibleRect(*cell).height() < cell->bounds().height() / 2) {
@@ -905,7 +925,11 @@ ActionResult pickRow(int row, int section) {
 ActionResult pickItem(CollectionView& cv, int item, int section) {
   if (section < 0 || section >= cv.numberOfSections() || item < 0 ||
       item >= cv.numberOfItems(section))
-    return ActionResult::fail("the collection has no item " + IndexPath{section, item}.describe());
+    return ActionResult::fail(
+        "the collection has no item " + IndexPath{section, item}.describe() + ": " +
+        placesOf(cv.numberOfSections(), section,
+                 section >= 0 && section < cv.numberOfSections() ? cv.numberOfItems(section) : 0,
+                 "item"));
   IndexPath path{section, item};
   auto cell = cv.cellForItem(path);
   if (!cell) {
@@ -1192,7 +1216,12 @@ ActionResult followLink(std::size_t index) {
   if (!web) return ActionResult::fail("no web page on screen");
   const auto links = web->pageLinks();
   if (index >= links.size())
-    return ActionResult::fail("the page has " + countOf(links.size(), "link"));
+    return ActionResult::fail(links.empty() ? std::string("the page has no links")
+                              : links.size() == 1
+                                  ? "the page has no link " + std::to_string(index) +
+                                        ": its only link is link 0"
+                                  : "the page has no link " + std::to_string(index) +
+                                        ": its links are 0 to " + std::to_string(links.size() - 1));
   // Where it is, further down the page, the player scrolls to first.
   if (auto frame = web->linkFrameInWindow(index)) scrollRectIntoView(*web, *frame);
   web->followLink(links[index]);

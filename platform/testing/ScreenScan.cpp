@@ -587,7 +587,7 @@ std::string ScreenScan::describeView(const View& v) {
   auto inside = elementsIn(const_cast<View&>(v), v.convertRectToWindow(v.bounds()));
   if (!inside.empty()) {
     std::string first = describe(inside.front());
-    name = "the area of " + first.substr(0, first.find('\n'));
+    name = "the box that holds " + first.substr(0, first.find('\n'));
   } else {
     name = "a blank area";
   }

@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
             {{"tap 宣传片第1部",
               {"(the tap landed on [] (button 1 of row 0.0))\n"},
               {"(the tap landed on [])"}}}},
+        // The strip reloads its items as the tap selects one: the item is said as it was.
+        Row{"AnItemByItsText",
+            {"tab 资讯", "expect \"攻略\""},
+            {{"tap 攻略", {"(the tap landed on item 0.4)\n"}, {"the box"}}}},
         Row{"ATabsFirstPage",
             {"tab 资讯"},
             {{"back",

@@ -2,6 +2,8 @@
 
 #include "tests/console/console_fixture.h"
 
+#include "platform/ui/TapGestureRecognizer.h"
+
 namespace {
 
 TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
@@ -25,7 +27,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAtLaunchAndAfterEveryAction) {
   EXPECT_THAT(run("more"), HasSubstr("  row 0.10: \"新闻 11\" >\n"));
   EXPECT_EQ(run("row 12"), "navigation: [‹ 资讯] \"新闻 13\"\n");
   ASSERT_TRUE(act("back"));
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   EXPECT_EQ(app->tabs->selectedIndex(), 0);
   EXPECT_EQ(run("wait 0.5"), kHomeScreen);
 }
@@ -88,6 +90,81 @@ TEST_F(ConsoleTest, SaysWhyACommandCannotBeDone) {
   EXPECT_TRUE(console.execute("# a comment"));
   EXPECT_TRUE(console.execute("   "));
   EXPECT_EQ(printed(), "");
+}
+
+// A number the player types counts what the screen counts as the screen does: pages as "pages 2
+// of 4" does, tabs and switches from 1 in the screen's order; one past the end names the range.
+TEST_F(ConsoleTest, NumbersCountAsTheScreenCountsThem) {
+  auto strip = platform::make<platform::ScrollView>(platform::Rect(0, 200, 320, 100));
+  strip->setContentSize({1280, 100});
+  strip->setPagingEnabled(true);
+  app->tabs->selectedViewController()->view()->addSubview(strip);
+  struct Case {
+    std::string line, said;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"page 4", "pages 4 of 4\n"},
+           {"page 1", "pages 1 of 4\n"},
+           {"page 5", "failed: there is no page 5: the paged view has pages 1 to 4\n"},
+           {"page 0", "failed: there is no page 0: the paged view has pages 1 to 4\n"},
+           {"page 99999999999999999999",
+            "failed: there is no page 99999999999999999999: the paged view has pages 1 to 4\n"},
+           {"tab " + std::string(101, '1'), "failed: there is no tab " + std::string(100, '1') +
+                                                "… (101 characters): the tab bar has tabs 1 to 3 "
+                                                "(首页 资讯 更多)\n"},
+           {"page",
+            "usage: page N (N from 1, as the screen counts pages: \"pages 2 of 4\" is page 2)\n"},
+           {"tab 3", "tabs: 首页 资讯 [更多]\n"},
+           {"tab 4", "failed: there is no tab 4: the tab bar has tabs 1 to 3 (首页 资讯 更多)\n"},
+           {"tab 0", "failed: there is no tab 0: the tab bar has tabs 1 to 3 (首页 资讯 更多)\n"},
+           {"switch 1", "\"提醒：开\"\n"},
+           {"switch 2", "failed: there is no switch 2: the screen has only switch 1\n"},
+       })
+    EXPECT_THAT(run(c.line), HasSubstr(c.said)) << c.line;
+  EXPECT_EQ(app->tabs->selectedIndex(), 2);
+  ASSERT_TRUE(act("tab 1"));
+  EXPECT_THAT(console.completions("page ", ""), ElementsAre("1", "2", "3", "4"));
+}
+
+// What a tap names on another page of a paged view, a text or a word drawn in a picture, is
+// said to be there, with the command that shows it.
+TEST_F(ConsoleTest, ANameOnAnotherPageSaysWhichPageHoldsIt) {
+  auto strip = platform::make<platform::ScrollView>(platform::Rect(0, 100, 320, 300));
+  strip->setContentSize({1280, 300});
+  strip->setPagingEnabled(true);
+  auto later = platform::make<platform::Label>(platform::Rect(660, 20, 200, 30));
+  later->setText("第三页");
+  strip->addSubview(later);
+  auto poster = platform::make<platform::ImageView>(platform::Rect(960, 0, 320, 300));
+  poster->setImage(platform::Image::named("GuidePage4.png"));
+  strip->addSubview(poster);
+  app->tabs->selectedViewController()->view()->addSubview(strip);
+  for (const auto& [name, page] : {std::pair{"第三页", 3}, std::pair{"立即体验", 4}})
+    EXPECT_THAT(run(std::string("tap ") + name),
+                EndsWith(std::string("failed: nothing with the text \"") + name +
+                         "\" on screen: it is on page " + std::to_string(page) +
+                         " of the paged view (page " + std::to_string(page) + " shows it)\n"));
+  ASSERT_TRUE(act("page 3"));
+  EXPECT_THAT(run("tap 第三页"), Not(HasSubstr("failed")));
+}
+
+// Where no tab bar shows, tab says how the tabs come back: back, as often as it takes.
+TEST_F(ConsoleTest, WhereNoTabBarShowsTabSaysHowManyBackLeadToIt) {
+  ASSERT_TRUE(act("tap 登录"));
+  for (const char* line : {"tab 资讯", "tab 2"})
+    EXPECT_EQ(run(line),
+              "failed: no tab bar on screen: the page on top hides it; back leads to the tabs\n")
+        << line;
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
+      app->tabs->selectedViewController());
+  auto further = platform::make<platform::ViewController>();
+  further->setTitle("更远");
+  stack->pushViewController(further, false);
+  EXPECT_THAT(run("tab 资讯"), EndsWith("failed: no tab bar on screen: the page on top hides it; "
+                                        "back 2 times leads to the tabs\n"));
+  ASSERT_TRUE(act("back"));
+  ASSERT_TRUE(act("back"));
+  EXPECT_TRUE(act("tab 资讯"));
 }
 
 // The limits themselves are taken: the longest wait, a place on a pole at the date line.
@@ -155,13 +232,31 @@ TEST_F(ConsoleTest, ChangesTheAnswersOfTheOutsideServices) {
   run("set share.outcome cancel");
   EXPECT_EQ(ServiceSettings::shared().text("share.outcome", ""), "cancel");
 
+  // The payment app's statuses are named where the player reads them; one it never gives is
+  // handed over all the same, and said to be ignored.
+  const std::string statuses =
+      "9000 paid, 8000 processing, 4000 failed, 6001 cancelled or 6002 network error";
   ServiceSettings::shared().set(PaymentApp::kAutoAnswerSetting, false);
-  std::string paid;
-  PaymentApp::shared().payOrder("partner=\"1\"&sign=\"x\"", "sample",
-                                [&](const nlohmann::json& r) { paid = r["resultStatus"]; });
-  EXPECT_THAT(run("screen"), EndsWith("payment app: an order waits for the player (pay STATUS)\n"));
-  EXPECT_THAT(run("pay 6001"), Not(HasSubstr("payment app")));
-  EXPECT_EQ(paid, "6001");
+  const std::string nines(101, '9');
+  for (const auto& [status, said] :
+       {std::pair<std::string, std::string>{"6001", ""},
+        {"ok", "(the app ignores resultStatus \"ok\": the payment app gives " + statuses + ")\n"},
+        {nines, "(the app ignores resultStatus \"" + nines.substr(1) +
+                    "…\" (101 characters): the "
+                    "payment app gives " +
+                    statuses + ")\n"}}) {
+    std::string paid;
+    PaymentApp::shared().payOrder("partner=\"1\"&sign=\"x\"", "sample",
+                                  [&](const nlohmann::json& r) { paid = r["resultStatus"]; });
+    EXPECT_THAT(run("screen"),
+                EndsWith("payment app: an order waits for the player (pay " + statuses + ")\n"));
+    const std::string answered = run("pay " + status);
+    EXPECT_THAT(answered, AllOf(StartsWith(said + kHomeScreen), Not(HasSubstr("an order waits"))))
+        << status;
+    EXPECT_EQ(paid, status);
+  }
+  EXPECT_EQ(run("pay"), "usage: pay STATUS (STATUS is " + statuses + ")\n");
+  EXPECT_THAT(run("help pay"), HasSubstr("processing, 4000 failed, 6001 cancelled or 6002"));
 
   std::vector<ShareOutcome> shared;
   ShareSheet::shared().present("key", "战绩", nullptr, {kShareWeChatSession, kShareQQ},
@@ -280,6 +375,24 @@ TEST_F(ConsoleTest, AnInterruptedWaitForThePcClientSaysSo) {
   EXPECT_THAT(run("pc answered"),
               MatchesRegex("failed: the wait for the answer to operation [0-9]+ "
                            "was interrupted\n"));
+}
+
+// An alert on the phone waits for the player: the PC client's wait for the answer says so at
+// once, and how to answer it.
+TEST_F(ConsoleTest, TheWaitForThePcClientSaysAtOnceThatAnAlertWaitsOnThePhone) {
+  testsupport::ServiceSim sim;
+  sim::PcClientPage::mount(sim.server(), sim.service());
+  platform::UserDefaults::standard().set(varsk::SessionRecords::kAppSession, {{"id", "10001"}});
+  ASSERT_TRUE(act("pc confirm"));
+  ASSERT_TRUE(act("tap 登录"));
+  ASSERT_TRUE(act("tap 登录"));
+  auto& loop = platform::RunLoop::main();
+  const double start = loop.now();
+  EXPECT_THAT(
+      run("pc answered"),
+      MatchesRegex("failed: operation [0-9]+ is not answered: the phone shows alert "
+                   "\"提示\": \"请输入账号名\" \\[知道了\\] \\(alert BUTTON answers it\\)\n"));
+  EXPECT_LT(loop.now() - start, 1) << "not a wait for the time out";
 }
 
 TEST_F(ConsoleTest, AShotIsAPng) {
@@ -437,17 +550,30 @@ TEST_F(ConsoleTest, ACaptionTapsWhatItNamesAndARowSaysWhatItsTapOpened) {
   EXPECT_THAT(run("tap #stillTile"),
               StartsWith("(nothing changed: the app did nothing for the tap; the screen and its "
                          "pages are as they were)\n"));
+  // A text in a box that takes the tap for it: the box, by what it holds.
+  auto box = platform::make<platform::View>(platform::Rect(200, 420, 100, 40));
+  int boxTaps = 0;
+  box->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
+      [&](platform::TapGestureRecognizer&) { ++boxTaps; }));
+  auto guide = platform::make<platform::Label>(platform::Rect(10, 5, 60, 30));
+  guide->setText("攻略");
+  guide->setUserInteractionEnabled(false);
+  box->addSubview(guide);
+  app->tabs->selectedViewController()->view()->addSubview(box);
+  EXPECT_THAT(run("tap 攻略"), StartsWith("(the tap landed on the box that holds \"攻略\")\n"));
+  EXPECT_EQ(boxTaps, 1);
 }
 
 TEST_F(ConsoleTest, SwitchesTextViewsAndSegmentsAreReachable) {
   ASSERT_TRUE(act("tab 更多"));
   EXPECT_THAT(run("switch 消息提醒"), AllOf(HasSubstr("\"提醒：开\""), HasSubstr("switch on\n")));
-  EXPECT_THAT(run("switch 0"), HasSubstr("\"提醒：关\""));
+  EXPECT_THAT(run("switch 1"), HasSubstr("\"提醒：关\""));
   EXPECT_THAT(run("switch"), HasSubstr("\"提醒：开\"")) << "the only switch on screen";
   EXPECT_THAT(run("switch 夜间模式"),
               StartsWith("failed: no switch captioned \"夜间模式\" on screen (the switches: "
                          "\"消息提醒\")\n"));
-  EXPECT_THAT(run("switch 3"), StartsWith("failed: there is no switch 3 (1 on screen)\n"));
+  EXPECT_THAT(run("switch 3"),
+              StartsWith("failed: there is no switch 3: the screen has only switch 1\n"));
   // The hint shows through the empty text view: it names the view, line by line.
   EXPECT_THAT(run("type 亲爱的用户，请写下意见 很好用"), HasSubstr("text \"很好用\" (editing)\n"));
   EXPECT_THAT(run("tap 物理"), HasSubstr("segments: 全部 [物理]\n"));
@@ -770,7 +896,19 @@ TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
                                          [](const platform::ShareResponse&) {});
   platform::ShareSheet::shared().current()->content(platform::kShareQQ).title = "我的皮肤";
   EXPECT_THAT(run("share qq"), HasSubstr("(\"我的皮肤\")\n")) << "no address, no blank";
-  EXPECT_THAT(run("tab 0"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
+  EXPECT_THAT(run("tab 1"), HasSubstr("tabs: ")) << "a command after link's list shows its screen";
+}
+
+// What the peer heard leaves the phone as it was: the screen follows only when it changed since
+// it was shown.
+TEST_F(ConsoleTest, PeerHeardShowsTheScreenOnlyWhenItChanged) {
+  EXPECT_EQ(run("peer heard"), "(the peer heard nothing new)\n");
+  auto note = platform::make<platform::Label>(platform::Rect(10, 300, 200, 30));
+  note->setText("新消息");
+  app->tabs->selectedViewController()->view()->addSubview(note);
+  EXPECT_THAT(run("peer heard"),
+              AllOf(StartsWith("(the peer heard nothing new)\n"), HasSubstr("\"新消息\"\n")));
+  EXPECT_EQ(run("peer heard"), "(the peer heard nothing new)\n");
 }
 
 TEST_F(ConsoleTest, ShareSaysHowTheShareEnded) {

@@ -65,9 +65,11 @@ TEST_F(ConsoleProgramTest, TheAppsDebugLinesGoToTheSandboxUnlessVerbose) {
 
 TEST_F(ConsoleProgramTest, ExitStatusSaysHowItWent) {
   EXPECT_EQ(runProgram({"--home", (home() / "a").string(), "--settle", "0", "--script",
-                        script("tab 3\n").string()}),
+                        script("tab 4\n").string()}),
             1);
-  EXPECT_EQ(err.str(), (home() / "flow.txt").string() + ":1: tab 3: there is no tab 3\n");
+  EXPECT_EQ(err.str(),
+            (home() / "flow.txt").string() +
+                ":1: tab 4: there is no tab 4: the tab bar has tabs 1 to 3 (首页 资讯 更多)\n");
   err.str("");
   out.str("");
   EXPECT_EQ(runProgram({"--script", (home() / "none.txt").string()}), 2);

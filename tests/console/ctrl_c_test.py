@@ -124,7 +124,7 @@ for _ in range(100):
     if b"(wait ended early)" in terminal.shown:
         break
 terminal.wait_for("(wait ended early)")
-for line in ["page 3", "tap #start", "tab 我的", "tap 登录", "type Tolven账号/手机号/邮箱 demo",
+for line in ["page 4", "tap #start", "tab 我的", "tap 登录", "type Tolven账号/手机号/邮箱 demo",
              "type 密码 demo1234", "tap 登录"]:
     terminal.enter(line)
 terminal.wait_for("登录成功")

@@ -33,13 +33,13 @@ verdict() {
 
 verdict all_printed pass <<'FLOW'
 # prints: pages 2 of 4
-# prints: > page 1
-page 1
+# prints: > page 2
+page 2
 FLOW
 verdict one_never_printed fail "the console never printed: 夜间模式" "pages 2 of 4" <<'FLOW'
 # prints: pages 2 of 4
 # prints: 夜间模式
-page 1
+page 2
 FLOW
 # The console's status comes through the copy of what it printed.
 verdict a_command_not_done fail "nothing with the text" <<'FLOW'
@@ -48,6 +48,6 @@ tap 没有这个按钮
 FLOW
 verdict options_reach_the_console fail "--no-such-option" <<'FLOW'
 # varsk-box: --no-such-option
-page 1
+page 2
 FLOW
 exit "$wrong"

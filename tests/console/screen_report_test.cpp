@@ -120,7 +120,7 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   relayed.async_wait(
       [&](const std::error_code&) { asio::write(far, asio::buffer(std::string("frame"))); });
   console::ImPeer::shared().sentToApp(reads);
-  ASSERT_TRUE(act("tab 1"));
+  ASSERT_TRUE(act("tab 2"));
   EXPECT_EQ(platform::TcpSocket::readsDone(), reads + 1);
 
   // The app read the frame while the peer was still answering: nothing holds the next command.
@@ -132,7 +132,7 @@ TEST_F(ConsoleTest, ACommandWaitsForAFrameOnItsWayToTheApp) {
   console::ImPeer::shared().sentToApp(asked);
   auto& loop = platform::RunLoop::main();
   const double start = loop.now();
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   EXPECT_LT(loop.now() - start, 1);
   link->disconnect();
 }
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, AListSaysHowManyOfItsRowsAreOutOfView) {
       return cell;
     }
   };
-  ASSERT_TRUE(act("tab 0"));
+  ASSERT_TRUE(act("tab 1"));
   auto rows = std::make_shared<OneRow>();
   auto list = platform::make<platform::TableView>(platform::Rect(0, 300, 320, 100));
   list->setTableHeaderView(platform::make<platform::View>(platform::Rect(0, 0, 320, 200)));
@@ -218,7 +218,8 @@ TEST_F(ConsoleTest, AWebPageSaysWhatLiesAboveAndBelowAndIsScrolledToWhatIsNamed)
   const std::string atLink = run("link 0");
   EXPECT_THAT(atLink, HasSubstr("  link 0 \"下一页\"\n")) << "scrolled down to it first";
   EXPECT_THAT(atLink, Not(HasSubstr("more below")));
-  EXPECT_THAT(run("link 1"), StartsWith("failed: the page has 1 link\n"));
+  EXPECT_THAT(run("link 1"),
+              StartsWith("failed: the page has no link 1: its only link is link 0\n"));
 }
 
 // A web page says what it shows: a picture the app refuses for its size is named where it would
@@ -353,6 +354,40 @@ TEST_F(TerminalTest, ACountDownAndAStripPagingAreSaidOnceNotAtEveryTick) {
   EXPECT_LE(count("~ meanwhile"), 3) << shown;
 }
 
+// A count-down is said once for its page, not again after a command that changed something else
+// on it (a code typed into the field beside it).
+TEST_F(TerminalTest, ACountDownIsSaidOnceAcrossACommandThatChangesItsPage) {
+  auto* screen = app->tabs->selectedViewController()->view().get();
+  auto code = platform::make<platform::TextField>(platform::Rect(10, 150, 150, 30));
+  code->setPlaceholder("短信验证码");
+  screen->addSubview(code);
+  auto countDown = platform::make<platform::Label>(platform::Rect(170, 150, 100, 30));
+  countDown->setText("[60秒]");
+  screen->addSubview(countDown);
+  std::atomic<int> left = 60;
+  auto ticks = platform::Timer::scheduled(0.05, true, [&](platform::Timer&) {
+    if (left > 0) countDown->setText("[" + std::to_string(--left) + "秒]");
+  });
+
+  std::ostringstream answers;
+  console::Console atTerminal(answers, 0.5);
+  std::thread player([this, &left] {
+    ASSERT_TRUE(shows("count-down running"));
+    keys("type 短信验证码 1234\r");
+    ASSERT_TRUE(shows("> ", 2));
+    // Ten ticks and more after the command, however slowly a loaded machine turns them.
+    const int after = left;
+    while (left > std::max(0, after - 10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    keys("quit\r");
+  });
+  EXPECT_EQ(atTerminal.interact(slave_), 0);
+  player.join();
+  ticks->invalidate();
+  EXPECT_THAT(answers.str(), HasSubstr("field \"1234\""));
+  EXPECT_EQ(occurrences(terminal(), "count-down running"), 1) << terminal();
+}
+
 // A strip of pictures paging by itself, as an activity's pictures do, is said once, however
 // many commands the player gives meanwhile.
 TEST_F(TerminalTest, AStripPagingByItselfIsSaidOnceAcrossCommands) {
@@ -461,9 +496,9 @@ TEST(ScreenTextTest, OnlyACountDownOrAStripMovingIsATick) {
     auto ticking = console::tickingChange(c.before, c.after);
     EXPECT_EQ(ticking ? std::optional(ticking->what) : std::nullopt, c.what) << c.after;
   }
-  EXPECT_EQ(console::tickingChange("[59秒]\npages 1 of 2\n", "[58秒]\npages 1 of 2\n")->steady,
-            console::tickingChange("[58秒]\npages 1 of 2\n", "[58秒]\npages 2 of 2\n")->steady)
-      << "the ticks of either keep one steady screen";
+  EXPECT_EQ(console::tickingChange("[59秒]\nfield\n", "[58秒]\nfield\n")->moving,
+            console::tickingChange("[58秒]\nfield \"1234\"\n", "[57秒]\nfield \"1234\"\n")->moving)
+      << "a count-down moves the same line whatever else changed between its ticks";
 }
 
 }  // namespace

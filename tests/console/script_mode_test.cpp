@@ -15,7 +15,7 @@ TEST_F(ConsoleTest, AScriptRunsAFlowAndHidesWhatGoesIntoSecureFields) {
       "tap 登录\n"
       "expect 欢迎 demo\n"
       "quit\n"
-      "tab 1\n");
+      "tab 2\n");
   EXPECT_EQ(console.runScript(script, err), 0) << err.str();
   std::string text = printed();
   EXPECT_THAT(text, StartsWith("> tap 登录\nnavigation: [back.png] \"账号登录\" [call.png]\n"));
@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, APasswordTypedForAFieldNotOnScreenIsASecret) {
 
 TEST_F(ConsoleTest, AScriptStopsAtTheFirstCommandThatCannotBeDone) {
   std::ostringstream err;
-  auto script = writeScript("tab 资讯\ntap 注册\ntab 0\n");
+  auto script = writeScript("tab 资讯\ntap 注册\ntab 1\n");
   EXPECT_EQ(console.runScript(script, err), 1);
   EXPECT_EQ(err.str(),
             script.string() + ":2: tap 注册: nothing with the text \"注册\" on screen\n");
@@ -81,11 +81,11 @@ int interactWith(console::Console& console, const std::string& input) {
 }
 
 TEST_F(ConsoleTest, TakesCommandsFromAPipeUntilQuit) {
-  EXPECT_EQ(interactWith(console, "tab 1\n\ntap 注册\nquit\ntab 0\n"), 0);
+  EXPECT_EQ(interactWith(console, "tab 2\n\ntap 注册\nquit\ntab 1\n"), 0);
   EXPECT_EQ(app->tabs->selectedIndex(), 1) << "a failed command does not end the session";
   std::string text = printed();
   EXPECT_THAT(text, HasSubstr("failed: nothing with the text \"注册\" on screen\n"));
-  EXPECT_THAT(text, HasSubstr("> tab 1\n")) << "piped commands are echoed as a script's are";
+  EXPECT_THAT(text, HasSubstr("> tab 2\n")) << "piped commands are echoed as a script's are";
   EXPECT_THAT(text, HasSubstr("> tap 注册\n"));
   EXPECT_TRUE(console.quitting());
 }
@@ -96,7 +96,7 @@ TEST_F(ConsoleTest, LeavesThePipeItReadsAsItFoundIt) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const int flags = fcntl(fds[0], F_GETFL);
-  ASSERT_EQ(write(fds[1], "tab 1\nquit\n", 11), 11);
+  ASSERT_EQ(write(fds[1], "tab 2\nquit\n", 11), 11);
   EXPECT_EQ(console.interact(fds[0]), 0);
   EXPECT_EQ(fcntl(fds[0], F_GETFL), flags);
   close(fds[0]);
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, LeavesThePipeItReadsAsItFoundIt) {
 }
 
 TEST_F(ConsoleTest, TakesCommandsFromAFileUntilItEnds) {
-  auto script = writeScript("tab 1\ntab 0\ntab 1");
+  auto script = writeScript("tab 2\ntab 1\ntab 2");
   int fd = ::open(script.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(console.interact(fd), 0);

@@ -4,16 +4,21 @@
 
 namespace {
 
+// Nor does a line that was no command, which may hold one (a login mistyped as a command): the
+// arrows recall it for the session, to mend it.
 TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   std::ostringstream answers;
   console::Console atTerminal(answers, 0.5);
   std::thread player([this] {
     for (const char* line : {"peer login alice alice2024", "peer   login bob \"bob pw\"",
-                             "type 密码 newpass88", "tab 1", "quit"}) {
+                             "type 密码 newpass88", "login demo demo1234", "tab 1"}) {
       ASSERT_TRUE(shows("> ", 1));
       keys(std::string(line) + "\r");
       ASSERT_TRUE(shows(line));
     }
+    keys("\x1b[A\x1b[A");
+    ASSERT_TRUE(shows("login demo demo1234", 2));
+    keys("\rquit\r");
   });
   EXPECT_EQ(atTerminal.interact(slave_), 0);
   player.join();
@@ -21,7 +26,8 @@ TEST_F(TerminalTest, NoPasswordGoesToTheHistory) {
   ASSERT_TRUE(history);
   EXPECT_THAT(*history, HasSubstr("tab 1"));
   EXPECT_THAT(*history, AllOf(Not(HasSubstr("alice2024")), Not(HasSubstr("bob pw")),
-                              Not(HasSubstr("newpass88"))));
+                              Not(HasSubstr("newpass88")), Not(HasSubstr("demo1234"))));
+  EXPECT_EQ(occurrences(answers.str(), "unknown command \"login\""), 2) << "recalled and entered";
 }
 
 // The history keeps the last 500 lines: one line more drops the oldest.
@@ -60,9 +66,9 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
   });
   std::thread player([this, &typing] {
     ASSERT_TRUE(shows("> ", 1));
-    keys("tab 1\r");
+    keys("tab 2\r");
     ASSERT_TRUE(shows("> ", 2));
-    keys("tab 0\r");
+    keys("tab 1\r");
     ASSERT_TRUE(shows("> ", 3));
     keys("tap 登录\r");
     ASSERT_TRUE(shows("> ", 4));
@@ -82,7 +88,7 @@ TEST_F(TerminalTest, LinesAreRecalledAndWhatTheAppDoesMeanwhileShowsAboveTheLine
     ASSERT_TRUE(shows("> ", 9));
     keys("back\r");
     ASSERT_TRUE(shows("> ", 10));
-    // Seven lines back: "tab 1" again, for the password line is not kept.
+    // Seven lines back: "tab 2" again, for the password line is not kept.
     keys("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r");
     ASSERT_TRUE(shows("> ", 11));
     keys("quit\r");

@@ -8,27 +8,157 @@ one.
 
     terminal_test.py VARSK_BOX
 """
+import codecs
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
+import unicodedata
 
 VARSK_BOX = sys.argv[1]
 # The last row of "help all": one whole list printed.
 HELP_END = b"quit                ends the console"
 
 
+class Screen:
+    """What an xterm shows of the bytes written to it: rows of cells, a character wide in CJK
+    taking two, lines wrapping at the right margin (the next character after the last column
+    starts the next line), and the control sequences a line editor sends for an xterm."""
+
+    def __init__(self, rows, columns):
+        self.rows, self.columns = rows, columns
+        self.cells = [[" "] * columns for _ in range(rows)]
+        self.x = self.y = 0
+        self.wrap_next = False
+        self.inserting = False
+        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.pending = ""
+
+    def resize(self, rows, columns):
+        # Rows keep what fits; as an xterm does, nothing is wrapped anew.
+        self.cells = [(row + [" "] * columns)[:columns] for row in self.cells[:rows]]
+        self.cells += [[" "] * columns for _ in range(rows - len(self.cells))]
+        self.rows, self.columns = rows, columns
+        self.x, self.y = min(self.x, columns - 1), min(self.y, rows - 1)
+        self.wrap_next = False
+
+    def text(self):
+        return ["".join(c for c in row if c is not None).rstrip() for row in self.cells]
+
+    def feed(self, data):
+        self.pending += self.decoder.decode(data)
+        while self.pending:
+            used = self.step(self.pending)
+            if used == 0:
+                return
+            self.pending = self.pending[used:]
+
+    def line_feed(self):
+        self.wrap_next = False
+        if self.y == self.rows - 1:
+            self.cells = self.cells[1:] + [[" "] * self.columns]
+        else:
+            self.y += 1
+
+    def step(self, text):
+        c = text[0]
+        if c == "\x1b":
+            if len(text) < 2:
+                return 0
+            if text[1] != "[":
+                return 2
+            found = re.match(r"\x1b\[([?>]?)([0-9;]*)([@A-Za-z])", text)
+            if not found:
+                return 0 if len(text) < 16 else 1
+            self.control(found.group(1), found.group(2), found.group(3))
+            return found.end()
+        if c == "\r":
+            self.x, self.wrap_next = 0, False
+        elif c == "\n":
+            self.line_feed()
+        elif c == "\b":
+            self.x, self.wrap_next = max(0, self.x - 1), False
+        elif c >= " ":
+            self.put(c)
+        return 1
+
+    def put(self, c):
+        width = 2 if unicodedata.east_asian_width(c) in "WF" else 1
+        if self.wrap_next or self.x + width > self.columns:
+            self.x = 0
+            self.line_feed()
+        row = self.cells[self.y]
+        if self.inserting:
+            row[self.x:self.x] = [" "] * width
+            del row[self.columns:]
+        row[self.x] = c
+        if width == 2:
+            row[self.x + 1] = None
+        self.x += width
+        if self.x >= self.columns:
+            self.x, self.wrap_next = self.columns - 1, True
+
+    def control(self, private, parameters, final):
+        numbers = [int(p) if p else 0 for p in parameters.split(";")] if parameters else []
+        n = max(1, numbers[0]) if numbers else 1
+        row = self.cells[self.y]
+        if final not in "m":
+            self.wrap_next = False
+        if private:
+            return
+        if final == "A":
+            self.y = max(0, self.y - n)
+        elif final == "B":
+            self.y = min(self.rows - 1, self.y + n)
+        elif final == "C":
+            self.x = min(self.columns - 1, self.x + n)
+        elif final == "D":
+            self.x = max(0, self.x - n)
+        elif final == "G":
+            self.x = min(self.columns - 1, n - 1)
+        elif final == "H":
+            self.y = min(self.rows - 1, max(1, numbers[0] if numbers else 1) - 1)
+            self.x = min(self.columns - 1, max(1, numbers[1] if len(numbers) > 1 else 1) - 1)
+        elif final == "J":
+            first = self.y + 1 if not numbers or numbers[0] == 0 else 0
+            if not numbers or numbers[0] == 0:
+                row[self.x:] = [" "] * (self.columns - self.x)
+            for y in range(first, self.rows):
+                self.cells[y] = [" "] * self.columns
+        elif final == "K":
+            row[self.x:] = [" "] * (self.columns - self.x)
+        elif final == "P":
+            del row[self.x:self.x + n]
+            row += [" "] * (self.columns - len(row))
+        elif final == "@":
+            row[self.x:self.x] = [" "] * n
+            del row[self.columns:]
+        elif final == "X":
+            row[self.x:self.x + n] = [" "] * min(n, self.columns - self.x)
+        elif final in "hl" and numbers == [4]:
+            self.inserting = final == "h"
+        # A wide character cut in half by an edit leaves a blank, as a terminal draws it.
+        for x, cell in enumerate(row):
+            if cell is None and (x == 0 or row[x - 1] is None or
+                                 unicodedata.east_asian_width(row[x - 1]) not in "WF"):
+                row[x] = " "
+
+
 class Console:
     """varsk-box on a pseudo-terminal of its own, which the test keeps open on both sides."""
 
-    def __init__(self, *options, nonblocking=False):
+    def __init__(self, *options, nonblocking=False, size=None):
         self.master, self.slave = pty.openpty()
+        if size:
+            self.resize(*size)
         if nonblocking:
             # As a program run before it may leave the terminal: the console keeps it so.
             flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
@@ -37,10 +167,16 @@ class Console:
         self.modes = termios.tcgetattr(self.slave)
         self.shown = b""
         home = tempfile.mkdtemp()
+        # A terminal of a kind the line editor knows how to draw on, when its size matters.
+        environment = dict(os.environ, TERM="xterm") if size else None
         self.process = subprocess.Popen(
             [VARSK_BOX, "--home", home, "--settle", "1", *options],
             stdin=self.slave, stdout=self.slave, stderr=self.slave, start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            env=environment, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+
+    def resize(self, rows, columns):
+        """The terminal's window takes a new size: the console hears of it by SIGWINCH."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def read_for(self, seconds):
         end = time.monotonic() + seconds
@@ -165,7 +301,7 @@ if b"(2,000 characters)" not in said or said.decode().count("查") != 100:
 for line, expected in [(b"tap ab\xffcd", b"the line is not UTF-8 at byte 7"),
                        (b"tap \xe6\x9f", b"the line is not UTF-8 at byte 5"),
                        (b"\xa5x", b"the line is not UTF-8 at byte 1"),
-                       (b"page 0", None)]:
+                       (b"page 1", None)]:
     printed = console.enter(line)
     said = failure_line(console, printed) if expected else None
     if expected and said != b"failed: " + expected:
@@ -174,6 +310,32 @@ for line, expected in [(b"tap ab\xffcd", b"the line is not UTF-8 at byte 7"),
         console.fail(f"{line!r} after the broken lines failed: {printed!r}")
 console.keys(b"quit\r")
 console.end(0)
+
+# The line drawn is the line entered at any width: the terminal narrowed from 120 columns to
+# 60, a line longer than a row typed (Latin, then wide CJK characters, one of which no longer
+# fits at the end of a row), the screen cleared with Ctrl-L, the cursor moved to the line's start
+# with Ctrl-A and a letter put there: the rows the line takes read what was entered.
+for typed in ["tap " + "abcdefghij" * 7, "tap " + "攻略资讯" * 9 + "abc"]:
+    console = Console(size=(40, 120))
+    console.at_prompt()
+    screen = Screen(40, 120)
+    screen.feed(console.shown)
+    drawn = len(console.shown)
+    console.resize(40, 60)
+    screen.resize(40, 60)
+    mark = len(console.shown)
+    console.keys(typed.encode() + b"\x0c\x01Y\r")
+    console.at_prompt(mark)
+    screen.feed(console.shown[drawn:])
+    rows = screen.text()
+    said = next((i for i, row in enumerate(rows) if row.startswith("failed:")), None)
+    start = next((i for i in range(said or 0, -1, -1) if rows[i].startswith("> ")), None)
+    if said is None or start is None or not rows[said].startswith('failed: unknown command "Ytap"'):
+        console.fail(f"no failure for the line entered; the rows read {rows}")
+    if "".join(rows[start:said]) != "> Y" + typed:
+        console.fail(f"the line drawn at 60 columns is not the line entered: {rows[start:said]}")
+    console.keys(b"quit\r")
+    console.end(0)
 
 # Ctrl-D on an empty line.
 console = Console()

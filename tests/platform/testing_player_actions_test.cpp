@@ -249,7 +249,10 @@ TEST_F(PlayerActionsTest, CountedTargetsStopAtTheLastOne) {
       {"segment 2", [&] { return platform::tapSegment(*segments, 2); }, "", {"segment 2"}},
       {"segment 3", [&] { return platform::tapSegment(*segments, 3); }, "has no segment 3", {}},
       {"row 2", [] { return platform::pickRow(2); }, "", {"row 2"}},
-      {"row 3", [] { return platform::pickRow(3); }, "the table has no row 0.3", {}},
+      {"row 3",
+       [] { return platform::pickRow(3); },
+       "the table has no row 0.3: section 0 has rows 0.0 to 0.2",
+       {}},
       {"tab 2", [] { return platform::switchTab(2); }, "there is no tab 2", {}},
       {"tab 1", [] { return platform::switchTab(1); }, "", {}},
   };
@@ -279,8 +282,8 @@ TEST_F(PlayerActionsTest, ScrollToLeavesTheViewWhereItWasWhenTheTextShowsNowhere
     std::string text;
     bool found;
   };
-  for (const auto& c : {Case{0, "没有的字", false}, Case{1500, "没有的字", false},
-                        Case{1500, "到底了", true}}) {
+  for (const auto& c :
+       {Case{0, "没有的字", false}, Case{1500, "没有的字", false}, Case{1500, "到底了", true}}) {
     SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
     list->setContentOffset({0, c.from});
     const auto result = platform::scrollToText(c.text);

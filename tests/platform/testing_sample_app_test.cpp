@@ -140,7 +140,7 @@ TEST_F(SampleAppTest, ListsPullLoadMoreAndOpenRows) {
   EXPECT_EQ(describeScreen(), "navigation: [‹ 资讯] \"新闻 9\"\n");
   ASSERT_TRUE(goBack());
   wait(0.5);
-  EXPECT_EQ(pickRow(20).error, "the table has no row 0.20");
+  EXPECT_EQ(pickRow(20).error, "the table has no row 0.20: section 0 has rows 0.0 to 0.9");
   EXPECT_EQ(page(1).error, "no paged view on screen");
 }
 

@@ -13,9 +13,14 @@ namespace platform {
 
 namespace {
 constexpr std::string_view kResultPath = "://safepay/?";
-constexpr const char* kPaidStatus = "9000";
 constexpr double kNotifyTimeoutSeconds = 10;
 }  // namespace
+
+bool PaymentApp::givesResultStatus(const std::string& code) {
+  for (const auto& status : kResultStatuses)
+    if (code == status.code) return true;
+  return false;
+}
 
 PaymentApp& PaymentApp::shared() {
   static PaymentApp app;
@@ -43,7 +48,9 @@ std::optional<std::string> PaymentApp::pendingOrder() const {
   return pending_->order;
 }
 
-void PaymentApp::finish() { finish(ServiceSettings::shared().text(kResultStatusSetting, "9000")); }
+void PaymentApp::finish() {
+  finish(ServiceSettings::shared().text(kResultStatusSetting, kPaidStatus));
+}
 
 void PaymentApp::finish(const std::string& resultStatus) {
   if (!pending_) return;

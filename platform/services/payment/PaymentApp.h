@@ -35,6 +35,19 @@ class PaymentApp {
   // The source application named when the payment app opens this one.
   static constexpr const char* kSourceApplication = "payment-app";
 
+  // The result statuses the payment app gives, each with what it says.
+  struct ResultStatus {
+    const char* code;
+    const char* meaning;
+  };
+  static constexpr ResultStatus kResultStatuses[] = {{"9000", "paid"},
+                                                     {"8000", "processing"},
+                                                     {"4000", "failed"},
+                                                     {"6001", "cancelled"},
+                                                     {"6002", "network error"}};
+  static constexpr const char* kPaidStatus = kResultStatuses[0].code;
+  static bool givesResultStatus(const std::string& code);
+
   using Callback = std::function<void(const nlohmann::json& result)>;
 
   static PaymentApp& shared();
