@@ -304,16 +304,26 @@ TEST_F(SalvageTest, GivesUpTheRestWhenItsFailuresRunOut) {
 }
 
 // Every kind of value SQLite writes comes back as it was: integers of each width, negative or
-// not, reals, texts, blobs, an empty one, NULL, and a row long enough to overflow its page.
+// not, reals, texts, blobs, an empty one, NULL, and a row long enough to overflow its page; and
+// keys at both ends of each length a key takes, seven bits a byte up to eight bytes, then a
+// whole ninth byte: a negative key, or one past 2^56.
 TEST_F(SalvageTest, EveryKindOfValueComesBackAsItWas) {
   makeStore(1, {"create table v(a)",
                 "insert into v values (null), (0), (1), (-1), (127), (-128), (32767), (-32768), "
                 "(8388607), (-8388608), (2147483647), (-2147483648), (140737488355327), "
                 "(-140737488355328), (9223372036854775807), (-9223372036854775807 - 1), (1.5), "
-                "(-0.25), ('text'), ('第一条'), (''), (x'00ff'), (x''), (randomblob(10000))"});
-  const auto values = [](const fs::path& file) {
+                "(-0.25), ('text'), ('第一条'), (''), (x'00ff'), (x''), (randomblob(10000))",
+                // Each row holds its own key.
+                "create table k(a)",
+                "insert into k (rowid, a) with recursive bits(n) as (select 7 union all select n "
+                "+ 7 from bits where n < 56), ends(key) as (select (1 << n) - 1 from bits union "
+                "all select 1 << n from bits) select key, key from ends",
+                "insert into k (rowid, a) values (-1, -1), (-9223372036854775807 - 1, "
+                "-9223372036854775807 - 1), (9223372036854775807, 9223372036854775807)"});
+  const auto values = [](const fs::path& file, const std::string& table) {
     SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
-    SQLite::Statement rows(db, "select rowid, quote(a), typeof(a) from v order by rowid");
+    SQLite::Statement rows(db,
+                           "select rowid, quote(a), typeof(a) from " + table + " order by rowid");
     std::vector<std::string> found;
     while (rows.executeStep())
       found.push_back(rows.getColumn(0).getString() + " " + rows.getColumn(1).getString() + " " +
@@ -321,7 +331,8 @@ TEST_F(SalvageTest, EveryKindOfValueComesBackAsItWas) {
     return found;
   };
   ASSERT_TRUE(Salvage::run(damaged(), made(), Salvage::Limits()).made);
-  EXPECT_EQ(values(made()), values(damaged()));
+  for (const char* table : {"v", "k"}) EXPECT_EQ(values(made(), table), values(damaged(), table));
+  EXPECT_EQ(values(damaged(), "k").size(), 19u) << "keys of one to nine bytes, at both ends";
 }
 
 // The program's end interrupts a salvage: nothing is made, and no new file is left.
