@@ -50,7 +50,13 @@ TEST_P(AppScreenWordsTest, SaysWhatTheScreenShows) {
   varsk::UserLocation::store("上海市");
   defaults().synchronize();
   console.launch(makeDelegate());
-  for (const auto& line : GetParam().path) ASSERT_THAT(run(line), Not(HasSubstr("failed"))) << line;
+  for (const auto& line : GetParam().path) {
+    ASSERT_THAT(run(line), Not(HasSubstr("failed"))) << line;
+    // On the tests' clock the console gives what comes from outside a moment of real time a
+    // step, which a busy machine may overrun: the steps read the screen once its pages are in,
+    // with their pictures.
+    ASSERT_TRUE(testsupport::waitForPages()) << line;
+  }
   for (const auto& step : GetParam().steps) {
     const std::string said = run(step.line);
     for (const auto& text : step.reads) EXPECT_THAT(said, HasSubstr(text)) << step.line;

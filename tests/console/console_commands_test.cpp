@@ -454,7 +454,7 @@ TEST_F(ConsoleTest, BackOnAPageWithoutABarSaysHowToLeaveIt) {
             "own (link lists the page's links)\n"},
        }) {
     web->loadHTMLString(c.html, "http://127.0.0.1:9/");
-    ASSERT_TRUE(act("wait 0.5"));
+    ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
     EXPECT_THAT(run("back"), EndsWith(c.said)) << c.html;
   }
   web->removeFromSuperview();
@@ -856,6 +856,7 @@ TEST_F(ConsoleTest, WhatThePlayerReadsNamesTheWayThatWorks) {
   auto page = platform::make<platform::ViewController>();
   page->view()->addSubview(web);
   web->loadHTMLString("<p><a href='/next'>下一篇：第2轮战报</a></p>", "http://127.0.0.1:9/");
+  ASSERT_TRUE(testsupport::waitForOutside([&] { return !web->isLoading(); }));
   struct Row {
     std::string what, before, line, reads;
   };

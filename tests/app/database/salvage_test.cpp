@@ -3,6 +3,7 @@
 // damaged file's own statements would make it do.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -203,10 +204,13 @@ TEST_F(SalvageTest, ReadsAtMostItsByteBoundOfTheFileAndItsLog) {
             static_cast<std::size_t>(kRows + kLogged));
 }
 
-// A committed frame of the log that names a page far past the file (its checksums right, as a
-// log written on purpose has them) costs no more than the pages the file and its log hold: that
-// page is not among them, and the rows on the pages that are come back.
-TEST_F(SalvageTest, ALogNamingAPageFarPastTheFileCostsOnlyWhatTheFileAndLogHold) {
+// The log counts from its start up to the last frame that ends a transaction, as far as its
+// frames carry the log's salt and its running checksum holds: a transaction after a torn page,
+// or of an older generation of the log, is not read. A committed frame that names a page far
+// past the file (its checksums right, as a log written on purpose has them) costs no more than
+// the pages the file and its log hold: that page is not among them, and the rows on the pages
+// that are come back.
+TEST_F(SalvageTest, ALogIsReadUpToItsLastIntactCommit) {
   constexpr int kRows = 300;
   makeStore(kRows);
   const long long lastLeaf = leaves().back().page;
@@ -215,21 +219,23 @@ TEST_F(SalvageTest, ALogNamingAPageFarPastTheFileCostsOnlyWhatTheFileAndLogHold)
   writer.exec("pragma journal_mode = wal; pragma wal_autocheckpoint = 0");
   for (int i = 1; i <= 2; ++i)
     writer.exec("insert into userdetailmsg (myid, msgcontentdata) values ('10001', 'logged')");
-  {
-    const fs::path log = damaged().string() + "-wal";
-    std::string bytes = bytesOf(log);
-    constexpr std::size_t kLogHeader = 32, kFrame = 24 + 4096;
-    ASSERT_EQ(bytes.size(), kLogHeader + 6 * kFrame) << "two transactions of three frames";
-    auto u32 = [&](std::size_t at) {
-      return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
-             std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
-             std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
-    };
-    auto put = [&](std::size_t at, std::uint32_t value) {
-      for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
-    };
-    // The second transaction's frame of the last leaf names the far page instead, and its
-    // commit a file that long. Each frame's checksums are made again from the one before.
+  const fs::path log = damaged().string() + "-wal";
+  const std::string written = bytesOf(log);
+  constexpr std::size_t kLogHeader = 32, kFrame = 24 + 4096;
+  ASSERT_EQ(written.size(), kLogHeader + 6 * kFrame) << "two transactions of three frames";
+  // The log as a case leaves it.
+  std::string bytes;
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+  };
+  auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+  };
+  // The second transaction's frame of the last leaf names the far page instead, and its
+  // commit a file that long. Each frame's checksums are made again from the one before.
+  auto nameFarPage = [&] {
     constexpr std::uint32_t kFar = 0x7ffffff0;
     const bool bigWords = u32(0) & 1;
     std::uint32_t s0 = u32(kLogHeader + 2 * kFrame + 16), s1 = u32(kLogHeader + 2 * kFrame + 20);
@@ -255,18 +261,43 @@ TEST_F(SalvageTest, ALogNamingAPageFarPastTheFileCostsOnlyWhatTheFileAndLogHold)
       put(at + 16, s0);
       put(at + 20, s1);
     }
-    testsupport::overwrite(log, 0, bytes);
-  }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    int logged;  // rows of the log that come back
+  };
+  const Case cases[] = {
+      {"as written", [] {}, 2},
+      // A byte in the middle of the second transaction's first page changed.
+      {"a torn page in the second transaction",
+       [&] { bytes[kLogHeader + 3 * kFrame + 24 + 2048] ^= 0x5a; }, 1},
+      // Its first salt one less and its second another, as a log restarted since has them.
+      {"the second transaction of an older generation",
+       [&] {
+         for (std::size_t frame = 3; frame < 6; ++frame) {
+           put(kLogHeader + frame * kFrame + 8, u32(16) - 1);
+           put(kLogHeader + frame * kFrame + 12, ~u32(20));
+         }
+       },
+       1},
+      // The first logged row comes back from the leaf its own transaction wrote; the second's
+      // leaf is the far page, which no file of these pages holds.
+      {"a page far past the file in the second transaction", nameFarPage, 1},
+  };
   // As the app's own table (its messages here are texts), a leaf no walk reaches would come
   // back by its shape.
   std::string asTexts = kTable;
   asTexts.replace(asTexts.rfind("blob"), 4, "text");
-  const auto report =
-      Salvage::run(damaged(), made(), Salvage::Limits(), {{"userdetailmsg", asTexts}});
-  ASSERT_TRUE(report.made);
-  // The first logged row comes back from the leaf its own transaction wrote; the second's leaf
-  // is the far page, which no file of these pages holds.
-  EXPECT_EQ(madeKeys().size(), static_cast<std::size_t>(kRows + 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes = written;
+    c.damage();
+    testsupport::overwrite(log, 0, bytes);
+    ASSERT_TRUE(
+        Salvage::run(damaged(), made(), Salvage::Limits(), {{"userdetailmsg", asTexts}}).made);
+    EXPECT_EQ(madeKeys().size(), static_cast<std::size_t>(kRows + c.logged));
+  }
 }
 
 // Each failed read is spent from a budget: with as many as the damage costs, every row that
@@ -304,16 +335,26 @@ TEST_F(SalvageTest, GivesUpTheRestWhenItsFailuresRunOut) {
 }
 
 // Every kind of value SQLite writes comes back as it was: integers of each width, negative or
-// not, reals, texts, blobs, an empty one, NULL, and a row long enough to overflow its page.
+// not, reals, texts, blobs, an empty one, NULL, and a row long enough to overflow its page; and
+// keys at both ends of each length a key takes, seven bits a byte up to eight bytes, then a
+// whole ninth byte: a negative key, or one past 2^56.
 TEST_F(SalvageTest, EveryKindOfValueComesBackAsItWas) {
   makeStore(1, {"create table v(a)",
                 "insert into v values (null), (0), (1), (-1), (127), (-128), (32767), (-32768), "
                 "(8388607), (-8388608), (2147483647), (-2147483648), (140737488355327), "
                 "(-140737488355328), (9223372036854775807), (-9223372036854775807 - 1), (1.5), "
-                "(-0.25), ('text'), ('第一条'), (''), (x'00ff'), (x''), (randomblob(10000))"});
-  const auto values = [](const fs::path& file) {
+                "(-0.25), ('text'), ('第一条'), (''), (x'00ff'), (x''), (randomblob(10000))",
+                // Each row holds its own key.
+                "create table k(a)",
+                "insert into k (rowid, a) with recursive bits(n) as (select 7 union all select n "
+                "+ 7 from bits where n < 56), ends(key) as (select (1 << n) - 1 from bits union "
+                "all select 1 << n from bits) select key, key from ends",
+                "insert into k (rowid, a) values (-1, -1), (-9223372036854775807 - 1, "
+                "-9223372036854775807 - 1), (9223372036854775807, 9223372036854775807)"});
+  const auto values = [](const fs::path& file, const std::string& table) {
     SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
-    SQLite::Statement rows(db, "select rowid, quote(a), typeof(a) from v order by rowid");
+    SQLite::Statement rows(db,
+                           "select rowid, quote(a), typeof(a) from " + table + " order by rowid");
     std::vector<std::string> found;
     while (rows.executeStep())
       found.push_back(rows.getColumn(0).getString() + " " + rows.getColumn(1).getString() + " " +
@@ -321,7 +362,8 @@ TEST_F(SalvageTest, EveryKindOfValueComesBackAsItWas) {
     return found;
   };
   ASSERT_TRUE(Salvage::run(damaged(), made(), Salvage::Limits()).made);
-  EXPECT_EQ(values(made()), values(damaged()));
+  for (const char* table : {"v", "k"}) EXPECT_EQ(values(made(), table), values(damaged(), table));
+  EXPECT_EQ(values(damaged(), "k").size(), 19u) << "keys of one to nine bytes, at both ends";
 }
 
 // The program's end interrupts a salvage: nothing is made, and no new file is left.

@@ -16,6 +16,7 @@
 #include "app/database/IntegrityCheck.h"
 #include "app/kit/Notifications.h"
 #include "im/IMFMDBTool.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -102,6 +103,33 @@ const Damage kDamages[] = {
        return broken;
      },
      true, false},
+    // A page past the last one anything names, which the file's header still counts, holding
+    // a copy of a chat leaf from before its messages were read: they are found twice, and come
+    // back as the chat table's own leaf holds them.
+    {"a stale copy of a chat leaf on a lost page",
+     [](const Pages& pages) {
+       const auto& [leaf, ids] = pages.leaves[1];
+       auto markRead = [&](int read) {
+         SQLite::Database db(storeFile().string(), SQLite::OPEN_READWRITE);
+         SQLite::Statement mark(db,
+                                "update userdetailmsg set readtag = ? where ids between ? and ?");
+         mark.bind(1, read);
+         mark.bind(2, static_cast<std::int64_t>(ids.front()));
+         mark.bind(3, static_cast<std::int64_t>(ids.back()));
+         mark.exec();
+       };
+       markRead(0);
+       const std::string stale =
+           platform::readFile(storeFile())->substr((leaf - 1) * kPageSize, kPageSize);
+       markRead(1);
+       const std::uintmax_t size = fs::file_size(storeFile());
+       testsupport::overwrite(storeFile(), size, stale);
+       // The header's count of pages, at byte 28.
+       const auto count = static_cast<std::uint32_t>(size / kPageSize + 1);
+       testsupport::overwrite(
+           storeFile(), 28, {char(count >> 24), char(count >> 16), char(count >> 8), char(count)});
+       return std::set<long long>();
+     }},
     {"a 1 TB sparse file",
      [](const Pages&) {
        fs::resize_file(storeFile(), std::uintmax_t{1} << 40);
@@ -112,10 +140,11 @@ const Damage kDamages[] = {
 
 class StoreDamageTest : public testsupport::SandboxTest {
  protected:
-  static std::vector<long long> storedIds() {
+  // The ids of the stored messages `which` holds for.
+  static std::vector<long long> storedIds(const std::string& which = "1") {
     std::vector<long long> ids;
     IMFMDBTool::instance().connection()->select(
-        "select ids from userdetailmsg order by ids", {},
+        "select ids from userdetailmsg where " + which + " order by ids", {},
         [&](const varsk::SqliteConnection::Row& row) { ids.push_back(row.integer("ids")); });
     return ids;
   }
@@ -150,6 +179,7 @@ TEST_F(StoreDamageTest, EveryMessageOnALeafThatReadsComesBackAndThePlayerIsToldO
     varsk::IntegrityCheck::finishAll();
     ASSERT_TRUE(IMFMDBTool::instance().isOpen());
     EXPECT_EQ(storedIds(), expected);
+    EXPECT_EQ(storedIds("readtag = 0"), std::vector<long long>()) << "as the player left them";
     std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(platform::Sandbox::documents()))
       if (entry.path().filename().string().rfind("MyDatabase.db.corrupt-", 0) == 0)
