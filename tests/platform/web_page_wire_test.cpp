@@ -156,6 +156,23 @@ std::string encoded(const LaidOutPage& page) {
   return out.frame().substr(4);
 }
 
+// What writing an answer costs the page process: counted first, it is written into one block of
+// its own size, however much of it is text, never into a buffer that grows as it fills.
+TEST(PageWireTest, AnAnswerIsWrittenIntoOneBlockOfItsOwnSize) {
+  LaidOutPage page;
+  page.width = page.contentWidth = 320;
+  // 48 MB, nearly all of it the links' addresses, as in a page of long links.
+  page.links.assign(96, {std::string(kMegabyte / 2, 'u'), "链", Rect(1, 2, 3, 4), {}});
+  malloc_trim(0);
+  const std::size_t before = heapInUse();
+  WireWriter out;
+  page.encode(out);
+  const std::size_t took = heapInUse() - before;
+  ASSERT_GT(out.size(), 48 * kMegabyte);
+  EXPECT_LE(took, out.size() + kMegabyte)
+      << took / kMegabyte << " MB for an answer of " << out.size() / kMegabyte << " MB";
+}
+
 // A page of `count` of one kind of thing, each with texts of `textBytes` (just past what a
 // string holds inside itself), as many as the caps let through.
 struct Shape {
