@@ -407,6 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Its CPU time's own signal, sent from outside two fifths of the way into that time.
         Ending{"sent_the_cpu_signal_from_outside_while_it_works", kBusyPage, "", nullptr,
                WebView::kLoadFailedText, "page process: killed from outside (SIGXCPU)", SIGXCPU},
+        Ending{"crashing_before_the_app_hears_it_started", kSmallPage, "page-crashes-at-once",
+               nullptr, WebView::kLoadFailedText, "page process: crashed (SIGSEGV)"},
         Ending{"answering_what_was_not_asked", kSmallPage, "page-answers-twice", nullptr,
                WebView::kLoadFailedText, "page process: misbehaving (an answer to nothing asked)"},
         Ending{"an_answer_past_the_cap", kSmallPage, "page-announces-past-the-cap", nullptr,
@@ -468,12 +470,22 @@ TEST(FakePageLauncher, DISABLED_Runs) {
       child = ::fork();
       if (child == 0) {
         ::close(pair[0]);
+        if (how == "page-crashes-at-once") {
+          const rlimit noCore{0, 0};
+          ::setrlimit(RLIMIT_CORE, &noCore);
+          ::signal(SIGSEGV, SIG_DFL);
+          ::raise(SIGSEGV);
+        }
         misbehavingPage(pair[1], how.substr(std::string("page-").size()));
       }
       ::close(pair[1]);
     }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    // Reaped before the app hears that it started, as a page that ends at once may be.
+    int crash = 0;
+    const bool reaped = how == "page-crashes-at-once" && ::waitpid(child, &crash, 0) == child;
     tellApp(control, {LauncherMessage::Started, child, 0}, pair[0], pidfd);
+    if (reaped) tellApp(control, {LauncherMessage::Ended, child, crash, 0});
     ::close(pidfd);
     ::close(pair[0]);
   }
