@@ -471,7 +471,11 @@ class PageWireCapsTest : public pagetest::PageProcessesTest {
     PageProcess process([&](std::shared_ptr<const LaidOutPage> p) { outcome.page = std::move(p); },
                         [&](const PageProcess::Failure& f) { outcome.failure = f; });
     process.send(update);
-    RunLoop::main().runUntil([&] { return outcome.page || outcome.failure; }, 60);
+    // Only a hang outlasts this: the page's deadline, and a launcher replaced, end it first.
+    std::size_t weight = update.page ? update.page->html.size() : 0;
+    for (const auto& sheet : update.styleSheets) weight += sheet.text ? sheet.text->size() : 0;
+    RunLoop::main().runUntil([&] { return outcome.page || outcome.failure; },
+                             PageLimits::wallSecondsFor(weight) + 4 * PageLimits::kStartSeconds);
     return outcome;
   }
 };
@@ -520,6 +524,12 @@ TEST_F(PageWireCapsTest, AnAnswerAtTheCapIsHandedOverAndOnePastIsRefused) {
     PageUpdate update;
     update.page = PageUpdate::Page{html + "</body></html>", "http://127.0.0.1/"};
     update.layout = PageUpdate::Layout{};
+    // A page's CPU time and deadline go by its length and its style sheets', not by its
+    // answer's: a sheet it does not link, nearly as long as an update may be, costs next to
+    // nothing to take and gives handing over an answer of the cap the time a busy machine may
+    // take for it.
+    update.styleSheets.push_back({"http://127.0.0.1/unlinked.css",
+                                  std::string(PageLimits::kMaxUpdateBytes - 2 * kMegabyte, ' ')});
     return update;
   };
   ServedPage served;
