@@ -326,7 +326,7 @@ class PageLauncher : public asio::execution_context::service {
         // Still there, so the pid read was its own all along, not one given again since.
         signalByHandle(pidfd, 0))
       return true;
-    // Reaped (a descriptor that is no pidfd fails otherwise).
+    // Reaped already: its pidfd signals nobody (a descriptor that is no pidfd fails otherwise).
     return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) != 0 && errno == ESRCH;
   }
 

@@ -471,11 +471,11 @@ class PageWireCapsTest : public pagetest::PageProcessesTest {
     PageProcess process([&](std::shared_ptr<const LaidOutPage> p) { outcome.page = std::move(p); },
                         [&](const PageProcess::Failure& f) { outcome.failure = f; });
     process.send(update);
-    // Only a hang outlasts this: the page's deadline, and a launcher replaced, end it first.
-    std::size_t weight = update.page ? update.page->html.size() : 0;
-    for (const auto& sheet : update.styleSheets) weight += sheet.text ? sheet.text->size() : 0;
-    RunLoop::main().runUntil([&] { return outcome.page || outcome.failure; },
-                             PageLimits::wallSecondsFor(weight) + 4 * PageLimits::kStartSeconds);
+    // Only a hang outlasts this: the longest deadline an update may have, and a launcher
+    // replaced, end it first.
+    RunLoop::main().runUntil(
+        [&] { return outcome.page || outcome.failure; },
+        PageLimits::wallSecondsFor(PageLimits::kMaxUpdateBytes) + 4 * PageLimits::kStartSeconds);
     return outcome;
   }
 };
