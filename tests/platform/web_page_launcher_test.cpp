@@ -61,6 +61,25 @@ std::string commandOf(pid_t pid) {
   return name;
 }
 
+// An answer within the wire's cap, and more than twice it once decoded: short lines, places and
+// pictures.
+std::string tooLargeToHold() {
+  LaidOutPage page;
+  const std::string text(16, 't');
+  page.lines.assign(LaidOutPage::kMaxLines, {text, Rect(), {}});
+  for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / LaidOutPage::kMaxLines; ++i)
+    for (auto& line : page.lines)
+      line.pieces.push_back({LaidOutPage::Piece::Kind::Link, text, Rect(), 0});
+  page.ids.assign(LaidOutPage::kMaxPlaces, {text, 1});
+  page.names.assign(LaidOutPage::kMaxPlaces, {text, 1});
+  page.pictures.assign(LaidOutPage::kMaxPictures, {text, Rect()});
+  page.wantedPictures.assign(LaidOutPage::kMaxWanted, text);
+  WireWriter answer;
+  answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
+  page.encode(answer);
+  return answer.frame();
+}
+
 // A page process that misbehaves: it reads the update, then does as `how` says, and waits for
 // the app to close its socket.
 [[noreturn]] void misbehavingPage(int socket, const std::string& how) {
@@ -78,23 +97,9 @@ std::string commandOf(pid_t pid) {
   WireWriter answer;
   answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
   page.encode(answer);
-  if (how == "answers-too-large-to-hold") {
-    // Within the wire's cap, and more than twice it once decoded: short lines, places and
-    // pictures.
-    const std::string text(16, 't');
-    page.lines.assign(LaidOutPage::kMaxLines, {text, Rect(), {}});
-    for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / LaidOutPage::kMaxLines; ++i)
-      for (auto& line : page.lines)
-        line.pieces.push_back({LaidOutPage::Piece::Kind::Link, text, Rect(), 0});
-    page.ids.assign(LaidOutPage::kMaxPlaces, {text, 1});
-    page.names.assign(LaidOutPage::kMaxPlaces, {text, 1});
-    page.pictures.assign(LaidOutPage::kMaxPictures, {text, Rect()});
-    page.wantedPictures.assign(LaidOutPage::kMaxWanted, text);
-    answer = WireWriter();
-    answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
-    page.encode(answer);
-    sendWhole(socket, answer.frame());
-  }
+  // Made by the test before the page was asked for (tooLargeToHold()).
+  if (how == "answers-too-large-to-hold")
+    sendWhole(socket, readFile(std::getenv("VARSK_FAKE_ANSWER")).value_or(""));
   if (how == "answers-twice") {
     sendWhole(socket, answer.frame());
     // Later, as an answer to nothing: the first one is shown by then.
@@ -156,9 +161,14 @@ class PageLauncherTest : public pagetest::PageProcessesTest {
       ::setenv("VARSK_PAGE_PROGRAM", how.c_str(), 1);
       return;
     }
+    // A page's answer that takes long to make is made here, before the page is asked for: its
+    // deadline holds only the handing over, however long a busy machine takes to make it.
+    const auto answer = home() / "fake-answer";
+    if (how == "page-answers-too-large-to-hold") std::ofstream(answer) << tooLargeToHold();
     const auto script = home() / ("fake-page-program-" + how);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::ofstream(script) << "#!/bin/sh\nexec env VARSK_FAKE_LAUNCHER=" << how
+                          << " VARSK_FAKE_ANSWER='" << answer.string() << "'"
                           << " GTEST_FILTER=FakePageLauncher.DISABLED_Runs"
                              " GTEST_ALSO_RUN_DISABLED_TESTS=1 '"
                           << self << "' \"$@\"\n";
