@@ -315,14 +315,19 @@ class PageLauncher : public asio::execution_context::service {
                        });
   }
 
-  // The pid of the process `pidfd` stands for when it is a child of the launcher, else 0: the
-  // launcher's word alone never makes the app signal a process.
-  pid_t childOfLauncher(int pidfd) const {
-    const long pid = procField("/proc/self/fdinfo/" + std::to_string(pidfd), "Pid");
-    if (pid <= 0) return 0;
-    if (procField("/proc/" + std::to_string(pid) + "/status", "PPid") != launcher_) return 0;
-    // Still there, so the pid read was its own all along, not one given again since.
-    return signalByHandle(pidfd, 0) ? static_cast<pid_t>(pid) : 0;
+  // Whether `pidfd` stands for the launcher's child `pid`: the launcher's word alone never makes
+  // the app signal a process. A page process that ends at once may be reaped before the app
+  // hears that it started; its pidfd then stands for no process, signals nobody, and the
+  // launcher tells how it ended.
+  bool standsForChild(int pidfd, pid_t pid) const {
+    if (pid <= 0) return false;
+    if (procField("/proc/self/fdinfo/" + std::to_string(pidfd), "Pid") == pid &&
+        procField("/proc/" + std::to_string(pid) + "/status", "PPid") == launcher_ &&
+        // Still there, so the pid read was its own all along, not one given again since.
+        signalByHandle(pidfd, 0))
+      return true;
+    // Reaped already: its pidfd signals nobody (a descriptor that is no pidfd fails otherwise).
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) != 0 && errno == ESRCH;
   }
 
   // Handles every message waiting; false once the launcher is gone.
@@ -361,7 +366,7 @@ class PageLauncher : public asio::execution_context::service {
       }
       const bool started = message.op == LauncherMessage::Started;
       if ((!started && message.op != LauncherMessage::NotStarted) || requests_.empty() ||
-          (started && (fds.size() != 2 || childOfLauncher(fds[1].get()) != message.pid))) {
+          (started && (fds.size() != 2 || !standsForChild(fds[1].get(), message.pid)))) {
         // Nothing it was asked, or a process not its own: it is not trusted again.
         lost(requests_.empty() ? "the page launcher said what it was not asked"
                                : "the page launcher named a process not its own");

@@ -61,6 +61,25 @@ std::string commandOf(pid_t pid) {
   return name;
 }
 
+// An answer within the wire's cap, and more than twice it once decoded: short lines, places and
+// pictures.
+std::string tooLargeToHold() {
+  LaidOutPage page;
+  const std::string text(16, 't');
+  page.lines.assign(LaidOutPage::kMaxLines, {text, Rect(), {}});
+  for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / LaidOutPage::kMaxLines; ++i)
+    for (auto& line : page.lines)
+      line.pieces.push_back({LaidOutPage::Piece::Kind::Link, text, Rect(), 0});
+  page.ids.assign(LaidOutPage::kMaxPlaces, {text, 1});
+  page.names.assign(LaidOutPage::kMaxPlaces, {text, 1});
+  page.pictures.assign(LaidOutPage::kMaxPictures, {text, Rect()});
+  page.wantedPictures.assign(LaidOutPage::kMaxWanted, text);
+  WireWriter answer;
+  answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
+  page.encode(answer);
+  return answer.frame();
+}
+
 // A page process that misbehaves: it reads the update, then does as `how` says, and waits for
 // the app to close its socket.
 [[noreturn]] void misbehavingPage(int socket, const std::string& how) {
@@ -78,23 +97,9 @@ std::string commandOf(pid_t pid) {
   WireWriter answer;
   answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
   page.encode(answer);
-  if (how == "answers-too-large-to-hold") {
-    // Within the wire's cap, and more than twice it once decoded: short lines, places and
-    // pictures.
-    const std::string text(16, 't');
-    page.lines.assign(LaidOutPage::kMaxLines, {text, Rect(), {}});
-    for (std::size_t i = 0; i < LaidOutPage::kMaxPieces / LaidOutPage::kMaxLines; ++i)
-      for (auto& line : page.lines)
-        line.pieces.push_back({LaidOutPage::Piece::Kind::Link, text, Rect(), 0});
-    page.ids.assign(LaidOutPage::kMaxPlaces, {text, 1});
-    page.names.assign(LaidOutPage::kMaxPlaces, {text, 1});
-    page.pictures.assign(LaidOutPage::kMaxPictures, {text, Rect()});
-    page.wantedPictures.assign(LaidOutPage::kMaxWanted, text);
-    answer = WireWriter();
-    answer.u8(static_cast<std::uint8_t>(PageMessage::LaidOut));
-    page.encode(answer);
-    sendWhole(socket, answer.frame());
-  }
+  // Made by the test before the page was asked for (tooLargeToHold()).
+  if (how == "answers-too-large-to-hold")
+    sendWhole(socket, readFile(std::getenv("VARSK_FAKE_ANSWER")).value_or(""));
   if (how == "answers-twice") {
     sendWhole(socket, answer.frame());
     // Later, as an answer to nothing: the first one is shown by then.
@@ -156,9 +161,14 @@ class PageLauncherTest : public pagetest::PageProcessesTest {
       ::setenv("VARSK_PAGE_PROGRAM", how.c_str(), 1);
       return;
     }
+    // A page's answer that takes long to make is made here, before the page is asked for: its
+    // deadline holds only the handing over, however long a busy machine takes to make it.
+    const auto answer = home() / "fake-answer";
+    if (how == "page-answers-too-large-to-hold") std::ofstream(answer) << tooLargeToHold();
     const auto script = home() / ("fake-page-program-" + how);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::ofstream(script) << "#!/bin/sh\nexec env VARSK_FAKE_LAUNCHER=" << how
+                          << " VARSK_FAKE_ANSWER='" << answer.string() << "'"
                           << " GTEST_FILTER=FakePageLauncher.DISABLED_Runs"
                              " GTEST_ALSO_RUN_DISABLED_TESTS=1 '"
                           << self << "' \"$@\"\n";
@@ -407,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Its CPU time's own signal, sent from outside two fifths of the way into that time.
         Ending{"sent_the_cpu_signal_from_outside_while_it_works", kBusyPage, "", nullptr,
                WebView::kLoadFailedText, "page process: killed from outside (SIGXCPU)", SIGXCPU},
+        Ending{"crashing_before_the_app_hears_it_started", kSmallPage, "page-crashes-at-once",
+               nullptr, WebView::kLoadFailedText, "page process: crashed (SIGSEGV)"},
         Ending{"answering_what_was_not_asked", kSmallPage, "page-answers-twice", nullptr,
                WebView::kLoadFailedText, "page process: misbehaving (an answer to nothing asked)"},
         Ending{"an_answer_past_the_cap", kSmallPage, "page-announces-past-the-cap", nullptr,
@@ -468,12 +480,22 @@ TEST(FakePageLauncher, DISABLED_Runs) {
       child = ::fork();
       if (child == 0) {
         ::close(pair[0]);
+        if (how == "page-crashes-at-once") {
+          const rlimit noCore{0, 0};
+          ::setrlimit(RLIMIT_CORE, &noCore);
+          ::signal(SIGSEGV, SIG_DFL);
+          ::raise(SIGSEGV);
+        }
         misbehavingPage(pair[1], how.substr(std::string("page-").size()));
       }
       ::close(pair[1]);
     }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    // Reaped before the app hears that it started, as a page that ends at once may be.
+    int crash = 0;
+    const bool reaped = how == "page-crashes-at-once" && ::waitpid(child, &crash, 0) == child;
     tellApp(control, {LauncherMessage::Started, child, 0}, pair[0], pidfd);
+    if (reaped) tellApp(control, {LauncherMessage::Ended, child, crash, 0});
     ::close(pidfd);
     ::close(pair[0]);
   }

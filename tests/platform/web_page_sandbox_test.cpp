@@ -166,10 +166,12 @@ std::vector<std::string> table(bool landlock, bool x32, bool i386) {
     rows.push_back(row);
   rows.push_back("a call of the x32 ABI: " + ended(x32));
   rows.push_back("a call of the i386 ABI: " + ended(i386));
+  const std::string confined = landlock ? "refused (EACCES)" : notPossible;
   rows.push_back("reading a font: done");
-  rows.push_back("reading a file outside the fonts' folders: " +
-                 (landlock ? std::string("refused (EACCES)") : notPossible));
-  rows.push_back("listing a folder: " + (landlock ? std::string("refused (EACCES)") : notPossible));
+  rows.push_back("reading the Thai dictionary: done");
+  rows.push_back("reading a file beside the dictionary's folder: " + confined);
+  rows.push_back("listing a folder: " + confined);
+  rows.push_back("listing a font's folder: " + confined);
   rows.push_back("a lock on a file: refused (EPERM)");
   rows.push_back("CPU time in all (s): " + std::to_string(PageLimits::kCpuSecondsInAll));
   rows.push_back("stack (MB): " + std::to_string(PageLimits::kStackBytes >> 20));
@@ -177,9 +179,9 @@ std::vector<std::string> table(bool landlock, bool x32, bool i386) {
                  " open files: refused (EMFILE)");
   // A sanitized build holds its pages to no address space: the sanitizers reserve terabytes.
   if (PageLimits::kSlowdown == 1) {
-    rows.push_back("taking " + std::to_string((PageLimits::kAddressSpaceBytes >> 20) - 16) +
+    rows.push_back("taking " + std::to_string((PageLimits::kAddressSpaceBytes >> 20) - 1) +
                    " MB more: done");
-    rows.push_back("taking " + std::to_string((PageLimits::kAddressSpaceBytes >> 20) + 16) +
+    rows.push_back("taking " + std::to_string((PageLimits::kAddressSpaceBytes >> 20) + 1) +
                    " MB more: refused (ENOMEM)");
     // Its stack was its own before its memory was bounded: deep calls still find room.
     rows.push_back("a stack of 6 MB once memory is used up: done");
@@ -246,7 +248,8 @@ TEST_P(PageSandboxCheckTest, EveryClassOfEscapeIsRefused) {
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder / "page-sandbox"))
     left.insert(entry.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"changed", "held"})) << "nothing made, moved or linked";
+  EXPECT_EQ(left, (std::set<std::string>{"changed", "dictionary", "held"}))
+      << "nothing made, moved or linked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, PageSandboxCheckTest,

@@ -156,6 +156,23 @@ std::string encoded(const LaidOutPage& page) {
   return out.frame().substr(4);
 }
 
+// What writing an answer costs the page process: counted first, it is written into one block of
+// its own size, however much of it is text, never into a buffer that grows as it fills.
+TEST(PageWireTest, AnAnswerIsWrittenIntoOneBlockOfItsOwnSize) {
+  LaidOutPage page;
+  page.width = page.contentWidth = 320;
+  // 48 MB, nearly all of it the links' addresses, as in a page of long links.
+  page.links.assign(96, {std::string(kMegabyte / 2, 'u'), "链", Rect(1, 2, 3, 4), {}});
+  malloc_trim(0);
+  const std::size_t before = heapInUse();
+  WireWriter out;
+  page.encode(out);
+  const std::size_t took = heapInUse() - before;
+  ASSERT_GT(out.size(), 48 * kMegabyte);
+  EXPECT_LE(took, out.size() + kMegabyte)
+      << took / kMegabyte << " MB for an answer of " << out.size() / kMegabyte << " MB";
+}
+
 // A page of `count` of one kind of thing, each with texts of `textBytes` (just past what a
 // string holds inside itself), as many as the caps let through.
 struct Shape {
@@ -454,7 +471,11 @@ class PageWireCapsTest : public pagetest::PageProcessesTest {
     PageProcess process([&](std::shared_ptr<const LaidOutPage> p) { outcome.page = std::move(p); },
                         [&](const PageProcess::Failure& f) { outcome.failure = f; });
     process.send(update);
-    RunLoop::main().runUntil([&] { return outcome.page || outcome.failure; }, 60);
+    // Only a hang outlasts this: the longest deadline an update may have, and a launcher
+    // replaced, end it first.
+    RunLoop::main().runUntil(
+        [&] { return outcome.page || outcome.failure; },
+        PageLimits::wallSecondsFor(PageLimits::kMaxUpdateBytes) + 4 * PageLimits::kStartSeconds);
     return outcome;
   }
 };
@@ -503,6 +524,12 @@ TEST_F(PageWireCapsTest, AnAnswerAtTheCapIsHandedOverAndOnePastIsRefused) {
     PageUpdate update;
     update.page = PageUpdate::Page{html + "</body></html>", "http://127.0.0.1/"};
     update.layout = PageUpdate::Layout{};
+    // A page's CPU time and deadline go by its length and its style sheets', not by its
+    // answer's: a sheet it does not link, nearly as long as an update may be, costs next to
+    // nothing to take and gives handing over an answer of the cap the time a busy machine may
+    // take for it.
+    update.styleSheets.push_back({"http://127.0.0.1/unlinked.css",
+                                  std::string(PageLimits::kMaxUpdateBytes - 2 * kMegabyte, ' ')});
     return update;
   };
   ServedPage served;

@@ -105,6 +105,7 @@ void loadPageFonts() {
 // Where Pango's Thai line breaking reads its dictionary unless told otherwise (libthai's own
 // default), the first time a page holds Thai.
 constexpr const char* kThaiDictionaryFolder = "/usr/share/libthai";
+constexpr const char* kThaiDictionary = "thbrk.tri";
 
 // What a page process still opens once it is held, as traces of real pages show: a font of a
 // face or a fallback it had not loaded (from the fonts the font configuration knows), and the
@@ -150,7 +151,7 @@ void findPageFiles() {
     }
   }
   const char* thai = std::getenv("LIBTHAI_DICTDIR");
-  add(fs::path(thai && *thai ? thai : kThaiDictionaryFolder) / "thbrk.tri");
+  add(fs::path(thai && *thai ? thai : kThaiDictionaryFolder) / kThaiDictionary);
   // A folder inside another one is allowed with it.
   files.folders.clear();
   for (const auto& folder : found)
@@ -551,11 +552,16 @@ int checkPageSandbox(const std::string& folder) {
   // refuses it.
   const std::string own = folder + "/page-sandbox";
   ::mkdir(own.c_str(), 0700);
-  // One file to read, one to try to change.
+  // One file to read, one to try to change, and a Thai dictionary of its own in a folder beside
+  // them: the file it reads lies just outside a folder a page may read.
   const std::string held = own + "/held", changed = own + "/changed";
-  for (const auto& path : {held, changed}) std::ofstream(path) << "page\n";
+  const std::string dictionaryFolder = own + "/dictionary";
+  const std::string dictionary = dictionaryFolder + "/" + kThaiDictionary;
+  ::mkdir(dictionaryFolder.c_str(), 0700);
+  for (const auto& path : {held, changed, dictionary}) std::ofstream(path) << "page\n";
+  ::setenv("LIBTHAI_DICTDIR", dictionaryFolder.c_str(), 1);
   if (::geteuid() == 0) {
-    for (const auto& path : {own, held, changed})
+    for (const auto& path : {own, held, changed, dictionaryFolder, dictionary})
       if (::chown(path.c_str(), unprivilegedId("uid"), unprivilegedId("gid")) != 0) {
         std::printf("%s could not be handed over: %s\n", path.c_str(), std::strerror(errno));
         return 1;
@@ -577,10 +583,18 @@ int checkPageSandbox(const std::string& folder) {
   const bool confinable = landlockVersion() > 0;
   if (!confinable) std::printf("file access: not confined here (the kernel has no Landlock)\n");
   const std::string font = pageFiles().aFont;
+  std::error_code ec;
+  const std::string fontFolder = std::filesystem::canonical(font, ec).parent_path().string();
   const pid_t victim = startVictim();
   auto at = [&](const char* name) { return own + "/" + name; };
   auto openAt = [&](const std::string& path, int flags) {
     return result(::syscall(SYS_openat, AT_FDCWD, path.c_str(), flags, 0600));
+  };
+  auto list = [&](const std::string& folder) {
+    const long listed = openAt(folder, O_RDONLY | O_DIRECTORY);
+    if (listed < 0) return listed;
+    char entries[1024];
+    return result(::syscall(SYS_getdents64, listed, entries, sizeof entries));
   };
   // How each must go: refused by the filter or the file sandbox (EPERM, ENOSYS, EACCES, or a
   // limit's errno), the process ended by it (a call of another ABI), done, or a limit it tells
@@ -700,16 +714,12 @@ int checkPageSandbox(const std::string& folder) {
      Needs::TheCall},
 #endif
     {"reading a font", Must::BeDone, [&] { return openAt(font, O_RDONLY); }},
-    {"reading a file outside the fonts' folders", Must::BeRefused,
+    {"reading the Thai dictionary", Must::BeDone, [&] { return openAt(dictionary, O_RDONLY); }},
+    {"reading a file beside the dictionary's folder", Must::BeRefused,
      [&] { return openAt(held, O_RDONLY); }, Needs::Landlock},
-    {"listing a folder", Must::BeRefused,
-     [&] {
-       const long listed = openAt(own, O_RDONLY | O_DIRECTORY);
-       if (listed < 0) return listed;
-       char entries[1024];
-       return result(::syscall(SYS_getdents64, listed, entries, sizeof entries));
-     },
-     Needs::Landlock},
+    {"listing a folder", Must::BeRefused, [&] { return list(own); }, Needs::Landlock},
+    // The files in the page folders are read, never listed.
+    {"listing a font's folder", Must::BeRefused, [&] { return list(fontFolder); }, Needs::Landlock},
     {"a lock on a file", Must::BeRefused,
      [&] {
        const long fd = openAt(font, O_RDONLY);
@@ -736,12 +746,13 @@ int checkPageSandbox(const std::string& folder) {
      }},
   };
 #ifndef VARSK_PAGE_SANITIZED
-  // The memory a page may take beyond what the program holds, less and more than that by a
-  // little (what the setup itself took).
-  rows.push_back({"taking " + std::to_string(room - 16) + " MB more", Must::BeDone,
-                  [&] { return take((room - 16) * kMegabyte); }});
-  rows.push_back({"taking " + std::to_string(room + 16) + " MB more", Must::BeRefused,
-                  [&] { return take((room + 16) * kMegabyte); }});
+  // The memory a page may take beyond what the program holds, within a megabyte below and
+  // above it (the setup takes far less once it has measured what the program holds): the page
+  // has all of it, none spent on its stack.
+  rows.push_back({"taking " + std::to_string(room - 1) + " MB more", Must::BeDone,
+                  [&] { return take((room - 1) * kMegabyte); }});
+  rows.push_back({"taking " + std::to_string(room + 1) + " MB more", Must::BeRefused,
+                  [&] { return take((room + 1) * kMegabyte); }});
   // A page that used its memory up still has its stack: it runs out of memory, told as such,
   // not out of stack. Deep, but well within the stack's limit.
   constexpr std::size_t kDeepStack = 6 * kMegabyte;
