@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -79,6 +80,14 @@ std::size_t pausesWithin(std::chrono::steady_clock::duration elapsed) {
   return pauses;
 }
 
+// The descriptors the process holds (the count's own among them).
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 // One TCP service as these tests see it.
 struct TcpService {
   std::uint16_t port;
@@ -131,9 +140,13 @@ TEST_F(AcceptLimitsTest, OutOfDescriptorsAServiceWaitsThenTakesTheConnection) {
     SCOPED_TRACE(kind.name);
     TcpService service = kind.start();
     // One connection taken first, while descriptors are there: the service's thread is running
-    // (and a sanitizer, which needs a descriptor to look at memory, has looked once).
+    // (and a sanitizer, which needs a descriptor to look at memory, has looked once). The
+    // service closes its end on a thread of its own: once it has, no descriptor comes free
+    // while the process is out of them.
+    const std::size_t held = openDescriptors();
     ::close(connectTo(service.port));
     ASSERT_TRUE(waitUpTo([&] { return service.served() == 1; }));
+    ASSERT_TRUE(waitUpTo([&] { return openDescriptors() == held; }));
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
     std::vector<int> fillers;
