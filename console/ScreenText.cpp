@@ -375,6 +375,20 @@ std::vector<std::string> tappableNamesOnScreen() {
   return {names.begin(), names.end()};
 }
 
+namespace {
+
+// A paged view's pages run across when its content is wider than it, else down; a page is the
+// view's width or height.
+bool pagesAcross(const platform::ScrollView& strip) {
+  return strip.contentSize().width > strip.bounds().width();
+}
+
+double pageSize(const platform::ScrollView& strip) {
+  return pagesAcross(strip) ? strip.bounds().width() : strip.bounds().height();
+}
+
+}  // namespace
+
 std::optional<int> pageHolding(const std::string& name) {
   auto names = [&](const platform::View& view) {
     const std::string text = platform::textOf(view);
@@ -390,8 +404,8 @@ std::optional<int> pageHolding(const std::string& name) {
   };
   for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
     if (!strip->isPagingEnabled()) continue;
-    const bool across = strip->contentSize().width > strip->bounds().width();
-    const double size = across ? strip->bounds().width() : strip->bounds().height();
+    const bool across = pagesAcross(*strip);
+    const double size = pageSize(*strip);
     if (size <= 0) continue;
     const platform::Rect shown = strip->convertRectToWindow(strip->bounds());
     for (const auto& view : platform::findViews(names, strip.get(), true)) {
@@ -477,9 +491,9 @@ std::vector<std::string> itemPlaces() {
 std::optional<int> pageCount() {
   for (const auto& strip : platform::findViewsOfClass<platform::ScrollView>()) {
     if (!strip->isPagingEnabled()) continue;
-    const bool across = strip->contentSize().width > strip->bounds().width();
-    const double size = across ? strip->bounds().width() : strip->bounds().height();
-    const double extent = across ? strip->contentSize().width : strip->contentSize().height;
+    const double size = pageSize(*strip);
+    const double extent =
+        pagesAcross(*strip) ? strip->contentSize().width : strip->contentSize().height;
     return size > 0 ? static_cast<int>(std::ceil(extent / size - 1e-9)) : 0;
   }
   return std::nullopt;

@@ -327,7 +327,7 @@ class PageLauncher : public asio::execution_context::service {
         signalByHandle(pidfd, 0))
       return true;
     // Reaped already: its pidfd signals nobody (a descriptor that is no pidfd fails otherwise).
-    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) != 0 && errno == ESRCH;
+    return !signalByHandle(pidfd, 0) && errno == ESRCH;
   }
 
   // Handles every message waiting; false once the launcher is gone.
